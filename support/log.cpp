@@ -1,0 +1,169 @@
+#include "support/log.hpp"
+
+#include "support/conversions.hpp"
+
+#include <array>
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace lirko::log {
+namespace {
+
+enum class State { never_opened, open, closed };
+
+struct Log_state {
+  std::mutex lock;
+  State state = State::never_opened;
+  std::FILE* file = nullptr;
+  std::function<platform::Local_time()> clock;
+};
+
+Log_state& The_log() {
+  static Log_state log;
+  return log;
+}
+
+constexpr std::array<const char*, 14> mm_names = {
+    "",
+    "MMSYSERR_ERROR",
+    "MMSYSERR_BADDEVICEID",
+    "MMSYSERR_NOTENABLED",
+    "MMSYSERR_ALLOCATED",
+    "MMSYSERR_INVALHANDLE",
+    "MMSYSERR_NODRIVER",
+    "MMSYSERR_NOMEM",
+    "MMSYSERR_NOTSUPPORTED",
+    "MMSYSERR_BADERRNUM",
+    "MMSYSERR_INVALFLAG",
+    "MMSYSERR_INVALPARAM",
+    "MMSYSERR_HANDLEBUSY",
+    "MMSYSERR_INVALIDALIAS",
+};
+
+// The callers below hold the lock.
+void Write(Log_state& log, std::string_view text) {
+  if (log.file == nullptr) return;
+  if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size()) throw DEVICE_ERROR();
+}
+
+std::string Now(const Log_state& log) {
+  return Timestamp(log.clock ? log.clock() : platform::Local_now());
+}
+
+void Open_locked(Log_state& log) {
+  if (log.file != nullptr) std::fclose(log.file);
+  log.file = std::fopen("log.txt", "wb");
+  if (log.file == nullptr) {
+    log.state = State::closed;
+    throw FILE_ERROR("log.txt cannot be created");
+  }
+  log.state = State::open;
+  Write(log, "Log started at " + Now(log) + "\n");
+}
+
+// Runs `write` under the lock when the log is open.
+template <typename Action>
+void While_open(Action write) {
+  auto& log = The_log();
+  std::lock_guard guard(log.lock);
+  if (log.state == State::open) write(log);
+}
+
+}  // namespace
+
+void Open() {
+  auto& log = The_log();
+  std::lock_guard guard(log.lock);
+  Open_locked(log);
+}
+
+void Close() {
+  auto& log = The_log();
+  std::lock_guard guard(log.lock);
+  if (log.state != State::open) return;
+  log.state = State::closed;
+  Write(log, "Log closed at " + Now(log) + "\n");
+  const bool flushed = std::fclose(log.file) == 0;
+  log.file = nullptr;
+  if (!flushed) throw DEVICE_ERROR();
+}
+
+void Put(std::string_view text) {
+  While_open([&](Log_state& log) {
+    Write(log, text);
+    Write(log, "\t");
+  });
+}
+
+void Put_Int(std::int32_t value) { Put(Image(value)); }
+
+void Put_C_Text(std::span<const char> characters) { Put(conversions::To_Text(characters)); }
+
+void New_Line() {
+  While_open([](Log_state& log) { Write(log, "\n"); });
+}
+
+void Timed_Line(std::string_view text) {
+  auto& log = The_log();
+  std::lock_guard guard(log.lock);
+  if (log.state == State::never_opened) Open_locked(log);
+  if (log.state != State::open) return;
+  Write(log, Now(log) + "\t");
+  Write(log, text);
+  Write(log, "\n");
+  // The line that explains a crash must reach the disk even if the process dies.
+  if (std::fflush(log.file) != 0) throw DEVICE_ERROR();
+}
+
+void Separator() {
+  While_open([](Log_state& log) { Write(log, std::string(43, '-') + "\n"); });
+}
+
+void MM_Error(std::uint32_t code) {
+  if (code == 0) return;
+  if (code < mm_names.size()) {
+    Timed_Line(mm_names[code]);
+  } else {
+    Timed_Line("MMSYSERR_???" + Image(code));
+  }
+}
+
+std::string Image(std::int64_t value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+std::string Timestamp(const platform::Local_time& time) {
+  std::string text = "0000-00-00 00:00:00.000";
+  // Right-aligns the digits of `value` so that its last digit lands in column `last` (1-based).
+  auto put = [&text](long long value, std::size_t last) {
+    const std::string digits = std::to_string(value);
+    const std::size_t count = std::min(digits.size(), last);
+    text.replace(last - count, count, digits.substr(digits.size() - count));
+  };
+  const long long t = time.milliseconds;
+  put(time.year, 4);
+  put(time.month, 7);
+  put(time.day, 10);
+  put((t / 3600000) % 24, 13);
+  put((t / 60000) % 60, 16);
+  put((t / 1000) % 60, 19);
+  put(t % 1000, 23);
+  return text;
+}
+
+void Reset_for_tests() {
+  auto& log = The_log();
+  std::lock_guard guard(log.lock);
+  if (log.file != nullptr) std::fclose(log.file);
+  log.file = nullptr;
+  log.state = State::never_opened;
+}
+
+void Set_clock(std::function<platform::Local_time()> clock) {
+  auto& log = The_log();
+  std::lock_guard guard(log.lock);
+  log.clock = std::move(clock);
+}
+
+}  // namespace lirko::log

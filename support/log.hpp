@@ -1,0 +1,53 @@
+// The run's log, log.txt in the current directory: an opening and a closing
+// line, timed error lines and tab-separated trace lines.
+//
+// Threads: every operation may be called from any thread; they are serialised,
+// so the timer thread may write its error line and close the log while the
+// main thread writes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.hpp"
+#include "support/common_types.hpp"
+
+namespace lirko::log {
+
+LIRKO_EXCEPTION(FILE_ERROR, "LOG.FILE_ERROR");      // log.txt cannot be created
+LIRKO_EXCEPTION(DEVICE_ERROR, "LOG.DEVICE_ERROR");  // a write failed (disk full)
+
+// Creates log.txt anew and writes "Log started at " and the timestamp.
+void Open();
+// Writes "Log closed at " and the timestamp, then closes the file. Every write that
+// comes later is absorbed: nothing is written and the file is not created again.
+void Close();
+// Trace items: the item then a tab. Nothing while the log is not open.
+void Put(std::string_view text);
+void Put_Int(std::int32_t value);
+void Put_C_Text(std::span<const char> characters);  // up to the first NUL
+void New_Line();
+// An error line: timestamp, tab, text, line end; opens the log first when it was
+// never opened. The line is flushed to disk at once.
+void Timed_Line(std::string_view text);
+// 43 "-" and a line end.
+void Separator();
+// The name of a multimedia result code as a timed line; nothing for 0.
+void MM_Error(std::uint32_t code);
+
+// The number image: decimal, a leading blank when not negative (" 0", " 42", "-7").
+std::string Image(std::int64_t value);
+// "2009-03-07 09:05:01.004".
+std::string Timestamp(const platform::Local_time& time);
+
+// Tests: forgets the run so far (the file is closed without a closing line) and
+// goes back to the never-opened state.
+void Reset_for_tests();
+
+// Replaces the wall clock of the timestamps (tests); an empty function restores it.
+void Set_clock(std::function<platform::Local_time()> clock);
+
+}  // namespace lirko::log

@@ -1,0 +1,77 @@
+#include "support/utils_pkg.hpp"
+
+#include <array>
+#include <atomic>
+#include <exception>
+#include <string>
+
+#include "platform/error_texts.hpp"
+#include "platform/files.hpp"
+#include "platform/message_box.hpp"
+#include "support/common_types.hpp"
+#include "support/conversions.hpp"
+#include "support/log.hpp"
+
+namespace lirko::utils_pkg {
+namespace {
+
+constexpr std::string_view line_break = "\n\r";
+
+std::atomic<platform::HWND> main_window{nullptr};
+
+void Show(std::string_view caption, std::string_view text, platform::UINT icon) {
+  platform::MessageBoxA(main_window.load(), std::string(text).c_str(),
+                        std::string(caption).c_str(), platform::MB_OK | icon);
+}
+
+// The system's sentence for a last-error code, as a 256-character buffer holds it.
+std::string System_description(platform::DWORD code) {
+  std::array<char, 256> buffer{};
+  platform::FormatMessageA(code, buffer.data(), buffer.size());
+  return conversions::To_Text(buffer);
+}
+
+}  // namespace
+
+void Set_main_window(platform::HWND window) { main_window.store(window); }
+
+void Error_box(std::string_view caption, std::string_view text) {
+  Show(caption, text, platform::MB_ICONWARNING);
+  log::Timed_Line(std::string(caption) + std::string(line_break) + std::string(text));
+}
+
+void Info_box(std::string_view caption, std::string_view text) {
+  Show(caption, text, platform::MB_ICONINFORMATION);
+}
+
+void Log_windows_error(std::string_view where) {
+  const platform::DWORD code = platform::GetLastError();
+  log::Timed_Line("Windows error: code=" + log::Image(code) + " in " + std::string(where) +
+                  std::string(line_break) + System_description(code));
+}
+
+void Windows_error(std::string_view id_name, std::string_view where) {
+  const platform::DWORD code = platform::GetLastError();
+  Error_box("Error during software initialization",
+            "Error creating object Id=" + std::string(id_name) + std::string(line_break) + "code" +
+                log::Image(code) + " in " + std::string(where) + std::string(line_break) +
+                System_description(code));
+  throw common_types::FATAL_ERROR();
+}
+
+void Device_error(platform::MMRESULT code, std::string_view where) {
+  if (code == platform::MMSYSERR_NOERROR) return;
+  std::array<char, 128> description{};
+  platform::waveInGetErrorTextA(code, description.data(), description.size());
+  Error_box("Error !", std::string(where) + std::string(line_break) +
+                           conversions::To_Text(description));
+  throw common_types::FATAL_ERROR();
+}
+
+void Log_exception() {
+  log::Timed_Line(common_types::Exception_information(std::current_exception()));
+}
+
+void Fatal_error_box() { Error_box("Error !", "Fatal error ! Please read the file 'log.txt'."); }
+
+}  // namespace lirko::utils_pkg

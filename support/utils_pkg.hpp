@@ -1,0 +1,34 @@
+// Error reporting: message boxes owned by the main window, with the same
+// caption and text in the log, and the reports of failed system calls.
+//
+// Threads: the main thread; the timer thread when its callback fails.
+#pragma once
+
+#include <string_view>
+
+#include "platform/types.hpp"
+
+namespace lirko::utils_pkg {
+
+// The owner of every box; null (no owner) until the main window exists.
+void Set_main_window(platform::HWND window);
+
+// Warning box; once the user has closed it, logs caption, LF CR, text as one timed line.
+void Error_box(std::string_view caption, std::string_view text);
+// Information box; logs nothing.
+void Info_box(std::string_view caption, std::string_view text);
+// Logs the last system error: "Windows error: code= 5 in WHERE", LF CR, its description.
+void Log_windows_error(std::string_view where);
+// Shows the last system error for the control `id_name` ("SCORE_ID", "NULL_ID") in
+// "Error during software initialization", then raises FATAL_ERROR.
+[[noreturn]] void Windows_error(std::string_view id_name, std::string_view where);
+// For a multimedia result other than 0: shows WHERE, LF CR, the code's description in
+// "Error !", then raises FATAL_ERROR. Does nothing for 0.
+void Device_error(platform::MMRESULT code, std::string_view where);
+
+// Boundary handlers: log the information of the exception being handled as one
+// timed line, and show "Fatal error ! Please read the file 'log.txt'." in "Error !".
+void Log_exception();
+void Fatal_error_box();
+
+}  // namespace lirko::utils_pkg

@@ -1,0 +1,67 @@
+#include "support/debug_pkg.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/log.hpp"
+#include "tests/common/temp_dir.hpp"
+
+namespace lirko {
+namespace {
+
+class Debug_switches_test : public testing::Temp_dir_test {};
+
+TEST_F(Debug_switches_test, Categories_follow_the_lines_of_debug_txt) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> on;
+    std::vector<const char*> off;
+  };
+  const Case cases[] = {
+      {"init\n  midifile  \n; pics\n", {"init", "midifile"}, {"pics", "  midifile  "}},
+      {"\t init\t \n", {"init"}, {}},
+      {"Init\nINIT\n", {"Init", "INIT"}, {"init"}},
+      {"init ; comment\n", {"init ; comment"}, {"init"}},
+      {"  ;init\n\t;data\n", {}, {"init", "data", ";init"}},
+      {"", {}, {"init", ""}},
+      {"\n   \n", {""}, {"init"}},
+      {"config", {"config"}, {}},           // no line end at the end of the file
+      {"mixer\r\ndata\r\n", {"mixer", "data"}, {"mixer\r"}},  // written on Windows
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Write_file("debug.txt", c.file);
+    debug_pkg::Read_Switches();
+    for (const char* category : c.on) EXPECT_TRUE(debug_pkg::Is_On(category)) << category;
+    for (const char* category : c.off) EXPECT_FALSE(debug_pkg::Is_On(category)) << category;
+  }
+}
+
+TEST_F(Debug_switches_test, Without_debug_txt_everything_is_off_and_nothing_is_logged) {
+  debug_pkg::Read_Switches();
+  EXPECT_FALSE(debug_pkg::Is_On("init"));
+  EXPECT_FALSE(std::filesystem::exists("log.txt"));
+}
+
+TEST_F(Debug_switches_test, Long_lines_are_read_in_pieces_of_1024_characters) {
+  const std::string long_line = std::string(1024, 'a') + "init";
+  Write_file("debug.txt", long_line + "\n" + std::string(1024, 'b') + "\n");
+  debug_pkg::Read_Switches();
+  EXPECT_TRUE(debug_pkg::Is_On(std::string(1024, 'a')));
+  EXPECT_TRUE(debug_pkg::Is_On("init"));
+  EXPECT_TRUE(debug_pkg::Is_On(std::string(1024, 'b')));
+  EXPECT_TRUE(debug_pkg::Is_On(""));  // the line end after a full piece is an empty line
+}
+
+TEST_F(Debug_switches_test, A_read_error_is_logged_as_one_timed_line) {
+  std::filesystem::create_directory("debug.txt");  // opens, but cannot be read
+  debug_pkg::Read_Switches();
+  EXPECT_FALSE(debug_pkg::Is_On("init"));
+  log::Close();
+  EXPECT_THAT(Read_file("log.txt"), ::testing::MatchesRegex(
+                                        "Log started at [^\n]*\n[-0-9 :.]{23}\tDEBUG_PKG\\.DEVICE_ERROR: "
+                                        "debug.txt could not be read\nLog closed at [^\n]*\n"));
+}
+
+}  // namespace
+}  // namespace lirko
