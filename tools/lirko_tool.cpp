@@ -1,0 +1,54 @@
+// lirko-tool COMMAND ...: looks at songs, recordings and skins the way the
+// program does, and prints what it finds.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "support/common_types.hpp"
+#include "tools/lirko_tool.hpp"
+
+namespace lirko::tools {
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  int (*run)(Arguments);
+};
+
+// One line a command.
+constexpr Command commands[] = {
+    {"", "", nullptr},
+};
+
+int Usage(std::FILE* out, int status) {
+  std::fputs("usage: lirko-tool COMMAND ARGUMENTS\n\ncommands:\n", out);
+  for (const auto& c : commands) {
+    if (c.run != nullptr) std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace lirko::tools
+
+int main(int argc, char** argv) {
+  using namespace lirko::tools;
+  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  if (words.empty()) return Usage(stderr, 2);
+  if (words[0] == "--help" || words[0] == "-h") return Usage(stdout, 0);
+  for (const auto& c : commands) {
+    if (c.run != nullptr && c.name == words[0]) {
+      try {
+        return c.run(Arguments(words).subspan(1));
+      } catch (...) {
+        std::fprintf(stderr, "lirko-tool: %s\n",
+                     lirko::common_types::Exception_information(std::current_exception()).c_str());
+        return 1;
+      }
+    }
+  }
+  std::fprintf(stderr, "lirko-tool: unknown command '%.*s'\n", static_cast<int>(words[0].size()),
+               words[0].data());
+  return Usage(stderr, 2);
+}
