@@ -1,0 +1,113 @@
+// The song model: loads a MIDI file through the reader, converts every time to
+// milliseconds, finds and cleans the lyrics track, chooses the melody track and
+// builds the melody notes and the bars; then answers the displays' questions.
+// One current song per process; it is replaced as a whole by the next
+// successful load.
+//
+// Threads: Load, Rewind and the queries on the main thread. The player's tick
+// (timer thread) reads the current song, its melody notes and bars; Load stops
+// the player before it replaces them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "song/midifile_pkg.hpp"
+
+namespace lirko::midi_pkg {
+
+// The end of a melody note that nothing has ended.
+inline constexpr std::int32_t open_end = 2147483647;
+
+struct Melody_Note {
+  std::int32_t start = 0;  // ms
+  std::int32_t end = 0;    // ms, open_end when open
+  std::int16_t note = 0;
+  Melody_Note* next = nullptr;
+  Melody_Note* previous = nullptr;
+};
+
+struct Bar {
+  std::int32_t start = 0;  // ms
+  std::int32_t end = 0;    // ms
+  std::int16_t number = 0;  // from 1
+  Bar* next = nullptr;
+  Bar* previous = nullptr;
+};
+
+// A melody candidate as the track selection shows it.
+struct Candidate {
+  std::int32_t track_number = 0;
+  std::string label;       // " 2: " and the first 25 characters of the name
+  std::string instrument;  // the program's instrument name, "" from 128 on
+  std::string score;       // " 87 %"
+};
+
+// What Load needs from the layers above it.
+struct Load_context {
+  bool no_midi_device = false;
+  // The file to open; "" when the user cancels.
+  std::function<std::string()> ask_midi_file;
+  // With two or more candidates: the chosen track's number, or -1 to cancel.
+  std::function<std::int32_t(const midifile_pkg::Song& song, const midifile_pkg::Track* lyrics_track,
+                             std::span<const Candidate> candidates)>
+      select_track;
+  // Centres the note view on the melody's range; may be empty.
+  std::function<void(std::int32_t lowest, std::int32_t highest)> centre_on_range;
+  // Forgets the bars the analysis data recorded for the song being replaced; may be empty.
+  std::function<void()> clear_bars;
+};
+
+// Asks for a file, reads it and makes it the current song. Every failure ends in
+// a message box and false; a refused or unreadable file leaves the current song
+// in memory (unplayable after a failed read). Never raises.
+bool Load(const Load_context& context);
+
+// Every track's play cursor to its first event; the lyric cursor to the lyrics
+// track's first event.
+void Rewind();
+
+struct Lyric {
+  std::int32_t time = open_end;        // ms
+  const std::string* text = nullptr;  // none when there is no lyric left
+};
+// The lyric at the cursor (after moving it on one event when `advance`).
+Lyric Next_Lyric(bool advance);
+
+struct Note_window {
+  const Melody_Note* first = nullptr;
+  const Melody_Note* last = nullptr;
+  std::int32_t start_reference = 0;
+};
+// The melody notes that show between `from` and `to` on the analysis clock.
+Note_window Notes_In_Window(std::int32_t from, std::int32_t to);
+
+// The file name without its folders; "" without a song.
+std::string Song_Name();
+// The number of the last bar; 0 without bars.
+std::int32_t Bar_Count();
+
+// The melody candidates of a song (tracks of largest polyphony 1), in track order.
+std::vector<Candidate> Candidates(const midifile_pkg::Song& song);
+
+// The model state.
+const midifile_pkg::Song* Current_song();
+bool Song_loaded();
+std::int32_t Song_length();
+std::int32_t Melody_track_number();
+const midifile_pkg::Track* Lyrics_track();
+std::int32_t Lowest_note();
+std::int32_t Highest_note();
+const Melody_Note* First_melody_note();
+const Bar* First_bar();
+// What ended the last Load that failed: the exception's name, "NO_CANDIDATE",
+// "NO_MIDI_DEVICE", or "" (success or a cancelled question).
+const std::string& Last_load_error();
+
+// Tests: forgets the current song and every model state.
+void Reset_for_tests();
+
+}  // namespace lirko::midi_pkg

@@ -1,0 +1,404 @@
+#include "song/midifile_pkg.hpp"
+
+#include <exception>
+#include <limits>
+
+#include "support/byte_io.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+
+namespace lirko::midifile_pkg {
+namespace {
+
+struct Kind_info {
+  std::string_view name;
+  std::uint8_t code;
+};
+
+constexpr Kind_info kinds[] = {
+    {"NOTE_ON", 9},
+    {"NOTE_OFF", 8},
+    {"NOTE_AFTERTOUCH", 10},
+    {"CONTROLLER", 11},
+    {"PROGRAM_CHANGE", 12},
+    {"CHANNEL_AFTERTOUCH", 13},
+    {"PITCH_BEND", 14},
+    {"META_SEQUENCE", 255},
+    {"META_TEXT", 1},
+    {"META_COPYRIGHT", 2},
+    {"META_SEQ_TRACK_NAME", 3},
+    {"META_INSTRUMENT_NAME", 4},
+    {"META_LYRICS", 5},
+    {"META_MARKER", 6},
+    {"META_CUE_POINT", 7},
+    {"META_CHANNEL_PREFIX", 32},
+    {"META_PORT_PREFIX", 33},
+    {"META_END_OF_TRACK", 47},
+    {"META_TEMPO", 81},
+    {"META_SMPTE_OFFSET", 84},
+    {"META_TIME_SIGNATURE", 88},
+    {"META_KEY_SIGNATURE", 89},
+    {"META_SPECIFIC", 127},
+    {"SYSEX_NORMAL", 240},
+    {"SYSEX_DIVIDE", 240},
+    {"SYSEX_AUTHORIZATION", 247},
+};
+
+constexpr std::int64_t limit_31 = std::int64_t{1} << 31;
+
+// The reader's working state, reset by every Read.
+struct Reader {
+  std::string file_name;
+  byte_io::File_type file = 0;
+  bool file_open = false;
+  bool tracing = false;
+  Song* song = nullptr;
+  Track* track = nullptr;
+  std::uint8_t running_status = 0;
+  std::int64_t absolute_time = 0;
+  std::int64_t bytes_left = 0;
+};
+
+Reader reader;
+
+std::string Time_item(std::int64_t time) { return "[" + log::Image(time) + " ]"; }
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A failed named check: its log items, whatever the debug switches, then INVALID_MIDI.
+[[noreturn]] void Invalid(std::initializer_list<std::string> items) {
+  for (const auto& item : items) log::Put(item);
+  log::New_Line();
+  throw INVALID_MIDI(*(items.end() - 1));
+}
+
+[[noreturn]] void Invalid_in_track(const std::string& message) {
+  Invalid({Time_item(reader.absolute_time), "Track" + log::Image(reader.track->number), message});
+}
+
+std::uint8_t File_byte() { return byte_io::Read(reader.file); }
+
+// A byte of the current chunk; reading past its declared length is a failure.
+std::uint8_t Chunk_byte() {
+  if (reader.bytes_left <= 0) checked::Fail("read past the end of the track chunk", std::source_location::current());
+  --reader.bytes_left;
+  return File_byte();
+}
+
+std::int64_t Big_endian(int count, std::uint8_t (*next)()) {
+  std::int64_t value = 0;
+  for (int i = 0; i < count; ++i) value = value * 256 + next();
+  return value;
+}
+
+// A variable-length quantity; any number of bytes, but never 2^31 or more.
+std::int64_t Variable_length() {
+  std::int64_t value = 0;
+  for (;;) {
+    const std::uint8_t byte = Chunk_byte();
+    value = value * 128 + (byte & 0x7F);
+    checked::In_range(value, 0, limit_31 - 1);
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+void Skip(std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) Chunk_byte();
+}
+
+std::string Chunk_text(std::int64_t length) {
+  if (length > reader.bytes_left) checked::Fail("text past the end of the track chunk", std::source_location::current());
+  std::string text(static_cast<std::size_t>(length), '\0');
+  for (char& c : text) c = static_cast<char>(Chunk_byte());
+  return text;
+}
+
+bool Has_text(Event_Kind kind) { return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS; }
+
+Midi_Event& New_event(Event_Kind kind) {
+  auto& event = reader.track->storage.emplace_back();
+  event.event_class = Class_of(kind);
+  event.kind = kind;
+  event.time = static_cast<std::int32_t>(reader.absolute_time);
+  Append(reader.track->events, &event);
+  return event;
+}
+
+// One line about the track's last event, after the meta events that the reader keeps.
+void Trace_last_event() {
+  const Midi_Event* event = reader.track->events.last;
+  if (!reader.tracing || event == nullptr) return;
+  log::Put(Time_item(event->time));
+  log::Put(Kind_name(event->kind));
+  if (Has_text(event->kind)) log::Put("  " + Quoted(event->text));
+  log::New_Line();
+}
+
+void Trace_channel_event(const Midi_Event& e) {
+  if (!reader.tracing) return;
+  log::Put(Time_item(e.time));
+  log::Put(Kind_name(e.kind));
+  log::Put(" Channel=" + log::Image(e.channel));
+  switch (e.kind) {
+    case Event_Kind::NOTE_ON:
+    case Event_Kind::NOTE_OFF:
+    case Event_Kind::NOTE_AFTERTOUCH:
+      log::Put("Note=" + log::Image(e.data1));
+      log::Put("Value=" + log::Image(e.data2));
+      break;
+    case Event_Kind::CONTROLLER:
+      log::Put("Nbr=" + log::Image(e.data1));
+      log::Put("Value=" + log::Image(e.data2));
+      break;
+    case Event_Kind::PROGRAM_CHANGE: log::Put("Nbr=" + log::Image(e.data1)); break;
+    case Event_Kind::CHANNEL_AFTERTOUCH: log::Put("Value=" + log::Image(e.data1)); break;
+    default: log::Put("Value=" + log::Image(e.bend)); break;
+  }
+  log::New_Line();
+}
+
+void Read_channel_event(std::uint8_t candidate) {
+  std::uint8_t first;
+  if ((candidate & 0x80) != 0) {
+    reader.running_status = candidate;
+    first = Chunk_byte();
+  } else {
+    first = candidate;
+  }
+  const std::uint8_t status = reader.running_status;
+  const int nibble = status >> 4;
+  if (nibble < 0x8 || nibble > 0xE) Invalid_in_track("Invalid channel event code:" + log::Image(nibble));
+
+  static constexpr Event_Kind by_nibble[] = {
+      Event_Kind::NOTE_OFF,       Event_Kind::NOTE_ON,           Event_Kind::NOTE_AFTERTOUCH,
+      Event_Kind::CONTROLLER,     Event_Kind::PROGRAM_CHANGE,    Event_Kind::CHANNEL_AFTERTOUCH,
+      Event_Kind::PITCH_BEND};
+  Event_Kind kind = by_nibble[nibble - 0x8];
+  const bool two_bytes = kind != Event_Kind::PROGRAM_CHANGE && kind != Event_Kind::CHANNEL_AFTERTOUCH;
+  const std::uint8_t second = two_bytes ? Chunk_byte() : 0;
+  if (kind == Event_Kind::NOTE_ON && second == 0) kind = Event_Kind::NOTE_OFF;
+
+  Midi_Event& event = New_event(kind);
+  event.channel = status & 0x0F;
+  if (kind == Event_Kind::PITCH_BEND) {
+    event.bend = first * 128 + second;
+  } else {
+    event.data1 = first;
+    event.data2 = second;
+  }
+  if (kind == Event_Kind::PROGRAM_CHANGE && reader.track->program == 0) reader.track->program = first;
+  Trace_channel_event(event);
+}
+
+void Read_sysex_event() {
+  Skip(Variable_length());
+  if (!reader.tracing) return;
+  log::Put(Time_item(reader.absolute_time));
+  log::Put("SYSEX, Ignored");
+  log::New_Line();
+}
+
+// The entry of a song-level list for the current time, kept in tick order: an entry
+// at the same tick is overwritten, otherwise a new one goes to its place.
+Midi_Event& Song_entry(Event_list& list, Event_Kind kind) {
+  Midi_Event* before = list.last;
+  while (before != nullptr && before->time > reader.absolute_time) before = before->previous;
+  if (before != nullptr && before->time == reader.absolute_time) return *before;
+  auto& entry = reader.song->storage.emplace_back();
+  entry.event_class = Event_Class::META_EVENT;
+  entry.kind = kind;
+  entry.time = static_cast<std::int32_t>(reader.absolute_time);
+  Insert_after(list, before, &entry);
+  return entry;
+}
+
+void Trace_name(std::string_view label, const std::string& name) {
+  if (!reader.tracing) return;
+  log::Put(Time_item(reader.absolute_time));
+  log::Put(std::string(label) + Quoted(name));
+  log::New_Line();
+}
+
+void Read_meta_event() {
+  const std::uint8_t type = Chunk_byte();
+  const std::int64_t length = Variable_length();
+  switch (type) {
+    case 0x01: New_event(Event_Kind::META_TEXT).text = Chunk_text(length); break;
+    case 0x05: New_event(Event_Kind::META_LYRICS).text = Chunk_text(length); break;
+    case 0x03:
+      reader.track->name = Chunk_text(length);
+      Trace_name("Track name: ", *reader.track->name);
+      break;
+    case 0x04:
+      reader.track->instrument_name = Chunk_text(length);
+      Trace_name("Instrument name: ", *reader.track->instrument_name);
+      break;
+    case 0x2F:
+      New_event(Event_Kind::META_END_OF_TRACK);
+      Skip(reader.bytes_left);
+      break;
+    case 0x51: {
+      if (length != 3) Invalid_in_track("Invalid length in tempo event");
+      const auto tempo = static_cast<std::int32_t>(Big_endian(3, Chunk_byte));
+      Song_entry(reader.song->tempo_list, Event_Kind::META_TEMPO).tempo = tempo;
+      break;
+    }
+    case 0x58: {
+      if (length != 4) Invalid_in_track("Invalid length in time signature event");
+      std::array<std::uint8_t, 4> bytes{};
+      for (auto& b : bytes) b = Chunk_byte();
+      Song_entry(reader.song->time_signature_list, Event_Kind::META_TIME_SIGNATURE).signature = bytes;
+      break;
+    }
+    default:
+      Skip(length);
+      if (reader.tracing) {
+        log::Put(Time_item(reader.absolute_time));
+        log::Put("META, Ignored, code=" + log::Image(type));
+        log::New_Line();
+      }
+      return;
+  }
+  Trace_last_event();
+}
+
+bool Is_tag(std::string_view tag) {
+  for (char expected : tag) {
+    if (File_byte() != static_cast<std::uint8_t>(expected)) return false;
+  }
+  return true;
+}
+
+void Read_track_chunk() {
+  reader.absolute_time = 0;
+  if (!Is_tag("MTrk")) {
+    Invalid({"(Previous track:" + log::Image(reader.track->number) + ")", "Invalid track header"});
+  }
+  reader.bytes_left = checked::In_range(Big_endian(4, File_byte), 0, limit_31 - 1);
+  if (reader.tracing) {
+    log::Put("Track header, size=" + log::Image(reader.bytes_left));
+    log::New_Line();
+    log::Put("-- Starting track data --");
+    log::New_Line();
+  }
+  while (reader.bytes_left > 0) {
+    reader.absolute_time = checked::In_range(reader.absolute_time + Variable_length(), 0, limit_31 - 1);
+    const std::uint8_t candidate = Chunk_byte();
+    if (candidate == 0xFF) {
+      Read_meta_event();
+    } else if (candidate >= 0xF0) {
+      Read_sysex_event();
+    } else {
+      Read_channel_event(candidate);
+    }
+  }
+}
+
+void Read_header(Song& song) {
+  if (!Is_tag("MThd")) {
+    log::Put("Invalid MIDI header file");
+    log::New_Line();
+    throw INVALID_MIDI("Invalid MIDI header file");
+  }
+  Big_endian(4, File_byte);  // the header is always taken to be 6 bytes long
+  Big_endian(2, File_byte);  // formats 0, 1 and 2 read alike
+  song.track_count = static_cast<std::int32_t>(Big_endian(2, File_byte));
+  const std::uint8_t high = File_byte();
+  const std::uint8_t low = File_byte();
+  if ((high & 0x80) == 0) song.division = (high & 0x7F) * 256 + low;
+  if (reader.tracing) {
+    log::Put("File header , nbr_tracks =" + log::Image(song.track_count) +
+             ", ticks/beat =" + log::Image(song.division));
+    log::New_Line();
+  }
+}
+
+std::unique_ptr<Song> Read_song() {
+  auto song = std::make_unique<Song>();
+  reader.song = song.get();
+  Read_header(*song);
+  for (std::int32_t i = 1; i <= song->track_count; ++i) {
+    auto& track = song->tracks.emplace_back();
+    track.number = i;
+    reader.track = &track;
+    Read_track_chunk();
+  }
+  return song;
+}
+
+void Log_file_line() {
+  log::Put("File:");
+  log::Put(reader.file_name);
+  log::New_Line();
+}
+
+void Close_file() {
+  if (reader.file_open) byte_io::Close(reader.file);
+  reader.file_open = false;
+}
+
+}  // namespace
+
+std::string_view Kind_name(Event_Kind kind) { return kinds[static_cast<int>(kind)].name; }
+
+std::uint8_t Code(Event_Kind kind) { return kinds[static_cast<int>(kind)].code; }
+
+Event_Class Class_of(Event_Kind kind) {
+  if (kind <= Event_Kind::PITCH_BEND) return Event_Class::CHANNEL_EVENT;
+  if (kind <= Event_Kind::META_SPECIFIC) return Event_Class::META_EVENT;
+  return Event_Class::SYSEX_EVENT;
+}
+
+void Append(Event_list& list, Midi_Event* event) { Insert_after(list, list.last, event); }
+
+void Insert_after(Event_list& list, Midi_Event* position, Midi_Event* event) {
+  Midi_Event* following = position != nullptr ? position->next : list.first;
+  event->previous = position;
+  event->next = following;
+  (position != nullptr ? position->next : list.first) = event;
+  (following != nullptr ? following->previous : list.last) = event;
+}
+
+void Unlink(Event_list& list, Midi_Event* event) {
+  (event->previous != nullptr ? event->previous->next : list.first) = event->next;
+  (event->next != nullptr ? event->next->previous : list.last) = event->previous;
+  event->next = nullptr;
+  event->previous = nullptr;
+}
+
+std::unique_ptr<Song> Read(const std::string& file_name) {
+  reader = Reader{};
+  reader.file_name = file_name;
+  reader.tracing = debug_pkg::Is_On("midifile");
+  try {
+    try {
+      reader.file = byte_io::Open(file_name);
+    } catch (const byte_io::FILE_NOT_FOUND&) {
+      throw FILE_NOT_FOUND(file_name);
+    }
+    reader.file_open = true;
+    auto song = Read_song();
+    Close_file();
+    if (reader.tracing) {
+      log::Put("*** End of file ***");
+      log::New_Line();
+    }
+    return song;
+  } catch (const FILE_NOT_FOUND&) {
+    Close_file();
+    Log_file_line();
+    throw;
+  } catch (const INVALID_MIDI&) {
+    Close_file();
+    Log_file_line();
+    throw;
+  } catch (...) {
+    Close_file();
+    const std::string information = common_types::Exception_information(std::current_exception());
+    if (reader.tracing) log::Timed_Line(information);
+    throw INVALID_MIDI(information);
+  }
+}
+
+void Free(std::unique_ptr<Song>& song) { song.reset(); }
+
+}  // namespace lirko::midifile_pkg
