@@ -22,10 +22,36 @@ struct Window;  // opaque, owned by the window manager
 using HWND = Window*;
 struct Instance;
 using HINSTANCE = Instance*;
+using LONG_PTR = std::intptr_t;
+using ATOM = WORD;
+
+// Drawing objects: every kind converts to HGDIOBJ, as SelectObject expects.
+struct Gdi_object;
+struct Bitmap;
+struct Brush;
+struct Pen;
+struct Font;
+struct Device_context;
+using HGDIOBJ = Gdi_object*;
+using HBITMAP = Bitmap*;
+using HBRUSH = Brush*;
+using HPEN = Pen*;
+using HFONT = Font*;
+using HDC = Device_context*;
+struct Icon;
+using HICON = Icon*;
+using HCURSOR = Icon*;
+struct Menu;
+using HMENU = Menu*;
 
 struct POINT {
   LONG x;
   LONG y;
+};
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
 };
 
 // Right and bottom edges are excluded.
