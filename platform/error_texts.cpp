@@ -63,6 +63,13 @@ constexpr Text system_texts[] = {
     {ERROR_DISK_FULL, "There is not enough space on the disk."},
     {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
     {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
+    {ERROR_NO_MORE_FILES, "There are no more files."},
+    {ERROR_SHARING_VIOLATION,
+     "The process cannot access the file because it is being used by another process."},
+    {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
+    {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
+    {ERROR_MORE_DATA, "More data is available."},
+    {ERROR_BADDB, "The configuration registry database is corrupt."},
 };
 
 const char* Find(std::span<const Text> texts, DWORD code) {

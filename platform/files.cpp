@@ -11,7 +11,9 @@ namespace {
 
 thread_local DWORD last_error = ERROR_SUCCESS;
 
-DWORD From_errno(int error) {
+}  // namespace
+
+DWORD Error_from_errno(int error) {
   switch (error) {
     case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -30,6 +32,8 @@ DWORD From_errno(int error) {
     default: return ERROR_GEN_FAILURE;
   }
 }
+
+namespace {
 
 int Open_flags(DWORD access, DWORD disposition) {
   const bool reads = (access & (GENERIC_READ | FILE_GENERIC_READ)) != 0;
@@ -55,7 +59,7 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share_mode*/, DWORD d
   }
   const int fd = ::open(name, Open_flags(access, disposition), 0666);
   if (fd < 0) {
-    SetLastError(From_errno(errno));
+    SetLastError(Error_from_errno(errno));
     return INVALID_HANDLE_VALUE;
   }
   // Windows refuses to open a folder as a file; so do we.
@@ -75,7 +79,7 @@ bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* transferred) {
     done = ::read(static_cast<int>(file), buffer, count);
   } while (done < 0 && errno == EINTR);
   if (transferred != nullptr) *transferred = done < 0 ? 0 : static_cast<DWORD>(done);
-  if (done < 0) SetLastError(From_errno(errno));
+  if (done < 0) SetLastError(Error_from_errno(errno));
   return done >= 0;
 }
 
@@ -85,13 +89,13 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* transferred)
     done = ::write(static_cast<int>(file), buffer, count);
   } while (done < 0 && errno == EINTR);
   if (transferred != nullptr) *transferred = done < 0 ? 0 : static_cast<DWORD>(done);
-  if (done < 0) SetLastError(From_errno(errno));
+  if (done < 0) SetLastError(Error_from_errno(errno));
   return done >= 0;
 }
 
 bool CloseHandle(HANDLE file) {
   if (::close(static_cast<int>(file)) != 0) {
-    SetLastError(From_errno(errno));
+    SetLastError(Error_from_errno(errno));
     return false;
   }
   return true;

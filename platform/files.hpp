@@ -41,6 +41,12 @@ inline constexpr DWORD ERROR_DISK_FULL = 112;
 inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+inline constexpr DWORD ERROR_NO_MORE_FILES = 18;
+inline constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_BADDB = 1009;
 
 // Any thread. Returns INVALID_HANDLE_VALUE and sets the last error on failure.
 HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD disposition,
@@ -54,5 +60,8 @@ bool CloseHandle(HANDLE file);
 // The calling thread's last error code, set by the failing calls of the layer.
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// For the layer's own units: the last-error code that stands for an errno value.
+DWORD Error_from_errno(int error);
 
 }  // namespace lirko::platform
