@@ -1,0 +1,210 @@
+#include "skin/bitmap_pkg.hpp"
+
+#include <algorithm>
+#include <array>
+#include <forward_list>
+#include <vector>
+
+#include "support/byte_io.hpp"
+#include "support/common_types.hpp"
+#include "support/utils_pkg.hpp"
+
+namespace lirko::bitmap_pkg {
+namespace {
+
+struct Node {
+  Bitmap_record record;
+  std::vector<std::uint8_t> memory;
+};
+
+// Newest first: a lookup takes the first match, so a later picture hides an earlier one.
+std::forward_list<Node> store;
+
+constexpr std::string_view caption = "Error during software initialization";
+
+enum Refusal {
+  missing_file,
+  not_a_bitmap,
+  bad_header_size,
+  top_down,
+  bad_planes,
+  not_32_bits,
+  compressed,
+  bad_horizontal_density,
+  bad_vertical_density,
+  not_true_colour,
+  read_error,
+};
+
+constexpr std::array<std::string_view, 11> refusal_texts{
+    "Missing bitmap file",
+    "This file is not a valid bitmap file",
+    "Invalid header size",
+    "Invalid top-down image",
+    "Invalid number of planes",
+    "This bitmap is not in 32 bits",
+    "Invalid bitmap: compressed",
+    "Horizontal density /= 72 dpi",
+    "Vertical density /= 72 dpi",
+    "This bit maps is not in true color",
+    "Error while reading the bitmap",
+};
+
+constexpr std::int32_t density_72_dpi = 2834;
+
+[[noreturn]] void Refuse(Refusal why, const std::string& name) {
+  utils_pkg::Error_box(caption, std::string(refusal_texts[why]) + "\n\r" + name);
+  throw byte_io::FILE_ERROR(std::string(refusal_texts[why]));
+}
+
+// Closes the file however the reading ends.
+class Open_file {
+ public:
+  explicit Open_file(byte_io::File_type file) : file_(file) {}
+  Open_file(const Open_file&) = delete;
+  Open_file& operator=(const Open_file&) = delete;
+  ~Open_file() { byte_io::Close(file_); }
+  byte_io::File_type Get() const { return file_; }
+
+ private:
+  byte_io::File_type file_;
+};
+
+// A little-endian field of `bytes` bytes, read one byte at a time.
+std::uint32_t Read_field(byte_io::File_type file, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(byte_io::Read(file)) << (8 * i);
+  return value;
+}
+
+Bitmap_header Read_information_header(byte_io::File_type file) {
+  Bitmap_header h;
+  h.size = Read_field(file, 4);
+  h.width = static_cast<std::int32_t>(Read_field(file, 4));
+  h.height = static_cast<std::int32_t>(Read_field(file, 4));
+  h.planes = static_cast<std::uint16_t>(Read_field(file, 2));
+  h.bit_count = static_cast<std::uint16_t>(Read_field(file, 2));
+  h.compression = Read_field(file, 4);
+  h.size_image = Read_field(file, 4);
+  h.x_pels_per_meter = static_cast<std::int32_t>(Read_field(file, 4));
+  h.y_pels_per_meter = static_cast<std::int32_t>(Read_field(file, 4));
+  h.clr_used = Read_field(file, 4);
+  h.clr_important = Read_field(file, 4);
+  return h;
+}
+
+// The rules of the information header, checked in this order.
+void Check(const Bitmap_header& h, const std::string& name) {
+  const struct {
+    bool broken;
+    Refusal why;
+  } rules[] = {
+      {h.size != 40, bad_header_size},
+      {h.height < 1, top_down},
+      {h.planes != 1, bad_planes},
+      {h.bit_count != 32, not_32_bits},
+      {h.compression != 0, compressed},
+      {h.x_pels_per_meter != density_72_dpi, bad_horizontal_density},
+      {h.y_pels_per_meter != density_72_dpi, bad_vertical_density},
+      {h.clr_used != 0, not_true_colour},
+  };
+  for (const auto& rule : rules) {
+    if (rule.broken) Refuse(rule.why, name);
+  }
+}
+
+std::int64_t Byte_count(const Bitmap_header& h) {
+  return static_cast<std::int64_t>(h.width) * h.height * 4;
+}
+
+// Grows with what is read, so a header that claims a huge picture costs no more
+// memory than the file holds.
+std::vector<std::uint8_t> Read_pixels(byte_io::File_type file, std::int64_t count) {
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, 1 << 22)));
+  for (std::int64_t i = 0; i < count; ++i) pixels.push_back(byte_io::Read(file));
+  return pixels;
+}
+
+}  // namespace
+
+void Load_bitmap_file(const std::string& name, Bitmap_id id) {
+  byte_io::File_type handle{};
+  try {
+    handle = byte_io::Open(name);
+  } catch (...) {
+    Refuse(missing_file, name);
+  }
+  const Open_file file(handle);
+  const std::uint32_t type = Read_field(file.Get(), 2);
+  Read_field(file.Get(), 4);  // file size
+  Read_field(file.Get(), 4);  // two reserved words
+  Read_field(file.Get(), 4);  // pixel offset: the pixels follow the headers whatever it says
+  if (type != 0x4D42) Refuse(not_a_bitmap, name);
+  const Bitmap_header header = Read_information_header(file.Get());
+  Check(header, name);
+  std::vector<std::uint8_t> pixels;
+  try {
+    pixels = Read_pixels(file.Get(), Byte_count(header));
+  } catch (...) {
+    Refuse(read_error, name);
+  }
+  Add_bitmap(id, header, pixels);
+}
+
+void Load_builtin_bitmap(std::string_view name, Bitmap_id id) {
+  const resources_pkg::Builtin_bitmap builtin = resources_pkg::Find_builtin(name);
+  Add_bitmap(id, builtin.header, builtin.pixels);
+}
+
+void Add_bitmap(Bitmap_id id, const Bitmap_header& header, std::span<const std::uint8_t> pixels) {
+  const auto count = static_cast<std::size_t>(std::max<std::int64_t>(Byte_count(header), 0));
+  Node& node = store.emplace_front();
+  node.memory.assign(count, 0);
+  std::copy_n(pixels.begin(), std::min(count, pixels.size()), node.memory.begin());
+  node.record = {header, node.memory, id};
+}
+
+void Free_bitmaps() { store.clear(); }
+
+const Bitmap_record* Find_bitmap(Bitmap_id id) {
+  const auto found = std::find_if(store.begin(), store.end(),
+                                  [id](const Node& node) { return node.record.identifier == id; });
+  return found == store.end() ? nullptr : &found->record;
+}
+
+std::int32_t Bitmap_width(Bitmap_id id) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  return bitmap == nullptr ? 0 : bitmap->header.width;
+}
+
+std::int32_t Bitmap_height(Bitmap_id id) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  return bitmap == nullptr ? 0 : bitmap->header.height;
+}
+
+void Blend_pixel(const std::uint8_t* source, std::uint8_t* background) {
+  const unsigned alpha = source[3];
+  if (alpha == 0) return;
+  for (int c = 0; c < 3; ++c) {
+    background[c] = alpha == 255 ? source[c]
+                                 : static_cast<std::uint8_t>((background[c] * (255 - alpha) + source[c] * alpha) / 255);
+  }
+}
+
+void Blend_into_pixels(const std::uint8_t* source, std::int32_t width, std::int32_t height,
+                       std::uint8_t* target, std::int32_t target_width, std::int32_t target_height,
+                       std::int32_t x, std::int32_t y) {
+  if (source == nullptr || target == nullptr) return;
+  if (x < 0 || x >= target_width || y < 0 || y >= target_height) return;
+  const std::int32_t columns = std::min(width, target_width - x);
+  const std::int32_t rows = std::min(height, target_height - y);
+  for (std::int32_t r = 0; r < rows; ++r) {
+    for (std::int32_t c = 0; c < columns; ++c) {
+      Blend_pixel(source + (static_cast<std::size_t>(r) * width + c) * 4,
+                  target + ((static_cast<std::size_t>(y + r)) * target_width + x + c) * 4);
+    }
+  }
+}
+
+}  // namespace lirko::bitmap_pkg

@@ -1,0 +1,60 @@
+// The bitmap store: one 32-bit picture with alpha per bitmap identifier,
+// filled from skin bitmap files or from the built-in library, and the copy,
+// stretch and alpha-composition operations that draw from it.
+//
+// Pixel layout everywhere: 4 bytes a pixel (blue, green, red, alpha), no row
+// padding, rows bottom-up (the first row in memory is the picture's bottom row).
+//
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "skin/resources_pkg.hpp"
+
+namespace lirko::bitmap_pkg {
+
+using resources_pkg::Bitmap_header;
+using resources_pkg::Bitmap_id;
+
+struct Bitmap_record {
+  Bitmap_header header;
+  std::span<std::uint8_t> pixels;  // width x height x 4 bytes
+  Bitmap_id identifier;
+};
+
+// Reads and checks a 32-bit, 72 dpi, bottom-up BMP file and adds it under `id`.
+// A file that cannot be opened or breaks a rule: the warning box "Error during
+// software initialization" with the rule's text and the file name, then
+// BYTE_IO.FILE_ERROR; a file ending inside its headers raises the byte reader's
+// error without a box. The store is unchanged on failure.
+void Load_bitmap_file(const std::string& name, Bitmap_id id);
+// Adds the built-in picture of that name (exact match); an unknown name adds an
+// empty picture.
+void Load_builtin_bitmap(std::string_view name, Bitmap_id id);
+// Puts a copy of the picture in front of the store: it hides earlier ones of the same id.
+void Add_bitmap(Bitmap_id id, const Bitmap_header& header, std::span<const std::uint8_t> pixels);
+// Empties the store.
+void Free_bitmaps();
+
+// The latest picture added under `id`, or null.
+const Bitmap_record* Find_bitmap(Bitmap_id id);
+// Its size; 0 when the store holds none.
+std::int32_t Bitmap_width(Bitmap_id id);
+std::int32_t Bitmap_height(Bitmap_id id);
+
+// The alpha rule for one pixel: alpha 255 copies blue, green and red, 0 keeps the
+// background, otherwise (background x (255 - A) + source x A) / 255, truncated.
+// The background's alpha byte is never changed.
+void Blend_pixel(const std::uint8_t* source, std::uint8_t* background);
+// Blends the source picture into the target with its bottom-left corner at column
+// x, memory row y; clipped to the target. Nothing when an array is absent or
+// (x, y) lies outside the target.
+void Blend_into_pixels(const std::uint8_t* source, std::int32_t width, std::int32_t height,
+                       std::uint8_t* target, std::int32_t target_width, std::int32_t target_height,
+                       std::int32_t x, std::int32_t y);
+
+}  // namespace lirko::bitmap_pkg

@@ -1,0 +1,153 @@
+#include "skin/bitmap_pkg.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/message_box.hpp"
+#include "support/byte_io.hpp"
+#include "tests/common/temp_dir.hpp"
+#include "tests/skin/bmp_fixture.hpp"
+
+namespace lirko::bitmap_pkg {
+namespace {
+
+using resources_pkg::Bitmap_id;
+using testing::Bmp;
+
+class Bitmap_store_test : public testing::Temp_dir_test {
+ protected:
+  void SetUp() override {
+    Temp_dir_test::SetUp();
+    Free_bitmaps();
+    platform::Take_recorded_boxes();
+  }
+  void TearDown() override {
+    Free_bitmaps();
+    Temp_dir_test::TearDown();
+  }
+  std::vector<std::uint8_t> Pixels_of(Bitmap_id id) {
+    const Bitmap_record* b = Find_bitmap(id);
+    return b == nullptr ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>(b->pixels.begin(), b->pixels.end());
+  }
+};
+
+TEST_F(Bitmap_store_test, A_valid_file_is_read_from_offset_54_whatever_its_offset_field_says) {
+  Bmp bmp;
+  bmp.pixel_offset = 122;
+  Write_file("a.bmp", bmp.Bytes() + "trailing bytes are ignored");
+  Load_bitmap_file("a.bmp", Bitmap_id::BMAP_CIBLE_ID);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
+  EXPECT_EQ(Bitmap_height(Bitmap_id::BMAP_CIBLE_ID), 2);
+  EXPECT_EQ(Pixels_of(Bitmap_id::BMAP_CIBLE_ID), bmp.Pixels());
+  EXPECT_TRUE(platform::Take_recorded_boxes().empty());
+}
+
+TEST_F(Bitmap_store_test, Broken_files_are_refused_with_their_text_and_the_file_name) {
+  const auto with = [](auto change) {
+    Bmp bmp;
+    change(bmp);
+    return bmp.Bytes();
+  };
+  const struct {
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {with([](Bmp& b) { b.type = "MB"; }), "This file is not a valid bitmap file"},
+      {with([](Bmp& b) { b.header_size = 124; }), "Invalid header size"},
+      {with([](Bmp& b) { b.height = -2; }), "Invalid top-down image"},
+      {with([](Bmp& b) { b.planes = 2; }), "Invalid number of planes"},
+      {with([](Bmp& b) { b.bits = 24; }), "This bitmap is not in 32 bits"},
+      {with([](Bmp& b) { b.compression = 3; }), "Invalid bitmap: compressed"},
+      {with([](Bmp& b) { b.x_density = 3780; b.y_density = 3780; }), "Horizontal density /= 72 dpi"},
+      {with([](Bmp& b) { b.y_density = 3780; }), "Vertical density /= 72 dpi"},
+      {with([](Bmp& b) { b.colours_used = 256; }), "This bit maps is not in true color"},
+      {with([](Bmp&) {}).substr(0, 54 + 15), "Error while reading the bitmap"},
+      // The first broken rule is the one reported.
+      {with([](Bmp& b) { b.bits = 24; b.compression = 1; b.x_density = 3780; }), "This bitmap is not in 32 bits"},
+  };
+  for (const auto& c : cases) {
+    Write_file("bad.bmp", c.bytes);
+    EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.text;
+    const auto boxes = platform::Take_recorded_boxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.text;
+    EXPECT_EQ(boxes[0].caption, "Error during software initialization");
+    EXPECT_EQ(boxes[0].text, std::string(c.text) + "\n\rbad.bmp");
+    EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr) << c.text;
+  }
+}
+
+TEST_F(Bitmap_store_test, A_missing_file_is_reported_and_a_file_ending_in_its_headers_is_not) {
+  EXPECT_THROW(Load_bitmap_file(Path("none.bmp"), Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR);
+  auto boxes = platform::Take_recorded_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Missing bitmap file\n\r" + Path("none.bmp"));
+
+  Write_file("short.bmp", Bmp().Bytes().substr(0, 30));
+  EXPECT_THROW(Load_bitmap_file("short.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR);
+  EXPECT_TRUE(platform::Take_recorded_boxes().empty());
+  EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr);
+}
+
+TEST_F(Bitmap_store_test, A_later_bitmap_for_the_same_identifier_hides_the_earlier_one) {
+  Load_builtin_bitmap("but_1_off", Bitmap_id::BUTTON_OFF_ID);
+  Load_builtin_bitmap("cible", Bitmap_id::BUTTON_OFF_ID);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::BUTTON_OFF_ID), 20);
+  EXPECT_EQ(Bitmap_height(Bitmap_id::BUTTON_OFF_ID), 20);
+  const auto cible = resources_pkg::Find_builtin("cible");
+  EXPECT_EQ(Pixels_of(Bitmap_id::BUTTON_OFF_ID), std::vector<std::uint8_t>(cible.pixels.begin(), cible.pixels.end()));
+
+  Free_bitmaps();
+  EXPECT_EQ(Find_bitmap(Bitmap_id::BUTTON_OFF_ID), nullptr);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::BUTTON_OFF_ID), 0);
+}
+
+TEST_F(Bitmap_store_test, An_unknown_builtin_name_adds_an_empty_picture) {
+  Load_builtin_bitmap("Cible", Bitmap_id::BMAP_CIBLE_ID);
+  const Bitmap_record* b = Find_bitmap(Bitmap_id::BMAP_CIBLE_ID);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->header.width, 0);
+  EXPECT_TRUE(b->pixels.empty());
+}
+
+TEST(Alpha_rule, Blends_with_truncating_whole_numbers_and_keeps_the_background_alpha) {
+  const struct {
+    std::array<std::uint8_t, 4> source, background, result;
+  } cases[] = {
+      {{255, 255, 255, 128}, {0, 0, 0, 7}, {128, 128, 128, 7}},
+      {{10, 20, 30, 255}, {200, 200, 200, 0}, {10, 20, 30, 0}},
+      {{10, 20, 30, 0}, {200, 201, 202, 99}, {200, 201, 202, 99}},
+      {{255, 0, 200, 1}, {0, 255, 100, 255}, {1, 254, 100, 255}},
+      {{200, 0, 0, 100}, {100, 0, 0, 255}, {139, 0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    auto pixel = c.background;
+    Blend_pixel(c.source.data(), pixel.data());
+    EXPECT_EQ(pixel, c.result) << int(c.source[3]);
+  }
+}
+
+TEST(Alpha_rule, Blend_into_pixels_clips_to_the_target_and_counts_rows_from_the_bottom) {
+  // Source 2 x 2, opaque, values 1..4 in memory order; target 3 x 3 of zeros.
+  std::vector<std::uint8_t> source;
+  for (std::uint8_t v = 1; v <= 4; ++v) source.insert(source.end(), {v, v, v, 255});
+  const auto blended = [&](int x, int y) {
+    std::vector<std::uint8_t> target(3 * 3 * 4, 0);
+    Blend_into_pixels(source.data(), 2, 2, target.data(), 3, 3, x, y);
+    std::vector<int> blues;
+    for (std::size_t i = 0; i < target.size(); i += 4) blues.push_back(target[i]);
+    return blues;
+  };
+  EXPECT_EQ(blended(0, 0), (std::vector<int>{1, 2, 0, 3, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(blended(2, 1), (std::vector<int>{0, 0, 0, 0, 0, 1, 0, 0, 3}));
+  EXPECT_EQ(blended(3, 0), std::vector<int>(9, 0));
+  EXPECT_EQ(blended(0, -1), std::vector<int>(9, 0));
+  std::vector<std::uint8_t> target(4, 9);
+  Blend_into_pixels(nullptr, 1, 1, target.data(), 1, 1, 0, 0);
+  EXPECT_EQ(target, std::vector<std::uint8_t>(4, 9));
+}
+
+}  // namespace
+}  // namespace lirko::bitmap_pkg
