@@ -1,0 +1,276 @@
+#include "voice/process_pkg.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "voice/data_pkg.hpp"
+
+namespace lirko {
+namespace {
+
+using namespace process_pkg;
+
+constexpr double bin_width = 44100.0 / 2048;  // the same at every rate
+
+// Peaks at the given bins, magnitude 1 unless given.
+std::vector<Peak> Peaks(std::initializer_list<std::pair<int, double>> bins) {
+  std::vector<Peak> peaks;
+  for (auto [bin, magnitude] : bins) peaks.push_back({bin, bin * bin_width, magnitude});
+  return peaks;
+}
+
+struct Choice_case {
+  const char* name;
+  std::vector<Peak> peaks;
+  int tracked_bin, rank;       // left by the previous block
+  int chosen_bin, new_rank;    // chosen_bin 0: no peak chosen
+};
+
+TEST(Choose_peak, Chooses_the_peak_of_the_sung_note) {
+  const Choice_case cases[] = {
+      {"harmonics 2 and 3 follow", Peaks({{10, 1}, {20, 1}, {30, 1}}), 0, 1, 10, 1},
+      {"H2 and H3 further on", Peaks({{10, 1}, {15, 1}, {20, 1}, {30, 1}}), 0, 1, 10, 1},
+      {"7 has only a third harmonic", Peaks({{7, 1}, {10, 1}, {20, 1}, {30, 1}}), 0, 1, 10, 1},
+      {"continuity within 2 bins", Peaks({{14, 1}, {28, 1}}), 12, 2, 14, 2},
+      {"no continuity 3 bins away", Peaks({{14, 1}, {28, 1}}), 11, 2, 14, 1},
+      {"missing fundamental", Peaks({{14, 1}, {21, 1}}), 0, 1, 14, 2},
+      {"no pattern", Peaks({{14, 1}, {40, 1}}), 0, 2, 14, 1},
+      {"dominant second harmonic", Peaks({{10, 1}, {20, 5.01}, {30, 1}}), 0, 1, 20, 2},
+      {"second harmonic just 5 times", Peaks({{10, 1}, {20, 5}, {30, 1}}), 0, 1, 10, 1},
+      {"voice jumps an octave up", Peaks({{21, 1}, {42, 1}}), 10, 1, 21, 2},
+      {"single peak", Peaks({{30, 1}}), 12, 2, 30, 1},
+      {"no peak keeps the tracked bin", {}, 12, 2, 0, 0},
+      // After a block without peaks the rank is 0; going on at rank 0 would
+      // search lags around 0, so the note goes on at rank 1.
+      {"continuity after a block without peaks", Peaks({{13, 1}, {26, 1}}), 12, 0, 13, 1},
+  };
+  for (const auto& c : cases) {
+    const Choice choice = Choose_peak(c.peaks, c.tracked_bin, c.rank);
+    EXPECT_EQ(choice.frequency, c.chosen_bin * bin_width) << c.name;
+    EXPECT_EQ(choice.tracked_bin, c.chosen_bin == 0 ? c.tracked_bin : c.chosen_bin) << c.name;
+    EXPECT_EQ(choice.rank, c.new_rank) << c.name;
+  }
+}
+
+TEST(Choose_peak, Find_harmonic_allows_h_bins_around_h_times_the_bin) {
+  struct Case {
+    int candidate, h, found;
+  } const cases[] = {{22, 2, 2}, {18, 2, 2}, {23, 2, 0}, {17, 2, 0},
+                     {33, 3, 2}, {27, 3, 2}, {34, 3, 0}, {26, 3, 0}};
+  for (const auto& c : cases) {
+    const auto peaks = Peaks({{10, 1}, {c.candidate, 1}});
+    EXPECT_EQ(Find_harmonic(peaks, 1, c.h), c.found) << c.candidate << " h=" << c.h;
+    EXPECT_EQ(Find_harmonic(peaks, 2, c.h), 0);  // the last peak has no harmonic
+  }
+}
+
+TEST(Refine_pitch, Lag_range_brackets_the_period_of_the_bin) {
+  struct Case {
+    int n, q, r, lo, hi;
+  } const cases[] = {
+      {2048, 20, 1, 97, 108},
+      {2048, 58, 1, 32, 38},   // 34..36 is too narrow: widened
+      {2048, 20, 2, 194, 216},
+      {512, 2, 1, 170, 512},
+  };
+  for (const auto& c : cases) {
+    const Lags lags = Lag_range(c.n, c.q, c.r);
+    EXPECT_EQ(lags.lo, c.lo) << c.q;
+    EXPECT_EQ(lags.hi, c.hi) << c.q;
+  }
+}
+
+TEST(Read_out, Above_60_hz_gives_note_and_octave) {
+  struct Case {
+    double f;
+    int note, octave;
+    double shown;
+  } const cases[] = {
+      {60.0, 0, 0, 0.0},  {0.0, 0, 0, 0.0},          {60.001, 11, 0, 60.001},
+      {440.0, 9, 3, 440.0}, {261.63, 0, 3, 261.63}, {1000.0, 11, 4, 1000.0},
+  };
+  for (const auto& c : cases) {
+    const Pitch_read_out r = Read_out(c.f);
+    EXPECT_EQ(r.frequency, c.shown) << c.f;
+    EXPECT_EQ(r.note, c.note) << c.f;
+    EXPECT_EQ(r.octave, c.octave) << c.f;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Whole blocks, fed as the capture handler feeds them.
+
+struct Tone {
+  double frequency;
+  std::vector<double> harmonics;  // amplitude of harmonic 1, 2, ...
+};
+
+std::vector<std::int16_t> Render(const Tone& tone, int rate, double seconds, double peak) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * rate));
+  double total = 0.0;
+  for (double a : tone.harmonics) total += a;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    double v = 0.0;
+    for (std::size_t h = 0; h < tone.harmonics.size(); ++h) {
+      v += tone.harmonics[h] *
+           std::sin(2 * std::numbers::pi * tone.frequency * (h + 1) * static_cast<double>(i) / rate);
+    }
+    samples[i] = static_cast<std::int16_t>(std::lround(peak * v / total));
+  }
+  return samples;
+}
+
+std::vector<Hop>& Hops() {
+  static std::vector<Hop> hops;
+  return hops;
+}
+
+class Analysis_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_pkg::Init();
+    Hops().clear();
+    Connections c;
+    c.hop = [](const Hop& hop) { Hops().push_back(hop); };
+    Connect(c);
+  }
+  void TearDown() override { Connect({}); }
+
+  // Buffers of B / 2 samples; the first one after the start only moves the clock.
+  std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate) {
+    const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
+    Init_analysis(rate, block_length);
+    std::vector<Block_result> blocks;
+    const std::size_t n = block_length / 2;
+    for (std::size_t start = 0; start + n <= samples.size(); start += n) {
+      const std::span<const std::int16_t> buffer(samples.data() + start, n);
+      Advance_clock(static_cast<std::int32_t>(n));
+      if (start == 0) continue;
+      Add_samples(buffer);
+      Analyse_block(Level(buffer));
+      blocks.push_back(Last_block());
+    }
+    return blocks;
+  }
+};
+
+double Cents_off(double f, double expected) { return 1200.0 * std::log2(f / expected); }
+
+TEST_F(Analysis_test, Tones_from_80_to_1000_hz_are_found_within_10_cents_at_every_rate) {
+  const std::vector<double> sine = {1.0};
+  const std::vector<double> voice = {1.0, 0.6, 0.4, 0.25};
+  for (int rate : {11025, 22050, 44100}) {
+    for (double f : {82.41, 110.0, 196.0, 261.63, 440.0, 659.26, 987.77}) {
+      for (const auto& harmonics : {sine, voice}) {
+        Hops().clear();
+        const auto blocks = Feed(Render({f, harmonics}, rate, 0.6, 12000), rate);
+        const std::string what = std::to_string(rate) + " Hz, tone " + std::to_string(f) +
+                                 (harmonics.size() == 1 ? " sine" : " harmonic");
+        for (std::size_t b = 2; b < blocks.size(); ++b) {
+          EXPECT_LT(std::fabs(Cents_off(blocks[b].frequency, f)), 10.0) << what << " block " << b;
+        }
+        const double expected = To_cents(f);
+        int checked = 0;
+        for (const Hop& hop : Hops()) {
+          if (hop.time < 200) continue;  // the first blocks
+          EXPECT_LT(std::fabs(hop.raw_pitch - expected), 10.0) << what << " at " << hop.time;
+          ++checked;
+        }
+        EXPECT_GT(checked, 10) << what;
+      }
+    }
+  }
+}
+
+TEST_F(Analysis_test, One_history_entry_per_15_ms_stamped_on_the_analysis_clock) {
+  for (int rate : {11025, 22050, 44100}) {
+    Hops().clear();
+    const auto samples = Render({220.0, {1.0, 0.5}}, rate, 1.0, 8000);
+    Feed(samples, rate);
+    const auto p = Current_parameters();
+    // The clock starts at N + B samples and counts every buffer, the skipped one too.
+    const int fed = static_cast<int>(samples.size()) / (p.block_length / 2) * (p.block_length / 2);
+    EXPECT_EQ(Get_clock(), std::lround((p.fft_size + p.block_length + fed) * 1000.0 / rate));
+    ASSERT_FALSE(Hops().empty());
+    for (std::size_t i = 1; i < Hops().size(); ++i) {
+      const int step = Hops()[i].time - Hops()[i - 1].time;
+      EXPECT_TRUE(step == 15 || step == 14 || step == 16) << rate << " entry " << i << ": " << step;
+    }
+    EXPECT_LT(Hops().back().time, Get_clock());
+    EXPECT_EQ(Hops().back().time, data_pkg::Newest_pitch_time());
+  }
+}
+
+TEST_F(Analysis_test, A_block_of_level_1000_is_silent_and_1001_is_analysed) {
+  for (int level : {1000, 1001}) {
+    Hops().clear();
+    const auto blocks = Feed(Render({440.0, {1.0}}, 22050, 0.3, level), 22050);
+    const bool sound = level > 1000;
+    EXPECT_EQ(blocks.back().level, level);
+    EXPECT_EQ(blocks.back().frequency > 0.0, sound) << level;
+    EXPECT_EQ(Spectrum()[19] > 0.0, sound) << level;  // bin 21, about 452 Hz
+    bool pitched = false;
+    for (const Hop& hop : Hops()) pitched = pitched || hop.raw_pitch != 0;
+    EXPECT_EQ(pitched, sound) << level;
+  }
+}
+
+TEST_F(Analysis_test, Spectrum_points_are_scaled_to_the_level_and_the_peak_is_highlighted) {
+  static std::vector<int> highlights;
+  highlights.clear();
+  Connections c;
+  c.draw_spectrum = [](std::int32_t h) { highlights.push_back(h); };
+  Connect(c);
+  const auto blocks = Feed(Render({430.66, {1.0}}, 22050, 0.3, 16000), 22050);  // bin 20
+  double top = 0.0;
+  for (double point : Spectrum()) top = std::max(top, point);
+  EXPECT_NEAR(top, 16000.0 / 32767.0, 1e-9);
+  EXPECT_EQ(Spectrum()[18], top);  // point 19 holds bin 20
+  EXPECT_EQ(blocks.back().highlight, 19);
+  EXPECT_EQ(highlights.back(), 19);
+}
+
+// A signal whose spectrum is empty in bins 2..58 (a full-scale tone at half the
+// sampling rate) must not divide by zero.
+TEST_F(Analysis_test, An_empty_spectrum_with_sound_shows_all_points_at_0) {
+  std::vector<std::int16_t> samples(22050 / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 ? -20000 : 20000;
+  const auto blocks = Feed(samples, 22050);
+  for (double point : Spectrum()) EXPECT_EQ(point, 0.0);
+  EXPECT_EQ(blocks.back().frequency, 0.0);
+}
+
+// With rank 2 the hops already report the chosen peak's frequency; the block's
+// frequency is their mean, so read-outs and curve agree.
+TEST_F(Analysis_test, Rank_2_read_outs_agree_with_the_drawn_hops) {
+  struct Case {
+    const char* name;
+    Tone tone;
+    double hop_frequency;
+  } const cases[] = {
+      // 220 Hz under a second harmonic more than 5 times stronger: the chosen
+      // peak is 440 Hz at rank 2.
+      {"dominant second harmonic", {220.0, {0.15, 1.0}}, 440.0},
+      // Harmonics 2 and 3 of 150.7 Hz (bins 14 and 21) without the fundamental.
+      {"missing fundamental", {7 * bin_width, {0.0, 1.0, 1.0}}, 14 * bin_width},
+  };
+  for (const auto& c : cases) {
+    Hops().clear();
+    const auto blocks = Feed(Render(c.tone, 22050, 0.6, 12000), 22050);
+    for (std::size_t b = 2; b < blocks.size(); ++b) {
+      EXPECT_LT(std::fabs(Cents_off(blocks[b].frequency, c.hop_frequency)), 10.0)
+          << c.name << " block " << b << ": " << blocks[b].frequency;
+    }
+    for (const Hop& hop : Hops()) {
+      if (hop.time < 200) continue;
+      EXPECT_LT(std::fabs(hop.raw_pitch - To_cents(c.hop_frequency)), 10.0) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lirko

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.hpp"
+#include "tests/common/temp_dir.hpp"
+#include "voice/process_pkg.hpp"
+#include "voice/wavefile_pkg.hpp"
+
+namespace lirko {
+namespace {
+
+using namespace process_pkg;
+
+class Recording_test : public testing::Temp_dir_test {
+ protected:
+  void SetUp() override {
+    Temp_dir_test::SetUp();
+    platform::Take_recorded_boxes();
+  }
+};
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// The header as it must be, for a data length and a rate.
+std::string Header(std::uint32_t length, std::uint32_t rate) {
+  auto le32 = [](std::uint32_t v) {
+    return Bytes({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+  };
+  return "RIFF" + le32(length + 36) + "WAVE" + "fmt " + le32(16) + Bytes({1, 0, 1, 0}) + le32(rate) +
+         le32(rate * 2) + Bytes({2, 0, 16, 0}) + "data" + le32(length);
+}
+
+TEST_F(Recording_test, One_second_at_22050_hz_has_the_header_of_its_buffers) {
+  Init_analysis(22050, 2048);
+  ASSERT_TRUE(Start_recording(Path("voice")));
+  EXPECT_TRUE(Is_recording());
+  std::vector<std::uint8_t> buffer(2048);
+  std::string samples;
+  for (int b = 0; b < 21; ++b) {
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(b * 7 + i);
+    Save_wave_file(buffer);
+    samples.append(buffer.begin(), buffer.end());
+  }
+  Termine_sauvegarde();
+  EXPECT_FALSE(Is_recording());
+  const std::string file = Read_file("voice.wav");
+  ASSERT_EQ(file.size(), 44u + 21 * 2048);
+  EXPECT_EQ(file.substr(0, 44), Header(21 * 2048, 22050));
+  EXPECT_EQ(file.substr(4, 4), Bytes({0x24, 0xA8, 0, 0}));  // 43008 + 36
+  EXPECT_EQ(file.substr(44), samples);
+}
+
+TEST_F(Recording_test, A_recording_stopped_at_once_is_a_valid_empty_file) {
+  Init_analysis(44100, 4096);
+  Write_file("voice.wav", std::string(5000, 'x'));  // replaced
+  ASSERT_TRUE(Start_recording(Path("voice")));
+  Termine_sauvegarde();
+  EXPECT_EQ(Read_file("voice.wav"), Header(0, 44100));
+  EXPECT_TRUE(platform::Take_recorded_boxes().empty());
+}
+
+TEST_F(Recording_test, A_file_that_cannot_be_created_is_reported_and_nothing_records) {
+  Init_analysis(11025, 1024);
+  const std::string base = Path("no_such_folder/voice");
+  EXPECT_FALSE(Start_recording(base));
+  EXPECT_FALSE(Is_recording());
+  const auto boxes = platform::Take_recorded_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error !");
+  EXPECT_EQ(boxes[0].text, "\"" + base + ".wav\":\n\r\n\rUnable to create the file !\n\r\n\r" +
+                               "Check if it is not used by another application.");
+  EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// A write that fails is logged, and the final header counts only what the file
+// holds, so that the file stays readable.
+TEST_F(Recording_test, A_failed_write_is_logged_and_left_out_of_the_lengths) {
+  Init_analysis(22050, 2048);
+  ASSERT_TRUE(Start_recording(Path("voice")));
+  rlimit previous{};
+  ::getrlimit(RLIMIT_FSIZE, &previous);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = previous;
+  limit.rlim_cur = 44 + 3000;  // room for one buffer and a half
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const std::vector<std::uint8_t> buffer(2048, 0x11);
+  for (int b = 0; b < 3; ++b) Save_wave_file(buffer);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, old_handler);
+  Termine_sauvegarde();
+  const std::string file = Read_file("voice.wav");
+  ASSERT_EQ(file.size(), 44u + 3000);
+  EXPECT_EQ(file.substr(0, 44), Header(3000, 22050));
+  EXPECT_NE(Read_file("log.txt").find("in Save_wave_file: WriteFile"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lirko

@@ -1,0 +1,478 @@
+#include "voice/process_pkg.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <numbers>
+#include <source_location>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "support/byte_io.hpp"
+#include "support/common_types.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+#include "voice/data_pkg.hpp"
+#include "voice/wavefile_pkg.hpp"
+
+namespace lirko::process_pkg {
+namespace {
+
+constexpr int max_peaks = 6;
+constexpr int first_bin = 2;
+constexpr int last_bin = 58;
+constexpr std::int16_t silence = 1000;
+constexpr std::int16_t overload_level = 32599;
+constexpr double lowest_pitch = 60.0;
+
+struct Analysis {
+  std::int32_t sampling_frequency = 0;
+  std::int32_t block_length = 0;
+  std::int32_t log2_n = 0;
+  std::int32_t n = 0;
+  std::int32_t hop = 0;
+  double ms_per_sample = 0.0;
+  std::vector<double> buffer;  // the latest N + B samples, oldest first
+  std::int32_t total_samples = 0;
+  std::int32_t clock_samples = 0;
+  std::int32_t position = 0;  // first sample of the next hop not analysed
+  std::int32_t tracked_bin = 0;
+  std::int32_t rank = 0;
+  std::array<Peak, max_peaks> peaks{};
+  std::int32_t peak_count = 0;
+  std::array<double, spectrum_points> spectrum{};
+  std::vector<std::int32_t> bit_reverse;
+  std::vector<std::complex<double>> twiddle;  // by stage
+  std::vector<std::complex<double>> work;
+  std::vector<double> magnitude;
+  std::vector<double> differences;  // by lag, for the largest lag range there can be
+  Block_result last;
+};
+
+Analysis a;
+std::atomic<std::int32_t> analysis_clock{0};
+Connections connected;
+
+// Rounded to the nearest whole number, halves away from zero; a value that no
+// whole number of 64 bits holds fails the range check.
+std::int64_t Rounded(double value,
+                     const std::source_location& where = std::source_location::current()) {
+  if (!(std::fabs(value) < 9.0e18)) checked::Fail("real value out of range", where);
+  return std::llround(value);
+}
+
+// Milliseconds of sample number s; every time handed out goes through here.
+std::int32_t Time_of_sample(std::int64_t s) {
+  const double micro = static_cast<double>(Rounded(static_cast<double>(s) * a.ms_per_sample * 1000.0));
+  return checked::To_int32(Rounded(micro / 1000.0));
+}
+
+std::int32_t Time_at(std::int32_t index) {
+  return Time_of_sample(static_cast<std::int64_t>(a.total_samples) + index);
+}
+
+std::int32_t Buffer_size() { return a.n + a.block_length; }
+
+void Build_fft_tables() {
+  a.bit_reverse.assign(a.n, 0);
+  for (std::int32_t i = 0; i < a.n; ++i) {
+    std::int32_t r = 0;
+    for (std::int32_t b = 0; b < a.log2_n; ++b) r |= ((i >> b) & 1) << (a.log2_n - 1 - b);
+    a.bit_reverse[i] = r;
+  }
+  a.twiddle.assign(a.log2_n + 1, {1.0, 0.0});
+  for (std::int32_t s = 1; s <= a.log2_n; ++s) {
+    const double angle = std::numbers::pi / static_cast<double>(1 << (s - 1));
+    a.twiddle[s] = {std::cos(angle), std::sin(angle)};
+  }
+  a.work.assign(a.n, {0.0, 0.0});
+  a.magnitude.assign(a.n, 0.0);
+}
+
+// Radix 2, decimation in time, in place on the bit-reversed input.
+void Fft() {
+  for (std::int32_t s = 1; s <= a.log2_n; ++s) {
+    const std::int32_t h = 1 << (s - 1);
+    std::complex<double> w{1.0, 0.0};
+    for (std::int32_t j = 0; j < h; ++j) {
+      for (std::int32_t k = j; k < a.n; k += 2 * h) {
+        const std::complex<double> t = w * a.work[k + h];
+        a.work[k + h] = a.work[k] - t;
+        a.work[k] = a.work[k] + t;
+      }
+      w *= a.twiddle[s];
+    }
+  }
+}
+
+// Magnitudes of the N samples from the analysis position, no window, no scaling.
+void Compute_spectrum() {
+  const double* x = &a.buffer[checked::Index(a.position, a.buffer.size())];
+  checked::Index(a.position + a.n - 1, a.buffer.size());
+  for (std::int32_t i = 0; i < a.n; ++i) a.work[a.bit_reverse[i]] = {x[i], 0.0};
+  Fft();
+  for (std::int32_t k = 0; k < a.n; ++k) a.magnitude[k] = std::abs(a.work[k]);
+}
+
+// The points of bins 2..58 scaled to the level; all 0 when every magnitude is 0.
+void Scale_spectrum(std::int16_t level) {
+  std::copy(a.magnitude.begin() + first_bin, a.magnitude.begin() + last_bin + 1, a.spectrum.begin());
+  const double m = *std::max_element(a.spectrum.begin(), a.spectrum.end());
+  for (double& point : a.spectrum) point = m > 0.0 ? level * (point / m) / 32767.0 : 0.0;
+}
+
+void Find_peaks() {
+  const bool pics = debug_pkg::Is_On("pics");
+  if (pics) log::New_Line();
+  double m = 0.0;
+  for (std::int32_t i = 1; i < a.n / 2; ++i) m = std::max(m, a.magnitude[i]);
+  a.peak_count = 0;
+  for (std::int32_t i = first_bin; i <= last_bin && a.peak_count < max_peaks; ++i) {
+    const double v = a.magnitude[i];
+    if (v > m / 10.0 && v >= a.magnitude[i - 1] && v >= a.magnitude[i + 1]) {
+      const double frequency = static_cast<double>(i) * a.sampling_frequency / a.n;
+      a.peaks[a.peak_count++] = {i, frequency, v};
+      if (pics) log::Put(log::Image(i) + ":" + log::Image(Rounded(frequency)));
+    }
+  }
+  if (a.peak_count == 0 && debug_pkg::Is_On("process")) {
+    log::Put("Pas de pics:");
+    log::New_Line();
+  }
+}
+
+void Trace(std::string_view label, std::int64_t value) {
+  if (debug_pkg::Is_On("pics")) log::Put(std::string(label) + log::Image(value));
+}
+
+void Trace(std::string_view text) {
+  if (debug_pkg::Is_On("pics")) log::Put(text);
+}
+
+// The chosen pitch of one hop goes to the history.
+void Store_hop(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
+  const std::int16_t smoothed = data_pkg::Add_pitch(time, pitch, amplitude);
+  if (connected.hop != nullptr) connected.hop({time, pitch, smoothed, amplitude});
+}
+
+// Every hop that is complete in the buffer gets "no pitch".
+void Mark_no_pitch() {
+  while (a.position + a.hop < Buffer_size() - 1) {
+    Store_hop(Time_at(a.position), 0, 0);
+    if (debug_pkg::Is_On("pics")) {
+      log::New_Line();
+      log::Put("-> 0");
+    }
+    a.position += a.hop;
+  }
+}
+
+// Squared differences of the hop at the analysis position for every lag of the range.
+void Compute_differences(Lags lags) {
+  checked::Index(a.position, a.buffer.size());
+  const double* x = &a.buffer[a.position];
+  for (std::int32_t lag = lags.lo; lag <= lags.hi; ++lag) {
+    double d = 0.0;
+    for (std::int32_t i = 0; i < a.hop; ++i) {
+      const double e = x[i] - x[i + lag];
+      d += e * e;
+    }
+    a.differences[lag] = d;
+  }
+}
+
+// The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
+double Best_lag(Lags lags) {
+  const std::vector<double>& d = a.differences;
+  std::int32_t best = lags.lo;
+  for (std::int32_t lag = lags.lo + 1; lag <= lags.hi; ++lag) {
+    if (d[lag] < d[best]) best = lag;
+  }
+  if (!(d[best] < d[lags.lo]) || !(d[best] < d[lags.hi])) return 0.0;
+  const double g = d[best + 1] + d[best - 1] - 2.0 * d[best];
+  if (g > 0.0) return best + (d[best - 1] - d[best + 1]) / (2.0 * g);
+  return best;
+}
+
+// The largest of 0 and the hop + 1 samples from the analysis position (signed).
+double Hop_amplitude() {
+  const double* x = &a.buffer[a.position];
+  return std::max(0.0, *std::max_element(x, x + a.hop + 1));
+}
+
+// Measures the pitch of every hop that the lag range allows, around the tracked
+// bin; the block's frequency is the mean of the hops' frequencies.
+double Refine_pitch() {
+  const std::int32_t q = a.tracked_bin;
+  if (q < 2) return 0.0;
+  const std::int32_t r = a.rank;
+  const Lags lags = Lag_range(a.n, q, r);
+  checked::Index(lags.hi, a.differences.size());
+  checked::In_range(lags.lo, 1, lags.hi);
+  double sum = 0.0;
+  std::int32_t count = 0;
+  while (a.position + a.hop + lags.hi < Buffer_size() - 1) {
+    const std::int32_t t = Time_at(a.position);
+    Compute_differences(lags);
+    const double amplitude = Hop_amplitude();
+    const double l = Best_lag(lags);
+    if (l == 0.0) break;  // an edge minimum: this hop waits for the next block
+    ++count;
+    const double g = a.sampling_frequency / l * r;
+    sum += g;
+    Store_hop(t, checked::To_int16(Rounded(To_cents(g))), checked::To_int16(Rounded(amplitude)));
+    if (debug_pkg::Is_On("pics")) {
+      log::New_Line();
+      log::Put("->" + log::Image(Rounded(g)));
+    }
+    a.position += a.hop;
+  }
+  // The hops already carry the chosen peak's frequency for every rank, so the
+  // block's frequency is their mean: the read-outs then agree with the curve.
+  return count == 0 ? 0.0 : sum / count;
+}
+
+void Show_block(const Block_result& result) {
+  a.last = result;
+  if (result.frequency > 0.0 && connected.show_pitch != nullptr) {
+    connected.show_pitch(result.frequency, result.note, result.octave);
+  }
+  if (connected.draw_level != nullptr) connected.draw_level(result.level);
+  if (connected.draw_spectrum != nullptr) {
+    connected.draw_spectrum(result.level >= silence ? result.highlight : -1);
+  }
+  if (result.level > overload_level && connected.overload != nullptr) connected.overload();
+}
+
+// The read-outs of the block, with the highlight of the tracked bin when it has a pitch.
+Block_result Block_of(std::int16_t level, const Pitch_read_out& pitch) {
+  return {level, pitch.frequency, pitch.note, pitch.octave,
+          pitch.frequency > 0.0 ? a.tracked_bin - 1 : 0};
+}
+
+// Recording state.
+struct Recording {
+  bool on = false;
+  std::string file_name;
+  platform::HANDLE file = platform::INVALID_HANDLE_VALUE;
+  std::int32_t bytes_written = 0;
+};
+
+Recording rec;
+
+constexpr std::string_view line_break = "\n\r";
+
+}  // namespace
+
+void Connect(const Connections& connections) { connected = connections; }
+
+void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
+  a.sampling_frequency = sampling_frequency;
+  a.block_length = checked::To_int32(checked::In_range(block_length, 2, 1 << 20));
+  a.log2_n = sampling_frequency == 11025 ? 9 : sampling_frequency == 22050 ? 10 : 11;
+  a.n = 1 << a.log2_n;
+  a.hop = checked::To_int32(Rounded(0.015 * sampling_frequency));
+  a.ms_per_sample = 1000.0 / static_cast<double>(checked::In_range(sampling_frequency, 1, 1 << 20));
+  Build_fft_tables();
+  a.buffer.assign(Buffer_size(), 0.0);
+  // The widest lag range: bin 2 at rank 2, widened by a few lags at most.
+  a.differences.assign(2 * a.n + 8, 0.0);
+  a.total_samples = 0;
+  a.clock_samples = Buffer_size();
+  a.position = Buffer_size() - 1;
+  a.tracked_bin = 0;
+  a.rank = 0;
+  a.peak_count = 0;
+  a.spectrum.fill(0.0);
+  a.last = {};
+}
+
+void Advance_clock(std::int32_t n) {
+  checked::In_range(n, 0, INT32_MAX);
+  a.total_samples = checked::To_int32(static_cast<std::int64_t>(a.total_samples) + n);
+  a.clock_samples = checked::To_int32(static_cast<std::int64_t>(a.clock_samples) + n);
+  analysis_clock.store(Time_of_sample(a.clock_samples), std::memory_order_relaxed);
+}
+
+void Add_samples(std::span<const std::int16_t> samples) {
+  const auto n = static_cast<std::int32_t>(checked::In_range(
+      static_cast<std::int64_t>(samples.size()), 0, static_cast<std::int64_t>(a.buffer.size())));
+  std::memmove(a.buffer.data(), a.buffer.data() + n, (a.buffer.size() - n) * sizeof(double));
+  std::copy(samples.begin(), samples.end(), a.buffer.end() - n);
+  a.position -= n;
+}
+
+void Analyse_block(std::int16_t level) {
+  double f = 0.0;
+  if (level <= silence) {
+    a.tracked_bin = 0;
+    a.spectrum.fill(0.0);
+  } else {
+    Compute_spectrum();
+    Scale_spectrum(level);
+    Find_peaks();
+    const Choice choice =
+        Choose_peak(std::span<const Peak>(a.peaks.data(), a.peak_count), a.tracked_bin, a.rank);
+    a.tracked_bin = choice.tracked_bin;
+    a.rank = choice.rank;
+    if (choice.frequency > 0.0) f = Refine_pitch();
+  }
+  const Pitch_read_out pitch = Read_out(f);
+  if (pitch.frequency == 0.0) Mark_no_pitch();
+  Show_block(Block_of(level, pitch));
+}
+
+Pitch_read_out Read_out(double frequency) {
+  if (!(frequency > lowest_pitch)) return {};
+  const std::int64_t d = Rounded(To_cents(frequency) / 100.0);
+  return {frequency, static_cast<std::int32_t>(d % 12), checked::To_int32(checked::Divide(d, 12) - 2)};
+}
+
+std::int32_t Get_clock() { return analysis_clock.load(std::memory_order_relaxed); }
+
+std::int16_t Level(std::span<const std::int16_t> samples) {
+  std::int32_t level = 0;
+  for (std::int16_t s : samples) level = std::max(level, std::min(std::abs(static_cast<std::int32_t>(s)), 32767));
+  return static_cast<std::int16_t>(level);
+}
+
+double To_cents(double frequency) {
+  return std::log10(frequency / 440.0) * 3986.313714 + 6900.0;
+}
+
+std::span<const double, spectrum_points> Spectrum() { return a.spectrum; }
+
+Block_result Last_block() { return a.last; }
+
+Parameters Current_parameters() {
+  return {a.sampling_frequency, a.block_length, a.n, a.hop};
+}
+
+std::int32_t Find_harmonic(std::span<const Peak> peaks, std::int32_t b, std::int32_t h) {
+  const std::int32_t target = h * peaks[checked::Index(b - 1, peaks.size())].bin;
+  for (std::int32_t k = b + 1; k <= static_cast<std::int32_t>(peaks.size()); ++k) {
+    if (std::abs(peaks[k - 1].bin - target) <= h) return k;
+  }
+  return 0;
+}
+
+Choice Choose_peak(std::span<const Peak> peaks, std::int32_t tracked_bin, std::int32_t rank) {
+  const auto count = static_cast<std::int32_t>(peaks.size());
+  if (count == 0) return {0.0, tracked_bin, 0};
+  if (count == 1) return {peaks[0].frequency, peaks[0].bin, 1};
+  if (tracked_bin > 0) {
+    Trace("Prev bin=", tracked_bin);
+    for (const Peak& p : peaks) {
+      if (std::abs(p.bin - tracked_bin) <= 2) {
+        // After a block without peaks the rank is 0; the note goes on, so rank 1.
+        const std::int32_t kept = rank == 0 ? 1 : rank;
+        Trace("New bin=", p.bin);
+        Trace("Rang=", kept);
+        return {p.frequency, p.bin, kept};
+      }
+    }
+  }
+  std::int32_t b = 0, h2 = 0, h3 = 0;
+  for (std::int32_t k = 1; k <= count && b == 0; ++k) {
+    h2 = Find_harmonic(peaks, k, 2);
+    h3 = Find_harmonic(peaks, k, 3);
+    if ((h2 != 0 && (h2 == k + 1 || (h3 != 0 && h3 == h2 + 1))) || (h2 == 0 && h3 == k + 1)) b = k;
+  }
+  if (b == 0) {
+    Trace("Pas de fonda");
+    const double half = peaks[0].frequency / 2.0;
+    const double third = peaks[1].frequency / 3.0;
+    const std::int32_t r = half >= 0.9 * third && half <= 1.1 * third ? 2 : 1;
+    Trace("1er pic=", peaks[0].bin);
+    Trace("Rang=", r);
+    return {peaks[0].frequency, peaks[0].bin, r};
+  }
+  Trace("F=", b);
+  if (h2 != 0) Trace("H2=", h2);
+  if (h3 != 0) Trace("H3=", h3);
+  const Peak& fundamental = peaks[b - 1];
+  if (h2 != 0 && peaks[h2 - 1].magnitude > 5.0 * fundamental.magnitude) {
+    Trace("** H2 **");
+    return {peaks[h2 - 1].frequency, peaks[h2 - 1].bin, 2};
+  }
+  const bool octave_up = tracked_bin > 0 && std::abs(fundamental.bin - 2 * tracked_bin) <= 1;
+  return {fundamental.frequency, fundamental.bin, octave_up ? 2 : 1};
+}
+
+Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r) {
+  Lags lags{checked::To_int32(checked::Divide(n, q + 1) * r),
+            checked::To_int32(checked::Divide(n + q - 2, q - 1) * r)};
+  if (lags.hi - lags.lo < 5) {
+    const std::int32_t w = (lags.lo + 5 - lags.hi) / 2 + 1;
+    lags.hi += w;
+    lags.lo -= w;
+  }
+  return lags;
+}
+
+bool Start_recording(const std::string& base) {
+  rec.file_name = base + ".wav";
+  const platform::HANDLE file =
+      platform::CreateFileA(rec.file_name.c_str(), platform::FILE_GENERIC_WRITE,
+                            platform::FILE_SHARE_READ, platform::CREATE_ALWAYS,
+                            platform::FILE_ATTRIBUTE_NORMAL);
+  if (file == platform::INVALID_HANDLE_VALUE) {
+    utils_pkg::Error_box("Error !", "\"" + rec.file_name + "\":" + std::string(line_break) +
+                                        std::string(line_break) + "Unable to create the file !" +
+                                        std::string(line_break) + std::string(line_break) +
+                                        "Check if it is not used by another application.");
+    rec.on = false;
+    return false;
+  }
+  try {
+    wavefile_pkg::Write_wave_header(file, 0, a.sampling_frequency);
+  } catch (...) {
+    platform::CloseHandle(file);
+    throw;
+  }
+  rec.file = file;
+  rec.bytes_written = 0;
+  rec.on = true;
+  return true;
+}
+
+void Save_wave_file(std::span<const std::uint8_t> data) {
+  // One write a buffer; a short write is finished (or its failure found) by the next call.
+  std::size_t done = 0;
+  while (done < data.size()) {
+    platform::DWORD moved = 0;
+    const bool ok = platform::WriteFile(rec.file, data.data() + done,
+                                        static_cast<platform::DWORD>(data.size() - done), &moved);
+    done += moved;
+    if (!ok || moved == 0) {
+      utils_pkg::Log_windows_error("Save_wave_file: WriteFile");
+      break;
+    }
+  }
+  // Only what reached the file is counted, so that the header never promises
+  // samples the file does not hold.
+  rec.bytes_written = checked::To_int32(static_cast<std::int64_t>(rec.bytes_written) +
+                                        static_cast<std::int64_t>(done));
+}
+
+void Termine_sauvegarde() {
+  if (!rec.on) return;
+  rec.on = false;
+  if (!platform::CloseHandle(rec.file)) utils_pkg::Log_windows_error("Termine_sauvegarde: CloseHandle-1");
+  rec.file = platform::CreateFileA(rec.file_name.c_str(), platform::FILE_GENERIC_WRITE,
+                                   platform::FILE_SHARE_READ, platform::OPEN_EXISTING,
+                                   platform::FILE_ATTRIBUTE_NORMAL);
+  if (rec.file == platform::INVALID_HANDLE_VALUE) {
+    utils_pkg::Log_windows_error("Termine_sauvegarde: CreateFile");
+  }
+  wavefile_pkg::Write_wave_header(rec.file, rec.bytes_written, a.sampling_frequency);
+  if (!platform::CloseHandle(rec.file)) utils_pkg::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
+  rec.file = platform::INVALID_HANDLE_VALUE;
+}
+
+bool Is_recording() { return rec.on; }
+
+}  // namespace lirko::process_pkg

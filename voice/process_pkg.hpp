@@ -1,0 +1,124 @@
+// The voice analysis: the analysis clock, the pitch of every 15 ms of sound
+// (handed to the history), the spectrum, level and pitch of every capture buffer
+// (handed to whatever display is connected), and the recording to a WAVE file.
+//
+// Threads: everything runs on the main thread, inside the handling of capture
+// buffers and of the main window's commands, except Get_clock, which any
+// thread may call (the player's tick reads it every 10 ms).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace lirko::process_pkg {
+
+// One history entry as it was made: the pitch before and after the running median.
+struct Hop {
+  std::int32_t time;
+  std::int16_t raw_pitch;
+  std::int16_t smoothed_pitch;
+  std::int16_t amplitude;
+};
+
+// Where the results of each analysed buffer go. Unset members are not called.
+struct Connections {
+  void (*show_pitch)(double frequency, std::int32_t note, std::int32_t octave) = nullptr;
+  void (*draw_level)(std::int16_t level) = nullptr;
+  // highlight: the spectrum point to mark (1..57), 0 for no pitch, -1 for a quiet block.
+  void (*draw_spectrum)(std::int32_t highlight) = nullptr;
+  // The input overloads (level above 32599): the receiver lowers the microphone
+  // volume when the "Automatic volume" option is on.
+  void (*overload)() = nullptr;
+  // After every history entry.
+  void (*hop)(const Hop& hop) = nullptr;
+};
+
+// What the last analysed buffer showed.
+struct Block_result {
+  std::int16_t level = 0;
+  double frequency = 0.0;  // Hz, 0 = no pitch
+  std::int32_t note = 0;   // 0 = C ... 11 = B
+  std::int32_t octave = 0;
+  std::int32_t highlight = 0;  // tracked spectrum bin - 1, 0 without pitch
+};
+
+inline constexpr int spectrum_points = 57;  // bins 2..58
+
+void Connect(const Connections& connections);
+
+// Sets the parameters for the sampling frequency and the block length B, builds
+// the tables and buffers and resets the analysis. Called at every start.
+void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length);
+// For every capture buffer, analysed or not: n samples more on the clock.
+void Advance_clock(std::int32_t n);
+// For every analysed buffer, after Advance_clock: appends the samples.
+void Add_samples(std::span<const std::int16_t> samples);
+// Analyses what Add_samples brought; level is the buffer's Level.
+void Analyse_block(std::int16_t level);
+// The analysis clock in ms. Any thread.
+std::int32_t Get_clock();
+
+// The frequency shown with its note (0 = C ... 11 = B) and octave (A 440 Hz is in
+// octave 3); all 0 at or below 60 Hz, which counts as no pitch.
+struct Pitch_read_out {
+  double frequency = 0.0;
+  std::int32_t note = 0;
+  std::int32_t octave = 0;
+};
+Pitch_read_out Read_out(double frequency);
+
+// The largest absolute sample value, -32768 counting as 32767; 0 for no samples.
+std::int16_t Level(std::span<const std::int16_t> samples);
+// Cents on the MIDI scale (6900 = A 440 Hz).
+double To_cents(double frequency);
+
+// The last block's spectrum points (point k holds bin k + 2), each 0..1, and results.
+std::span<const double, spectrum_points> Spectrum();
+Block_result Last_block();
+
+// Analysis parameters in force.
+struct Parameters {
+  std::int32_t sampling_frequency;
+  std::int32_t block_length;
+  std::int32_t fft_size;
+  std::int32_t hop;
+};
+Parameters Current_parameters();
+
+// Steps of the analysis, public so that they can be checked on their own.
+struct Peak {
+  std::int32_t bin;
+  double frequency;
+  double magnitude;
+};
+struct Choice {
+  double frequency;          // of the chosen peak; 0 when there is none
+  std::int32_t tracked_bin;  // 0 = none
+  std::int32_t rank;         // 1, or 2 when the chosen peak is taken for a second harmonic
+};
+// Chooses the peak that stands for the sung note, given the bin and rank left by
+// the previous block.
+Choice Choose_peak(std::span<const Peak> peaks, std::int32_t tracked_bin, std::int32_t rank);
+// The 1-based index of the first peak after peak b whose bin is within h bins of
+// h times peak b's bin; 0 when there is none.
+std::int32_t Find_harmonic(std::span<const Peak> peaks, std::int32_t b, std::int32_t h);
+struct Lags {
+  std::int32_t lo;
+  std::int32_t hi;
+};
+// The lags searched around the period of spectrum bin q for an FFT of n, rank r.
+Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r);
+
+// Recording: every analysed buffer goes to "base.wav" while it is on.
+// Creates the file and writes a provisional header; shows "Error !" and returns
+// false when the file cannot be created.
+bool Start_recording(const std::string& base);
+// Appends a buffer's bytes.
+void Save_wave_file(std::span<const std::uint8_t> data);
+// Rewrites the header with the final lengths and closes the file.
+void Termine_sauvegarde();
+bool Is_recording();
+
+}  // namespace lirko::process_pkg

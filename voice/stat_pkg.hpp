@@ -1,0 +1,14 @@
+// The running median that smooths the sung pitch before it is stored.
+//
+// Threads: the main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace lirko::stat_pkg {
+
+// The median of the last 13 values given, values not yet given counting as 0.
+// The state lives for the whole run: it is never reset, not even by a Clear.
+std::int16_t Median13(std::int16_t value);
+
+}  // namespace lirko::stat_pkg

@@ -1,0 +1,19 @@
+// The header of the WAVE files the recording writes: PCM, 16-bit mono.
+//
+// Threads: the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "support/byte_io.hpp"
+
+namespace lirko::wavefile_pkg {
+
+inline constexpr int header_length = 44;
+
+// Writes the 44 header bytes at the file's current position, one byte a call;
+// a failed write raises BYTE_IO.FILE_ERROR.
+void Write_wave_header(byte_io::File_type file, std::int32_t data_length,
+                       std::int32_t sampling_frequency);
+
+}  // namespace lirko::wavefile_pkg
