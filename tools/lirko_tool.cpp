@@ -6,6 +6,7 @@
 
 #include "support/common_types.hpp"
 #include "tools/lirko_tool.hpp"
+#include "tools/tool_song.hpp"
 
 namespace lirko::tools {
 namespace {
@@ -18,7 +19,7 @@ struct Command {
 
 // One line a command.
 constexpr Command commands[] = {
-    {"", "", nullptr},
+    {"song", "song FILE [--melody N]   what the program makes of a MIDI or karaoke file (JSON)", Song},
 };
 
 int Usage(std::FILE* out, int status) {

@@ -1,0 +1,242 @@
+#include "tools/tool_song.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "platform/message_box.hpp"
+#include "song/midi_pkg.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "tools/json_writer.hpp"
+
+namespace lirko::tools {
+namespace {
+
+using midifile_pkg::Event_list;
+using midifile_pkg::Song;
+
+constexpr const char* usage = "usage: lirko-tool song FILE [--melody N]\n";
+
+struct Options {
+  std::string file;
+  std::optional<std::int32_t> melody;
+};
+
+std::optional<std::int32_t> Number(std::string_view word) {
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<Options> Parse(Arguments arguments) {
+  Options options;
+  bool have_file = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--melody" && i + 1 < arguments.size() && !options.melody) {
+      options.melody = Number(arguments[++i]);
+      if (!options.melody) return std::nullopt;
+    } else if (!have_file && !arguments[i].starts_with("--")) {
+      options.file = std::string(arguments[i]);
+      have_file = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!have_file) return std::nullopt;
+  return options;
+}
+
+std::optional<std::string> Decoded(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return Windows_1252_to_utf8(*text);
+}
+
+void Text_or_null(Json_writer& json, const std::optional<std::string>& text) {
+  if (text) {
+    json.Value(*text);
+  } else {
+    json.Null();
+  }
+}
+
+void Number_or_null(Json_writer& json, bool present, std::int64_t number) {
+  if (present) {
+    json.Value(number);
+  } else {
+    json.Null();
+  }
+}
+
+void Song_lists(Json_writer& json, const Song& song) {
+  json.Key("tempos").Begin_array();
+  for (auto* e = song.tempo_list.first; e != nullptr; e = e->next) {
+    json.Begin_object().Key("tick").Value(e->time).Key("ms").Value(e->ms).Key("tempo").Value(e->tempo).End_object();
+  }
+  json.End_array();
+  json.Key("time_signatures").Begin_array();
+  for (auto* e = song.time_signature_list.first; e != nullptr; e = e->next) {
+    json.Begin_object().Key("tick").Value(e->time).Key("ms").Value(e->ms).Key("bytes").Begin_array();
+    for (auto b : e->signature) json.Value(b);
+    json.End_array().End_object();
+  }
+  json.End_array();
+}
+
+void Tracks(Json_writer& json, const Song& song) {
+  json.Key("tracks").Begin_array();
+  for (const auto& track : song.tracks) {
+    json.Begin_object().Key("number").Value(track.number);
+    Text_or_null(json.Key("name"), Decoded(track.name));
+    Text_or_null(json.Key("instrument_name"), Decoded(track.instrument_name));
+    json.Key("program").Value(track.program);
+    json.Key("largest_polyphony").Value(track.largest_polyphony);
+    json.Key("lyrics_score").Value(track.lyrics_score);
+    json.Key("events").Value(static_cast<std::int64_t>(track.storage.size()));
+    json.End_object();
+  }
+  json.End_array();
+}
+
+void Melody(Json_writer& json) {
+  json.Key("melody_notes").Begin_array();
+  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next) {
+    json.Begin_array().Value(n->start).Value(n->end).Value(n->note).End_array();
+  }
+  json.End_array();
+  json.Key("bars").Begin_array();
+  for (auto* b = midi_pkg::First_bar(); b != nullptr; b = b->next) {
+    json.Begin_array().Value(b->number).Value(b->start).Value(b->end).End_array();
+  }
+  json.End_array();
+}
+
+// What the lyrics panel shows from the start of the song.
+void Lyrics(Json_writer& json) {
+  json.Key("lyrics").Begin_array();
+  midi_pkg::Rewind();
+  for (auto l = midi_pkg::Next_Lyric(false); l.text != nullptr; l = midi_pkg::Next_Lyric(true)) {
+    json.Begin_array().Value(l.time).Value(Windows_1252_to_utf8(*l.text)).End_array();
+  }
+  json.End_array();
+}
+
+std::string Loaded_report(const std::string& file) {
+  const Song& song = *midi_pkg::Current_song();
+  Json_writer json;
+  json.Begin_object();
+  json.Key("file").Value(file);
+  json.Key("song_name").Value(midi_pkg::Song_Name());
+  json.Key("division").Value(song.division);
+  json.Key("track_count").Value(song.track_count);
+  Song_lists(json, song);
+  Tracks(json, song);
+  const auto* lyrics = midi_pkg::Lyrics_track();
+  Number_or_null(json.Key("lyrics_track"), lyrics != nullptr, lyrics != nullptr ? lyrics->number : 0);
+  json.Key("candidates").Begin_array();
+  for (const auto& c : midi_pkg::Candidates(song)) json.Value(c.track_number);
+  json.End_array();
+  json.Key("melody_track").Value(midi_pkg::Melody_track_number());
+  json.Key("song_length_ms").Value(midi_pkg::Song_length());
+  json.Key("lowest_note").Value(midi_pkg::Lowest_note());
+  json.Key("highest_note").Value(midi_pkg::Highest_note());
+  Melody(json);
+  Lyrics(json);
+  return json.End_object().Text();
+}
+
+std::string Choice_report(const std::vector<midi_pkg::Candidate>& offered) {
+  Json_writer json;
+  json.Begin_object().Key("candidates").Begin_array();
+  for (const auto& c : offered) json.Value(c.track_number);
+  json.End_array().Key("labels").Begin_array();
+  for (const auto& c : offered) json.Value(Windows_1252_to_utf8(c.label));
+  return json.End_array().End_object().Text();
+}
+
+std::string Error_report(const std::vector<platform::Message_box>& boxes) {
+  Json_writer json;
+  json.Begin_object().Key("error").Value(midi_pkg::Last_load_error()).Key("box");
+  if (boxes.empty()) {
+    json.Null();
+  } else {
+    json.Value(boxes.back().caption + "|" + boxes.back().text);  // file names stay as the system gives them
+  }
+  return json.End_object().Text();
+}
+
+int Load_and_report(const Options& options, std::string& report) {
+  std::vector<midi_pkg::Candidate> offered;
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [&] { return options.file; };
+  context.select_track = [&](const Song&, const midifile_pkg::Track*, std::span<const midi_pkg::Candidate> rows) {
+    offered.assign(rows.begin(), rows.end());
+    const bool known = std::any_of(rows.begin(), rows.end(), [&](const auto& c) {
+      return options.melody && c.track_number == *options.melody;
+    });
+    return known ? *options.melody : -1;
+  };
+  platform::Take_recorded_boxes();
+  if (midi_pkg::Load(context)) {
+    report = Loaded_report(options.file);
+    return 0;
+  }
+  const auto boxes = platform::Take_recorded_boxes();
+  if (!offered.empty() && midi_pkg::Last_load_error().empty()) {
+    report = Choice_report(offered);
+    if (options.melody) std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate\n", *options.melody);
+    return 2;
+  }
+  report = Error_report(boxes);
+  return 1;
+}
+
+}  // namespace
+
+std::string Windows_1252_to_utf8(std::string_view text) {
+  // 0x80 to 0x9F; 0 where the byte is unassigned.
+  static constexpr std::uint16_t high_controls[32] = {
+      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::uint32_t code = byte;
+    if (byte >= 0x80 && byte <= 0x9F && high_controls[byte - 0x80] != 0) code = high_controls[byte - 0x80];
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+int Song_report(Arguments arguments, std::string& report) {
+  const auto options = Parse(arguments);
+  if (!options) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  log::Open();
+  debug_pkg::Read_Switches();
+  const int status = Load_and_report(*options, report);
+  log::Close();
+  return status;
+}
+
+int Song(Arguments arguments) {
+  std::string report;
+  const int status = Song_report(arguments, report);
+  std::fputs(report.c_str(), stdout);
+  return status;
+}
+
+}  // namespace lirko::tools

@@ -1,0 +1,21 @@
+// lirko-tool song FILE [--melody N]: loads a song through the program's own
+// song model and reports, as one JSON object, what the program makes of it.
+#pragma once
+
+#include <string>
+
+#include "tools/lirko_tool.hpp"
+
+namespace lirko::tools {
+
+// Runs the command; prints the report to standard output and returns the exit
+// status: 0 loaded, 1 refused (the report names the error and the box), 2 a
+// melody track must be chosen with --melody, or the arguments are wrong.
+int Song(Arguments arguments);
+// The same, with the report in `report` instead of standard output.
+int Song_report(Arguments arguments, std::string& report);
+
+// Windows-1252 bytes as UTF-8 (the five unassigned bytes keep their code point).
+std::string Windows_1252_to_utf8(std::string_view text);
+
+}  // namespace lirko::tools
