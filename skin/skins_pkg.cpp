@@ -1,0 +1,481 @@
+#include "skin/skins_pkg.hpp"
+
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "platform/folders.hpp"
+#include "skin/bitmap_pkg.hpp"
+#include "skin/resources_pkg.hpp"
+#include "support/byte_io.hpp"
+#include "support/common_types.hpp"
+#include "support/conversions.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+
+namespace lirko::skins_pkg {
+namespace {
+
+using resources_pkg::Bitmap_id;
+
+// The reader's own failures; they never leave Load_skin.
+LIRKO_EXCEPTION(SYNTAX_ERROR, "SKINS_PKG.LOAD_SKIN.SYNTAX_ERROR");
+
+constexpr std::string_view caption = "Error during software initialization";
+constexpr std::string_view line_break = "\n\r";
+constexpr std::size_t longest_token = 256;
+
+Settings settings;
+std::vector<std::string> skin_list;
+
+// ---- Numbers: decimal, based ("16#1F#"), underscores between digits, an exponent.
+
+constexpr std::int64_t too_big = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+
+int Digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// Digits of `base` with single underscores between them; saturates at too_big.
+std::optional<std::int64_t> Numeral(std::string_view text, int base) {
+  if (text.empty() || text.front() == '_' || text.back() == '_') return std::nullopt;
+  std::int64_t value = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_') {
+      if (text[i + 1] == '_') return std::nullopt;
+      continue;
+    }
+    const int digit = Digit_value(text[i]);
+    if (digit >= base) return std::nullopt;
+    value = std::min(value * base + digit, too_big);
+  }
+  return value;
+}
+
+// "E" or "e", an optional "+", a decimal numeral; empty text means no exponent.
+std::optional<std::int64_t> Exponent(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text[0] != 'E' && text[0] != 'e') return std::nullopt;
+  text.remove_prefix(1);
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  return Numeral(text, 10);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> Integer_value(std::string_view token) {
+  std::int64_t base = 10;
+  std::optional<std::int64_t> mantissa;
+  std::string_view rest;
+  const auto sharp = token.find('#');
+  if (sharp == std::string_view::npos) {
+    const auto e = token.find_first_of("Ee");
+    mantissa = Numeral(token.substr(0, e), 10);
+    rest = e == std::string_view::npos ? std::string_view{} : token.substr(e);
+  } else {
+    const auto closing = token.find('#', sharp + 1);
+    const auto written_base = Numeral(token.substr(0, sharp), 10);
+    if (!written_base || *written_base < 2 || *written_base > 16 || closing == std::string_view::npos) {
+      return std::nullopt;
+    }
+    base = *written_base;
+    mantissa = Numeral(token.substr(sharp + 1, closing - sharp - 1), static_cast<int>(base));
+    rest = token.substr(closing + 1);
+  }
+  const auto exponent = Exponent(rest);
+  if (!mantissa || !exponent) return std::nullopt;
+  std::int64_t value = *mantissa;
+  for (std::int64_t i = 0; i < *exponent && value != 0 && value < too_big; ++i) {
+    value = std::min(value * base, too_big);
+  }
+  if (value >= too_big) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+// ---- The skin file as tokens.
+
+class Token_reader {
+ public:
+  explicit Token_reader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+  // The next token, or nothing at the end of the file.
+  std::optional<std::string> Next() {
+    while (true) {
+      if (line_ == 0 || position_ >= Current_line().size()) {
+        if (line_ == lines_.size()) return std::nullopt;
+        ++line_;
+        position_ = 0;
+        continue;
+      }
+      const std::string& text = Current_line();
+      const char c = text[position_];
+      if (c == ' ' || c == '\t') {
+        ++position_;
+      } else if (c == '#' || c == '-' || c == '/' || c == ';') {
+        position_ = text.size();  // a comment runs to the end of the line
+      } else if (Starts_token(c)) {
+        const auto end = std::min(text.find_first_of(" \t", position_), text.size());
+        std::string token = text.substr(position_, end - position_);
+        position_ = end;
+        if (token.size() > longest_token) throw SYNTAX_ERROR("token too long");
+        return token;
+      } else {
+        throw SYNTAX_ERROR(std::string("unexpected character '") + c + "'");
+      }
+    }
+  }
+
+  // A token that must be there: the end of the file inside an entry is an error.
+  std::string Required() {
+    auto token = Next();
+    if (!token) throw SYNTAX_ERROR("the file ends inside an entry");
+    return *token;
+  }
+
+  // The line being read, counted from 1.
+  std::size_t Line() const { return line_; }
+
+ private:
+  const std::string& Current_line() const { return lines_[line_ - 1]; }
+  static bool Starts_token(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
+
+  std::vector<std::string> lines_;
+  std::size_t line_ = 0;
+  std::size_t position_ = 0;
+};
+
+// Lines end with LF, CR LF or CR.
+std::vector<std::string> Split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line.push_back(text[i]);
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::string> Read_whole_file(const std::string& path) {
+  byte_io::File_type file{};
+  try {
+    file = byte_io::Open(path);
+  } catch (const byte_io::FILE_NOT_FOUND&) {
+    return std::nullopt;
+  }
+  std::string text;
+  std::array<char, 4096> buffer;
+  platform::DWORD got = 0;
+  bool ok = true;
+  while ((ok = platform::ReadFile(file, buffer.data(), buffer.size(), &got)) && got > 0) {
+    text.append(buffer.data(), got);
+  }
+  byte_io::Close(file);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+// ---- Paths. The name comes from the settings store and a skin file from anyone:
+// neither may lead out of its folder.
+
+bool Stays_in_folder(std::string_view name) {
+  return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
+// `name` in `folder` as the file system spells it: skin names are listed in lower
+// case, and skins made on systems that ignore case may spell their files otherwise.
+std::string Spelled_as_on_disk(const std::string& folder, const std::string& name) {
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::path(folder) / name, error)) return name;
+  const std::string lower = conversions::Lower_Ascii(name);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string found = entry.path().filename().string();
+    if (conversions::Lower_Ascii(found) == lower) return found;
+  }
+  return name;
+}
+
+struct Skin_paths {
+  std::string shown_file;  // for messages, built from the name as given
+  std::string file;
+  std::string bitmap_folder;
+};
+
+Skin_paths Paths_of(std::string_view name, std::string_view install_folder) {
+  const std::string skins = std::string(install_folder) + "/skins";
+  const std::string shown = skins + "/" + std::string(name) + ".skn";
+  if (!Stays_in_folder(name)) return {shown, "", ""};
+  return {shown, skins + "/" + Spelled_as_on_disk(skins, std::string(name) + ".skn"),
+          skins + "/" + Spelled_as_on_disk(skins, std::string(name)) + "/"};
+}
+
+// ---- Entries.
+
+enum class Numbers_go_to { nowhere, large_button, medium_button, small_button, fader, lift_h, lift_v };
+enum class Font_goes_to { nowhere, button, label };
+
+struct Entry {
+  std::string_view keyword;
+  std::initializer_list<Bitmap_id> bitmaps;
+  bool has_numbers;
+  Numbers_go_to numbers;
+  Font_goes_to font;
+};
+
+using B = Bitmap_id;
+const Entry entries[] = {
+    {"BACKGROUND", {B::MAIN_BACKGROUND_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"MAIN_FRAME",
+     {B::MAIN_CHG_ID, B::MAIN_BH_ID, B::MAIN_CHD_ID, B::MAIN_BD_ID, B::MAIN_CBD_ID, B::MAIN_BB_ID,
+      B::MAIN_CBG_ID, B::MAIN_BG_ID},
+     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"BUTTON_LARGE", {B::BUTTON_OFF_ID, B::BUTTON_ON_ID, B::BUTTON_CLIC_ID, B::BUTTON_INVAL_ID}, true,
+     Numbers_go_to::large_button, Font_goes_to::nowhere},
+    {"BUTTON_REC", {B::BUT_REC_OFF_ID, B::BUT_REC_ON_ID, B::BUT_REC_CLIC_ID, B::BUT_REC_INVAL_ID}, true,
+     Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"BUTTON_MEDIUM", {B::MOY_BUT_OFF_ID, B::MOY_BUT_ON_ID, B::MOY_BUT_CLIC_ID, B::MOY_BUT_INVAL_ID}, true,
+     Numbers_go_to::medium_button, Font_goes_to::nowhere},
+    {"BUTTON_SMALL", {B::PET_BUT_OFF_ID, B::PET_BUT_ON_ID, B::PET_BUT_CLIC_ID, B::PET_BUT_INVAL_ID}, true,
+     Numbers_go_to::small_button, Font_goes_to::nowhere},
+    {"FONT_BUTTON", {}, false, Numbers_go_to::nowhere, Font_goes_to::button},
+    {"FONT_LABEL", {}, false, Numbers_go_to::nowhere, Font_goes_to::label},
+    {"FADER",
+     {B::FADER_FOND_1_ID, B::FADER_FOND_2_ID, B::FADER_FOND_3_ID, B::FADER_CURSEUR_OFF_ID,
+      B::FADER_CURSEUR_ON_ID},
+     true, Numbers_go_to::fader, Font_goes_to::nowhere},
+    {"LIFT_H",
+     {B::ASC_H_GAUCHE_ID, B::ASC_H_CENTRE_ID, B::ASC_H_DROITE_ID, B::ASC_H_CURS_OFF_ID, B::ASC_H_CURS_ON_ID,
+      B::ASC_H_CURS_INVAL_ID},
+     true, Numbers_go_to::lift_h, Font_goes_to::nowhere},
+    {"LIFT_V",
+     {B::ASC_V_HAUT_ID, B::ASC_V_CENTRE_ID, B::ASC_V_BAS_ID, B::ASC_V_CURS_OFF_ID, B::ASC_V_CURS_ON_ID,
+      B::ASC_V_CURS_INVAL_ID},
+     true, Numbers_go_to::lift_v, Font_goes_to::nowhere},
+    {"DISPLAY_FRAME",
+     {B::DISP_CHG_ID, B::DISP_BH_ID, B::DISP_CHD_ID, B::DISP_BD_ID, B::DISP_CBD_ID, B::DISP_BB_ID,
+      B::DISP_CBG_ID, B::DISP_BG_ID},
+     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"THIN_FRAME",
+     {B::THIN_CHG_ID, B::THIN_BH_ID, B::THIN_CHD_ID, B::THIN_BD_ID, B::THIN_CBD_ID, B::THIN_BB_ID,
+      B::THIN_CBG_ID, B::THIN_BG_ID},
+     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"PLAYER",
+     {B::BMAP_PLAY_ID, B::BMAP_PAUSE_ID, B::BMAP_STOP_ID, B::BMAP_LOAD_ID, B::VOYANT_REC_ID, B::LOOP_OFF_ID,
+      B::LOOP_ON_ID},
+     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"ZOOM", {B::BMAP_PLUS_ID, B::BMAP_MOINS_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"OFFSET_H", {B::BMAP_TRI_GAUCHE_ID, B::BMAP_TRI_DROITE_ID}, false, Numbers_go_to::nowhere,
+     Font_goes_to::nowhere},
+    {"OFFSET_V", {B::BMAP_TRI_HAUT_ID, B::BMAP_TRI_BAS_ID}, false, Numbers_go_to::nowhere,
+     Font_goes_to::nowhere},
+    {"TARGET", {B::BMAP_CIBLE_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+};
+
+const Entry& Entry_of(const std::string& keyword) {
+  const std::string upper = [&] {
+    std::string u = keyword;
+    for (char& c : u) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return u;
+  }();
+  for (const Entry& entry : entries) {
+    if (entry.keyword == upper) return entry;
+  }
+  throw SYNTAX_ERROR("unknown keyword " + keyword);
+}
+
+Number_pair* Pair_of(Numbers_go_to where) {
+  switch (where) {
+    case Numbers_go_to::large_button: return &settings.large_button;
+    case Numbers_go_to::medium_button: return &settings.medium_button;
+    case Numbers_go_to::small_button: return &settings.small_button;
+    case Numbers_go_to::fader: return &settings.fader;
+    case Numbers_go_to::lift_h: return &settings.lift_h;
+    case Numbers_go_to::lift_v: return &settings.lift_v;
+    case Numbers_go_to::nowhere: break;
+  }
+  return nullptr;
+}
+
+std::int32_t Number(Token_reader& reader) {
+  const std::string token = reader.Required();
+  const auto value = Integer_value(token);
+  if (!value) throw SYNTAX_ERROR("not a number: " + token);
+  return *value;
+}
+
+// A font description value that does not convert is logged before it fails the entry.
+template <typename T>
+T Font_part(const std::optional<T>& value, std::string_view log_text) {
+  if (!value) {
+    log::Timed_Line(log_text);
+    throw SYNTAX_ERROR(std::string(log_text));
+  }
+  return *value;
+}
+
+std::optional<std::int32_t> Weight_of(const std::string& code) {
+  static constexpr std::array<std::pair<std::string_view, std::int32_t>, 9> weights{
+      {{"t", 100}, {"et", 200}, {"l", 300}, {"n", 400}, {"m", 500}, {"sb", 600}, {"b", 700}, {"eb", 800},
+       {"h", 900}}};
+  const std::string lower = conversions::Lower_Ascii(code);
+  for (const auto& [name, weight] : weights) {
+    if (name == lower) return weight;
+  }
+  return std::nullopt;
+}
+
+void Read_font(Token_reader& reader, Font_goes_to where) {
+  Font_description font;
+  font.face = reader.Required();
+  if (font.face.size() > 255) throw SYNTAX_ERROR("face name too long");
+  font.height = Font_part(Integer_value(reader.Required()), "Invalide font height");
+  font.weight = Font_part(Weight_of(reader.Required()), "Invalide font weight");
+  const auto colour = Font_part(Integer_value("16#" + reader.Required() + "#"), "Invalid color");
+  if (where == Font_goes_to::button) {
+    settings.button_font = font;
+    settings.button_colour = static_cast<platform::COLORREF>(colour);
+  } else {
+    settings.label_font = font;
+    settings.label_colour = static_cast<platform::COLORREF>(colour);
+  }
+}
+
+void Read_entry(Token_reader& reader, const Entry& entry, const std::string& bitmap_folder) {
+  for (const Bitmap_id id : entry.bitmaps) {
+    const std::string file = reader.Required();
+    if (!Stays_in_folder(file)) throw SYNTAX_ERROR("bitmap file outside the skin folder: " + file);
+    bitmap_pkg::Load_bitmap_file(bitmap_folder + Spelled_as_on_disk(bitmap_folder, file), id);
+  }
+  if (entry.has_numbers) {
+    const Number_pair pair{Number(reader), Number(reader)};
+    if (Number_pair* target = Pair_of(entry.numbers)) *target = pair;
+  }
+  if (entry.font != Font_goes_to::nowhere) Read_font(reader, entry.font);
+}
+
+// The first bitmap identifier the store lacks, if any.
+std::optional<Bitmap_id> First_missing_bitmap() {
+  for (int id = static_cast<int>(resources_pkg::First_skin_bitmap);
+       id <= static_cast<int>(resources_pkg::Last_skin_bitmap); ++id) {
+    if (bitmap_pkg::Find_bitmap(static_cast<Bitmap_id>(id)) == nullptr) return static_cast<Bitmap_id>(id);
+  }
+  return std::nullopt;
+}
+
+// The built-in picture of every bitmap identifier, from MAIN_BACKGROUND_ID on. The
+// record button has a picture of its own only when off.
+constexpr std::array<std::string_view, resources_pkg::Bitmap_id_count - 1> default_pictures{
+    "background",
+    "main_chg", "main_bh", "main_chd", "main_bd", "main_cbd", "main_bb", "main_cbg", "main_bg",
+    "disp_chg", "disp_bh", "disp_chd", "disp_bd", "disp_cbd", "disp_bb", "disp_cbg", "disp_bg",
+    "fins_chg", "fins_bh", "fins_chd", "fins_bd", "fins_cbd", "fins_bb", "fins_cbg", "fins_bg",
+    "fond_fader_1", "fond_fader_2", "fond_fader_3", "fader_curseur_off", "fader_curseur_on",
+    "but_1_off", "but_1_on", "but_1_clic", "but_1_inval",
+    "but_rec_off", "but_1_on", "but_1_clic", "but_1_inval",
+    "but_2_off", "but_2_on", "but_2_clic", "but_2_inval",
+    "but_3_off", "but_3_on", "but_3_clic", "but_3_inval",
+    "bitmap_play", "bitmap_pause", "bitmap_stop", "bitmap_open", "voyant_rec", "loop_off", "loop_on",
+    "plus", "moins",
+    "tri_haut", "tri_bas", "tri_gauche", "tri_droite",
+    "cible",
+    "asc_h_g", "asc_h_c", "asc_h_d", "asc_h_curs_off", "asc_h_curs_on", "asc_h_curs_inval",
+    "asc_v_h", "asc_v_c", "asc_v_b", "asc_v_curs_off", "asc_v_curs_on", "asc_v_curs_inval",
+};
+
+// A listed skin name: the file name without its extension, capitals lowered (A to Z,
+// and the accented capitals of Latin-1 as UTF-8 writes them, except the sign x).
+std::string Listed_name(std::string_view file_name) {
+  std::string name = conversions::Lower_Ascii(file_name.substr(0, file_name.size() - 4));
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    const auto next = static_cast<unsigned char>(name[i + 1]);
+    if (lead == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) name[i + 1] = static_cast<char>(next + 0x20);
+  }
+  return name;
+}
+
+}  // namespace
+
+const Settings& Current() { return settings; }
+
+bool Load_skin(std::string_view name, std::string_view install_folder) {
+  if (name.empty() || conversions::Lower_Ascii(name) == "default") {
+    Load_default_skin();
+    return true;
+  }
+  const Skin_paths paths = Paths_of(name, install_folder);
+  const auto text = paths.file.empty() ? std::nullopt : Read_whole_file(paths.file);
+  if (!text) {
+    utils_pkg::Error_box(caption, "Unable to open the skin file:" + std::string(line_break) + paths.shown_file);
+    return false;
+  }
+  Token_reader reader(Split_lines(*text));
+  try {
+    while (const auto keyword = reader.Next()) Read_entry(reader, Entry_of(*keyword), paths.bitmap_folder);
+  } catch (...) {
+    utils_pkg::Error_box(caption, "There is an error in the skin file at line" +
+                                      log::Image(static_cast<std::int64_t>(reader.Line())) +
+                                      std::string(line_break) + std::string(line_break) + paths.shown_file);
+    return false;
+  }
+  if (const auto missing = First_missing_bitmap()) {
+    utils_pkg::Error_box(caption, "Invalid skin, a file is missing for" + std::string(line_break) +
+                                      std::string(resources_pkg::Image(*missing)));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lirko::skins_pkg
+
+namespace lirko::skins_pkg {
+
+void Load_default_skin() {
+  bitmap_pkg::Free_bitmaps();
+  settings.button_font = {"Times", 18, 700};
+  settings.label_font = {"Times", 24, 700};
+  settings.button_colour = 0;
+  settings.label_colour = 0;
+  settings.large_button = settings.medium_button = settings.small_button = {0, 0};
+  settings.fader = settings.lift_h = settings.lift_v = {4, 4};
+  for (std::size_t i = 0; i < default_pictures.size(); ++i) {
+    bitmap_pkg::Load_builtin_bitmap(default_pictures[i], static_cast<Bitmap_id>(i + 1));
+  }
+}
+
+std::int32_t List_skins(std::string_view install_folder) {
+  skin_list.assign(1, "default");
+  const std::string pattern = std::string(install_folder) + "/skins/*.skn";
+  platform::WIN32_FIND_DATAA found{};
+  const platform::HANDLE search = platform::FindFirstFileA(pattern.c_str(), &found);
+  if (search != platform::INVALID_HANDLE_VALUE) {
+    do {
+      skin_list.push_back(Listed_name(conversions::To_Text(found.cFileName)));
+    } while (platform::FindNextFileA(search, &found));
+    platform::FindClose(search);
+  }
+  return static_cast<std::int32_t>(skin_list.size());
+}
+
+std::string Skin_name(std::int32_t index) {
+  return skin_list[checked::Index(std::int64_t{index} - 1, skin_list.size())];
+}
+
+}  // namespace lirko::skins_pkg
