@@ -6,6 +6,7 @@
 
 #include "support/common_types.hpp"
 #include "tools/lirko_tool.hpp"
+#include "tools/tool_pitch.hpp"
 #include "tools/tool_song.hpp"
 
 namespace lirko::tools {
@@ -20,6 +21,7 @@ struct Command {
 // One line a command.
 constexpr Command commands[] = {
     {"song", "song FILE [--melody N]   what the program makes of a MIDI or karaoke file (JSON)", Song},
+    {"pitch", "pitch FILE.wav           the voice analysis of a 16-bit mono recording (JSON lines)", Pitch},
 };
 
 int Usage(std::FILE* out, int status) {
