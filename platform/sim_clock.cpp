@@ -1,0 +1,92 @@
+#include "platform/sim_clock.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace lirko::platform::sim_clock {
+namespace {
+
+struct Entry {
+  std::int64_t due;
+  Task run;
+};
+
+std::mutex lock;
+std::atomic<bool> on{false};
+std::atomic<std::int64_t> now_ns{0};
+std::map<int, Entry> tasks;  // ordered by identifier, so ties keep the scheduling order
+int last_id = 0;
+int running_id = 0;
+bool running_cancelled = false;
+
+// The task due first (lowest identifier on a tie) at or before `limit`; 0 if none.
+int Next_due(std::int64_t limit) {
+  int best = 0;
+  std::int64_t best_due = limit + 1;
+  for (const auto& [id, entry] : tasks) {
+    if (entry.due < best_due) {
+      best = id;
+      best_due = entry.due;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void Start() {
+  std::lock_guard guard(lock);
+  tasks.clear();
+  now_ns = 0;
+  on = true;
+}
+
+void Stop() {
+  std::lock_guard guard(lock);
+  tasks.clear();
+  on = false;
+}
+
+bool Is_on() { return on; }
+
+std::int64_t Now_ns() {
+  if (on) return now_ns;
+  static const auto epoch = std::chrono::steady_clock::now();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                              epoch)
+      .count();
+}
+
+void Advance(int ms) {
+  const std::int64_t target = now_ns + static_cast<std::int64_t>(ms) * 1'000'000;
+  std::unique_lock guard(lock);
+  for (int id = Next_due(target); id != 0; id = Next_due(target)) {
+    Entry entry = std::move(tasks[id]);
+    tasks.erase(id);
+    now_ns = entry.due;
+    running_id = id;
+    running_cancelled = false;
+    guard.unlock();
+    const std::int64_t next = entry.run(entry.due);
+    guard.lock();
+    running_id = 0;
+    if (next >= 0 && !running_cancelled && on) tasks[id] = {std::max(next, entry.due), std::move(entry.run)};
+  }
+  now_ns = target;
+}
+
+int Schedule(std::int64_t due_ns, Task run) {
+  std::lock_guard guard(lock);
+  tasks[++last_id] = {due_ns, std::move(run)};
+  return last_id;
+}
+
+void Cancel(int task) {
+  std::lock_guard guard(lock);
+  tasks.erase(task);
+  if (task == running_id) running_cancelled = true;
+}
+
+}  // namespace lirko::platform::sim_clock

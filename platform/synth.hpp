@@ -1,0 +1,46 @@
+// The built-in synthesizer: FluidSynth with the system's General MIDI
+// SoundFont, fed with short MIDI messages, heard through the desktop's default
+// output or rendered to memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lirko::platform::synth {
+
+// Any thread. The SoundFont to use: LIRKO_SOUNDFONT when set, else the first
+// of the usual Debian General MIDI SoundFonts that is a SoundFont file; ""
+// when there is none.
+std::string Soundfont_path();
+
+class Synth {
+ public:
+  // Loads the SoundFont (can take a second); `ok()` is false when it fails.
+  Synth(const std::string& soundfont, int sample_rate);
+  ~Synth();
+  Synth(const Synth&) = delete;
+  Synth& operator=(const Synth&) = delete;
+  bool ok() const;
+  int voices() const;
+
+  // Any thread. A short message: status | data1 << 8 | data2 << 16. Messages
+  // that are not channel messages are ignored.
+  void Send(std::uint32_t message);
+  // Every sounding note stops at once, controllers back to their defaults.
+  void Reset();
+
+  // Renders `frames` frames of the left channel into `out` (for tests and
+  // benchmarks; not while an output plays).
+  void Render(float* out, int frames);
+
+  // Plays through the desktop's default output (PipeWire, PulseAudio or ALSA),
+  // with small buffers; false when no output could be opened.
+  bool Start_output();
+  void Stop_output();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace lirko::platform::synth

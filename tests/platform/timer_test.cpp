@@ -1,0 +1,118 @@
+#include "platform/timer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/error_texts.hpp"
+#include "platform/sim_clock.hpp"
+#include "platform/windows.hpp"
+#include "tests/platform/window_fixture.hpp"
+
+namespace lirko::testing {
+namespace {
+
+using namespace platform;
+
+// A latch the test waits on for something the timer thread does.
+struct Signal {
+  std::mutex lock;
+  std::condition_variable changed;
+  int count = 0;
+
+  void Bump() {
+    std::lock_guard guard(lock);
+    ++count;
+    changed.notify_all();
+  }
+  void Wait_for(int n) {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return count >= n; });
+  }
+};
+
+Signal calls;
+HWND target = nullptr;
+std::atomic<MMRESULT> self_kill{MMSYSERR_ERROR};
+
+void Count(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { calls.Bump(); }
+
+void Send_to_main(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  calls.Bump();
+  SendMessageA(target, WM_USER + 7, 0, 0);
+}
+
+void Kill_self(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  self_kill = timeKillEvent(id);
+  calls.Bump();
+}
+
+class Timer_test : public Window_test {
+ protected:
+  void SetUp() override {
+    Window_test::SetUp();
+    calls.count = 0;
+  }
+  void TearDown() override {
+    sim_clock::Stop();
+    Window_test::TearDown();
+  }
+};
+
+TEST_F(Timer_test, Can_be_killed_while_its_callback_waits_in_a_send_to_the_main_thread) {
+  target = Make_top(10, 10);
+  const UINT timer = timeSetEvent(10, 1, Send_to_main, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  ASSERT_NE(timer, 0u);
+  calls.Wait_for(1);  // the callback is now sending, and this thread serves nothing yet
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_NOERROR);
+  const auto sent = Seen_of({WM_USER + 7});
+  ASSERT_GE(sent.size(), 1u);  // served on this thread while the kill waited
+  EXPECT_EQ(sent[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_INVALPARAM);
+}
+
+TEST_F(Timer_test, A_callback_can_kill_its_own_timer) {
+  const UINT timer = timeSetEvent(1, 1, Kill_self, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  ASSERT_NE(timer, 0u);
+  calls.Wait_for(1);
+  EXPECT_EQ(self_kill, MMSYSERR_NOERROR);
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_INVALPARAM);
+}
+
+TEST_F(Timer_test, A_periodic_timer_keeps_calling_until_it_is_killed) {
+  const UINT timer = timeSetEvent(1, 1, Count, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  ASSERT_NE(timer, 0u);
+  calls.Wait_for(5);
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_NOERROR);
+}
+
+TEST_F(Timer_test, Refuses_what_it_cannot_do) {
+  TIMECAPS caps{};
+  ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.wPeriodMin, 1u);
+  EXPECT_EQ(timeSetEvent(0, 1, Count, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeSetEvent(caps.wPeriodMax + 1, 1, Count, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeSetEvent(10, 1, nullptr, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeKillEvent(12345), MMSYSERR_INVALPARAM);
+}
+
+TEST_F(Timer_test, Under_simulated_time_callbacks_come_only_from_advance_on_absolute_deadlines) {
+  sim_clock::Start();
+  const UINT periodic = timeSetEvent(10, 1, Count, 0, TIME_PERIODIC);
+  const UINT once = timeSetEvent(25, 1, Count, 0, TIME_ONESHOT);
+  sim_clock::Advance(9);
+  EXPECT_EQ(calls.count, 0);
+  sim_clock::Advance(1);
+  EXPECT_EQ(calls.count, 1);
+  for (int i = 0; i < 99; ++i) sim_clock::Advance(3);  // 297 ms in uneven steps
+  EXPECT_EQ(calls.count, 1 + 29 + 1);                  // ticks up to 300 ms, and the one-shot
+  EXPECT_EQ(timeKillEvent(periodic), MMSYSERR_NOERROR);
+  timeKillEvent(once);
+  sim_clock::Advance(100);
+  EXPECT_EQ(calls.count, 31);
+}
+
+}  // namespace
+}  // namespace lirko::testing
