@@ -1,0 +1,205 @@
+#include "dialogs/registre_pkg.hpp"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "platform/files.hpp"
+#include "platform/registry.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+
+namespace lirko::registre_pkg {
+namespace {
+
+using namespace platform;
+
+constexpr const char* key_path = "SOFTWARE\\Brevald\\Lirko";
+constexpr int tries = 3;
+constexpr int wait_between_tries_ms = 100;
+constexpr DWORD text_buffer_size = 4096;
+
+void Real_wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+std::function<void(int)> wait = Real_wait;
+
+std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// Opens the key for reading: three tries, each failure followed by the wait.
+// Returns the last result; the key when it is ERROR_SUCCESS.
+LONG Open_for_reading(HKEY& key) {
+  LONG result = ERROR_SUCCESS;
+  for (int i = 0; i < tries; ++i) {
+    result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_ALL_ACCESS, &key);
+    if (result == ERROR_SUCCESS) return result;
+    wait(wait_between_tries_ms);
+  }
+  SetLastError(static_cast<DWORD>(result));  // the wait may have changed it
+  return result;
+}
+
+LONG Open_for_writing(HKEY& key) {
+  return RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_path, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key, nullptr);
+}
+
+std::int32_t Read_int(HKEY key, std::string_view name) {
+  DWORD type = REG_NONE;
+  std::array<BYTE, 4> data{};
+  DWORD size = data.size();
+  const LONG result = RegQueryValueExA(key, std::string(name).c_str(), &type, data.data(), &size);
+  // A longer value of another type (a text "44100") is of the wrong type, not missing.
+  const bool wrong_type = (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type != REG_DWORD;
+  if (result != ERROR_SUCCESS && !wrong_type) {
+    utils_pkg::Log_windows_error("Registre_pkg.Read_int: RegQueryValueEx " + Quoted(name));
+    throw REG_ERROR();
+  }
+  if (wrong_type) {
+    log::Put("Registre_pkg.Read_int: valeur pas du bon type pour " + Quoted(name));
+    throw REG_ERROR();
+  }
+  return static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
+}
+
+std::string Read_str(HKEY key, std::string_view name) {
+  DWORD type = REG_NONE;
+  std::array<char, text_buffer_size> data{};
+  DWORD size = data.size();
+  const LONG result =
+      RegQueryValueExA(key, std::string(name).c_str(), &type, reinterpret_cast<BYTE*>(data.data()), &size);
+  if (result != ERROR_SUCCESS) {
+    utils_pkg::Log_windows_error("Registre_pkg.Read_str: RegQueryValueEx resu=" + log::Image(result) + " pour " +
+                                 Quoted(name));
+    return "";
+  }
+  if (type != REG_SZ) {
+    log::Put("Registre_pkg.Read_str: valeur pas du bon type pour " + Quoted(name));
+    return "";
+  }
+  // The text without its NUL; an empty value stored without one reads as empty.
+  return std::string(data.data(), size > 0 ? size - 1 : 0);
+}
+
+void Write_int(HKEY key, std::string_view name, std::int32_t value) {
+  const auto bits = static_cast<DWORD>(value);
+  const std::array<BYTE, 4> data{static_cast<BYTE>(bits), static_cast<BYTE>(bits >> 8),
+                                 static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 24)};
+  const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_DWORD, data.data(), data.size());
+  if (result != ERROR_SUCCESS) {
+    utils_pkg::Log_windows_error("Registre_pkg.Write_int: RegSetValueEx " + Quoted(name) + ":" +
+                                 Quoted(log::Image(value)));
+    throw REG_ERROR();
+  }
+}
+
+void Write_str(HKEY key, std::string_view name, std::string_view text) {
+  const std::string data(text);  // c_str() brings the terminating NUL
+  const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_SZ,
+                                     reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
+  if (result != ERROR_SUCCESS) {
+    utils_pkg::Log_windows_error("Registre_pkg.Write_str: RegSetValueEx " + Quoted(name) + ":" + Quoted(text));
+    throw REG_ERROR();
+  }
+}
+
+// A trace line of the "config" category: each item followed by a tab.
+void Trace_device(std::string_view label, std::int32_t number, std::string_view name) {
+  log::Put(label);
+  log::Put_Int(number);
+  log::Put(name);
+  log::New_Line();
+}
+
+}  // namespace
+
+bool Read_config(Device_config& config) {
+  HKEY key = 0;
+  if (Open_for_reading(key) != ERROR_SUCCESS) {
+    utils_pkg::Log_windows_error("Registre_pkg.Read_config: RegOpenKeyEx");
+    return false;
+  }
+  const bool tracing = debug_pkg::Is_On("config");
+  try {
+    if (tracing) {
+      log::Separator();
+      log::Put("Read_config:");
+      log::New_Line();
+    }
+    config.micro_num = Read_int(key, "MicroNum");
+    config.micro_str = Read_str(key, "MicroStr");
+    if (tracing) Trace_device("Microphone:", config.micro_num, config.micro_str);
+    config.freq = Read_int(key, "Freq");
+    if (tracing) {
+      log::Put("Fs:");
+      log::Put_Int(config.freq);
+      log::New_Line();
+    }
+    config.midi_num = Read_int(key, "MidiNum");
+    config.midi_str = Read_str(key, "MidiStr");
+    if (tracing) {
+      Trace_device("Midi:", config.midi_num, config.midi_str);
+      log::Separator();
+    }
+  } catch (const REG_ERROR&) {
+    if (tracing) {
+      log::Timed_Line("Config invalide");
+      log::Separator();
+    }
+    return false;
+  }
+  return true;
+}
+
+void Store_config(const Device_config& config) {
+  HKEY key = 0;
+  if (Open_for_writing(key) != ERROR_SUCCESS) {
+    utils_pkg::Log_windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
+  }
+  Write_int(key, "MicroNum", config.micro_num);
+  Write_str(key, "MicroStr", config.micro_str);
+  Write_int(key, "MidiNum", config.midi_num);
+  Write_str(key, "MidiStr", config.midi_str);
+  Write_int(key, "Freq", config.freq);
+  if (debug_pkg::Is_On("config")) {
+    log::Separator();
+    Trace_device("Microphone:", config.micro_num, config.micro_str);
+    Trace_device("Midi:", config.midi_num, config.midi_str);
+    log::Put("Store_config: OK");
+    log::New_Line();
+    log::Separator();
+  }
+}
+
+std::string Get_String(std::string_view name) {
+  HKEY key = 0;
+  const LONG result = Open_for_reading(key);
+  if (result != ERROR_SUCCESS) {
+    utils_pkg::Log_windows_error("Registre_pkg.Get_String: RegOpenKeyEx resu=" + log::Image(result) + " pour " +
+                                 Quoted(name));
+    return "";
+  }
+  return Read_str(key, name);
+}
+
+void Set_String(std::string_view name, std::string_view text) {
+  HKEY key = 0;
+  if (Open_for_writing(key) != ERROR_SUCCESS) {
+    utils_pkg::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" + Quoted(text));
+    return;
+  }
+  Write_str(key, name, text);
+}
+
+std::string Get_Exedir() { return Get_String("Exedir"); }
+std::string Get_Skin() { return Get_String("Skin"); }
+std::string Get_SaveDir() { return Get_String("SaveDir"); }
+std::string Get_MidiDir() { return Get_String("MidiDir"); }
+void Set_Skin(std::string_view text) { Set_String("Skin", text); }
+void Set_SaveDir(std::string_view text) { Set_String("SaveDir", text); }
+void Set_MidiDir(std::string_view text) { Set_String("MidiDir", text); }
+
+void Set_wait(std::function<void(int milliseconds)> new_wait) {
+  wait = new_wait ? std::move(new_wait) : Real_wait;
+}
+
+}  // namespace lirko::registre_pkg

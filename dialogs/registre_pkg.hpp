@@ -1,0 +1,53 @@
+// The settings kept in the registry key HKEY_LOCAL_MACHINE
+// "SOFTWARE\\Brevald\\Lirko": the device configuration, read and written as a
+// whole, and single text values (skin, last folders, installation folder).
+//
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "support/common_types.hpp"
+
+namespace lirko::registre_pkg {
+
+LIRKO_EXCEPTION(REG_ERROR, "REGISTRE_PKG.REG_ERROR");
+
+// The device part of the application state, as the registry keeps it.
+struct Device_config {
+  std::int32_t micro_num = 0;   // MicroNum, wave-in device number
+  std::string micro_str;        // MicroStr, its product name
+  std::int32_t midi_num = 0;    // MidiNum, MIDI-out device number
+  std::string midi_str;         // MidiStr
+  std::int32_t freq = 0;        // Freq, sampling frequency in Hz (not checked)
+};
+
+// Reads the five values into `config`; true when all numbers were there with the
+// right type. Values read before a failure stay in `config`. The key is tried
+// three times, 0.1 s apart.
+bool Read_config(Device_config& config);
+// Writes the five values; a failed write raises REG_ERROR.
+void Store_config(const Device_config& config);
+
+// A text value, or the empty text on any failure (logged).
+std::string Get_String(std::string_view name);
+// Writes a text value; a key that cannot be created is only logged, a failed
+// write raises REG_ERROR.
+void Set_String(std::string_view name, std::string_view text);
+
+std::string Get_Exedir();
+std::string Get_Skin();
+std::string Get_SaveDir();
+std::string Get_MidiDir();
+void Set_Skin(std::string_view text);
+void Set_SaveDir(std::string_view text);
+void Set_MidiDir(std::string_view text);
+
+// Tests: replaces the 0.1 s wait between two tries to open the key; an empty
+// function restores the real wait.
+void Set_wait(std::function<void(int milliseconds)> wait);
+
+}  // namespace lirko::registre_pkg
