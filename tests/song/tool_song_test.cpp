@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <regex>
 
 #include "song/midi_pkg.hpp"
@@ -67,10 +66,7 @@ class Tool_song_test : public testing::Temp_dir_test {
     midi_pkg::Reset_for_tests();
     return tools::Song_report(words, report);
   }
-  static std::string Demo(const std::string& name) {
-    const char* source = std::getenv("LIRKO_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/resources/demo/" + name;
-  }
+  static std::string Demo(const std::string& name) { return std::string(LIRKO_DEMO_DIR) + "/" + name; }
 
   std::string report;
 };
