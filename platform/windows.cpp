@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/gdi.hpp"
 #include "platform/host.hpp"
 #include "platform/rects.hpp"
 #include "platform/window_tree.hpp"
@@ -217,20 +218,18 @@ HWND Child_at(HWND window, POINT p) {
   return window;
 }
 
-// Resolves a raw mouse event; false when it reaches no window.
-bool Resolve_mouse(Queued& q) {
-  auto& m = The_manager();
+// Resolves a raw mouse event (under the lock); false when it reaches no window.
+bool Resolve_mouse(Manager& m, Queued& q) {
   HWND top = q.msg.hwnd;
-  if (!Is_live(top)) return false;
-  POINT p = q.msg.pt;
-  HWND target = Is_live(m.capture) ? m.capture : Child_at(top, p);
+  if (m.live.count(top) == 0) return false;
+  const POINT p = q.msg.pt;
+  HWND target = m.live.count(m.capture) != 0 ? m.capture : Child_at(top, p);
   if (!target->enabled) return false;
+  // Client (0, 0) of the target in the coordinates of `top`.
   POINT origin = Origin_in_top(target);
-  if (Top_of(target) != top) {  // captured by a window of another top-level
-    POINT other = Origin_in_top(target);
-    origin = POINT{other.x + Top_of(target)->rect.left - top->rect.left,
-                   other.y + Top_of(target)->rect.top - top->rect.top};
-  }
+  const HWND target_top = Top_of(target);
+  origin.x += target_top->rect.left - top->rect.left;
+  origin.y += target_top->rect.top - top->rect.top;
   q.msg.hwnd = target;
   q.msg.lParam = MAKELPARAM(static_cast<WORD>(p.x - origin.x), static_cast<WORD>(p.y - origin.y));
   return true;
@@ -304,7 +303,7 @@ bool Take_posted(MSG* msg, HWND filter, UINT low, UINT high, bool remove) {
   std::lock_guard guard(m.lock);
   for (auto it = m.posted.begin(); it != m.posted.end();) {
     if (it->raw_mouse) {
-      if (!Resolve_mouse(*it)) {
+      if (!Resolve_mouse(m, *it)) {
         it = m.posted.erase(it);
         continue;
       }
@@ -589,11 +588,19 @@ BOOL DestroyWindow(HWND window) {
 
 BOOL IsWindow(HWND window) { return Is_live(window) ? TRUE : FALSE; }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
+    case WM_ERASEBKGND: {
+      HBRUSH background = window->window_class.hbrBackground;
+      if (background == nullptr) return 0;
+      RECT client;
+      GetClientRect(window, &client);
+      FillRect(reinterpret_cast<HDC>(wparam), &client, background);
+      return 1;
+    }
     case WM_PAINT: {
       PAINTSTRUCT paint;
       BeginPaint(window, &paint);

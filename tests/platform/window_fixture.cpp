@@ -1,5 +1,8 @@
 #include "tests/platform/window_fixture.hpp"
 
+#include "platform/gdi.hpp"
+#include "platform/host_headless.hpp"
+
 namespace lirko::testing {
 
 using namespace platform;
@@ -26,10 +29,12 @@ std::optional<LRESULT> Window_test::Answer(const Seen& s) {
 }
 
 void Window_test::SetUp() {
+  headless::Install();
   seen.clear();
   on_message = nullptr;
   WNDCLASSA window_class{};
   window_class.style = CS_OWNDC;
+  window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   window_class.lpfnWndProc = Recording_proc;
   window_class.lpszClassName = kClass;
   ASSERT_NE(RegisterClassA(&window_class), 0);

@@ -1,5 +1,6 @@
 // A window class whose procedure records every message it gets, and a
-// fixture that removes windows, queued messages and the class afterwards.
+// fixture (on the headless host) that removes windows, queued messages and
+// the class afterwards.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+// Fonts and text.
+#pragma once
+
+#include "platform/gdi.hpp"
