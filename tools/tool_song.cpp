@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/code_page.hpp"
 #include "platform/message_box.hpp"
 #include "song/midi_pkg.hpp"
 #include "support/debug_pkg.hpp"
@@ -196,15 +197,9 @@ int Load_and_report(const Options& options, std::string& report) {
 }  // namespace
 
 std::string Windows_1252_to_utf8(std::string_view text) {
-  // 0x80 to 0x9F; 0 where the byte is unassigned.
-  static constexpr std::uint16_t high_controls[32] = {
-      0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-      0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
   std::string out;
   for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    std::uint32_t code = byte;
-    if (byte >= 0x80 && byte <= 0x9F && high_controls[byte - 0x80] != 0) code = high_controls[byte - 0x80];
+    const std::uint32_t code = platform::Ansi_to_utf16(c);
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (code < 0x800) {

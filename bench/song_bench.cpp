@@ -1,0 +1,62 @@
+// Loading a song: reading a 1 MB, 16-track MIDI file byte by byte and building
+// the whole model (times, lyrics, melody choice, melody notes, bars).
+// "bytes_per_second" is the file's size over the load time.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "song/midi_pkg.hpp"
+#include "tests/song/midi_writer.hpp"
+
+namespace {
+
+using namespace lirko;
+using testing::Track_writer;
+
+// A melody with lyrics, a lyrics track, 13 tracks of three-note chords and drums,
+// about 1 MB in all.
+std::string Big_song() {
+  constexpr int notes = 5360;
+  Track_writer melody, words, drums;
+  melody.Name("Melody");
+  words.Name("Words");
+  for (int i = 0; i < notes; ++i) {
+    melody.Note_on(i == 0 ? 0 : 20, 0, 60 + i % 12).Note_off(220, 0, 60 + i % 12);
+    words.Lyric(i == 0 ? 0 : 240, "la");
+    drums.Note_on(i == 0 ? 0 : 120, 9, 36).Note_off(120, 9, 36);
+  }
+  std::vector<Track_writer> tracks = {melody.End(), words.End()};
+  for (int t = 0; t < 13; ++t) {
+    Track_writer chords;
+    chords.Program(0, 1 + t % 8, t);
+    for (int i = 0; i < notes / 2; ++i) {
+      const int root = 48 + (i + t) % 12;
+      chords.Note_on(0, 1 + t % 8, root).Note_on(0, 1 + t % 8, root + 4).Note_on(0, 1 + t % 8, root + 7);
+      chords.Note_off(480, 1 + t % 8, root).Note_off(0, 1 + t % 8, root + 4).Note_off(0, 1 + t % 8, root + 7);
+    }
+    tracks.push_back(chords.End());
+  }
+  tracks.push_back(drums.End());
+  return testing::Midi_file(tracks, 480);
+}
+
+void Load_song(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / "lirko_bench_song.mid";
+  const std::string bytes = Big_song();
+  std::ofstream(path, std::ios::binary) << bytes;
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [&] { return path.string(); };
+  for (auto _ : state) {
+    if (!midi_pkg::Load(context)) state.SkipWithError("the song was refused");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["melody_notes"] = 0;
+  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next) state.counters["melody_notes"] += 1;
+  midi_pkg::Reset_for_tests();
+  std::filesystem::remove(path);
+}
+BENCHMARK(Load_song)->Unit(benchmark::kMillisecond);
+
+}  // namespace
