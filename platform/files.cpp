@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <vector>
 
 namespace lirko::platform {
 namespace {
@@ -35,23 +37,67 @@ DWORD Error_from_errno(int error) {
 
 namespace {
 
+bool Reads(DWORD access) { return (access & (GENERIC_READ | FILE_GENERIC_READ)) != 0; }
+bool Writes(DWORD access) { return (access & (GENERIC_WRITE | 0x2u)) != 0; }  // 0x2: FILE_WRITE_DATA
+
+// Truncation waits until the share modes have allowed the opening.
 int Open_flags(DWORD access, DWORD disposition) {
-  const bool reads = (access & (GENERIC_READ | FILE_GENERIC_READ)) != 0;
-  const bool writes = (access & (GENERIC_WRITE | 0x2u)) != 0;  // 0x2: FILE_WRITE_DATA
-  int flags = writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
+  int flags = Writes(access) ? (Reads(access) ? O_RDWR : O_WRONLY) : O_RDONLY;
   switch (disposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case CREATE_ALWAYS:
     case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     default: break;
   }
   return flags | O_CLOEXEC;
 }
 
+// The files this program holds open, with what each opening allows the others.
+struct Open_file {
+  int fd;
+  dev_t device;
+  ino_t inode;
+  bool reads;
+  bool writes;
+  DWORD share_mode;
+};
+
+std::mutex open_files_mutex;
+std::vector<Open_file> open_files;
+
+bool Allows(const Open_file& holder, const Open_file& other) {
+  return (!other.reads || (holder.share_mode & FILE_SHARE_READ) != 0) &&
+         (!other.writes || (holder.share_mode & FILE_SHARE_WRITE) != 0);
+}
+
+// Records the opening unless an earlier opening of the same file and this one
+// exclude each other, as Windows share modes do within the program.
+bool Register(const Open_file& opening) {
+  const std::lock_guard guard(open_files_mutex);
+  for (const Open_file& held : open_files) {
+    if (held.device == opening.device && held.inode == opening.inode &&
+        (!Allows(held, opening) || !Allows(opening, held))) {
+      return false;
+    }
+  }
+  open_files.push_back(opening);
+  return true;
+}
+
+void Unregister(int fd) {
+  const std::lock_guard guard(open_files_mutex);
+  std::erase_if(open_files, [fd](const Open_file& held) { return held.fd == fd; });
+}
+
+HANDLE Refuse(int fd, DWORD error) {
+  ::close(fd);
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
-HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share_mode*/, DWORD disposition,
+HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD disposition,
                    DWORD /*attributes*/) {
   if (name == nullptr || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -62,12 +108,18 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD /*share_mode*/, DWORD d
     SetLastError(Error_from_errno(errno));
     return INVALID_HANDLE_VALUE;
   }
-  // Windows refuses to open a folder as a file; so do we.
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
+  if (::fstat(fd, &info) != 0) return Refuse(fd, Error_from_errno(errno));
+  // Windows refuses to open a folder as a file; so do we.
+  if (S_ISDIR(info.st_mode)) return Refuse(fd, ERROR_ACCESS_DENIED);
+  if (!Register({fd, info.st_dev, info.st_ino, Reads(access), Writes(access), share_mode})) {
+    return Refuse(fd, ERROR_SHARING_VIOLATION);
+  }
+  const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (truncates && ::ftruncate(fd, 0) != 0) {
+    const DWORD error = Error_from_errno(errno);
+    Unregister(fd);
+    return Refuse(fd, error);
   }
   SetLastError(ERROR_SUCCESS);
   return fd;
@@ -94,6 +146,7 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* transferred)
 }
 
 bool CloseHandle(HANDLE file) {
+  Unregister(static_cast<int>(file));
   if (::close(static_cast<int>(file)) != 0) {
     SetLastError(Error_from_errno(errno));
     return false;

@@ -49,6 +49,9 @@ inline constexpr DWORD ERROR_MORE_DATA = 234;
 inline constexpr DWORD ERROR_BADDB = 1009;
 
 // Any thread. Returns INVALID_HANDLE_VALUE and sets the last error on failure.
+// Share modes hold between the openings made by this program: an opening that an
+// earlier one does not allow, or that does not allow an earlier one, fails with
+// ERROR_SHARING_VIOLATION and leaves the file untouched (CREATE_ALWAYS included).
 HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD disposition,
                    DWORD attributes);
 // Any thread. `transferred` is set to the bytes moved; a read at the end of the
