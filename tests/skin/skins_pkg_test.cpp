@@ -242,3 +242,23 @@ TEST(Skin_numbers, Decimal_based_and_exponent_forms_convert_and_others_do_not) {
 
 }  // namespace
 }  // namespace lirko::skins_pkg
+
+namespace lirko::skins_pkg {
+namespace {
+
+TEST(Installed_skins, Our_amber_skin_is_complete_and_listed) {
+  const std::string install = LIRKO_RESOURCES_DIR;
+  platform::Take_recorded_boxes();
+  ASSERT_TRUE(Load_skin("amber", install));
+  EXPECT_TRUE(platform::Take_recorded_boxes().empty());
+  EXPECT_EQ(bitmap_pkg::Bitmap_width(resources_pkg::Bitmap_id::BUTTON_OFF_ID), 60);
+  EXPECT_EQ(Current().label_font.weight, 600);
+  const std::int32_t count = List_skins(install);
+  std::vector<std::string> names;
+  for (std::int32_t i = 1; i <= count; ++i) names.push_back(Skin_name(i));
+  EXPECT_THAT(names, ::testing::ElementsAre("default", "amber"));
+  bitmap_pkg::Free_bitmaps();
+}
+
+}  // namespace
+}  // namespace lirko::skins_pkg
