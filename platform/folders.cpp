@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.hpp"
+
 namespace lirko::platform {
 namespace {
 
@@ -27,8 +29,6 @@ std::mutex mutex;
 std::map<HANDLE, Search> searches;
 HANDLE next_handle = FIRST_SEARCH;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Wildcard match of a whole name; '*' backtracks to its last position.
 bool Matches(std::string_view pattern, std::string_view name) {
   std::size_t p = 0;
@@ -36,7 +36,7 @@ bool Matches(std::string_view pattern, std::string_view name) {
   std::size_t star = std::string_view::npos;
   std::size_t star_name = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || Lower_ascii(pattern[p]) == Lower_ascii(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -57,7 +57,7 @@ bool Less_ignoring_case(const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b) {
   const std::string_view x = a.cFileName;
   const std::string_view y = b.cFileName;
   return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                      [](char l, char r) { return Lower(l) < Lower(r); });
+                                      [](char l, char r) { return Lower_ascii(l) < Lower_ascii(r); });
 }
 
 // The entry's data, or false when its name does not fit or it vanished meanwhile.

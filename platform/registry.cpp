@@ -19,6 +19,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ascii_case.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
 
@@ -56,16 +57,9 @@ std::vector<Open_key> open_keys;  // interned: one handle per path and access
 std::function<void(std::string_view)> reporter;
 std::string last_problem;  // reported once until it changes
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool Same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
 // True when `path` is `key` or lies below it.
 bool Is_within(std::string_view path, std::string_view key) {
-  return Same_name(path.substr(0, key.size()), key) &&
+  return Same_ignoring_case(path.substr(0, key.size()), key) &&
          (path.size() == key.size() || path[key.size()] == '\\');
 }
 
@@ -93,14 +87,14 @@ std::string Join(std::string path, std::string_view sub_key) {
 
 Key* Find_key(Store& store, std::string_view path) {
   for (Key& key : store.keys) {
-    if (Same_name(key.path, path)) return &key;
+    if (Same_ignoring_case(key.path, path)) return &key;
   }
   return nullptr;
 }
 
 const Value* Find_value(const Key& key, std::string_view name) {
   for (const Value& value : key.values) {
-    if (Same_name(value.name, name)) return &value;
+    if (Same_ignoring_case(value.name, name)) return &value;
   }
   return nullptr;
 }
@@ -562,7 +556,7 @@ LONG RegSetValueExA(HKEY key, const char* name, DWORD type, const BYTE* data, DW
     Key* found = Find_key(store, path);
     if (found == nullptr) found = &store.keys.emplace_back(Key{path, {}});
     auto old = std::find_if(found->values.begin(), found->values.end(),
-                            [&](const Value& v) { return Same_name(v.name, value.name); });
+                            [&](const Value& v) { return Same_ignoring_case(v.name, value.name); });
     if (old != found->values.end()) {
       *old = std::move(value);
     } else {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -37,12 +38,6 @@ const Arguments VOLUME_CONTROLS[] = {
 
 std::mutex mutex;
 std::vector<pid_t> started;
-
-bool Same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // "scheme:" of two letters or more ("C:" would be a drive, not an address).
 bool Is_address(std::string_view file) {
