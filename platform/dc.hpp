@@ -41,6 +41,8 @@ Target Target_of(HDC dc);
 // Fills a rectangle given in the context's coordinates.
 void Fill(const Target& target, RECT rect, std::uint32_t pixel);
 bool Is_dc(HDC dc);
+// Registers an object made outside gdi.cpp so that DeleteObject and SelectObject know it.
+void Track_object(HGDIOBJ object);
 
 }  // namespace gdi
 

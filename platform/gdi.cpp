@@ -192,6 +192,8 @@ namespace gdi {
 
 bool Is_dc(HDC dc) { return dc != nullptr && The_registry().contexts.count(dc) != 0; }
 
+void Track_object(HGDIOBJ object) { Track(object); }
+
 Target Target_of(HDC dc) {
   Target t;
   if (dc->window == nullptr) {

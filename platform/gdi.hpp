@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/surface.hpp"
 #include "platform/types.hpp"
@@ -41,10 +42,11 @@ struct Pen : Gdi_object {
 
 struct Font_face;  // the rendering side, in text.cpp
 struct Font : Gdi_object {
-  int height = 0;  // character height in pixels (the cell height when negative was asked)
+  std::string face_name;
+  int height = 0;  // as asked: > 0 cell height, < 0 character height, 0 default
   int weight = 400;
   bool italic = false;
-  std::shared_ptr<Font_face> face;
+  std::shared_ptr<Font_face> face;  // found on first use
 };
 
 inline constexpr int TRANSPARENT = 1;
