@@ -158,16 +158,27 @@ void Store_hop(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
   if (connected.hop != nullptr) connected.hop({time, pitch, smoothed, amplitude});
 }
 
+// One hop without pitch.
+void Mark_hop() {
+  Store_hop(Time_at(a.position), 0, 0);
+  if (debug_pkg::Is_On("pics")) {
+    log::New_Line();
+    log::Put("-> 0");
+  }
+  a.position += a.hop;
+}
+
 // Every hop that is complete in the buffer gets "no pitch".
 void Mark_no_pitch() {
-  while (a.position + a.hop < Buffer_size() - 1) {
-    Store_hop(Time_at(a.position), 0, 0);
-    if (debug_pkg::Is_On("pics")) {
-      log::New_Line();
-      log::Put("-> 0");
-    }
-    a.position += a.hop;
-  }
+  while (a.position + a.hop < Buffer_size() - 1) Mark_hop();
+}
+
+// Hops whose first sample has already left the analysis buffer (the refinement
+// kept stopping at an edge while the sound went on) can no longer be analysed:
+// they get "no pitch", so that the analysis catches up instead of failing on
+// every block from then on.
+void Drop_lost_hops() {
+  while (a.position < 0) Mark_hop();
 }
 
 // Squared differences of the hop at the analysis position for every lag of the range.
@@ -306,6 +317,7 @@ void Add_samples(std::span<const std::int16_t> samples) {
 }
 
 void Analyse_block(std::int16_t level) {
+  Drop_lost_hops();
   double f = 0.0;
   if (level <= silence) {
     a.tracked_bin = 0;

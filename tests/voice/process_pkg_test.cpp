@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,8 +153,12 @@ class Analysis_test : public ::testing::Test {
       Advance_clock(static_cast<std::int32_t>(n));
       if (start == 0) continue;
       Add_samples(buffer);
-      Analyse_block(Level(buffer));
-      blocks.push_back(Last_block());
+      try {
+        Analyse_block(Level(buffer));
+        blocks.push_back(Last_block());
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "block at sample " << start << ": " << e.what();
+      }
     }
     return blocks;
   }
@@ -242,6 +248,28 @@ TEST_F(Analysis_test, An_empty_spectrum_with_sound_shows_all_points_at_0) {
   const auto blocks = Feed(samples, 22050);
   for (double point : Spectrum()) EXPECT_EQ(point, 0.0);
   EXPECT_EQ(blocks.back().frequency, 0.0);
+}
+
+// A loud, noisy voice makes the refinement stop at an edge after some hops, block
+// after block, so the hops waiting for analysis fall behind the start of the
+// analysis buffer. Those hops get no pitch and the analysis goes on, instead of
+// failing every block from then on.
+TEST_F(Analysis_test, A_noisy_voice_never_leaves_the_analysis_behind) {
+  const int rate = 11025;
+  auto samples = Render({300.0, {1.0, 0.5, 0.33, 0.25, 0.2}}, rate, 10.0, 6000 * 2.28);
+  std::mt19937 random(3);  // this run falls behind after 15 blocks
+  auto uniform = [&] { return (static_cast<double>(random()) + 0.5) / 4294967296.0; };
+  for (auto& s : samples) {  // Gaussian noise as loud as the voice
+    const double g = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * std::numbers::pi * uniform());
+    s = static_cast<std::int16_t>(std::lround(std::clamp(s + 6000 * g, -32000.0, 32000.0)));
+  }
+  const auto blocks = Feed(samples, rate);
+  EXPECT_EQ(blocks.size(), samples.size() / 512 - 1);
+  // Every hop of the analysed sound has its entry, 15 ms apart.
+  for (std::size_t i = 1; i < Hops().size(); ++i) {
+    ASSERT_LE(Hops()[i].time - Hops()[i - 1].time, 16) << i;
+  }
+  EXPECT_GT(Hops().back().time, Get_clock() - 250);
 }
 
 // With rank 2 the hops already report the chosen peak's frequency; the block's
