@@ -111,8 +111,9 @@ void Analyse(const Recording& r) {
   process_pkg::Connect(connections);
   const std::span<const std::int16_t> all(r.samples);
   const std::size_t n = static_cast<std::size_t>(block_length / 2);
-  for (std::size_t index = 0; index * n < all.size(); ++index) {
-    const auto buffer = all.subspan(index * n, std::min(n, all.size() - index * n));
+  // Only whole buffers: the capture never hands out the few samples left at the end.
+  for (std::size_t index = 0; (index + 1) * n <= all.size(); ++index) {
+    const auto buffer = all.subspan(index * n, n);
     process_pkg::Advance_clock(static_cast<std::int32_t>(buffer.size()));
     if (index == 0) continue;
     try {
