@@ -72,7 +72,9 @@ void Advance(int ms) {
     const std::int64_t next = entry.run(entry.due);
     guard.lock();
     running_id = 0;
-    if (next >= 0 && !running_cancelled && on) tasks[id] = {std::max(next, entry.due), std::move(entry.run)};
+    // A task runs again strictly later, so an advance always ends.
+    if (next >= 0 && !running_cancelled && on)
+      tasks[id] = {std::max(next, entry.due + 1), std::move(entry.run)};
   }
   now_ns = target;
 }
