@@ -7,18 +7,60 @@
 
 #include "support/byte_io.hpp"
 #include "support/common_types.hpp"
+#include "support/log.hpp"
 #include "support/utils_pkg.hpp"
 
 namespace lirko::bitmap_pkg {
 namespace {
 
-struct Node {
-  Bitmap_record record;
-  std::vector<std::uint8_t> memory;
+// Newest first: a lookup takes the first match, so a later picture hides an earlier one.
+std::forward_list<Bitmap_record> store;
+
+platform::HDC back_buffer = nullptr;
+
+// A 32-bit bottom-up section; its pixels through `bits`.
+platform::HBITMAP New_section(std::int32_t width, std::int32_t height, void** bits) {
+  platform::BITMAPINFO info{};
+  info.bmiHeader = {40, width, height, 1, 32, platform::BI_RGB, 0, 0, 0, 0, 0};
+  return platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+// A memory context holding one bitmap while it is drawn from or into; the bitmap
+// is let go at the end, so that it can be deleted later.
+class Bitmap_context {
+ public:
+  explicit Bitmap_context(platform::HBITMAP bitmap)
+      : dc_(platform::CreateCompatibleDC(nullptr)), previous_(platform::SelectObject(dc_, bitmap)) {}
+  Bitmap_context(const Bitmap_context&) = delete;
+  Bitmap_context& operator=(const Bitmap_context&) = delete;
+  ~Bitmap_context() {
+    platform::SelectObject(dc_, previous_);
+    platform::DeleteDC(dc_);
+  }
+  platform::HDC Get() const { return dc_; }
+
+ private:
+  platform::HDC dc_;
+  platform::HGDIOBJ previous_;
 };
 
-// Newest first: a lookup takes the first match, so a later picture hides an earlier one.
-std::forward_list<Node> store;
+// A temporary picture of a bitmap's size, filled by `fill`, then the bitmap blended
+// over it with the alpha rule and the result copied to (x, y) of the surface. A
+// failing copy is ignored.
+template <typename Fill>
+void Compose(platform::HDC surface, const Bitmap_record& bitmap, std::int32_t x, std::int32_t y, Fill fill) {
+  const std::int32_t w = bitmap.header.width, h = bitmap.header.height;
+  void* bits = nullptr;
+  const platform::HBITMAP temporary = New_section(w, h, &bits);
+  if (temporary == nullptr) return;
+  {
+    const Bitmap_context work(temporary);
+    fill(work.Get(), static_cast<std::uint8_t*>(bits));
+    Blend_into_pixels(bitmap.pixels.data(), w, h, static_cast<std::uint8_t*>(bits), w, h, 0, 0);
+    platform::BitBlt(surface, x, y, w, h, work.Get(), 0, 0, platform::SRCCOPY);
+  }
+  platform::DeleteObject(temporary);
+}
 
 constexpr std::string_view caption = "Error during software initialization";
 
@@ -159,18 +201,27 @@ void Load_builtin_bitmap(std::string_view name, Bitmap_id id) {
 
 void Add_bitmap(Bitmap_id id, const Bitmap_header& header, std::span<const std::uint8_t> pixels) {
   const auto count = static_cast<std::size_t>(std::max<std::int64_t>(Byte_count(header), 0));
-  Node& node = store.emplace_front();
-  node.memory.assign(count, 0);
-  std::copy_n(pixels.begin(), std::min(count, pixels.size()), node.memory.begin());
-  node.record = {header, node.memory, id};
+  void* bits = nullptr;
+  const platform::HBITMAP drawable = count == 0 ? nullptr : New_section(header.width, header.height, &bits);
+  std::span<std::uint8_t> memory;
+  if (drawable != nullptr) {
+    memory = {static_cast<std::uint8_t*>(bits), count};
+    std::copy_n(pixels.begin(), std::min(count, pixels.size()), memory.begin());
+  }
+  store.push_front({header, drawable, memory, id});
 }
 
-void Free_bitmaps() { store.clear(); }
+void Free_bitmaps() {
+  for (const Bitmap_record& record : store) {
+    if (record.drawable != nullptr) platform::DeleteObject(record.drawable);
+  }
+  store.clear();
+}
 
 const Bitmap_record* Find_bitmap(Bitmap_id id) {
   const auto found = std::find_if(store.begin(), store.end(),
-                                  [id](const Node& node) { return node.record.identifier == id; });
-  return found == store.end() ? nullptr : &found->record;
+                                  [id](const Bitmap_record& record) { return record.identifier == id; });
+  return found == store.end() ? nullptr : &*found;
 }
 
 std::int32_t Bitmap_width(Bitmap_id id) {
@@ -181,6 +232,78 @@ std::int32_t Bitmap_width(Bitmap_id id) {
 std::int32_t Bitmap_height(Bitmap_id id) {
   const Bitmap_record* bitmap = Find_bitmap(id);
   return bitmap == nullptr ? 0 : bitmap->header.height;
+}
+
+void Set_back_buffer(platform::HDC dc) { back_buffer = dc; }
+
+void Stretch_background(std::int32_t window_width, std::int32_t window_height) {
+  const Bitmap_record* background = Find_bitmap(Bitmap_id::MAIN_BACKGROUND_ID);
+  if (background == nullptr || background->drawable == nullptr || back_buffer == nullptr) return;
+  void* bits = nullptr;
+  const platform::HBITMAP section = New_section(window_width, window_height, &bits);
+  if (section == nullptr) return;
+  const platform::HGDIOBJ previous = platform::SelectObject(back_buffer, section);
+  const Bitmap_context source(background->drawable);
+  platform::StretchBlt(back_buffer, 0, 0, window_width, window_height, source.Get(), 0, 0,
+                       background->header.width, background->header.height, platform::SRCCOPY);
+  if (previous != nullptr) platform::DeleteObject(previous);
+}
+
+void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  if (bitmap == nullptr) return;
+  const Bitmap_context source(bitmap->drawable);
+  if (!platform::BitBlt(surface, x, y, bitmap->header.width, bitmap->header.height, source.Get(), 0, 0,
+                        platform::SRCCOPY)) {
+    log::Put("Erreur GDI");
+    log::Put("Affiche_bitmap");
+    log::Put("code=" + log::Image(platform::GetLastError()));
+    log::New_Line();
+    throw common_types::FATAL_ERROR("Affiche_bitmap: BitBlt");
+  }
+}
+
+void Stretch_bitmap_v(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  if (bitmap == nullptr) return;
+  const Bitmap_context source(bitmap->drawable);
+  platform::StretchBlt(surface, x, y, bitmap->header.width, height, source.Get(), 0, 0, bitmap->header.width,
+                       bitmap->header.height, platform::SRCCOPY);
+}
+
+void Stretch_bitmap_h(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  if (bitmap == nullptr) return;
+  const Bitmap_context source(bitmap->drawable);
+  platform::StretchBlt(surface, x, y, width, bitmap->header.height, source.Get(), 0, 0, bitmap->header.width,
+                       bitmap->header.height, platform::SRCCOPY);
+}
+
+void Blend_over_window(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
+                       std::int32_t control_x, std::int32_t control_y) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  if (bitmap == nullptr || bitmap->drawable == nullptr) return;
+  Compose(surface, *bitmap, x, y, [&](platform::HDC work, std::uint8_t*) {
+    platform::BitBlt(work, 0, 0, bitmap->header.width, bitmap->header.height, back_buffer, x + control_x,
+                     y + control_y, platform::SRCCOPY);
+  });
+}
+
+void Blend_over_bitmap(platform::HDC surface, Bitmap_id id, Bitmap_id background, std::int32_t x,
+                       std::int32_t y) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  const Bitmap_record* under = Find_bitmap(background);
+  if (bitmap == nullptr || under == nullptr || bitmap->drawable == nullptr || under->drawable == nullptr) return;
+  const std::int32_t w = bitmap->header.width, h = bitmap->header.height;
+  const std::int32_t bw = under->header.width, bh = under->header.height;
+  if (x < 0 || y < 0 || x + w > bw || y + h > bh) return;
+  Compose(surface, *bitmap, x, y, [&](platform::HDC, std::uint8_t* pixels) {
+    // Memory rows of the background from bh - y - h on, columns from x.
+    for (std::int32_t row = 0; row < h; ++row) {
+      const std::uint8_t* from = under->pixels.data() + (static_cast<std::size_t>(bh - y - h + row) * bw + x) * 4;
+      std::copy_n(from, static_cast<std::size_t>(w) * 4, pixels + static_cast<std::size_t>(row) * w * 4);
+    }
+  });
 }
 
 void Blend_pixel(const std::uint8_t* source, std::uint8_t* background) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gdi.hpp"
 #include "skin/resources_pkg.hpp"
 
 namespace lirko::bitmap_pkg {
@@ -22,7 +23,8 @@ using resources_pkg::Bitmap_id;
 
 struct Bitmap_record {
   Bitmap_header header;
-  std::span<std::uint8_t> pixels;  // width x height x 4 bytes
+  platform::HBITMAP drawable;      // a DIB section; null for an empty picture
+  std::span<std::uint8_t> pixels;  // the section's width x height x 4 bytes
   Bitmap_id identifier;
 };
 
@@ -45,6 +47,30 @@ const Bitmap_record* Find_bitmap(Bitmap_id id);
 // Its size; 0 when the store holds none.
 std::int32_t Bitmap_width(Bitmap_id id);
 std::int32_t Bitmap_height(Bitmap_id id);
+
+// The main window's back-buffer, a memory context that holds the main background
+// image; set once it exists. The blends over the window read from it.
+void Set_back_buffer(platform::HDC back_buffer);
+// Rebuilds the main background image: the background bitmap stretched to the
+// window's outer size. Nothing without a background bitmap or a back-buffer.
+void Stretch_background(std::int32_t window_width, std::int32_t window_height);
+
+// Opaque copy at the bitmap's natural size, top-left corner at (x, y). A copy the
+// system refuses logs "Erreur GDI" and raises FATAL_ERROR.
+void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y);
+// Opaque copies stretched to `height` (the bitmap's own width) or to `width`.
+void Stretch_bitmap_v(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height);
+void Stretch_bitmap_h(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width);
+// The bitmap composed over the main background image under the place it takes in
+// the window, for a control at (control_x, control_y): drawing twice gives the
+// same picture. The result goes to (x, y) of the surface.
+void Blend_over_window(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
+                       std::int32_t control_x, std::int32_t control_y);
+// The bitmap composed over the pixels of `background` at (x, y) counted from its
+// top, for a surface that shows `background` at (0, 0). Nothing when either is
+// missing or the place does not lie inside the background.
+void Blend_over_bitmap(platform::HDC surface, Bitmap_id id, Bitmap_id background, std::int32_t x,
+                       std::int32_t y);
 
 // The alpha rule for one pixel: alpha 255 copies blue, green and red, 0 keeps the
 // background, otherwise (background x (255 - A) + source x A) / 255, truncated.

@@ -6,8 +6,11 @@
 #include <array>
 #include <vector>
 
+#include "platform/gdi.hpp"
 #include "platform/message_box.hpp"
 #include "support/byte_io.hpp"
+#include "support/common_types.hpp"
+#include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/skin/bmp_fixture.hpp"
 
@@ -147,6 +150,125 @@ TEST(Alpha_rule, Blend_into_pixels_clips_to_the_target_and_counts_rows_from_the_
   std::vector<std::uint8_t> target(4, 9);
   Blend_into_pixels(nullptr, 1, 1, target.data(), 1, 1, 0, 0);
   EXPECT_EQ(target, std::vector<std::uint8_t>(4, 9));
+}
+
+}  // namespace
+}  // namespace lirko::bitmap_pkg
+
+namespace lirko::bitmap_pkg {
+namespace {
+
+using resources_pkg::Bitmap_id;
+using platform::COLORREF;
+using platform::RGB;
+
+// A picture of w x h pixels given top row first, as a bitmap of the store.
+void Add_picture(Bitmap_id id, int w, int h, std::vector<std::array<std::uint8_t, 4>> top_down_bgra) {
+  resources_pkg::Bitmap_header header;
+  header.width = w;
+  header.height = h;
+  std::vector<std::uint8_t> pixels;
+  for (int row = h - 1; row >= 0; --row) {
+    for (int col = 0; col < w; ++col) {
+      const auto& p = top_down_bgra[row * w + col];
+      pixels.insert(pixels.end(), p.begin(), p.end());
+    }
+  }
+  Add_bitmap(id, header, pixels);
+}
+
+class Bitmap_drawing_test : public testing::Temp_dir_test {
+ protected:
+  void SetUp() override {
+    Temp_dir_test::SetUp();
+    Free_bitmaps();
+    platform::BITMAPINFO info{};
+    info.bmiHeader = {40, 8, 8, 1, 32, platform::BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    surface_bitmap_ = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
+    surface_ = platform::CreateCompatibleDC(nullptr);
+    previous_ = platform::SelectObject(surface_, surface_bitmap_);
+    const platform::RECT all{0, 0, 8, 8};
+    const platform::HBRUSH white = platform::CreateSolidBrush(RGB(255, 255, 255));
+    platform::FillRect(surface_, &all, white);
+    platform::DeleteObject(white);
+  }
+  void TearDown() override {
+    Free_bitmaps();
+    Set_back_buffer(nullptr);
+    platform::SelectObject(surface_, previous_);
+    platform::DeleteDC(surface_);
+    platform::DeleteObject(surface_bitmap_);
+    Temp_dir_test::TearDown();
+  }
+  COLORREF At(int x, int y) const { return platform::GetPixel(surface_, x, y); }
+
+  platform::HDC surface_ = nullptr;
+  platform::HBITMAP surface_bitmap_ = nullptr;
+  platform::HGDIOBJ previous_ = nullptr;
+};
+
+constexpr std::array<std::uint8_t, 4> red{0, 0, 255, 255}, blue{255, 0, 0, 255}, green{0, 255, 0, 255},
+    black{0, 0, 0, 255};
+
+TEST_F(Bitmap_drawing_test, Copies_place_the_top_row_at_y_and_stretch_along_one_axis) {
+  Add_picture(Bitmap_id::MAIN_CHG_ID, 2, 2, {red, blue, green, black});
+  Affiche_bitmap(surface_, Bitmap_id::MAIN_CHG_ID, 1, 2);
+  EXPECT_EQ(At(1, 2), RGB(255, 0, 0));
+  EXPECT_EQ(At(2, 2), RGB(0, 0, 255));
+  EXPECT_EQ(At(1, 3), RGB(0, 255, 0));
+  EXPECT_EQ(At(0, 2), RGB(255, 255, 255));
+  Affiche_bitmap(surface_, Bitmap_id::MAIN_BG_ID, 0, 0);  // not in the store: nothing
+  EXPECT_EQ(At(0, 0), RGB(255, 255, 255));
+
+  Add_picture(Bitmap_id::MAIN_BD_ID, 1, 2, {red, blue});
+  Stretch_bitmap_v(surface_, Bitmap_id::MAIN_BD_ID, 6, 0, 4);
+  EXPECT_EQ(At(6, 1), RGB(255, 0, 0));
+  EXPECT_EQ(At(6, 2), RGB(0, 0, 255));
+  EXPECT_EQ(At(6, 4), RGB(255, 255, 255));
+  EXPECT_EQ(At(7, 0), RGB(255, 255, 255)) << "keeps its own width";
+  Stretch_bitmap_h(surface_, Bitmap_id::MAIN_BD_ID, 0, 6, 5);
+  EXPECT_EQ(At(4, 6), RGB(255, 0, 0));
+  EXPECT_EQ(At(4, 7), RGB(0, 0, 255));
+  EXPECT_EQ(At(5, 6), RGB(255, 255, 255));
+}
+
+TEST_F(Bitmap_drawing_test, A_refused_copy_is_logged_and_fatal) {
+  log::Open();
+  Add_picture(Bitmap_id::MAIN_CHG_ID, 1, 1, {red});
+  EXPECT_THROW(Affiche_bitmap(nullptr, Bitmap_id::MAIN_CHG_ID, 0, 0), common_types::FATAL_ERROR);
+  log::Close();
+  EXPECT_THAT(Read_file("log.txt"), ::testing::HasSubstr("\nErreur GDI\tAffiche_bitmap\tcode= 6\t\n"));
+}
+
+TEST_F(Bitmap_drawing_test, Blending_over_the_window_uses_the_background_image_not_the_surface) {
+  // A 2 x 2 background stretched to 8 x 8: the top-left quarter red, the top-right blue.
+  Add_picture(Bitmap_id::MAIN_BACKGROUND_ID, 2, 2, {red, blue, green, black});
+  const platform::HDC back = platform::CreateCompatibleDC(nullptr);
+  Set_back_buffer(back);
+  Stretch_background(8, 8);
+  EXPECT_EQ(platform::GetPixel(back, 3, 3), RGB(255, 0, 0));
+  EXPECT_EQ(platform::GetPixel(back, 4, 0), RGB(0, 0, 255));
+
+  // Half-white over the window at (x + control x, y + control y) = (3, 1) and (4, 1).
+  Add_picture(Bitmap_id::BMAP_PLUS_ID, 2, 1, {{255, 255, 255, 128}, {0, 0, 0, 0}});
+  for (int twice = 0; twice < 2; ++twice) Blend_over_window(surface_, Bitmap_id::BMAP_PLUS_ID, 1, 0, 2, 1);
+  EXPECT_EQ(At(1, 0), RGB(255, 128, 128)) << "red 255 stays, 0 becomes 128";
+  EXPECT_EQ(At(2, 0), RGB(0, 0, 255)) << "transparent: the background image, not the white surface";
+  platform::DeleteDC(back);
+}
+
+TEST_F(Bitmap_drawing_test, Blending_over_a_bitmap_takes_its_rows_counted_from_the_top) {
+  Add_picture(Bitmap_id::BUTTON_OFF_ID, 2, 3, {red, blue, green, black, blue, red});
+  Add_picture(Bitmap_id::BMAP_PLAY_ID, 1, 2, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+  Blend_over_bitmap(surface_, Bitmap_id::BMAP_PLAY_ID, Bitmap_id::BUTTON_OFF_ID, 1, 1);
+  EXPECT_EQ(At(1, 1), RGB(0, 0, 0)) << "the background's row 1, column 1";
+  EXPECT_EQ(At(1, 2), RGB(255, 0, 0)) << "its row 2";
+  // Outside the background, or a missing one: nothing.
+  Blend_over_bitmap(surface_, Bitmap_id::BMAP_PLAY_ID, Bitmap_id::BUTTON_OFF_ID, 1, 2);
+  Blend_over_bitmap(surface_, Bitmap_id::BMAP_PLAY_ID, Bitmap_id::BUTTON_ON_ID, 0, 0);
+  EXPECT_EQ(At(1, 3), RGB(255, 255, 255));
+  EXPECT_EQ(At(0, 0), RGB(255, 255, 255));
 }
 
 }  // namespace
