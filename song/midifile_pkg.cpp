@@ -57,6 +57,8 @@ struct Reader {
   std::uint8_t running_status = 0;
   std::int64_t absolute_time = 0;
   std::int64_t bytes_left = 0;
+  Midi_Event* tempo_cursor = nullptr;      // in the current track
+  Midi_Event* signature_cursor = nullptr;  // in the current track
 };
 
 Reader reader;
@@ -198,17 +200,22 @@ void Read_sysex_event() {
 }
 
 // The entry of a song-level list for the current time, kept in tick order: an entry
-// at the same tick is overwritten, otherwise a new one goes to its place.
-Midi_Event& Song_entry(Event_list& list, Event_Kind kind) {
-  Midi_Event* before = list.last;
-  while (before != nullptr && before->time > reader.absolute_time) before = before->previous;
-  if (before != nullptr && before->time == reader.absolute_time) return *before;
+// at the same tick is overwritten, otherwise a new one goes to its place. `cursor`
+// is the entry the current track touched last; times only grow inside a track, so
+// the search goes on from there.
+Midi_Event& Song_entry(Event_list& list, Midi_Event*& cursor, Event_Kind kind) {
+  Midi_Event* before = cursor;
+  for (Midi_Event* next = before != nullptr ? before->next : list.first;
+       next != nullptr && next->time <= reader.absolute_time; next = next->next) {
+    before = next;
+  }
+  if (before != nullptr && before->time == reader.absolute_time) return *(cursor = before);
   auto& entry = reader.song->storage.emplace_back();
   entry.event_class = Event_Class::META_EVENT;
   entry.kind = kind;
   entry.time = static_cast<std::int32_t>(reader.absolute_time);
   Insert_after(list, before, &entry);
-  return entry;
+  return *(cursor = &entry);
 }
 
 void Trace_name(std::string_view label, const std::string& name) {
@@ -239,14 +246,15 @@ void Read_meta_event() {
     case 0x51: {
       if (length != 3) Invalid_in_track("Invalid length in tempo event");
       const auto tempo = static_cast<std::int32_t>(Big_endian(3, Chunk_byte));
-      Song_entry(reader.song->tempo_list, Event_Kind::META_TEMPO).tempo = tempo;
+      Song_entry(reader.song->tempo_list, reader.tempo_cursor, Event_Kind::META_TEMPO).tempo = tempo;
       break;
     }
     case 0x58: {
       if (length != 4) Invalid_in_track("Invalid length in time signature event");
       std::array<std::uint8_t, 4> bytes{};
       for (auto& b : bytes) b = Chunk_byte();
-      Song_entry(reader.song->time_signature_list, Event_Kind::META_TIME_SIGNATURE).signature = bytes;
+      Song_entry(reader.song->time_signature_list, reader.signature_cursor,
+                 Event_Kind::META_TIME_SIGNATURE).signature = bytes;
       break;
     }
     default:
@@ -270,6 +278,8 @@ bool Is_tag(std::string_view tag) {
 
 void Read_track_chunk() {
   reader.absolute_time = 0;
+  reader.tempo_cursor = nullptr;
+  reader.signature_cursor = nullptr;
   if (!Is_tag("MTrk")) {
     Invalid({"(Previous track:" + log::Image(reader.track->number) + ")", "Invalid track header"});
   }

@@ -180,6 +180,10 @@ TEST_F(Midifile_test, Song_level_lists_stay_in_tick_order_across_tracks) {
       {"an earlier tick in a later track is inserted at its place",
        Track_writer().Tempo(0, 500000).Tempo(960, 250000).End(), Track_writer().Tempo(480, 300000).End(),
        {{0, 500000}, {480, 300000}, {960, 250000}}},
+      {"several earlier ticks in a later track go to their places",
+       Track_writer().Tempo(0, 500000).Tempo(960, 250000).End(),
+       Track_writer().Tempo(240, 1).Tempo(0, 2).Tempo(480, 3).Tempo(0, 4).End(),
+       {{0, 500000}, {240, 2}, {720, 4}, {960, 250000}}},
       {"a later tick is appended", Track_writer().Tempo(0, 500000).End(), Track_writer().Tempo(1, 1).End(),
        {{0, 500000}, {1, 1}}},
   };
