@@ -68,47 +68,47 @@ bool Is_text(const Midi_Event* e) {
 
 bool Is_note_off(const Midi_Event& e) { return e.kind == Event_Kind::NOTE_OFF; }
 
-// The tempo in force along a walk through ascending ticks: the last tempo entry at
-// or before the tick, or 500000 from tick 0, ms 0 before the first one.
-class Tempo_walk {
+// The tempo in force at a tick: the last tempo entry at or before it, or 500000
+// from tick 0, ms 0 before the first one. Built from the song's tempo list, which
+// is in tick order; a lookup is a binary search, so no file can make it slow.
+class Tempo_map {
  public:
-  explicit Tempo_walk(const Song& song) : next_(song.tempo_list.first), division_(song.division) {}
-
-  std::int64_t Tempo_at(std::int64_t tick) {
-    Advance_to(tick);
-    return tempo_;
+  explicit Tempo_map(const Song& song) : division_(song.division) {
+    for (const Midi_Event* e = song.tempo_list.first; e != nullptr; e = e->next) {
+      entries_.push_back({e->time, e->ms, e->tempo});
+    }
   }
 
+  std::int64_t Tempo_at(std::int64_t tick) const { return In_force(tick).tempo; }
+
   // Ticks to ms; a result that is negative or does not fit makes the song invalid.
-  std::int32_t Ms_at(std::int64_t tick) {
-    Advance_to(tick);
-    const std::int64_t ms = ms_ + checked::Divide(tempo_ / 1000 * (tick - tick_), division_);
+  std::int32_t Ms_at(std::int64_t tick) const {
+    const Entry& entry = In_force(tick);
+    const std::int64_t ms = entry.ms + checked::Divide(entry.tempo / 1000 * (tick - entry.tick), division_);
     return checked::To_int32(checked::In_range(ms, 0, open_end));
   }
 
  private:
-  void Advance_to(std::int64_t tick) {
-    while (next_ != nullptr && next_->time <= tick) {
-      tempo_ = next_->tempo;
-      tick_ = next_->time;
-      ms_ = next_->ms;
-      next_ = next_->next;
-    }
+  struct Entry {
+    std::int64_t tick, ms, tempo;
+  };
+
+  const Entry& In_force(std::int64_t tick) const {
+    static constexpr Entry before_any{0, 0, default_tempo};
+    const auto after = std::upper_bound(entries_.begin(), entries_.end(), tick,
+                                        [](std::int64_t t, const Entry& e) { return t < e.tick; });
+    return after == entries_.begin() ? before_any : *(after - 1);
   }
 
-  const Midi_Event* next_;
+  std::vector<Entry> entries_;
   std::int64_t division_;
-  std::int64_t tempo_ = default_tempo;
-  std::int64_t tick_ = 0;
-  std::int64_t ms_ = 0;
 };
 
 // ---- Track analysis
 
-void Analyse_polyphony(const Song& song, Track& track) {
+void Analyse_polyphony(const Song& song, const Tempo_map& tempo, Track& track) {
   std::array<std::int64_t, open_note_limit> open_starts{};
   std::size_t open = 0;
-  Tempo_walk tempo(song);
   track.largest_polyphony = 0;
   for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) {
     if (e->channel == drum_channel) continue;
@@ -140,8 +140,9 @@ void Name_from_single_text(Track& track) {
 
 void Analyse_tracks(Song& song) {
   if (song.track_count == 0) throw midifile_pkg::INVALID_MIDI("the song has no track");
+  const Tempo_map tempo(song);
   for (auto& track : song.tracks) {
-    Analyse_polyphony(song, track);
+    Analyse_polyphony(song, tempo, track);
     Name_from_single_text(track);
   }
 }
@@ -159,10 +160,10 @@ std::int32_t Convert_times(Song& song) {
     tick = e->time;
   }
   std::int32_t length = 0;
+  const Tempo_map tempo_map(song);
   auto convert_list = [&](const midifile_pkg::Event_list& list) {
-    Tempo_walk walk(song);
     for (Midi_Event* e = list.first; e != nullptr; e = e->next) {
-      e->ms = walk.Ms_at(e->time);
+      e->ms = tempo_map.Ms_at(e->time);
       length = std::max(length, e->ms);
     }
   };
