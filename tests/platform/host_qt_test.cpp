@@ -1,0 +1,108 @@
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "platform/gdi.hpp"
+#include "platform/host.hpp"
+#include "platform/host_headless.hpp"
+#include "platform/host_qt.hpp"
+#include "platform/message_box.hpp"
+#include "platform/windows.hpp"
+#include "tests/platform/window_fixture.hpp"
+
+namespace lirko::testing {
+namespace {
+
+using namespace platform;
+
+class Qt_host : public Window_test {
+ protected:
+  void SetUp() override {
+    Window_test::SetUp();
+    static int argc = 1;
+    static char name[] = "tests_platform_ui";
+    static char* argv[] = {name, nullptr};
+    qt_host::Install(argc, argv);
+  }
+  void TearDown() override {
+    Window_test::TearDown();
+    Set_box_presenter(nullptr);
+    headless::Install();
+  }
+  // Lets Qt and our queue run until nothing is left of either.
+  void Run_both() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      Pump();
+      Present_changed_windows();
+    }
+  }
+};
+
+TEST_F(Qt_host, Shows_a_top_level_window_with_its_picture_and_delivers_a_click) {
+  HWND top = Make_top(120, 90, WS_VISIBLE);
+  SetWindowTextA(top, "Lirko - v1.11");
+  Run_both();  // the first paint erases to white
+  HDC dc = GetDC(top);
+  RECT r{0, 0, 60, 90};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &r, red);
+  Run_both();
+  QWidget* widget = qt_host::Widget_of(top);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_EQ(widget->size(), QSize(120, 90));
+  EXPECT_EQ(widget->windowTitle(), QStringLiteral("Lirko - v1.11"));
+  const QImage shown = widget->grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(10, 10)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(shown.pixel(100, 10)), QColor(255, 255, 255));
+
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), widget->mapToGlobal(QPointF(30, 40)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(31, 41),
+                      widget->mapToGlobal(QPointF(31, 41)), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+  Run_both();
+  auto clicks = Seen_of({WM_LBUTTONDOWN, WM_LBUTTONUP});
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0].window, top);
+  EXPECT_EQ(clicks[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(GET_X_LPARAM(clicks[0].lparam), 30);
+  EXPECT_EQ(GET_Y_LPARAM(clicks[0].lparam), 40);
+  EXPECT_EQ(clicks[1].message, WM_LBUTTONUP);
+  DeleteObject(red);
+}
+
+TEST_F(Qt_host, Resizing_and_closing_the_qt_window_reach_the_window_procedure) {
+  HWND top = Make_top(100, 100, WS_VISIBLE);
+  Run_both();
+  QWidget* widget = qt_host::Widget_of(top);
+  ASSERT_NE(widget, nullptr);
+  widget->resize(150, 110);
+  Run_both();
+  RECT client;
+  GetClientRect(top, &client);
+  EXPECT_EQ(client.right, 150);
+  EXPECT_EQ(client.bottom, 110);
+  EXPECT_FALSE(Seen_of({WM_SIZE}).empty());
+  widget->close();
+  Run_both();
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_EQ(qt_host::Widget_of(top), nullptr);
+}
+
+TEST_F(Qt_host, The_message_loop_wakes_for_a_message_posted_from_another_thread) {
+  HWND top = Make_top(10, 10);
+  std::thread poster([&] { PostMessageA(top, WM_USER + 3, 0, 0); });
+  MSG msg;
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));  // waits inside Qt's event loop
+  poster.join();
+  EXPECT_EQ(msg.message, WM_USER + 3);
+}
+
+}  // namespace
+}  // namespace lirko::testing
