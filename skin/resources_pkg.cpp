@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/text.hpp"
 #include "skin/picture_painter.hpp"
 #include "support/common_types.hpp"
 
@@ -77,5 +78,43 @@ Builtin_bitmap Find_builtin(std::string_view name) {
 }
 
 std::span<const std::string_view> Builtin_names() { return The_library().names; }
+
+platform::HFONT Create_font(std::string_view face, std::int32_t height, std::int32_t weight) {
+  using namespace platform;
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, std::string(face).c_str());
+}
+
+const Drawing_resources& Resources() {
+  using platform::CreatePen;
+  using platform::CreateSolidBrush;
+  using platform::PS_SOLID;
+  using platform::RGB;
+  // Members are initialised in declaration order, which is the order of creation.
+  static const Drawing_resources resources{
+      .Brush_green = CreateSolidBrush(RGB(0, 170, 17)),
+      .Brush_red = CreateSolidBrush(RGB(218, 34, 70)),
+      .Brush_white = CreateSolidBrush(RGB(255, 255, 255)),
+      .Brush_black = CreateSolidBrush(RGB(0, 0, 0)),
+      .Brush_grey = CreateSolidBrush(RGB(136, 136, 136)),
+      .Brush_light_grey = CreateSolidBrush(RGB(221, 221, 221)),
+      .Brush_cream = CreateSolidBrush(RGB(250, 246, 234)),
+      .Brush_teal = CreateSolidBrush(RGB(21, 192, 168)),
+      .Brush_dot = CreateSolidBrush(RGB(218, 34, 70)),
+      .Brush_light_green = CreateSolidBrush(RGB(204, 255, 204)),
+      .Pen_green = CreatePen(PS_SOLID, 1, RGB(0, 170, 17)),
+      .Pen_red = CreatePen(PS_SOLID, 1, RGB(218, 34, 70)),
+      .Pen_grey = CreatePen(PS_SOLID, 1, RGB(136, 136, 136)),
+      .Pen_pitch = CreatePen(PS_SOLID, 3, RGB(218, 34, 70)),
+      .Pen_octave = CreatePen(PS_SOLID, 1, RGB(136, 136, 136)),
+      .Pen_semitone = CreatePen(PS_SOLID, 1, RGB(221, 221, 221)),
+      .Font_huge = Create_font("Times", 48, 400),
+      .Font_large_bold = Create_font("Times", 24, 700),
+      .Font_bold = Create_font("Times", 18, 700),
+      .Font_normal = Create_font("Times", 18, 400),
+      .Font_small = Create_font("Times", 14, 400),
+  };
+  return resources;
+}
 
 }  // namespace lirko::resources_pkg

@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/gdi.hpp"
+
 namespace lirko::resources_pkg {
 
 // Controls, in their fixed order (one byte).
@@ -94,5 +96,19 @@ struct Builtin_bitmap {
 Builtin_bitmap Find_builtin(std::string_view name);
 // The names of the 69 built-in pictures, in library order.
 std::span<const std::string_view> Builtin_names();
+
+// The pens, brushes and fonts that do not depend on the skin. Created at the first
+// call, in this order, and never deleted. Main thread.
+struct Drawing_resources {
+  platform::HBRUSH Brush_green, Brush_red, Brush_white, Brush_black, Brush_grey, Brush_light_grey,
+      Brush_cream, Brush_teal, Brush_dot, Brush_light_green;
+  platform::HPEN Pen_green, Pen_red, Pen_grey, Pen_pitch, Pen_octave, Pen_semitone;
+  platform::HFONT Font_huge, Font_large_bold, Font_bold, Font_normal, Font_small;
+};
+const Drawing_resources& Resources();
+
+// A font as the program makes them all: face, height and weight; width 0, no
+// italics, underline or strike-out, ANSI character set, default everything else.
+platform::HFONT Create_font(std::string_view face, std::int32_t height, std::int32_t weight);
 
 }  // namespace lirko::resources_pkg

@@ -341,20 +341,23 @@ std::optional<std::int32_t> Weight_of(const std::string& code) {
   return std::nullopt;
 }
 
+// Creates the font and puts it in place of the previous one of its kind, which is deleted.
+void Replace_font(Skin_font& font, Skin_font replacement) {
+  replacement.handle = resources_pkg::Create_font(replacement.face, replacement.height, replacement.weight);
+  if (font.handle != nullptr) platform::DeleteObject(font.handle);
+  font = std::move(replacement);
+}
+
 void Read_font(Token_reader& reader, Font_goes_to where) {
-  Font_description font;
+  Skin_font font;
   font.face = reader.Required();
   if (font.face.size() > 255) throw SYNTAX_ERROR("face name too long");
   font.height = Font_part(Integer_value(reader.Required()), "Invalide font height");
   font.weight = Font_part(Weight_of(reader.Required()), "Invalide font weight");
-  const auto colour = Font_part(Integer_value("16#" + reader.Required() + "#"), "Invalid color");
-  if (where == Font_goes_to::button) {
-    settings.button_font = font;
-    settings.button_colour = static_cast<platform::COLORREF>(colour);
-  } else {
-    settings.label_font = font;
-    settings.label_colour = static_cast<platform::COLORREF>(colour);
-  }
+  const auto colour = static_cast<platform::COLORREF>(
+      Font_part(Integer_value("16#" + reader.Required() + "#"), "Invalid color"));
+  Replace_font(where == Font_goes_to::button ? settings.button_font : settings.label_font, std::move(font));
+  (where == Font_goes_to::button ? settings.button_colour : settings.label_colour) = colour;
 }
 
 void Read_entry(Token_reader& reader, const Entry& entry, const std::string& bitmap_folder) {
@@ -449,8 +452,8 @@ namespace lirko::skins_pkg {
 
 void Load_default_skin() {
   bitmap_pkg::Free_bitmaps();
-  settings.button_font = {"Times", 18, 700};
-  settings.label_font = {"Times", 24, 700};
+  Replace_font(settings.button_font, {"Times", 18, 700, nullptr});
+  Replace_font(settings.label_font, {"Times", 24, 700, nullptr});
   settings.button_colour = 0;
   settings.label_colour = 0;
   settings.large_button = settings.medium_button = settings.small_button = {0, 0};

@@ -13,14 +13,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/types.hpp"
+#include "platform/gdi.hpp"
 
 namespace lirko::skins_pkg {
 
-struct Font_description {
+struct Skin_font {
   std::string face;
   std::int32_t height = 0;
   std::int32_t weight = 0;
+  platform::HFONT handle = nullptr;
 };
 
 struct Number_pair {
@@ -30,9 +31,9 @@ struct Number_pair {
 
 // What the layout hands to the controls. All zero before the first skin is loaded.
 struct Settings {
-  Font_description button_font;
+  Skin_font button_font;
   platform::COLORREF button_colour = 0;  // 0x00BBGGRR
-  Font_description label_font;
+  Skin_font label_font;
   platform::COLORREF label_colour = 0;
   Number_pair large_button;   // caption or symbol offsets inside a button
   Number_pair medium_button;

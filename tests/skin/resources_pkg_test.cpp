@@ -121,3 +121,23 @@ TEST(Builtin_library, Pieces_are_opaque_and_symbols_stand_on_transparent_ground)
 
 }  // namespace
 }  // namespace lirko::resources_pkg
+
+namespace lirko::resources_pkg {
+namespace {
+
+TEST(Drawing_resources, Pens_brushes_and_fonts_exist_with_their_sizes) {
+  const Drawing_resources& r = Resources();
+  EXPECT_EQ(&r, &Resources()) << "created once";
+  EXPECT_EQ(r.Brush_teal->colour, platform::RGB(21, 192, 168));
+  EXPECT_EQ(r.Brush_dot->colour, r.Brush_red->colour);
+  EXPECT_EQ(r.Pen_pitch->width, 3);
+  EXPECT_EQ(r.Pen_semitone->colour, platform::RGB(221, 221, 221));
+  for (const platform::HFONT font : {r.Font_huge, r.Font_large_bold, r.Font_bold, r.Font_normal, r.Font_small}) {
+    ASSERT_NE(font, nullptr);
+  }
+  EXPECT_EQ(r.Font_huge->weight, 400);
+  EXPECT_EQ(r.Font_large_bold->weight, 700);
+}
+
+}  // namespace
+}  // namespace lirko::resources_pkg

@@ -95,6 +95,8 @@ TEST_F(Skin_file_test, The_default_name_in_any_case_or_an_empty_one_loads_the_bu
   EXPECT_EQ(Current().fader.first, 4);
   EXPECT_EQ(Current().lift_v.second, 4);
   EXPECT_EQ(Current().large_button.second, 0);
+  ASSERT_NE(Current().button_font.handle, nullptr);
+  EXPECT_EQ(Current().button_font.handle->weight, 700);
 }
 
 TEST_F(Skin_file_test, A_complete_skin_fills_the_store_and_the_settings) {
@@ -109,6 +111,8 @@ TEST_F(Skin_file_test, A_complete_skin_fills_the_store_and_the_settings) {
   EXPECT_EQ(s.button_font.face, "Arial");
   EXPECT_EQ(s.button_font.height, 16);
   EXPECT_EQ(s.button_font.weight, 700);
+  ASSERT_NE(s.button_font.handle, nullptr);
+  EXPECT_EQ(s.label_font.handle->weight, 400);
   // Colours are 0x00BBGGRR: the token 0000FF is red, FF0000 blue.
   EXPECT_EQ(s.button_colour, platform::RGB(255, 0, 0));
   EXPECT_EQ(s.label_colour, platform::RGB(0, 0, 255));
