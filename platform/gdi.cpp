@@ -155,25 +155,51 @@ void Wide_line(const gdi::Target& t, int x0, int y0, int x1, int y1, int width,
   }
 }
 
-// Copies rows of `source` (picture coordinates) into the visible parts of the
-// destination rectangle `dest` (picture coordinates).
-template <typename Source_x, typename Source_y>
-void Copy_pixels(const gdi::Target& to, const RECT& dest, const Surface& from, Source_x sx_of,
-                 Source_y sy_of) {
+// Copies pixels of `from` into the visible parts of `dest` (both in picture
+// coordinates): column x of dest takes source column columns[x - dest.left]
+// (straight: dest.left's own column + shift), row y takes source row rows[y - dest.top].
+struct Mapping {
+  std::vector<int> columns;
+  std::vector<int> rows;
+  bool straight = false;
+  int shift = 0;
+};
+
+void Copy_pixels(const gdi::Target& to, const RECT& dest, const Surface& from, const Mapping& map) {
   for (const RECT& clip : to.clip) {
     RECT r;
     if (!IntersectRect(&r, &clip, &dest)) continue;
+    if (map.straight) {  // keep the columns whose source exists, then one block copy a row
+      r.left = std::max<LONG>(r.left, -map.shift);
+      r.right = std::min<LONG>(r.right, from.width - map.shift);
+      if (r.right <= r.left) continue;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
-      const int sy = sy_of(y);
+      const int sy = map.rows[y - dest.top];
       if (sy < 0 || sy >= from.height) continue;
       const std::uint32_t* src = from.Row(sy);
       std::uint32_t* dst = to.surface->Row(y);
+      if (map.straight) {
+        std::memcpy(dst + r.left, src + r.left + map.shift,
+                    static_cast<std::size_t>(r.right - r.left) * 4);
+        continue;
+      }
       for (int x = r.left; x < r.right; ++x) {
-        const int sx = sx_of(x);
+        const int sx = map.columns[x - dest.left];
         if (sx >= 0 && sx < from.width) dst[x] = src[sx];
       }
     }
   }
+}
+
+// Source positions for `length` destination pixels taken from `source_length` ones.
+std::vector<int> Spread(int start, int length, int source_length, bool flip) {
+  std::vector<int> out(static_cast<std::size_t>(length));
+  for (int i = 0; i < length; ++i) {
+    const int k = flip ? length - 1 - i : i;
+    out[i] = start + static_cast<int>(static_cast<long long>(k) * source_length / length);
+  }
+  return out;
 }
 
 gdi::Target Checked_target(HDC dc) {
@@ -510,14 +536,12 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     copy.top_row = copy.storage.data() + (from.surface->top_row - from.surface->storage.data());
     picture = &copy;
   }
-  auto map = [](int offset, int length, int source_length, bool flip) {
-    const int k = flip ? length - 1 - offset : offset;
-    return static_cast<int>(static_cast<long long>(k) * source_length / length);
-  };
-  Copy_pixels(
-      to, RECT{dx, dy, dx + width, dy + height}, *picture,
-      [&](int px) { return sx + map(px - dx, width, source_width, flip_x); },
-      [&](int py) { return sy + map(py - dy, height, source_height, flip_y); });
+  Mapping map;
+  map.rows = Spread(sy, height, source_height, flip_y);
+  map.straight = width == source_width && !flip_x;
+  map.shift = sx - dx;
+  if (!map.straight) map.columns = Spread(sx, width, source_width, flip_x);
+  Copy_pixels(to, RECT{dx, dy, dx + width, dy + height}, *picture, map);
   return TRUE;
 }
 
