@@ -32,8 +32,12 @@ std::string Big_song() {
     chords.Program(0, 1 + t % 8, t);
     for (int i = 0; i < notes / 2; ++i) {
       const int root = 48 + (i + t) % 12;
-      chords.Note_on(0, 1 + t % 8, root).Note_on(0, 1 + t % 8, root + 4).Note_on(0, 1 + t % 8, root + 7);
-      chords.Note_off(480, 1 + t % 8, root).Note_off(0, 1 + t % 8, root + 4).Note_off(0, 1 + t % 8, root + 7);
+      chords.Note_on(0, 1 + t % 8, root)
+          .Note_on(0, 1 + t % 8, root + 4)
+          .Note_on(0, 1 + t % 8, root + 7);
+      chords.Note_off(480, 1 + t % 8, root)
+          .Note_off(0, 1 + t % 8, root + 4)
+          .Note_off(0, 1 + t % 8, root + 7);
     }
     tracks.push_back(chords.End());
   }
@@ -53,7 +57,8 @@ void Load_song(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["melody_notes"] = 0;
-  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next) state.counters["melody_notes"] += 1;
+  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next)
+    state.counters["melody_notes"] += 1;
   midi_pkg::Reset_for_tests();
   std::filesystem::remove(path);
 }

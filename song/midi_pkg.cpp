@@ -84,7 +84,8 @@ class Tempo_map {
   // Ticks to ms; a result that is negative or does not fit makes the song invalid.
   std::int32_t Ms_at(std::int64_t tick) const {
     const Entry& entry = In_force(tick);
-    const std::int64_t ms = entry.ms + checked::Divide(entry.tempo / 1000 * (tick - entry.tick), division_);
+    const std::int64_t ms =
+        entry.ms + checked::Divide(entry.tempo / 1000 * (tick - entry.tick), division_);
     return checked::To_int32(checked::In_range(ms, 0, open_end));
   }
 
@@ -118,7 +119,8 @@ void Analyse_polyphony(const Song& song, const Tempo_map& tempo, Track& track) {
     } else if (Is_note_off(*e)) {
       const std::int64_t start = open > 0 ? open_starts[open - 1] : 0;
       const std::int64_t length = std::abs(e->time - start);
-      const std::int64_t duration = checked::Divide(tempo.Tempo_at(e->time) / 1000 * length, song.division);
+      const std::int64_t duration =
+          checked::Divide(tempo.Tempo_at(e->time) / 1000 * length, song.division);
       if (duration > 200 && track.largest_polyphony < static_cast<std::int32_t>(open)) {
         track.largest_polyphony = static_cast<std::int32_t>(open);
       }
@@ -197,7 +199,8 @@ bool Is_lyrics_name(const std::optional<std::string>& name) {
 
 int Text_event_count(const Track& track) {
   int count = 0;
-  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) count += Is_text(e) ? 1 : 0;
+  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
+    count += Is_text(e) ? 1 : 0;
   return count;
 }
 
@@ -267,7 +270,8 @@ std::int32_t Lyrics_score(const Track& track, const Midi_Event* lyric_cursor) {
   for (const Midi_Event* l = lyric_cursor; l != nullptr; l = l->next) {
     if (!Is_text(l) || l->text.empty() || l->ms <= 1000) continue;
     ++checks;
-    while (note != nullptr && (note->kind != Event_Kind::NOTE_ON || note->ms < l->ms - 150)) note = note->next;
+    while (note != nullptr && (note->kind != Event_Kind::NOTE_ON || note->ms < l->ms - 150))
+      note = note->next;
     if (note != nullptr && note->ms <= l->ms + 149) ++matches;
   }
   const Midi_Event* lyric = lyric_cursor;
@@ -333,8 +337,8 @@ void Build_melody_notes(Prepared& next) {
   // Index of the latest note of each note number, for the note-offs.
   std::array<std::int64_t, 256> latest;
   latest.fill(-1);
-  for (const Midi_Event* e = Track_numbered(*next.song, next.melody_track_number).events.first; e != nullptr;
-       e = e->next) {
+  for (const Midi_Event* e = Track_numbered(*next.song, next.melody_track_number).events.first;
+       e != nullptr; e = e->next) {
     if (e->kind == Event_Kind::NOTE_ON) {
       if (!notes.empty() && notes.back().end > e->ms) notes.back().end = e->ms;
       notes.push_back({e->ms, open_end, e->data1});
@@ -344,7 +348,8 @@ void Build_melody_notes(Prepared& next) {
     } else if (Is_note_off(*e) && latest[e->data1] >= 0) {
       const auto i = static_cast<std::size_t>(latest[e->data1]);
       notes[i].end = i + 1 < notes.size() ? std::min(e->ms, notes[i + 1].start) : e->ms;
-    } else if (e->kind == Event_Kind::META_END_OF_TRACK && !notes.empty() && notes.back().end > e->ms) {
+    } else if (e->kind == Event_Kind::META_END_OF_TRACK && !notes.empty() &&
+               notes.back().end > e->ms) {
       notes.back().end = e->ms;
     }
   }
@@ -396,7 +401,8 @@ void Align_bars(Prepared& next) {
   const std::int64_t first_note = next.notes.front().start;
   const auto bar = std::find_if(next.bars.begin(), next.bars.end(),
                                 [&](const Bar& b) { return b.end > first_note; });
-  if (bar == next.bars.end()) checked::Fail("no bar ends after the first note", std::source_location::current());
+  if (bar == next.bars.end())
+    checked::Fail("no bar ends after the first note", std::source_location::current());
   const std::int64_t shift = first_note - bar->start;
   if (shift <= 0) return;
   for (auto& b : next.bars) {
@@ -460,8 +466,10 @@ void Report_failure(const std::string& file_name) {
   } catch (...) {
     model.last_error = "STORAGE_ERROR";
   }
-  const bool invalid = model.last_error == "MIDIFILE_PKG.INVALID_MIDI" || model.last_error == "CONSTRAINT_ERROR";
-  utils_pkg::Error_box("Error !", (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
+  const bool invalid =
+      model.last_error == "MIDIFILE_PKG.INVALID_MIDI" || model.last_error == "CONSTRAINT_ERROR";
+  utils_pkg::Error_box(
+      "Error !", (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
   model.loaded = false;
 }
 
@@ -499,7 +507,8 @@ void Replace_current(Prepared& next, const std::string& file_name, const Load_co
 bool Load(const Load_context& context) {
   model.last_error.clear();
   if (context.no_midi_device) {
-    utils_pkg::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
+    utils_pkg::Error_box("Error in the MIDI device",
+                         "No MIDI device could be found on this computer");
     model.last_error = "NO_MIDI_DEVICE";
     return false;
   }
@@ -558,9 +567,10 @@ std::vector<Candidate> Candidates(const Song& song) {
   for (const auto& track : song.tracks) {
     if (track.largest_polyphony != 1) continue;
     const auto k = static_cast<std::int32_t>(rows.size()) + 1;
-    rows.push_back({track.number, Label(k, track),
-                    track.program < 128 ? std::string(instruments_pkg::Instrument_name(track.program)) : "",
-                    log::Image(track.lyrics_score) + " %"});
+    rows.push_back(
+        {track.number, Label(k, track),
+         track.program < 128 ? std::string(instruments_pkg::Instrument_name(track.program)) : "",
+         log::Image(track.lyrics_score) + " %"});
   }
   return rows;
 }
@@ -572,7 +582,9 @@ std::int32_t Melody_track_number() { return model.melody_track_number; }
 const Track* Lyrics_track() { return model.lyrics_track; }
 std::int32_t Lowest_note() { return model.lowest; }
 std::int32_t Highest_note() { return model.highest; }
-const Melody_Note* First_melody_note() { return model.notes.empty() ? nullptr : &model.notes.front(); }
+const Melody_Note* First_melody_note() {
+  return model.notes.empty() ? nullptr : &model.notes.front();
+}
 const Bar* First_bar() { return model.bars.empty() ? nullptr : &model.bars.front(); }
 const std::string& Last_load_error() { return model.last_error; }
 

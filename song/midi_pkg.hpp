@@ -31,8 +31,8 @@ struct Melody_Note {
 };
 
 struct Bar {
-  std::int32_t start = 0;  // ms
-  std::int32_t end = 0;    // ms
+  std::int32_t start = 0;   // ms
+  std::int32_t end = 0;     // ms
   std::int16_t number = 0;  // from 1
   Bar* next = nullptr;
   Bar* previous = nullptr;
@@ -52,7 +52,8 @@ struct Load_context {
   // The file to open; "" when the user cancels.
   std::function<std::string()> ask_midi_file;
   // With two or more candidates: the chosen track's number, or -1 to cancel.
-  std::function<std::int32_t(const midifile_pkg::Song& song, const midifile_pkg::Track* lyrics_track,
+  std::function<std::int32_t(const midifile_pkg::Song& song,
+                             const midifile_pkg::Track* lyrics_track,
                              std::span<const Candidate> candidates)>
       select_track;
   // Centres the note view on the melody's range; may be empty.
@@ -71,7 +72,7 @@ bool Load(const Load_context& context);
 void Rewind();
 
 struct Lyric {
-  std::int32_t time = open_end;        // ms
+  std::int32_t time = open_end;       // ms
   const std::string* text = nullptr;  // none when there is no lyric left
 };
 // The lyric at the cursor (after moving it on one event when `advance`).

@@ -81,7 +81,8 @@ std::uint8_t File_byte() { return byte_io::Read(reader.file); }
 
 // A byte of the current chunk; reading past its declared length is a failure.
 std::uint8_t Chunk_byte() {
-  if (reader.bytes_left <= 0) checked::Fail("read past the end of the track chunk", std::source_location::current());
+  if (reader.bytes_left <= 0)
+    checked::Fail("read past the end of the track chunk", std::source_location::current());
   --reader.bytes_left;
   return File_byte();
 }
@@ -108,13 +109,16 @@ void Skip(std::int64_t count) {
 }
 
 std::string Chunk_text(std::int64_t length) {
-  if (length > reader.bytes_left) checked::Fail("text past the end of the track chunk", std::source_location::current());
+  if (length > reader.bytes_left)
+    checked::Fail("text past the end of the track chunk", std::source_location::current());
   std::string text(static_cast<std::size_t>(length), '\0');
   for (char& c : text) c = static_cast<char>(Chunk_byte());
   return text;
 }
 
-bool Has_text(Event_Kind kind) { return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS; }
+bool Has_text(Event_Kind kind) {
+  return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS;
+}
 
 Midi_Event& New_event(Event_Kind kind) {
   auto& event = reader.track->storage.emplace_back();
@@ -151,9 +155,15 @@ void Trace_channel_event(const Midi_Event& e) {
       log::Put("Nbr=" + log::Image(e.data1));
       log::Put("Value=" + log::Image(e.data2));
       break;
-    case Event_Kind::PROGRAM_CHANGE: log::Put("Nbr=" + log::Image(e.data1)); break;
-    case Event_Kind::CHANNEL_AFTERTOUCH: log::Put("Value=" + log::Image(e.data1)); break;
-    default: log::Put("Value=" + log::Image(e.bend)); break;
+    case Event_Kind::PROGRAM_CHANGE:
+      log::Put("Nbr=" + log::Image(e.data1));
+      break;
+    case Event_Kind::CHANNEL_AFTERTOUCH:
+      log::Put("Value=" + log::Image(e.data1));
+      break;
+    default:
+      log::Put("Value=" + log::Image(e.bend));
+      break;
   }
   log::New_Line();
 }
@@ -168,14 +178,16 @@ void Read_channel_event(std::uint8_t candidate) {
   }
   const std::uint8_t status = reader.running_status;
   const int nibble = status >> 4;
-  if (nibble < 0x8 || nibble > 0xE) Invalid_in_track("Invalid channel event code:" + log::Image(nibble));
+  if (nibble < 0x8 || nibble > 0xE)
+    Invalid_in_track("Invalid channel event code:" + log::Image(nibble));
 
   static constexpr Event_Kind by_nibble[] = {
-      Event_Kind::NOTE_OFF,       Event_Kind::NOTE_ON,           Event_Kind::NOTE_AFTERTOUCH,
-      Event_Kind::CONTROLLER,     Event_Kind::PROGRAM_CHANGE,    Event_Kind::CHANNEL_AFTERTOUCH,
+      Event_Kind::NOTE_OFF,   Event_Kind::NOTE_ON,        Event_Kind::NOTE_AFTERTOUCH,
+      Event_Kind::CONTROLLER, Event_Kind::PROGRAM_CHANGE, Event_Kind::CHANNEL_AFTERTOUCH,
       Event_Kind::PITCH_BEND};
   Event_Kind kind = by_nibble[nibble - 0x8];
-  const bool two_bytes = kind != Event_Kind::PROGRAM_CHANGE && kind != Event_Kind::CHANNEL_AFTERTOUCH;
+  const bool two_bytes =
+      kind != Event_Kind::PROGRAM_CHANGE && kind != Event_Kind::CHANNEL_AFTERTOUCH;
   const std::uint8_t second = two_bytes ? Chunk_byte() : 0;
   if (kind == Event_Kind::NOTE_ON && second == 0) kind = Event_Kind::NOTE_OFF;
 
@@ -187,7 +199,8 @@ void Read_channel_event(std::uint8_t candidate) {
     event.data1 = first;
     event.data2 = second;
   }
-  if (kind == Event_Kind::PROGRAM_CHANGE && reader.track->program == 0) reader.track->program = first;
+  if (kind == Event_Kind::PROGRAM_CHANGE && reader.track->program == 0)
+    reader.track->program = first;
   Trace_channel_event(event);
 }
 
@@ -229,8 +242,12 @@ void Read_meta_event() {
   const std::uint8_t type = Chunk_byte();
   const std::int64_t length = Variable_length();
   switch (type) {
-    case 0x01: New_event(Event_Kind::META_TEXT).text = Chunk_text(length); break;
-    case 0x05: New_event(Event_Kind::META_LYRICS).text = Chunk_text(length); break;
+    case 0x01:
+      New_event(Event_Kind::META_TEXT).text = Chunk_text(length);
+      break;
+    case 0x05:
+      New_event(Event_Kind::META_LYRICS).text = Chunk_text(length);
+      break;
     case 0x03:
       reader.track->name = Chunk_text(length);
       Trace_name("Track name: ", *reader.track->name);
@@ -246,7 +263,8 @@ void Read_meta_event() {
     case 0x51: {
       if (length != 3) Invalid_in_track("Invalid length in tempo event");
       const auto tempo = static_cast<std::int32_t>(Big_endian(3, Chunk_byte));
-      Song_entry(reader.song->tempo_list, reader.tempo_cursor, Event_Kind::META_TEMPO).tempo = tempo;
+      Song_entry(reader.song->tempo_list, reader.tempo_cursor, Event_Kind::META_TEMPO).tempo =
+          tempo;
       break;
     }
     case 0x58: {
@@ -254,7 +272,8 @@ void Read_meta_event() {
       std::array<std::uint8_t, 4> bytes{};
       for (auto& b : bytes) b = Chunk_byte();
       Song_entry(reader.song->time_signature_list, reader.signature_cursor,
-                 Event_Kind::META_TIME_SIGNATURE).signature = bytes;
+                 Event_Kind::META_TIME_SIGNATURE)
+          .signature = bytes;
       break;
     }
     default:
@@ -291,7 +310,8 @@ void Read_track_chunk() {
     log::New_Line();
   }
   while (reader.bytes_left > 0) {
-    reader.absolute_time = checked::In_range(reader.absolute_time + Variable_length(), 0, limit_31 - 1);
+    reader.absolute_time =
+        checked::In_range(reader.absolute_time + Variable_length(), 0, limit_31 - 1);
     const std::uint8_t candidate = Chunk_byte();
     if (candidate == 0xFF) {
       Read_meta_event();

@@ -79,10 +79,10 @@ struct Midi_Event {
   std::uint8_t channel = 0;
   std::uint8_t data1 = 0;
   std::uint8_t data2 = 0;
-  std::int32_t bend = 0;                     // PITCH_BEND: first byte * 128 + second
-  std::string text;                          // META_TEXT, META_LYRICS: bytes as stored
-  std::int32_t tempo = 0;                    // META_TEMPO: microseconds per quarter note
-  std::array<std::uint8_t, 4> signature{};   // META_TIME_SIGNATURE: the four bytes
+  std::int32_t bend = 0;                    // PITCH_BEND: first byte * 128 + second
+  std::string text;                         // META_TEXT, META_LYRICS: bytes as stored
+  std::int32_t tempo = 0;                   // META_TEMPO: microseconds per quarter note
+  std::array<std::uint8_t, 4> signature{};  // META_TIME_SIGNATURE: the four bytes
 };
 
 // A doubly linked list of events that it does not own.
@@ -114,9 +114,9 @@ struct Track {
 };
 
 struct Song {
-  std::int32_t division = 0;     // ticks per quarter note; 0 for a time-code division
-  std::int32_t track_count = 0;  // as the header declares
-  std::deque<Track> tracks;      // file order
+  std::int32_t division = 0;       // ticks per quarter note; 0 for a time-code division
+  std::int32_t track_count = 0;    // as the header declares
+  std::deque<Track> tracks;        // file order
   Event_list tempo_list;           // META_TEMPO entries in tick order
   Event_list time_signature_list;  // META_TIME_SIGNATURE entries in tick order
 

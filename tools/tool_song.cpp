@@ -74,12 +74,25 @@ void Number_or_null(Json_writer& json, bool present, std::int64_t number) {
 void Song_lists(Json_writer& json, const Song& song) {
   json.Key("tempos").Begin_array();
   for (auto* e = song.tempo_list.first; e != nullptr; e = e->next) {
-    json.Begin_object().Key("tick").Value(e->time).Key("ms").Value(e->ms).Key("tempo").Value(e->tempo).End_object();
+    json.Begin_object()
+        .Key("tick")
+        .Value(e->time)
+        .Key("ms")
+        .Value(e->ms)
+        .Key("tempo")
+        .Value(e->tempo)
+        .End_object();
   }
   json.End_array();
   json.Key("time_signatures").Begin_array();
   for (auto* e = song.time_signature_list.first; e != nullptr; e = e->next) {
-    json.Begin_object().Key("tick").Value(e->time).Key("ms").Value(e->ms).Key("bytes").Begin_array();
+    json.Begin_object()
+        .Key("tick")
+        .Value(e->time)
+        .Key("ms")
+        .Value(e->ms)
+        .Key("bytes")
+        .Begin_array();
     for (auto b : e->signature) json.Value(b);
     json.End_array().End_object();
   }
@@ -135,7 +148,8 @@ std::string Loaded_report(const std::string& file) {
   Song_lists(json, song);
   Tracks(json, song);
   const auto* lyrics = midi_pkg::Lyrics_track();
-  Number_or_null(json.Key("lyrics_track"), lyrics != nullptr, lyrics != nullptr ? lyrics->number : 0);
+  Number_or_null(json.Key("lyrics_track"), lyrics != nullptr,
+                 lyrics != nullptr ? lyrics->number : 0);
   json.Key("candidates").Begin_array();
   for (const auto& c : midi_pkg::Candidates(song)) json.Value(c.track_number);
   json.End_array();
@@ -163,7 +177,8 @@ std::string Error_report(const std::vector<platform::Message_box>& boxes) {
   if (boxes.empty()) {
     json.Null();
   } else {
-    json.Value(boxes.back().caption + "|" + boxes.back().text);  // file names stay as the system gives them
+    json.Value(boxes.back().caption + "|" +
+               boxes.back().text);  // file names stay as the system gives them
   }
   return json.End_object().Text();
 }
@@ -172,7 +187,8 @@ int Load_and_report(const Options& options, std::string& report) {
   std::vector<midi_pkg::Candidate> offered;
   midi_pkg::Load_context context;
   context.ask_midi_file = [&] { return options.file; };
-  context.select_track = [&](const Song&, const midifile_pkg::Track*, std::span<const midi_pkg::Candidate> rows) {
+  context.select_track = [&](const Song&, const midifile_pkg::Track*,
+                             std::span<const midi_pkg::Candidate> rows) {
     offered.assign(rows.begin(), rows.end());
     const bool known = std::any_of(rows.begin(), rows.end(), [&](const auto& c) {
       return options.melody && c.track_number == *options.melody;
@@ -187,7 +203,8 @@ int Load_and_report(const Options& options, std::string& report) {
   const auto boxes = platform::Take_recorded_boxes();
   if (!offered.empty() && midi_pkg::Last_load_error().empty()) {
     report = Choice_report(offered);
-    if (options.melody) std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate\n", *options.melody);
+    if (options.melody)
+      std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate\n", *options.melody);
     return 2;
   }
   report = Error_report(boxes);

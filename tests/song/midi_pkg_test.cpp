@@ -22,19 +22,21 @@ using testing::Track_writer;
 // With 500 ticks a quarter note at the default tempo, one tick lasts one millisecond.
 constexpr int ms_division = 500;
 
-using Note = std::tuple<std::int32_t, std::int32_t, int>;          // start, end, note number
-using Bar_seen = std::tuple<int, std::int32_t, std::int32_t>;      // number, start, end
+using Note = std::tuple<std::int32_t, std::int32_t, int>;      // start, end, note number
+using Bar_seen = std::tuple<int, std::int32_t, std::int32_t>;  // number, start, end
 using Lyric_seen = std::pair<std::int32_t, std::string>;
 
 std::vector<Note> Melody_notes() {
   std::vector<Note> notes;
-  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next) notes.emplace_back(n->start, n->end, n->note);
+  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next)
+    notes.emplace_back(n->start, n->end, n->note);
   return notes;
 }
 
 std::vector<Bar_seen> Bars() {
   std::vector<Bar_seen> bars;
-  for (auto* b = midi_pkg::First_bar(); b != nullptr; b = b->next) bars.emplace_back(b->number, b->start, b->end);
+  for (auto* b = midi_pkg::First_bar(); b != nullptr; b = b->next)
+    bars.emplace_back(b->number, b->start, b->end);
   return bars;
 }
 
@@ -85,7 +87,8 @@ class Song_test : public testing::Temp_dir_test {
   // The boxes shown since the last call, as "CAPTION|TEXT".
   std::vector<std::string> Boxes() {
     std::vector<std::string> boxes;
-    for (const auto& box : platform::Take_recorded_boxes()) boxes.push_back(box.caption + "|" + box.text);
+    for (const auto& box : platform::Take_recorded_boxes())
+      boxes.push_back(box.caption + "|" + box.text);
     return boxes;
   }
 
@@ -124,7 +127,8 @@ TEST_F(Song_test, Notes_in_window_are_the_run_seen_between_two_times) {
     std::int32_t from, to;
     int first, last;  // note numbers, 0 for none
   };
-  for (const Case c : {Case{500, 900, 62, 64}, Case{0, 0, 60, 60}, Case{400, 401, 60, 62}, Case{1201, 5000, 0, 0}}) {
+  for (const Case c : {Case{500, 900, 62, 64}, Case{0, 0, 60, 60}, Case{400, 401, 60, 62},
+                       Case{1201, 5000, 0, 0}}) {
     const auto window = midi_pkg::Notes_In_Window(c.from, c.to);
     EXPECT_EQ(window.first != nullptr ? window.first->note : 0, c.first) << c.from;
     EXPECT_EQ(window.last != nullptr ? window.last->note : 0, c.last) << c.from;
@@ -134,7 +138,8 @@ TEST_F(Song_test, Notes_in_window_are_the_run_seen_between_two_times) {
 
 TEST_F(Song_test, A_second_song_replaces_the_first_as_a_whole) {
   ASSERT_TRUE(Load("first.mid", testing::Midi_file({Tune()}, ms_division)));
-  ASSERT_TRUE(Load("second.mid", testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division)));
+  ASSERT_TRUE(Load("second.mid",
+                   testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division)));
   EXPECT_EQ(midi_pkg::Song_Name(), "second.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 70}}));
   EXPECT_EQ(bar_clearings, 1);
@@ -179,10 +184,13 @@ TEST_F(Song_test, Unusable_files_end_in_a_box_and_keep_the_previous_song_unplaya
   };
   const Case cases[] = {
       {"a missing file", "missing.mid", "", "File not found "},
-      {"a time-code division", "smpte.mid", testing::Midi_file({Tune()}, 0xE728), "This file is not a valid MIDI file "},
-      {"no track", "empty.mid", testing::Header(1, 0, ms_division), "This file is not a valid MIDI file "},
+      {"a time-code division", "smpte.mid", testing::Midi_file({Tune()}, 0xE728),
+       "This file is not a valid MIDI file "},
+      {"no track", "empty.mid", testing::Header(1, 0, ms_division),
+       "This file is not a valid MIDI file "},
       {"not a MIDI file", "text.mid", "hello", "This file is not a valid MIDI file "},
-      {"129 open notes", "crowd.mid", testing::Midi_file({crowd}, ms_division), "This file is not a valid MIDI file "},
+      {"129 open notes", "crowd.mid", testing::Midi_file({crowd}, ms_division),
+       "This file is not a valid MIDI file "},
       {"a time beyond 2^31 ms", "long.mid",
        testing::Midi_file({Track_writer().Melody(0, {60}, 400).End(0x7FFFFFF)}, 1),
        "This file is not a valid MIDI file "},
@@ -198,7 +206,8 @@ TEST_F(Song_test, Unusable_files_end_in_a_box_and_keep_the_previous_song_unplaya
     } else {
       EXPECT_FALSE(Load(c.name, c.bytes)) << c.what;
     }
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|" + std::string(c.text) + Path(c.name)}) << c.what;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|" + std::string(c.text) + Path(c.name)})
+        << c.what;
     EXPECT_FALSE(midi_pkg::Song_loaded()) << c.what;
     EXPECT_EQ(midi_pkg::Current_song(), good) << c.what;
     EXPECT_EQ(midi_pkg::Song_Name(), "good.kar") << c.what;
@@ -214,7 +223,9 @@ TEST_F(Song_test, Without_a_midi_device_nothing_is_asked) {
     return std::string();
   };
   EXPECT_FALSE(midi_pkg::Load(context));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error in the MIDI device|No MIDI device could be found on this computer"});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{
+                "Error in the MIDI device|No MIDI device could be found on this computer"});
 }
 
 TEST_F(Song_test, Long_songs_with_a_fine_division_convert_in_wide_arithmetic) {
@@ -238,7 +249,8 @@ TEST_F(Song_test, Melody_notes_end_at_their_note_off_the_next_start_or_the_track
   t.Note_on(0, 0, 60).Note_on(300, 0, 62).Note_off(100, 0, 60).Note_off(300, 0, 62);  // legato
   t.Note_on(100, 0, 65).Note_on(400, 0, 67).End(500);  // no note-offs
   ASSERT_TRUE(Load_tracks({t}));
-  EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 60}, {300, 700, 62}, {800, 1200, 65}, {1200, 1700, 67}}));
+  EXPECT_EQ(Melody_notes(),
+            (std::vector<Note>{{0, 300, 60}, {300, 700, 62}, {800, 1200, 65}, {1200, 1700, 67}}));
 }
 
 TEST_F(Song_test, Bars_follow_the_signature_the_tempo_and_the_melody) {
@@ -258,13 +270,25 @@ TEST_F(Song_test, Bars_follow_the_signature_the_tempo_and_the_melody) {
        Track_writer().Melody(0, {60}, 400).Tempo(1600, 250000).End(2000),
        {{1, 0, 2000}, {2, 2000, 3000}}},
       {"a numerator of 0 keeps the previous one",
-       Track_writer().Time_signature(0, 3, 2).Melody(0, {60}, 400).Time_signature(1100, 0, 2).End(2500),
+       Track_writer()
+           .Time_signature(0, 3, 2)
+           .Melody(0, {60}, 400)
+           .Time_signature(1100, 0, 2)
+           .End(2500),
        {{1, 0, 1500}, {2, 1500, 3000}, {3, 3000, 4500}}},
       {"a bar line moves onto a note start within 99 ms",
-       Track_writer().Note_on(0, 0, 60).Note_off(1900, 0, 60).Note_on(50, 0, 62).Note_off(450, 0, 62),
+       Track_writer()
+           .Note_on(0, 0, 60)
+           .Note_off(1900, 0, 60)
+           .Note_on(50, 0, 62)
+           .Note_off(450, 0, 62),
        {{1, 0, 2000}, {2, 1950, 4000}}},
       {"a bar line moves onto a note end within 99 ms",
-       Track_writer().Note_on(0, 0, 60).Note_off(2080, 0, 60).Note_on(220, 0, 62).Note_off(300, 0, 62),
+       Track_writer()
+           .Note_on(0, 0, 60)
+           .Note_off(2080, 0, 60)
+           .Note_on(220, 0, 62)
+           .Note_off(300, 0, 62),
        {{1, 0, 2000}, {2, 2080, 4000}}},
   };
   for (const auto& c : cases) {
@@ -307,8 +331,11 @@ TEST_F(Song_test, Karaoke_texts_are_cleaned_for_the_lyrics_panel) {
   words.Name("Words").Text(0, "@KMIDI KARAOKE FILE").Text(0, "@THello").Lyric(100, "\\Sun/shine2");
   words.Lyric(100, "@").Lyric(100, "\x82t\x82 \x87\x97").Lyric(100, "").Lyric(100, "caf\xE9").End();
   ASSERT_TRUE(Load_tracks({Tune(), words}));
-  EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{
-                          {0, "  Hello"}, {100, " Sun shine "}, {300, "\xE9t\xE9 \xE7\xF9"}, {400, ""}, {500, "caf\xE9"}}));
+  EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{0, "  Hello"},
+                                               {100, " Sun shine "},
+                                               {300, "\xE9t\xE9 \xE7\xF9"},
+                                               {400, ""},
+                                               {500, "caf\xE9"}}));
   EXPECT_EQ(midi_pkg::Next_Lyric(true).time, open_end);
 }
 
@@ -320,16 +347,22 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
   on_time.Note_on(1200, 0, 60).Note_off(300, 0, 60).Note_on(100, 0, 62).Note_off(300, 0, 62);
   on_time.Note_on(100, 0, 64).Note_off(300, 0, 64).End();
   Track_writer late;  // every note 300 ms after its lyric
-  late.Instrument("Oboe").Note_on(1500, 1, 60).Note_off(300, 1, 60).Note_on(100, 1, 62).Note_off(300, 1, 62);
+  late.Instrument("Oboe")
+      .Note_on(1500, 1, 60)
+      .Note_off(300, 1, 60)
+      .Note_on(100, 1, 62)
+      .Note_off(300, 1, 62);
   late.Note_on(100, 1, 64).Note_off(300, 1, 64).End();
 
   ASSERT_TRUE(Load_tracks({words, on_time, late}, 3));
   EXPECT_EQ(selections, 1);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(std::tie(shown[0].track_number, shown[0].label, shown[0].instrument, shown[0].score),
-            std::make_tuple(2, std::string(" 1: A name that is much longe"), std::string("Flute"), std::string(" 100 %")));
+            std::make_tuple(2, std::string(" 1: A name that is much longe"), std::string("Flute"),
+                            std::string(" 100 %")));
   EXPECT_EQ(std::tie(shown[1].track_number, shown[1].label, shown[1].instrument, shown[1].score),
-            std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"), std::string(" 66 %")));
+            std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"),
+                            std::string(" 66 %")));
   EXPECT_EQ(midi_pkg::Melody_track_number(), 3);
   EXPECT_EQ(std::get<0>(Melody_notes().front()), 1500);
 }

@@ -55,8 +55,8 @@ struct Seen {
 };
 
 void PrintTo(const Seen& s, std::ostream* out) {
-  *out << midifile_pkg::Kind_name(s.kind) << "@" << s.time << " ch" << s.channel << " " << s.data1 << "/"
-       << s.data2 << " bend " << s.bend << " '" << s.text << "'";
+  *out << midifile_pkg::Kind_name(s.kind) << "@" << s.time << " ch" << s.channel << " " << s.data1
+       << "/" << s.data2 << " bend " << s.bend << " '" << s.text << "'";
 }
 
 std::string Bytes(std::initializer_list<int> bytes) {
@@ -111,7 +111,11 @@ TEST_F(Midifile_test, A_track_keeps_its_channel_events_texts_and_names) {
 
 TEST_F(Midifile_test, Running_status_goes_on_across_meta_events_and_tracks) {
   Track_writer first;
-  first.Event(0, {0x90, 0x3C, 0x40}).Event(0, {0x3C, 0x00}).Text(0, "x").Event(0, {0x3E, 0x50}).End();
+  first.Event(0, {0x90, 0x3C, 0x40})
+      .Event(0, {0x3C, 0x00})
+      .Text(0, "x")
+      .Event(0, {0x3E, 0x50})
+      .End();
   Track_writer second;
   second.Event(7, {0x3E, 0x00}).End();
   const auto song = Read_bytes(testing::Midi_file({first, second}));
@@ -161,7 +165,8 @@ using Entries = std::vector<std::pair<std::int32_t, std::int32_t>>;  // tick, te
 
 Entries Tempo_entries(const Song& song) {
   Entries entries;
-  for (auto* e = song.tempo_list.first; e != nullptr; e = e->next) entries.emplace_back(e->time, e->tempo);
+  for (auto* e = song.tempo_list.first; e != nullptr; e = e->next)
+    entries.emplace_back(e->time, e->tempo);
   return entries;
 }
 
@@ -172,19 +177,25 @@ TEST_F(Midifile_test, Song_level_lists_stay_in_tick_order_across_tracks) {
     Entries expected;
   };
   Case cases[] = {
-      {"two tempos at tick 0 keep the second value", Track_writer().Tempo(0, 500000).End(),
-       Track_writer().Tempo(0, 600000).End(), {{0, 600000}}},
+      {"two tempos at tick 0 keep the second value",
+       Track_writer().Tempo(0, 500000).End(),
+       Track_writer().Tempo(0, 600000).End(),
+       {{0, 600000}}},
       {"a tempo at tick 0 in a later track overwrites the first entry, not the last",
-       Track_writer().Tempo(0, 500000).Tempo(960, 250000).End(), Track_writer().Tempo(0, 400000).End(),
+       Track_writer().Tempo(0, 500000).Tempo(960, 250000).End(),
+       Track_writer().Tempo(0, 400000).End(),
        {{0, 400000}, {960, 250000}}},
       {"an earlier tick in a later track is inserted at its place",
-       Track_writer().Tempo(0, 500000).Tempo(960, 250000).End(), Track_writer().Tempo(480, 300000).End(),
+       Track_writer().Tempo(0, 500000).Tempo(960, 250000).End(),
+       Track_writer().Tempo(480, 300000).End(),
        {{0, 500000}, {480, 300000}, {960, 250000}}},
       {"several earlier ticks in a later track go to their places",
        Track_writer().Tempo(0, 500000).Tempo(960, 250000).End(),
        Track_writer().Tempo(240, 1).Tempo(0, 2).Tempo(480, 3).Tempo(0, 4).End(),
        {{0, 500000}, {240, 2}, {720, 4}, {960, 250000}}},
-      {"a later tick is appended", Track_writer().Tempo(0, 500000).End(), Track_writer().Tempo(1, 1).End(),
+      {"a later tick is appended",
+       Track_writer().Tempo(0, 500000).End(),
+       Track_writer().Tempo(1, 1).End(),
        {{0, 500000}, {1, 1}}},
   };
   for (auto& c : cases) {
@@ -214,18 +225,19 @@ TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
   };
   const Case cases[] = {
       {"not a MIDI file", "RIFF....WAVE", "Invalid MIDI header file\t\n"},
-      {"header length 10", "MThd" + testing::Big_endian(10, 4) + testing::Big_endian(1, 2) +
-                               testing::Big_endian(1, 2) + testing::Big_endian(480, 2) +
-                               std::string(4, '\0') + good_track,
+      {"header length 10",
+       "MThd" + testing::Big_endian(10, 4) + testing::Big_endian(1, 2) + testing::Big_endian(1, 2) +
+           testing::Big_endian(480, 2) + std::string(4, '\0') + good_track,
        "(Previous track: 1)\tInvalid track header\t\n"},
-      {"another chunk type between tracks", testing::Header(1, 2, 480) + good_track + "XFIH" +
-                                                testing::Big_endian(0, 4),
+      {"another chunk type between tracks",
+       testing::Header(1, 2, 480) + good_track + "XFIH" + testing::Big_endian(0, 4),
        "(Previous track: 2)\tInvalid track header\t\n"},
       {"a data byte before any status",
        testing::Midi_file({Track_writer().Event(0, {0x3C, 0x40}).End()}),
        "[ 0 ]\tTrack 1\tInvalid channel event code: 0\t\n"},
       {"a tempo of four bytes",
-       testing::Midi_file({Track_writer().End(), Track_writer().Meta(960, 0x51, Bytes({0x07, 0xA1, 0x20, 0x00})).End()}),
+       testing::Midi_file({Track_writer().End(),
+                           Track_writer().Meta(960, 0x51, Bytes({0x07, 0xA1, 0x20, 0x00})).End()}),
        "[ 960 ]\tTrack 2\tInvalid length in tempo event\t\n"},
       {"a time signature of three bytes",
        testing::Midi_file({Track_writer().Meta(5, 0x58, "\x04\x02\x18").End()}),
@@ -234,7 +246,8 @@ TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
   for (const auto& c : cases) {
     log::Open();
     EXPECT_THROW(Read_bytes(c.bytes), INVALID_MIDI) << c.what;
-    EXPECT_THAT(Log(), HasSubstr(std::string(c.logged) + "File:\t" + Path("t.mid") + "\t\n")) << c.what;
+    EXPECT_THAT(Log(), HasSubstr(std::string(c.logged) + "File:\t" + Path("t.mid") + "\t\n"))
+        << c.what;
   }
 }
 
@@ -247,18 +260,23 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
     const char* cause;
   };
   const Case cases[] = {
-      {"events past the chunk's length", header + "MTrk" + testing::Big_endian(3, 4) + Bytes({0, 0x90, 60, 64}),
-       "CONSTRAINT_ERROR"},
+      {"events past the chunk's length",
+       header + "MTrk" + testing::Big_endian(3, 4) + Bytes({0, 0x90, 60, 64}), "CONSTRAINT_ERROR"},
       {"a text longer than its chunk",
-       header + "MTrk" + testing::Big_endian(8, 4) + Bytes({0, 0xFF, 0x01, 0x7F}) + "abcd", "CONSTRAINT_ERROR"},
-      {"a file shorter than its chunk", header + "MTrk" + testing::Big_endian(100, 4) + Bytes({0, 0x90, 60, 64}),
+       header + "MTrk" + testing::Big_endian(8, 4) + Bytes({0, 0xFF, 0x01, 0x7F}) + "abcd",
+       "CONSTRAINT_ERROR"},
+      {"a file shorter than its chunk",
+       header + "MTrk" + testing::Big_endian(100, 4) + Bytes({0, 0x90, 60, 64}),
        "BYTE_IO.FILE_ERROR"},
       {"a truncated header", "MThd", "BYTE_IO.FILE_ERROR"},
-      {"a delta time of 2^31", testing::Midi_file({Track_writer{Bytes({0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1})}}),
+      {"a delta time of 2^31",
+       testing::Midi_file({Track_writer{Bytes({0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1})}}),
        "CONSTRAINT_ERROR"},
       {"delta times adding up to 2^31",
-       testing::Midi_file({Track_writer().Note_on(0x7FFFFFFF, 0, 60).Note_on(1, 0, 62)}), "CONSTRAINT_ERROR"},
-      {"a chunk length of 2^31", header + "MTrk" + testing::Big_endian(0x80000000u, 4), "CONSTRAINT_ERROR"},
+       testing::Midi_file({Track_writer().Note_on(0x7FFFFFFF, 0, 60).Note_on(1, 0, 62)}),
+       "CONSTRAINT_ERROR"},
+      {"a chunk length of 2^31", header + "MTrk" + testing::Big_endian(0x80000000u, 4),
+       "CONSTRAINT_ERROR"},
   };
   for (const auto& c : cases) {
     log::Open();
@@ -290,17 +308,19 @@ TEST_F(Midifile_test, The_midifile_trace_describes_every_step) {
   logged = logged.substr(0, logged.rfind("Log closed"));  // closing line
   EXPECT_EQ(logged,
             "File header , nbr_tracks = 1, ticks/beat = 480\t\n"
-            "Track header, size= " + std::to_string(t.bytes.size()) + "\t\n"
-            "-- Starting track data --\t\n"
-            "[ 0 ]\tTrack name: \"Voice\"\t\n"
-            "[ 0 ]\tInstrument name: \"Oboe\"\t\n"
-            "[ 480 ]\tNOTE_ON\t Channel= 3\tNote= 60\tValue= 100\t\n"
-            "[ 480 ]\tMETA_LYRICS\t  \"la\"\t\n"
-            "[ 480 ]\tSYSEX, Ignored\t\n"
-            "[ 480 ]\tMETA, Ignored, code= 89\t\n"
-            "[ 480 ]\tPITCH_BEND\t Channel= 3\tValue= 130\t\n"
-            "[ 480 ]\tMETA_END_OF_TRACK\t\n"
-            "*** End of file ***\t\n");
+            "Track header, size= " +
+                std::to_string(t.bytes.size()) +
+                "\t\n"
+                "-- Starting track data --\t\n"
+                "[ 0 ]\tTrack name: \"Voice\"\t\n"
+                "[ 0 ]\tInstrument name: \"Oboe\"\t\n"
+                "[ 480 ]\tNOTE_ON\t Channel= 3\tNote= 60\tValue= 100\t\n"
+                "[ 480 ]\tMETA_LYRICS\t  \"la\"\t\n"
+                "[ 480 ]\tSYSEX, Ignored\t\n"
+                "[ 480 ]\tMETA, Ignored, code= 89\t\n"
+                "[ 480 ]\tPITCH_BEND\t Channel= 3\tValue= 130\t\n"
+                "[ 480 ]\tMETA_END_OF_TRACK\t\n"
+                "*** End of file ***\t\n");
 }
 
 TEST(Midifile_kinds, Codes_and_classes_follow_the_kind_order) {
@@ -309,10 +329,14 @@ TEST(Midifile_kinds, Codes_and_classes_follow_the_kind_order) {
   EXPECT_EQ(midifile_pkg::Code(Event_Kind::META_SEQUENCE), 255);
   EXPECT_EQ(midifile_pkg::Code(Event_Kind::META_TIME_SIGNATURE), 88);
   EXPECT_EQ(midifile_pkg::Code(Event_Kind::SYSEX_AUTHORIZATION), 247);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::PITCH_BEND), midifile_pkg::Event_Class::CHANNEL_EVENT);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::META_SEQUENCE), midifile_pkg::Event_Class::META_EVENT);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::META_SPECIFIC), midifile_pkg::Event_Class::META_EVENT);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::SYSEX_NORMAL), midifile_pkg::Event_Class::SYSEX_EVENT);
+  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::PITCH_BEND),
+            midifile_pkg::Event_Class::CHANNEL_EVENT);
+  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::META_SEQUENCE),
+            midifile_pkg::Event_Class::META_EVENT);
+  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::META_SPECIFIC),
+            midifile_pkg::Event_Class::META_EVENT);
+  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::SYSEX_NORMAL),
+            midifile_pkg::Event_Class::SYSEX_EVENT);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST(Json_writer, Texts_are_escaped_and_kept_valid_utf8) {
       {"plain", "\"plain\""},
       {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
       {std::string("tab\there\nnul\0", 13), "\"tab\\u0009here\\u000anul\\u0000\""},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5",
+       "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\""},
       {"bad \xE9 end \xC3", "\"bad \xEF\xBF\xBD end \xEF\xBF\xBD\""},
       {"overlong \xC0\xAF", "\"overlong \xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
@@ -36,7 +37,8 @@ TEST(Json_writer, Outer_keys_go_on_their_own_lines_and_inner_values_stay_compact
   json.Begin_object().Key("a").Value(1).Key("list").Begin_array();
   json.Begin_array().Value(-2).Value("x").End_array().Begin_object().Key("k").Null().End_object();
   json.End_array().Key("empty").Begin_array().End_array().End_object();
-  EXPECT_EQ(json.Text(), "{\n  \"a\": 1,\n  \"list\": [[-2,\"x\"],{\"k\":null}],\n  \"empty\": []\n}\n");
+  EXPECT_EQ(json.Text(),
+            "{\n  \"a\": 1,\n  \"list\": [[-2,\"x\"],{\"k\":null}],\n  \"empty\": []\n}\n");
   EXPECT_EQ(tools::Json_writer().Begin_object().End_object().Text(), "{}\n");
 }
 
@@ -66,7 +68,9 @@ class Tool_song_test : public testing::Temp_dir_test {
     midi_pkg::Reset_for_tests();
     return tools::Song_report(words, report);
   }
-  static std::string Demo(const std::string& name) { return std::string(LIRKO_DEMO_DIR) + "/" + name; }
+  static std::string Demo(const std::string& name) {
+    return std::string(LIRKO_DEMO_DIR) + "/" + name;
+  }
 
   std::string report;
 };
@@ -74,7 +78,8 @@ class Tool_song_test : public testing::Temp_dir_test {
 std::vector<std::string> Outer_keys(const std::string& json) {
   std::vector<std::string> keys;
   const std::regex key("\n  \"([a-z_]+)\": ");
-  for (std::sregex_iterator i(json.begin(), json.end(), key), end; i != end; ++i) keys.push_back((*i)[1]);
+  for (std::sregex_iterator i(json.begin(), json.end(), key), end; i != end; ++i)
+    keys.push_back((*i)[1]);
   return keys;
 }
 
@@ -82,9 +87,10 @@ TEST_F(Tool_song_test, A_loaded_song_is_reported_with_every_key) {
   const std::string file = Demo("demo_song.kar");
   ASSERT_EQ(Run({file}), 0) << report;
   EXPECT_EQ(Outer_keys(report),
-            (std::vector<std::string>{"file", "song_name", "division", "track_count", "tempos", "time_signatures",
-                                      "tracks", "lyrics_track", "candidates", "melody_track", "song_length_ms",
-                                      "lowest_note", "highest_note", "melody_notes", "bars", "lyrics"}));
+            (std::vector<std::string>{"file", "song_name", "division", "track_count", "tempos",
+                                      "time_signatures", "tracks", "lyrics_track", "candidates",
+                                      "melody_track", "song_length_ms", "lowest_note",
+                                      "highest_note", "melody_notes", "bars", "lyrics"}));
   EXPECT_THAT(report, HasSubstr("\"file\": \"" + file + "\",\n  \"song_name\": \"demo_song.kar\""));
   EXPECT_THAT(report, HasSubstr("\"melody_track\": 3,"));
   EXPECT_THAT(report, HasSubstr("\"lyrics\": [[0,\"  Morning song\"],[2400,\" Sing\"],"));
@@ -99,13 +105,15 @@ TEST_F(Tool_song_test, Texts_from_the_file_are_decoded_from_windows_1252) {
   Write_file("song.kar", testing::Midi_file({melody, words}));
   ASSERT_EQ(Run({"song.kar"}), 0) << report;
   EXPECT_THAT(report, HasSubstr("\"name\":\"M\xC3\xA9lodie\",\"instrument_name\":null"));
-  EXPECT_THAT(report, HasSubstr("\"name\":null,\"instrument_name\":\"\xE2\x80\x9CVoice\xE2\x80\x9D\""));
+  EXPECT_THAT(report,
+              HasSubstr("\"name\":null,\"instrument_name\":\"\xE2\x80\x9CVoice\xE2\x80\x9D\""));
 }
 
 TEST_F(Tool_song_test, Several_candidates_need_a_melody_choice) {
   const std::string file = Demo("two_voices.mid");
   EXPECT_EQ(Run({file}), 2);
-  EXPECT_EQ(report, "{\n  \"candidates\": [3,4],\n  \"labels\": [\" 1: Melody\",\" 2: Harmony\"]\n}\n");
+  EXPECT_EQ(report,
+            "{\n  \"candidates\": [3,4],\n  \"labels\": [\" 1: Melody\",\" 2: Harmony\"]\n}\n");
   EXPECT_EQ(Run({file, "--melody", "5"}), 2);
   EXPECT_EQ(Run({"--melody", "4", file}), 0);
   EXPECT_THAT(report, HasSubstr("\"melody_track\": 4,"));
@@ -118,11 +126,14 @@ TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
   };
   const Case cases[] = {
       {Demo("drums_only.mid"),
-       "{\n  \"error\": \"NO_CANDIDATE\",\n  \"box\": \"Error !|This midi file can not be used in this application.\"\n}\n"},
+       "{\n  \"error\": \"NO_CANDIDATE\",\n  \"box\": \"Error !|This midi file can not be used in "
+       "this application.\"\n}\n"},
       {"missing.mid",
-       "{\n  \"error\": \"MIDIFILE_PKG.FILE_NOT_FOUND\",\n  \"box\": \"Error !|File not found missing.mid\"\n}\n"},
+       "{\n  \"error\": \"MIDIFILE_PKG.FILE_NOT_FOUND\",\n  \"box\": \"Error !|File not found "
+       "missing.mid\"\n}\n"},
       {"smpte.mid",
-       "{\n  \"error\": \"CONSTRAINT_ERROR\",\n  \"box\": \"Error !|This file is not a valid MIDI file smpte.mid\"\n}\n"},
+       "{\n  \"error\": \"CONSTRAINT_ERROR\",\n  \"box\": \"Error !|This file is not a valid MIDI "
+       "file smpte.mid\"\n}\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run({c.file}), 1) << c.file;
@@ -131,8 +142,11 @@ TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
 }
 
 TEST_F(Tool_song_test, Wrong_arguments_are_a_usage_error) {
-  for (const auto& words : std::vector<std::vector<std::string_view>>{
-           {}, {"a.mid", "b.mid"}, {"a.mid", "--melody"}, {"a.mid", "--melody", "x"}, {"--loud", "a.mid"}}) {
+  for (const auto& words : std::vector<std::vector<std::string_view>>{{},
+                                                                      {"a.mid", "b.mid"},
+                                                                      {"a.mid", "--melody"},
+                                                                      {"a.mid", "--melody", "x"},
+                                                                      {"--loud", "a.mid"}}) {
     EXPECT_EQ(Run(words), 2);
     EXPECT_EQ(report, "");
   }
