@@ -329,14 +329,27 @@ std::string Store_folder() {
 
 enum class Load_result { MISSING, GOOD, CORRUPT };
 
+// The text of the store file at `path`, or the fault that keeps it from being read.
+std::optional<std::string> Read_text(const std::string& path, const struct stat& info,
+                                     std::string& fault) {
+  fault = !S_ISREG(info.st_mode) ? "not a file" : "larger than a settings store can be";
+  if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > LARGEST_STORE) {
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
+  fault = "cannot be opened";
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 // Reads the store file at `path` into `store` (left empty unless GOOD).
 Load_result Load(const std::string& path, Store& store) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Load_result::MISSING;
-  const std::string text(std::istreambuf_iterator<char>(file), {});
-  std::string fault = "larger than a settings store can be";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Load_result::MISSING;
+  std::string fault;
+  const std::optional<std::string> text = Read_text(path, info, fault);
   std::optional<Store> loaded;
-  if (text.size() <= LARGEST_STORE) loaded = Parse(text, fault);
+  if (text) loaded = Parse(*text, fault);
   if (!loaded) {
     Report("Settings store " + path + " unreadable (" + fault + "): taken as empty");
     return Load_result::CORRUPT;
