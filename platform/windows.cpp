@@ -170,15 +170,19 @@ bool Serve_sent() {
       pending = it->second.front();
       it->second.pop_front();
     }
-    LRESULT result = 0;
-    if (Is_live(pending->window)) {
-      result = Call(pending->window, pending->message, pending->wparam, pending->lparam);
-    }
-    {
+    auto answer = [&](LRESULT result) {
       std::lock_guard guard(m.lock);
       pending->result = result;
       pending->done = true;
       Signal_locked(m);
+    };
+    try {
+      answer(Is_live(pending->window)
+                 ? Call(pending->window, pending->message, pending->wparam, pending->lparam)
+                 : 0);
+    } catch (...) {
+      answer(0);  // the sender must not wait for ever
+      throw;
     }
     served = true;
   }
