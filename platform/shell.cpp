@@ -150,11 +150,13 @@ std::intptr_t Missing(const std::string& path, int error) {
   return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? SE_ERR_FNF : SE_ERR_PNF;
 }
 
+// `file` from `directory` (or the current directory); the result always starts
+// with "/", so no name can pass for an option of the program it is given to.
 std::string Absolute(const std::string& file, const std::string& directory) {
-  if (file.front() == '/') return file;
-  if (!directory.empty()) return directory + "/" + file;
+  std::string path = file.front() == '/' || directory.empty() ? file : directory + "/" + file;
+  if (path.front() == '/') return path;
   char here[4096];
-  return GetCurrentDirectoryA(sizeof here, here) > 0 ? std::string(here) + "/" + file : file;
+  return GetCurrentDirectoryA(sizeof here, here) > 0 ? std::string(here) + "/" + path : "/" + path;
 }
 
 std::intptr_t Open_file(const std::string& file, const char* parameters, const std::string& directory) {
