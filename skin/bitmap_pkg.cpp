@@ -44,6 +44,14 @@ class Bitmap_context {
   platform::HGDIOBJ previous_;
 };
 
+// An opaque copy of the whole bitmap into the w x h rectangle at (x, y).
+void Stretch(platform::HDC surface, const Bitmap_record& bitmap, std::int32_t x, std::int32_t y, std::int32_t w,
+             std::int32_t h) {
+  const Bitmap_context source(bitmap.drawable);
+  platform::StretchBlt(surface, x, y, w, h, source.Get(), 0, 0, bitmap.header.width, bitmap.header.height,
+                       platform::SRCCOPY);
+}
+
 // A temporary picture of a bitmap's size, filled by `fill`, then the bitmap blended
 // over it with the alpha rule and the result copied to (x, y) of the surface. A
 // failing copy is ignored.
@@ -243,9 +251,7 @@ void Stretch_background(std::int32_t window_width, std::int32_t window_height) {
   const platform::HBITMAP section = New_section(window_width, window_height, &bits);
   if (section == nullptr) return;
   const platform::HGDIOBJ previous = platform::SelectObject(back_buffer, section);
-  const Bitmap_context source(background->drawable);
-  platform::StretchBlt(back_buffer, 0, 0, window_width, window_height, source.Get(), 0, 0,
-                       background->header.width, background->header.height, platform::SRCCOPY);
+  Stretch(back_buffer, *background, 0, 0, window_width, window_height);
   if (previous != nullptr) platform::DeleteObject(previous);
 }
 
@@ -264,19 +270,11 @@ void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::in
 }
 
 void Stretch_bitmap_v(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height) {
-  const Bitmap_record* bitmap = Find_bitmap(id);
-  if (bitmap == nullptr) return;
-  const Bitmap_context source(bitmap->drawable);
-  platform::StretchBlt(surface, x, y, bitmap->header.width, height, source.Get(), 0, 0, bitmap->header.width,
-                       bitmap->header.height, platform::SRCCOPY);
+  if (const Bitmap_record* bitmap = Find_bitmap(id)) Stretch(surface, *bitmap, x, y, bitmap->header.width, height);
 }
 
 void Stretch_bitmap_h(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width) {
-  const Bitmap_record* bitmap = Find_bitmap(id);
-  if (bitmap == nullptr) return;
-  const Bitmap_context source(bitmap->drawable);
-  platform::StretchBlt(surface, x, y, width, bitmap->header.height, source.Get(), 0, 0, bitmap->header.width,
-                       bitmap->header.height, platform::SRCCOPY);
+  if (const Bitmap_record* bitmap = Find_bitmap(id)) Stretch(surface, *bitmap, x, y, width, bitmap->header.height);
 }
 
 void Blend_over_window(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
