@@ -114,6 +114,8 @@ class Qt_host : public Host {
   }
   void Wait() override {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    // Closed windows go here: this loop never returns to a Qt event loop that would.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   void Wake() override {
     if (auto* dispatcher = QAbstractEventDispatcher::instance(gui_thread_)) dispatcher->wakeUp();

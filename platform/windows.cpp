@@ -640,9 +640,22 @@ BOOL IsWindowVisible(HWND window) { return Is_live(window) && Shown_in_tree(wind
 
 BOOL IsIconic(HWND window) { return Is_live(window) && window->minimised; }
 
+namespace {
+
+// Paints the window, then its children, where they need it.
+void Paint_now(HWND window) {
+  if (!IsRectEmpty(&window->update)) Call(window, WM_PAINT, 0, 0);
+  std::vector<HWND> children = window->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Is_live(*it) && (*it)->visible) Paint_now(*it);
+  }
+}
+
+}  // namespace
+
 BOOL UpdateWindow(HWND window) {
   if (!Check(window)) return FALSE;
-  if (Shown_in_tree(window) && !IsRectEmpty(&window->update)) Call(window, WM_PAINT, 0, 0);
+  if (Shown_in_tree(window)) Paint_now(window);
   return TRUE;
 }
 

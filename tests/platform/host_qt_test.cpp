@@ -1,8 +1,15 @@
 #include <QApplication>
 #include <QImage>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "platform/gdi.hpp"
 #include "platform/host.hpp"
@@ -102,6 +109,45 @@ TEST_F(Qt_host, The_message_loop_wakes_for_a_message_posted_from_another_thread)
   ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));  // waits inside Qt's event loop
   poster.join();
   EXPECT_EQ(msg.message, WM_USER + 3);
+}
+
+TEST_F(Qt_host, A_box_asked_from_another_thread_is_shown_on_the_gui_thread_while_the_caller_waits) {
+  HWND top = Make_top(200, 100, WS_VISIBLE);
+  Run_both();
+  struct Shown {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool on_gui_thread = false;
+    QWidget* parent = nullptr;
+  };
+  static Shown shown;
+  shown = Shown{};
+  std::atomic<bool> answered{false};
+  int answer = 0;
+  std::thread asker([&] {
+    answer = MessageBoxA(top, "First line\n\rsecond line", "Error !", MB_OK | MB_ICONWARNING);
+    answered = true;
+    Wake_waiting_threads();
+  });
+  // Once the box is up, read it and press OK.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown = Shown{box->windowTitle(), box->text(), box->icon(),
+                  QThread::currentThread() == QApplication::instance()->thread(),
+                  box->parentWidget()};
+    box->button(QMessageBox::Ok)->click();
+  });
+  closer.start(5);
+  Wait_serving_messages([&] { return answered.load(); });
+  asker.join();
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_TRUE(shown.on_gui_thread);
+  EXPECT_EQ(shown.title, QStringLiteral("Error !"));
+  EXPECT_EQ(shown.text, QStringLiteral("First line\nsecond line"));
+  EXPECT_EQ(shown.icon, QMessageBox::Warning);
+  EXPECT_EQ(shown.parent, qt_host::Widget_of(top));
 }
 
 }  // namespace

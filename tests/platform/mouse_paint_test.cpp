@@ -118,6 +118,17 @@ TEST_F(Painting, Invalidating_a_parent_repaints_it_then_its_children_erasing_fir
   EXPECT_TRUE(Seen_of({WM_PAINT}).empty()) << "painting validates";
 }
 
+TEST_F(Painting, Updating_a_window_paints_it_and_its_children_at_once) {
+  HWND top = Make_top(100, 100);
+  HWND child = Make_child(top, 1, 10, 10, 20, 20, WS_VISIBLE);
+  ShowWindow(top, SW_SHOWNORMAL);
+  UpdateWindow(top);
+  auto painted = Seen_of({WM_PAINT});
+  ASSERT_EQ(painted.size(), 2u);
+  EXPECT_EQ(painted[0].window, top);
+  EXPECT_EQ(painted[1].window, child);
+}
+
 TEST_F(Painting, Erasing_fills_the_window_with_its_class_brush_inside_the_update_area_only) {
   HWND top = Make_top(40, 30, WS_VISIBLE);
   headless::Pump();
