@@ -458,14 +458,10 @@ Choice Prepare(const std::string& file_name, const Load_context& context, Prepar
   return Choice::chosen;
 }
 
+// Called while the failure is being handled.
 void Report_failure(const std::string& file_name) {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    model.last_error = e.Name();
-  } catch (...) {
-    model.last_error = "STORAGE_ERROR";
-  }
+  const std::string information = common_types::Exception_information(std::current_exception());
+  model.last_error = information.substr(0, information.find(':'));
   const bool invalid =
       model.last_error == "MIDIFILE_PKG.INVALID_MIDI" || model.last_error == "CONSTRAINT_ERROR";
   utils_pkg::Error_box(
