@@ -418,8 +418,6 @@ void Send_size(HWND window, WPARAM kind) {
   Call(window, WM_SIZE, kind, kind == SIZE_MINIMIZED ? 0 : Size_lparam(window->rect));
 }
 
-void Create_failed(DWORD code) { SetLastError(code); }
-
 HWND Link_new_window(HWND window) {
   auto& m = The_manager();
   std::lock_guard guard(m.lock);
@@ -531,13 +529,13 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
     std::lock_guard guard(m.lock);
     auto it = class_name != nullptr ? m.classes.find(class_name) : m.classes.end();
     if (it == m.classes.end()) {
-      Create_failed(ERROR_CANNOT_FIND_WND_CLASS);
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
     window_class = it->second.window_class;
   }
   if ((style & WS_CHILD) != 0 && !Is_live(parent)) {
-    Create_failed(ERROR_TLW_WITH_WSCHILD);
+    SetLastError(ERROR_TLW_WITH_WSCHILD);
     return nullptr;
   }
   if ((style & WS_CHILD) == 0) parent = nullptr;  // owned windows are top-level here
@@ -560,7 +558,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
                        y, x, static_cast<LONG>(style), title, class_name, ex_style};
   if (Call(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(window);
-    Create_failed(ERROR_INVALID_PARAMETER);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (!Is_live(window)) return nullptr;
@@ -784,6 +782,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto& m = The_manager();
   Pending_send pending{window, message, wparam, lparam};
+  bool direct;
   Host* host;
   {
     std::lock_guard guard(m.lock);
@@ -791,15 +790,15 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return 0;
     }
-    if (window->owner == std::this_thread::get_id()) {
-      host = nullptr;
-    } else {
+    // Decided under the lock: the window's thread may destroy it any time after.
+    direct = window->owner == std::this_thread::get_id();
+    if (!direct) {
       m.inboxes[window->owner].push_back(&pending);
       Signal_locked(m);
-      host = m.host;
     }
+    host = m.host;
   }
-  if (window->owner == std::this_thread::get_id()) return Call(window, message, wparam, lparam);
+  if (direct) return Call(window, message, wparam, lparam);
   if (host != nullptr) host->Wake();
   Wait_serving_messages([&] { return pending.done; });
   return pending.result;
