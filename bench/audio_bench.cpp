@@ -37,7 +37,8 @@ void BM_Timer_lateness(benchmark::State& state) {
   for (auto _ : state) {
     ticks = 0;
     started = Clock::now();
-    const UINT timer = timeSetEvent(period_ms, 1, On_tick, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    const UINT timer =
+        timeSetEvent(period_ms, 1, On_tick, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
     while (ticks < ticks_in_10_s) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     timeKillEvent(timer);
   }
@@ -73,7 +74,8 @@ void BM_Note_on_to_first_sample(benchmark::State& state) {
     synthesizer.Reset();
     for (int i = 0; i < 20; ++i) synthesizer.Render(block.data(), 64);  // back to silence
   }
-  state.counters["frames_to_sound"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["frames_to_sound"] =
+      benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Note_on_to_first_sample)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

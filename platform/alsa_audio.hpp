@@ -10,9 +10,9 @@
 namespace lirko::platform::alsa_audio {
 
 struct Capture_device {
-  std::string name;  // stable across runs: built from the card's and the device's names
-  std::string pcm;   // the ALSA name to open
-  int card = -1;     // -1 for the desktop's default source
+  std::string name;           // stable across runs: built from the card's and the device's names
+  std::string pcm;            // the ALSA name to open
+  int card = -1;              // -1 for the desktop's default source
   std::uint32_t formats = 0;  // WAVE_FORMAT_* bits of 16-bit mono at 11025, 22050, 44100 Hz
 };
 

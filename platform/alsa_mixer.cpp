@@ -34,8 +34,8 @@ snd_mixer_t* Open_mixer(int card) {
   snd_mixer_t* mixer = nullptr;
   const std::string name = "hw:" + std::to_string(card);
   if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
-  if (snd_mixer_attach(mixer, name.c_str()) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
-      snd_mixer_load(mixer) < 0) {
+  if (snd_mixer_attach(mixer, name.c_str()) < 0 ||
+      snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 || snd_mixer_load(mixer) < 0) {
     snd_mixer_close(mixer);
     return nullptr;
   }
@@ -44,7 +44,8 @@ snd_mixer_t* Open_mixer(int card) {
 
 snd_mixer_elem_t* Find(snd_mixer_t* mixer, const char* name) {
   for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer); e != nullptr; e = snd_mixer_elem_next(e))
-    if (snd_mixer_selem_is_active(e) && std::strcmp(snd_mixer_selem_get_name(e), name) == 0) return e;
+    if (snd_mixer_selem_is_active(e) && std::strcmp(snd_mixer_selem_get_name(e), name) == 0)
+      return e;
   return nullptr;
 }
 
@@ -105,7 +106,8 @@ class Card_mixer final : public mixer_model::Backend {
 
   void Watch(std::function<void(DWORD)> changed) override {
     changed_ = std::move(changed);
-    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr; e = snd_mixer_elem_next(e)) {
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr;
+         e = snd_mixer_elem_next(e)) {
       snd_mixer_elem_set_callback_private(e, this);
       snd_mixer_elem_set_callback(e, Elem_changed);
     }
@@ -164,18 +166,22 @@ class Card_mixer final : public mixer_model::Backend {
   Line Playback_line(snd_mixer_elem_t* e, DWORD component, const std::string& name) {
     Line line{component, name, MIXERLINE_TARGETTYPE_UNDEFINED, {}, {}};
     if (snd_mixer_selem_has_playback_volume(e))
-      line.controls.push_back(Bind(e, Kind::playback_volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
+      line.controls.push_back(
+          Bind(e, Kind::playback_volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
     if (snd_mixer_selem_has_playback_switch(e))
-      line.controls.push_back(Bind(e, Kind::playback_mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
+      line.controls.push_back(
+          Bind(e, Kind::playback_mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
     return line;
   }
 
   Line Capture_line(snd_mixer_elem_t* e, DWORD component, const std::string& name) {
     Line line{component, name, MIXERLINE_TARGETTYPE_UNDEFINED, {}, {}};
     if (snd_mixer_selem_has_capture_volume(e))
-      line.controls.push_back(Bind(e, Kind::capture_volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
+      line.controls.push_back(
+          Bind(e, Kind::capture_volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
     if (snd_mixer_selem_has_capture_switch(e))
-      line.controls.push_back(Bind(e, Kind::capture_mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
+      line.controls.push_back(
+          Bind(e, Kind::capture_mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
     return line;
   }
 
@@ -186,7 +192,8 @@ class Card_mixer final : public mixer_model::Backend {
       Line line = Playback_line(speakers, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers");
       line.target = MIXERLINE_TARGETTYPE_WAVEOUT;
       if (auto* synth = Find(mixer_, "Synth"))
-        line.sources.push_back(Playback_line(synth, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "Synth"));
+        line.sources.push_back(
+            Playback_line(synth, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "Synth"));
       if (auto* pcm = Find(mixer_, "PCM"))
         line.sources.push_back(Playback_line(pcm, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave"));
       destinations_.push_back(std::move(line));
@@ -196,9 +203,12 @@ class Card_mixer final : public mixer_model::Backend {
       line.target = MIXERLINE_TARGETTYPE_WAVEOUT;
       destinations_.push_back(std::move(line));
     }
-    Line recording{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", MIXERLINE_TARGETTYPE_WAVEIN, {}, {}};
-    if (auto* capture = Find(mixer_, "Capture")) recording.controls = Capture_line(capture, 0, "Recording").controls;
-    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr; e = snd_mixer_elem_next(e)) {
+    Line recording{
+        MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", MIXERLINE_TARGETTYPE_WAVEIN, {}, {}};
+    if (auto* capture = Find(mixer_, "Capture"))
+      recording.controls = Capture_line(capture, 0, "Recording").controls;
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr;
+         e = snd_mixer_elem_next(e)) {
       const std::string name = snd_mixer_selem_get_name(e);
       if (name.find("Mic") != std::string::npos && snd_mixer_selem_has_capture_volume(e))
         recording.sources.push_back(Capture_line(e, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, name));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/alsa_midi.hpp"
+#include "platform/device_list.hpp"
 #include "platform/error_texts.hpp"
 #include "platform/sim_clock.hpp"
 #include "platform/synth.hpp"
@@ -33,36 +34,30 @@ constexpr char recorder_name[] = "Lirko virtual MIDI output";
 constexpr int synth_rate = 44100;
 constexpr WORD synth_voices = 256;
 
-std::mutex registry_lock;
-std::vector<Device_entry> devices;
-bool listed = false;
-std::set<HMIDIOUT> handles;
-std::set<std::string> open_names;
 // The SoundFont takes a while to load: the synthesizer stays loaded once opened.
 std::unique_ptr<synth::Synth> built_in;
+std::mutex open_lock;  // guards the names of the open devices
+std::set<std::string> open_names;
 
 std::string Recorder_path() {
   const char* path = std::getenv("LIRKO_VIRTUAL_MIDI");
   return path != nullptr ? path : "";
 }
 
-void List_devices() {
-  devices.clear();
+std::vector<Device_entry> Enumerate() {
+  std::vector<Device_entry> found;
   if (!synth::Soundfont_path().empty())
-    devices.push_back({synth_name, Kind::synthesizer, MOD_SWSYNTH, synth_voices, 0, 0});
+    found.push_back({synth_name, Kind::synthesizer, MOD_SWSYNTH, synth_voices, 0, 0});
   if (!Recorder_path().empty())
-    devices.push_back({recorder_name, Kind::recorder, MOD_SWSYNTH, synth_voices, 0, 0});
+    found.push_back({recorder_name, Kind::recorder, MOD_SWSYNTH, synth_voices, 0, 0});
   for (const auto& port : alsa_midi::Ports()) {
-    devices.push_back({port.name, Kind::port, port.synthesizer ? MOD_SWSYNTH : MOD_MIDIPORT,
-                       static_cast<WORD>(port.voices), port.client, port.port});
+    found.push_back({port.name, Kind::port, port.synthesizer ? MOD_SWSYNTH : MOD_MIDIPORT,
+                     static_cast<WORD>(port.voices), port.client, port.port});
   }
-  listed = true;
+  return found;
 }
 
-const Device_entry* Find_device(UINT_PTR id) {
-  if (!listed) List_devices();
-  return id < devices.size() ? &devices[id] : nullptr;
-}
+device_list::List<Device_entry> devices(Enumerate);
 
 }  // namespace
 
@@ -76,10 +71,9 @@ struct Midi_out_device {
 
 namespace {
 
-bool Is_handle(HMIDIOUT device) {
-  std::lock_guard guard(registry_lock);
-  return handles.contains(device);
-}
+device_list::Handles<HMIDIOUT> handles;
+
+bool Is_handle(HMIDIOUT device) { return handles.Contains(device); }
 
 MMRESULT Open_synthesizer(Midi_out_device& device) {
   if (!built_in) {
@@ -95,8 +89,7 @@ MMRESULT Open_synthesizer(Midi_out_device& device) {
 
 MMRESULT Open_backend(Midi_out_device& device, const Device_entry& entry) {
   switch (entry.kind) {
-    case Kind::synthesizer:
-      return Open_synthesizer(device);
+    case Kind::synthesizer: return Open_synthesizer(device);
     case Kind::recorder:
       device.recorder = std::fopen(Recorder_path().c_str(), "a");
       return device.recorder != nullptr ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
@@ -125,21 +118,16 @@ int Short_message_length(DWORD status) {
   return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
 }
 
-UINT midiOutGetNumDevs() {
-  std::lock_guard guard(registry_lock);
-  List_devices();
-  return static_cast<UINT>(devices.size());
-}
+UINT midiOutGetNumDevs() { return devices.Count(); }
 
 MMRESULT midiOutGetDevCapsA(UINT_PTR device_id, MIDIOUTCAPSA* caps, UINT size) {
   if (caps == nullptr || size < sizeof(MIDIOUTCAPSA)) return MMSYSERR_INVALPARAM;
-  std::lock_guard guard(registry_lock);
-  const Device_entry* entry = Find_device(device_id);
-  if (entry == nullptr) return MMSYSERR_BADDEVICEID;
+  const auto entry = devices.Find(device_id);
+  if (!entry) return MMSYSERR_BADDEVICEID;
   *caps = MIDIOUTCAPSA{};
   caps->wMid = 0xFF;
   caps->vDriverVersion = 0x0100;
-  std::strncpy(caps->szPname, entry->name.c_str(), sizeof caps->szPname - 1);
+  device_list::Copy_name(caps->szPname, entry->name);
   caps->wTechnology = entry->technology;
   caps->wVoices = entry->voices;
   caps->wNotes = entry->voices;
@@ -151,9 +139,9 @@ MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR /*callback*/,
                      DWORD_PTR /*instance*/, DWORD flags) {
   if (device == nullptr) return MMSYSERR_INVALPARAM;
   if (flags != 0) return MMSYSERR_INVALFLAG;
-  std::lock_guard guard(registry_lock);
-  const Device_entry* entry = Find_device(device_id);
-  if (entry == nullptr) return MMSYSERR_BADDEVICEID;
+  const auto entry = devices.Find(device_id);
+  if (!entry) return MMSYSERR_BADDEVICEID;
+  std::lock_guard guard(open_lock);
   if (open_names.contains(entry->name)) return MMSYSERR_ALLOCATED;
   auto opened = std::make_unique<Midi_out_device>();
   opened->name = entry->name;
@@ -161,7 +149,7 @@ MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR /*callback*/,
     return result;
   open_names.insert(opened->name);
   *device = opened.release();
-  handles.insert(*device);
+  handles.Add(*device);
   return MMSYSERR_NOERROR;
 }
 
@@ -188,10 +176,9 @@ MMRESULT midiOutReset(HMIDIOUT device) {
 }
 
 MMRESULT midiOutClose(HMIDIOUT device) {
+  if (!handles.Remove(device)) return MMSYSERR_INVALHANDLE;
   {
-    std::lock_guard guard(registry_lock);
-    if (!handles.contains(device)) return MMSYSERR_INVALHANDLE;
-    handles.erase(device);
+    std::lock_guard guard(open_lock);
     open_names.erase(device->name);
   }
   if (device->synthesizer != nullptr) {

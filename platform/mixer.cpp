@@ -6,11 +6,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/alsa_mixer.hpp"
+#include "platform/device_list.hpp"
 #include "platform/error_texts.hpp"
 #include "platform/mixer_model.hpp"
 #include "platform/wave_in.hpp"
@@ -34,19 +34,36 @@ constexpr char virtual_name[] = "Lirko virtual mixer";
 constexpr DWORD full_scale = 65535;
 
 // The virtual mixer's controls, shared by every handle (as a sound card's are).
-enum Virtual_control : DWORD { speakers_volume = 1, speakers_mute, synth_volume, synth_mute, micro_volume };
+enum Virtual_control : DWORD {
+  speakers_volume = 1,
+  speakers_mute,
+  synth_volume,
+  synth_mute,
+  micro_volume
+};
 
 class Virtual_mixer final : public mixer_model::Backend {
  public:
   Virtual_mixer() {
     destinations_ = {
-        {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers", MIXERLINE_TARGETTYPE_WAVEOUT,
+        {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+         "Speakers",
+         MIXERLINE_TARGETTYPE_WAVEOUT,
          {Volume(speakers_volume, "Speakers Volume"), Mute(speakers_mute, "Speakers Mute")},
-         {{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "Synth", MIXERLINE_TARGETTYPE_MIDIOUT,
-           {Volume(synth_volume, "Synth Volume"), Mute(synth_mute, "Synth Mute")}, {}}}},
-        {MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", MIXERLINE_TARGETTYPE_WAVEIN, {},
-         {{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", MIXERLINE_TARGETTYPE_UNDEFINED,
-           {Volume(micro_volume, "Microphone Volume")}, {}}}},
+         {{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER,
+           "Synth",
+           MIXERLINE_TARGETTYPE_MIDIOUT,
+           {Volume(synth_volume, "Synth Volume"), Mute(synth_mute, "Synth Mute")},
+           {}}}},
+        {MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
+         "Recording",
+         MIXERLINE_TARGETTYPE_WAVEIN,
+         {},
+         {{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+           "Microphone",
+           MIXERLINE_TARGETTYPE_UNDEFINED,
+           {Volume(micro_volume, "Microphone Volume")},
+           {}}}},
     };
   }
   ~Virtual_mixer() override {
@@ -90,8 +107,10 @@ class Virtual_mixer final : public mixer_model::Backend {
     return lock;
   }
   static std::map<DWORD, DWORD>& Values() {
-    static std::map<DWORD, DWORD> values = {{speakers_volume, 49152}, {speakers_mute, 0},
-                                            {synth_volume, 49152},    {synth_mute, 1},
+    static std::map<DWORD, DWORD> values = {{speakers_volume, 49152},
+                                            {speakers_mute, 0},
+                                            {synth_volume, 49152},
+                                            {synth_mute, 1},
                                             {micro_volume, 32768}};
     return values;
   }
@@ -108,57 +127,41 @@ struct Device_entry {
   int card = -1;  // -1 for the virtual mixer
 };
 
-std::mutex registry_lock;
-std::vector<Device_entry> devices;
-bool listed = false;
-std::set<HMIXER> handles;
-
 bool Virtual_on() {
   const char* on = std::getenv("LIRKO_VIRTUAL_MIXER");
   return on != nullptr && *on != '\0' && std::strcmp(on, "0") != 0;
 }
 
-void List_devices() {
-  devices.clear();
-  if (Virtual_on()) devices.push_back({virtual_name, -1});
-  for (const auto& card : alsa_mixer::Cards()) devices.push_back({card.name, card.number});
-  listed = true;
+std::vector<Device_entry> Enumerate() {
+  std::vector<Device_entry> found;
+  if (Virtual_on()) found.push_back({virtual_name, -1});
+  for (const auto& card : alsa_mixer::Cards()) found.push_back({card.name, card.number});
+  return found;
 }
 
-const Device_entry* Find_device(UINT_PTR id) {
-  if (!listed) List_devices();
-  return id < devices.size() ? &devices[id] : nullptr;
-}
+device_list::List<Device_entry> devices(Enumerate);
+device_list::Handles<HMIXER> handles;
 
 std::unique_ptr<mixer_model::Backend> Open_backend(const Device_entry& entry) {
   if (entry.card < 0) return std::make_unique<Virtual_mixer>();
   return alsa_mixer::Open(entry.card);
 }
 
-// Under registry_lock: the mixer of a wave-in device; its own when it has one, else the first.
+// The mixer of a wave-in device: its own when it has one, else the first.
 MMRESULT Mixer_of_wave_in(UINT wave_in, UINT& mixer) {
   if (wave_in >= waveInGetNumDevs()) return MMSYSERR_BADDEVICEID;
-  if (!listed) List_devices();
-  if (devices.empty()) return MMSYSERR_NODRIVER;
+  if (!devices.Find(0)) return MMSYSERR_NODRIVER;
   const bool is_virtual = Wave_in_is_virtual(wave_in);
   const int card = Wave_in_card(wave_in);
   mixer = 0;
-  for (UINT i = 0; i < devices.size(); ++i) {
-    if ((is_virtual && devices[i].card < 0) || (!is_virtual && card >= 0 && devices[i].card == card))
+  for (UINT i = 0; auto entry = devices.Find(i); ++i) {
+    if ((is_virtual && entry->card < 0) || (!is_virtual && card >= 0 && entry->card == card))
       mixer = i;
   }
   return MMSYSERR_NOERROR;
 }
 
-bool Is_handle(HMIXEROBJ mixer) {
-  std::lock_guard guard(registry_lock);
-  return handles.contains(mixer);
-}
-
-void Copy_text(char* out, std::size_t size, const std::string& text) {
-  std::memset(out, 0, size);
-  std::strncpy(out, text.c_str(), size - 1);
-}
+bool Is_handle(HMIXEROBJ mixer) { return handles.Contains(mixer); }
 
 // A line found by a query: the line, its destination and source numbers.
 struct Found_line {
@@ -186,9 +189,10 @@ std::vector<Found_line> All_lines(const std::vector<Line>& destinations) {
 Found_line Find_line(const std::vector<Line>& destinations, const MIXERLINEA& asked, DWORD query) {
   for (const Found_line& f : All_lines(destinations)) {
     const bool match =
-        (query == MIXER_GETLINEINFOF_DESTINATION && !f.is_source && f.destination == asked.dwDestination) ||
-        (query == MIXER_GETLINEINFOF_SOURCE && f.is_source && f.destination == asked.dwDestination &&
-         f.source == asked.dwSource) ||
+        (query == MIXER_GETLINEINFOF_DESTINATION && !f.is_source &&
+         f.destination == asked.dwDestination) ||
+        (query == MIXER_GETLINEINFOF_SOURCE && f.is_source &&
+         f.destination == asked.dwDestination && f.source == asked.dwSource) ||
         (query == MIXER_GETLINEINFOF_LINEID && Line_id(f) == asked.dwLineID) ||
         (query == MIXER_GETLINEINFOF_COMPONENTTYPE && f.line->component == asked.dwComponentType) ||
         (query == MIXER_GETLINEINFOF_TARGETTYPE && f.line->target == asked.Target.dwType);
@@ -208,12 +212,12 @@ void Fill_line(const Found_line& f, const Mixer_handle& mixer, MIXERLINEA& out) 
   out.cChannels = 1;
   out.cConnections = f.is_source ? 0 : static_cast<DWORD>(line.sources.size());
   out.cControls = static_cast<DWORD>(line.controls.size());
-  Copy_text(out.szShortName, sizeof out.szShortName, line.name);
-  Copy_text(out.szName, sizeof out.szName, line.name);
+  device_list::Copy_name(out.szShortName, line.name);
+  device_list::Copy_name(out.szName, line.name);
   out.Target = {};
   out.Target.dwType = line.target;
   out.Target.dwDeviceID = mixer.device_id;
-  Copy_text(out.Target.szPname, sizeof out.Target.szPname, mixer.name);
+  device_list::Copy_name(out.Target.szPname, mixer.name);
 }
 
 void Fill_control(const Control& control, MIXERCONTROLA& out) {
@@ -222,8 +226,8 @@ void Fill_control(const Control& control, MIXERCONTROLA& out) {
   out.dwControlID = control.id;
   out.dwControlType = control.type;
   out.fdwControl = MIXERCONTROL_CONTROLF_UNIFORM;
-  Copy_text(out.szShortName, sizeof out.szShortName, control.name);
-  Copy_text(out.szName, sizeof out.szName, control.name);
+  device_list::Copy_name(out.szShortName, control.name);
+  device_list::Copy_name(out.szName, control.name);
   out.Bounds.dwMinimum = 0;
   out.Bounds.dwMaximum = control.maximum;
   out.Metrics.cSteps = control.maximum;
@@ -236,10 +240,14 @@ const Control* Find_control(const std::vector<Line>& destinations, DWORD id) {
   return nullptr;
 }
 
-MMRESULT Check_details(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, const Control*& control) {
+// The control that a get or set of values (flags 0: by value) is about.
+MMRESULT Check_details(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWORD flags,
+                       const Control*& control) {
   if (!Is_handle(mixer)) return MMSYSERR_INVALHANDLE;
-  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS) || details->cChannels == 0 ||
-      details->cbDetails < sizeof(DWORD) || details->paDetails == nullptr)
+  if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
+  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS) ||
+      details->cChannels == 0 || details->cbDetails < sizeof(DWORD) ||
+      details->paDetails == nullptr)
     return MMSYSERR_INVALPARAM;
   control = Find_control(mixer->backend->Destinations(), details->dwControlID);
   return control != nullptr ? MMSYSERR_NOERROR : MIXERR_INVALCONTROL;
@@ -247,11 +255,7 @@ MMRESULT Check_details(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, cons
 
 }  // namespace
 
-UINT mixerGetNumDevs() {
-  std::lock_guard guard(registry_lock);
-  List_devices();
-  return static_cast<UINT>(devices.size());
-}
+UINT mixerGetNumDevs() { return devices.Count(); }
 
 MMRESULT mixerGetDevCapsA(UINT_PTR mixer, MIXERCAPSA* caps, UINT size) {
   if (caps == nullptr || size < sizeof(MIXERCAPSA)) return MMSYSERR_INVALPARAM;
@@ -262,9 +266,8 @@ MMRESULT mixerGetDevCapsA(UINT_PTR mixer, MIXERCAPSA* caps, UINT size) {
     backend = handle->backend.get();
     name = handle->name;
   } else {
-    std::lock_guard guard(registry_lock);
-    const Device_entry* entry = Find_device(mixer);
-    if (entry == nullptr) return MMSYSERR_BADDEVICEID;
+    const auto entry = devices.Find(mixer);
+    if (!entry) return MMSYSERR_BADDEVICEID;
     opened = Open_backend(*entry);
     if (!opened) return MMSYSERR_NODRIVER;
     backend = opened.get();
@@ -273,28 +276,27 @@ MMRESULT mixerGetDevCapsA(UINT_PTR mixer, MIXERCAPSA* caps, UINT size) {
   *caps = MIXERCAPSA{};
   caps->wMid = 0xFF;
   caps->vDriverVersion = 0x0100;
-  Copy_text(caps->szPname, sizeof caps->szPname, name);
+  device_list::Copy_name(caps->szPname, name);
   caps->cDestinations = static_cast<DWORD>(backend->Destinations().size());
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT mixerOpen(HMIXER* mixer, UINT id, DWORD_PTR callback, DWORD_PTR /*instance*/, DWORD flags) {
+MMRESULT mixerOpen(HMIXER* mixer, UINT id, DWORD_PTR callback, DWORD_PTR /*instance*/,
+                   DWORD flags) {
   if (mixer == nullptr) return MMSYSERR_INVALPARAM;
   *mixer = nullptr;
-  auto opened = std::make_unique<Mixer_handle>();
-  {
-    std::lock_guard guard(registry_lock);
-    UINT device = id;
-    if ((flags & MIXER_OBJECTF_WAVEIN) != 0) {
-      if (const MMRESULT result = Mixer_of_wave_in(id, device); result != MMSYSERR_NOERROR) return result;
-    }
-    const Device_entry* entry = Find_device(device);
-    if (entry == nullptr) return MMSYSERR_BADDEVICEID;
-    opened->backend = Open_backend(*entry);
-    if (!opened->backend) return MMSYSERR_NODRIVER;
-    opened->device_id = device;
-    opened->name = entry->name;
+  UINT device = id;
+  if ((flags & MIXER_OBJECTF_WAVEIN) != 0) {
+    if (const MMRESULT result = Mixer_of_wave_in(id, device); result != MMSYSERR_NOERROR)
+      return result;
   }
+  const auto entry = devices.Find(device);
+  if (!entry) return MMSYSERR_BADDEVICEID;
+  auto opened = std::make_unique<Mixer_handle>();
+  opened->backend = Open_backend(*entry);
+  if (!opened->backend) return MMSYSERR_NODRIVER;
+  opened->device_id = device;
+  opened->name = entry->name;
   if ((flags & MIXER_CALLBACK_WINDOW) != 0 && callback != 0) {
     opened->window = reinterpret_cast<HWND>(callback);
     Mixer_handle* handle = opened.get();
@@ -304,16 +306,12 @@ MMRESULT mixerOpen(HMIXER* mixer, UINT id, DWORD_PTR callback, DWORD_PTR /*insta
     });
   }
   *mixer = opened.release();
-  std::lock_guard guard(registry_lock);
-  handles.insert(*mixer);
+  handles.Add(*mixer);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT mixerClose(HMIXER mixer) {
-  {
-    std::lock_guard guard(registry_lock);
-    if (!handles.erase(mixer)) return MMSYSERR_INVALHANDLE;
-  }
+  if (!handles.Remove(mixer)) return MMSYSERR_INVALHANDLE;
   delete mixer;  // the backend stops watching first
   return MMSYSERR_NOERROR;
 }
@@ -362,9 +360,9 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DW
 
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
   const Control* control = nullptr;
-  if (const MMRESULT result = Check_details(mixer, details, control); result != MMSYSERR_NOERROR)
+  if (const MMRESULT result = Check_details(mixer, details, flags, control);
+      result != MMSYSERR_NOERROR)
     return result;
-  if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
   DWORD value = 0;
   if (!mixer->backend->Get(control->id, value)) return MMSYSERR_ERROR;
   auto* out = static_cast<char*>(details->paDetails);
@@ -375,9 +373,9 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, 
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
   const Control* control = nullptr;
-  if (const MMRESULT result = Check_details(mixer, details, control); result != MMSYSERR_NOERROR)
+  if (const MMRESULT result = Check_details(mixer, details, flags, control);
+      result != MMSYSERR_NOERROR)
     return result;
-  if (flags != MIXER_SETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
   DWORD value = 0;
   std::memcpy(&value, details->paDetails, sizeof value);
   if (value > control->maximum) return MIXERR_INVALVALUE;

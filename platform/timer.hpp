@@ -30,8 +30,7 @@ MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size);
 // (then every `delay` ms with TIME_PERIODIC, once otherwise). Returns its
 // identifier, or 0 when the delay is outside the capabilities or there is no
 // callback. The callback runs on the timer's thread.
-UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
-                  UINT flags);
+UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
 
 // Any thread, including the callback itself. Stops the timer; when it returns
 // no callback of the timer runs any more (from inside the callback: none after

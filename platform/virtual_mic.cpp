@@ -65,8 +65,8 @@ std::optional<Sound> Load_wave(const std::string& path) {
 
 std::vector<std::int16_t> Resample(const Sound& sound, int rate) {
   if (sound.rate == rate || sound.samples.empty()) return sound.samples;
-  const std::size_t count = static_cast<std::size_t>(
-      static_cast<std::int64_t>(sound.samples.size()) * rate / sound.rate);
+  const std::size_t count =
+      static_cast<std::size_t>(static_cast<std::int64_t>(sound.samples.size()) * rate / sound.rate);
   std::vector<std::int16_t> out(count);
   const double step = static_cast<double>(sound.rate) / rate;
   const std::size_t last = sound.samples.size() - 1;
@@ -116,8 +116,6 @@ std::int64_t Player::Due_time(std::int64_t count) const {
   return start_ns_ + (samples * ns_per_second + rate_ - 1) / rate_;
 }
 
-void Player::Rewind() {
-  position_ = 0;
-}
+void Player::Rewind() { position_ = 0; }
 
 }  // namespace lirko::platform::virtual_mic

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/alsa_audio.hpp"
+#include "platform/device_list.hpp"
 #include "platform/error_texts.hpp"
 #include "platform/sim_clock.hpp"
 #include "platform/virtual_mic.hpp"
@@ -54,33 +54,20 @@ struct Device_entry {
   int card = -1;
 };
 
-std::mutex registry_lock;
-std::vector<Device_entry> devices;
-bool listed = false;
-std::set<HWAVEIN> handles;
-
-// Main or any thread, under registry_lock. Lists again unless a device is
-// open (an open ALSA device would look unusable while we hold it).
-void List_devices() {
-  if (listed && !handles.empty()) return;
-  devices.clear();
+std::vector<Device_entry> Enumerate() {
+  std::vector<Device_entry> found;
   if (const std::string path = virtual_mic::Path(); !path.empty() && virtual_mic::Load_wave(path))
-    devices.push_back(
+    found.push_back(
         {virtual_name, WAVE_FORMAT_1M16 | WAVE_FORMAT_2M16 | WAVE_FORMAT_4M16, true, "", -1});
-  for (const auto& found : alsa_audio::Capture_devices())
-    devices.push_back({found.name, found.formats, false, found.pcm, found.card});
-  listed = true;
+  for (const auto& device : alsa_audio::Capture_devices())
+    found.push_back({device.name, device.formats, false, device.pcm, device.card});
+  return found;
 }
 
-const Device_entry* Find_device(UINT_PTR id) {
-  if (!listed) List_devices();
-  return id < devices.size() ? &devices[id] : nullptr;
-}
+device_list::List<Device_entry> devices(Enumerate);
+device_list::Handles<HWAVEIN> handles;
 
-bool Is_handle(HWAVEIN device) {
-  std::lock_guard guard(registry_lock);
-  return handles.contains(device);
-}
+bool Is_handle(HWAVEIN device) { return handles.Contains(device); }
 
 void Notify(HWAVEIN device, UINT message, WAVEHDR* header) {
   if (device->callback == 0) return;
@@ -89,7 +76,7 @@ void Notify(HWAVEIN device, UINT message, WAVEHDR* header) {
                  reinterpret_cast<WPARAM>(device), reinterpret_cast<LPARAM>(header));
   } else if (device->callback_type == CALLBACK_FUNCTION) {
     reinterpret_cast<WAVEINPROC>(device->callback)(device, message, device->instance,
-                                                  reinterpret_cast<DWORD_PTR>(header), 0);
+                                                   reinterpret_cast<DWORD_PTR>(header), 0);
   }
 }
 
@@ -140,8 +127,8 @@ void Hand_back_partial(HWAVEIN device) {
 // Delivers the virtual microphone's samples due by `now`; false once its sound has ended.
 bool Pump_virtual(HWAVEIN device, std::int64_t now) {
   for (;;) {
-    const int count = device->player->Read(now, device->scratch.data(),
-                                           static_cast<int>(device->scratch.size()));
+    const int count =
+        device->player->Read(now, device->scratch.data(), static_cast<int>(device->scratch.size()));
     if (count < 0) {
       Hand_back_partial(device);
       return false;
@@ -227,59 +214,47 @@ MMRESULT Open_source(HWAVEIN device, const Device_entry& entry) {
         static_cast<int>(device->rate), virtual_mic::Loops());
     return MMSYSERR_NOERROR;
   }
-  device->capture = std::make_unique<alsa_audio::Capture>(entry.pcm, static_cast<int>(device->rate));
+  device->capture =
+      std::make_unique<alsa_audio::Capture>(entry.pcm, static_cast<int>(device->rate));
   if (device->capture->ok()) return MMSYSERR_NOERROR;
   return device->capture->busy() ? MMSYSERR_ALLOCATED : WAVERR_BADFORMAT;
 }
 
 }  // namespace
 
-UINT waveInGetNumDevs() {
-  std::lock_guard guard(registry_lock);
-  List_devices();
-  return static_cast<UINT>(devices.size());
-}
+UINT waveInGetNumDevs() { return devices.Count(!handles.Empty()); }
 
 MMRESULT waveInGetDevCapsA(UINT_PTR device_id, WAVEINCAPSA* caps, UINT size) {
   if (caps == nullptr || size < sizeof(WAVEINCAPSA)) return MMSYSERR_INVALPARAM;
-  std::lock_guard guard(registry_lock);
-  const Device_entry* entry = Find_device(device_id);
-  if (entry == nullptr) return MMSYSERR_BADDEVICEID;
+  const auto entry = devices.Find(device_id);
+  if (!entry) return MMSYSERR_BADDEVICEID;
   *caps = WAVEINCAPSA{};
   caps->wMid = 0xFF;
   caps->vDriverVersion = 0x0100;
-  std::strncpy(caps->szPname, entry->name.c_str(), sizeof caps->szPname - 1);
+  device_list::Copy_name(caps->szPname, entry->name);
   caps->dwFormats = entry->formats;
   caps->wChannels = 1;
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInOpen(HWAVEIN* device, UINT device_id, const WAVEFORMATEX* format,
-                    DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
-  Device_entry entry;
-  {
-    std::lock_guard guard(registry_lock);
-    const Device_entry* found = Find_device(device_id);
-    if (found == nullptr) return MMSYSERR_BADDEVICEID;
-    entry = *found;
-  }
+MMRESULT waveInOpen(HWAVEIN* device, UINT device_id, const WAVEFORMATEX* format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags) {
+  const auto entry = devices.Find(device_id);
+  if (!entry) return MMSYSERR_BADDEVICEID;
   if (!Format_ok(format)) return WAVERR_BADFORMAT;
   if ((flags & WAVE_FORMAT_QUERY) != 0) return MMSYSERR_NOERROR;
   if (device == nullptr) return MMSYSERR_INVALPARAM;
   auto opened = std::make_unique<Wave_in_device>();
-  opened->is_virtual = entry.is_virtual;
+  opened->is_virtual = entry->is_virtual;
   opened->rate = format->nSamplesPerSec;
   opened->callback_type = flags & CALLBACK_TYPEMASK;
   opened->callback = callback;
   opened->instance = instance;
   opened->scratch.resize(scratch_samples);
-  if (const MMRESULT result = Open_source(opened.get(), entry); result != MMSYSERR_NOERROR)
+  if (const MMRESULT result = Open_source(opened.get(), *entry); result != MMSYSERR_NOERROR)
     return result;
   *device = opened.release();
-  {
-    std::lock_guard guard(registry_lock);
-    handles.insert(*device);
-  }
+  handles.Add(*device);
   Notify(*device, MM_WIM_OPEN, nullptr);
   return MMSYSERR_NOERROR;
 }
@@ -311,8 +286,10 @@ MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* header, UINT size) {
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   header->dwBytesRecorded = 0;
   header->lpNext = nullptr;
-  if (device->tail != nullptr) device->tail->lpNext = header;
-  else device->head = header;
+  if (device->tail != nullptr)
+    device->tail->lpNext = header;
+  else
+    device->head = header;
   device->tail = header;
   device->last_buffer_samples = header->dwBufferLength / 2;
   return MMSYSERR_NOERROR;
@@ -361,25 +338,20 @@ MMRESULT waveInClose(HWAVEIN device) {
     if (device->head != nullptr) return WAVERR_STILLPLAYING;
   }
   Stop_capture(device);
-  {
-    std::lock_guard guard(registry_lock);
-    handles.erase(device);
-  }
+  handles.Remove(device);
   Notify(device, MM_WIM_CLOSE, nullptr);
   delete device;
   return MMSYSERR_NOERROR;
 }
 
 int Wave_in_card(UINT device_id) {
-  std::lock_guard guard(registry_lock);
-  const Device_entry* entry = Find_device(device_id);
-  return entry != nullptr ? entry->card : -1;
+  const auto entry = devices.Find(device_id);
+  return entry ? entry->card : -1;
 }
 
 bool Wave_in_is_virtual(UINT device_id) {
-  std::lock_guard guard(registry_lock);
-  const Device_entry* entry = Find_device(device_id);
-  return entry != nullptr && entry->is_virtual;
+  const auto entry = devices.Find(device_id);
+  return entry && entry->is_virtual;
 }
 
 }  // namespace lirko::platform

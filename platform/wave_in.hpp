@@ -85,8 +85,8 @@ UINT waveInGetNumDevs();
 // The product name is at most 31 characters and the same from run to run.
 MMRESULT waveInGetDevCapsA(UINT_PTR device_id, WAVEINCAPSA* caps, UINT size);
 // `callback` is a window (CALLBACK_WINDOW) or a WAVEINPROC (CALLBACK_FUNCTION).
-MMRESULT waveInOpen(HWAVEIN* device, UINT device_id, const WAVEFORMATEX* format,
-                    DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT waveInOpen(HWAVEIN* device, UINT device_id, const WAVEFORMATEX* format, DWORD_PTR callback,
+                    DWORD_PTR instance, DWORD flags);
 MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, UINT size);
 MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, UINT size);
 // Buffers are filled in the order they were added; a full one is handed back

@@ -66,7 +66,8 @@ std::string Wave_bytes(int rate, const std::vector<std::int16_t>& samples) {
 
 std::vector<std::int16_t> Ramp(int count) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
+  for (int i = 0; i < count; ++i)
+    samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
   return samples;
 }
 

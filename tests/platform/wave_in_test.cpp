@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/error_texts.hpp"
@@ -24,9 +27,12 @@ struct Returned {
   DWORD bytes;
   std::vector<std::int16_t> samples;
   std::int64_t at_ns;
+  std::thread::id thread;
 };
 
 // What the notification function saw; it gives every buffer back when asked.
+std::mutex returned_lock;
+std::condition_variable returned_more;
 std::vector<Returned> returned;
 std::vector<std::int64_t> ticks;
 bool requeue = false;
@@ -35,17 +41,19 @@ void Collect(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PT
   if (message != WIM_DATA) return;
   auto* header = reinterpret_cast<WAVEHDR*>(param1);
   const auto* first = reinterpret_cast<const std::int16_t*>(header->lpData);
-  returned.push_back({header, header->dwBytesRecorded,
-                      std::vector<std::int16_t>(first, first + header->dwBytesRecorded / 2),
-                      sim_clock::Now_ns()});
+  {
+    std::lock_guard guard(returned_lock);
+    returned.push_back({header, header->dwBytesRecorded,
+                        std::vector<std::int16_t>(first, first + header->dwBytesRecorded / 2),
+                        sim_clock::Now_ns(), std::this_thread::get_id()});
+  }
+  returned_more.notify_all();
   if (requeue) waveInAddBuffer(device, header, sizeof(WAVEHDR));
 }
 
 void Tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { ticks.push_back(sim_clock::Now_ns()); }
 
-WAVEFORMATEX Mono16(DWORD rate) {
-  return {WAVE_FORMAT_PCM, 1, rate, rate * 2, 2, 16, 0};
-}
+WAVEFORMATEX Mono16(DWORD rate) { return {WAVE_FORMAT_PCM, 1, rate, rate * 2, 2, 16, 0}; }
 
 class Wave_in_test : public Audio_test {
  protected:
@@ -81,8 +89,8 @@ class Wave_in_test : public Audio_test {
   }
   void Queue(int i, DWORD bytes) {
     memory_[i].assign(bytes, 0);
-    headers_[i] = WAVEHDR{memory_[i].data(), bytes, 0, static_cast<DWORD_PTR>(i + 1), 0, 0,
-                          nullptr, 0};
+    headers_[i] =
+        WAVEHDR{memory_[i].data(), bytes, 0, static_cast<DWORD_PTR>(i + 1), 0, 0, nullptr, 0};
     ASSERT_EQ(waveInPrepareHeader(device_, &headers_[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInAddBuffer(device_, &headers_[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
   }
@@ -92,7 +100,8 @@ class Wave_in_test : public Audio_test {
   std::array<WAVEHDR, 11> headers_{};
 };
 
-TEST_F(Wave_in_test, Buffers_come_back_in_order_on_time_with_their_byte_counts_and_a_last_partial_one) {
+TEST_F(Wave_in_test,
+       Buffers_come_back_in_order_on_time_with_their_byte_counts_and_a_last_partial_one) {
   Use_file(11025, Ramp(1280), true);
   Open(11025, 1024, 3);
   ASSERT_EQ(waveInStart(device_), MMSYSERR_NOERROR);
@@ -110,7 +119,8 @@ TEST_F(Wave_in_test, Buffers_come_back_in_order_on_time_with_their_byte_counts_a
   EXPECT_EQ(returned[0].at_ns, (512LL * 1'000'000'000 + 11024) / 11025);
 }
 
-TEST_F(Wave_in_test, One_second_gives_100_timer_callbacks_and_the_buffers_of_each_rate_in_time_order) {
+TEST_F(Wave_in_test,
+       One_second_gives_100_timer_callbacks_and_the_buffers_of_each_rate_in_time_order) {
   struct Case {
     DWORD rate;
     DWORD buffer_bytes;
@@ -164,7 +174,8 @@ TEST_F(Wave_in_test, Stop_hands_back_the_partial_buffer_start_goes_on_and_reset_
   EXPECT_EQ(waveInClose(device_), WAVERR_STILLPLAYING);
   ASSERT_EQ(waveInReset(device_), MMSYSERR_NOERROR);
   ASSERT_EQ(returned.size(), 3u);
-  EXPECT_NEAR(returned[2].bytes, 110 * 2, 2 * 11);  // 10 ms; what fell due just before it was queued may land in it
+  EXPECT_NEAR(returned[2].bytes, 110 * 2,
+              2 * 11);  // 10 ms; what fell due just before it was queued may land in it
   EXPECT_EQ(waveInUnprepareHeader(device_, &headers_[0], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
   ASSERT_EQ(waveInClose(device_), MMSYSERR_NOERROR);
   device_ = nullptr;
@@ -243,6 +254,23 @@ TEST_F(Wave_in_test, The_virtual_microphone_is_listed_first_only_with_a_usable_f
   EXPECT_EQ(waveInGetNumDevs(), with - 1);
 }
 
+TEST_F(Wave_in_test, In_real_time_the_capture_thread_fills_the_buffers) {
+  sim_clock::Stop();
+  Use_file(11025, Ramp(2000), false);
+  Open(11025, 512, 2);
+  waveInStart(device_);
+  {
+    std::unique_lock guard(returned_lock);
+    returned_more.wait(guard, [] { return returned.size() == 2; });
+  }
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(returned[i].bytes, 512u);
+    EXPECT_EQ(returned[i].samples.front(), 256 * i);
+    EXPECT_EQ(returned[i].samples.back(), 256 * i + 255);
+    EXPECT_NE(returned[i].thread, std::this_thread::get_id());
+  }
+}
+
 // Filled buffers reach a window as posted MM_WIM_DATA messages.
 using Wave_in_window_test = Window_test;
 
@@ -255,9 +283,9 @@ TEST_F(Wave_in_window_test, Filled_buffers_are_posted_to_the_notify_window) {
   HWND window = Make_top(10, 10);
   HWAVEIN device = nullptr;
   const WAVEFORMATEX format = Mono16(11025);
-  ASSERT_EQ(waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(window), 0,
-                       CALLBACK_WINDOW),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(
+      waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW),
+      MMSYSERR_NOERROR);
   std::array<std::vector<char>, 2> memory{std::vector<char>(1024), std::vector<char>(1024)};
   std::array<WAVEHDR, 2> headers{};
   for (int i = 0; i < 2; ++i) {
