@@ -290,7 +290,7 @@ std::vector<std::string> Split(Font_face& f, const std::string& text, UINT forma
 }
 
 int Line_x(const RECT& r, int line_width, UINT format) {
-  if ((format & DT_CENTER) != 0) return r.left + (r.right - r.left - line_width) / 2;
+  if ((format & DT_CENTER) != 0) return (r.left + r.right - line_width) / 2;
   if ((format & DT_RIGHT) != 0) return r.right - line_width;
   return r.left;
 }
@@ -410,7 +410,8 @@ int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format) {
   }
   int top = rect->top;
   const bool single = (format & DT_SINGLELINE) != 0;
-  if (single && (format & DT_VCENTER) != 0) top = rect->top + (rect->bottom - rect->top - height) / 2;
+  // Halves taken apart, as Windows does: a 13-pixel line in 18 pixels starts 3 down.
+  if (single && (format & DT_VCENTER) != 0) top = rect->top + (rect->bottom - rect->top) / 2 - height / 2;
   if (single && (format & DT_BOTTOM) != 0) top = rect->bottom - height;
   const RECT* clip = (format & DT_NOCLIP) != 0 ? nullptr : rect;
   for (std::size_t i = 0; i < lines.size(); ++i) {
