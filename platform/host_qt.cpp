@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QImage>
 #include <QMessageBox>
@@ -157,7 +158,26 @@ int Show_box(const Message_box& box) {
                  : (box.type & 0xF0) == MB_ICONINFORMATION ? QMessageBox::Information
                                                             : QMessageBox::NoIcon);
   dialog.setStandardButtons(QMessageBox::Ok);
-  dialog.exec();
+  dialog.setWindowModality(Qt::ApplicationModal);
+  // A modal loop of our own, as on Windows: posted messages (the player's
+  // WM_TIMER, captured buffers) go on being dispatched while the box is up.
+  bool done = false;
+  QObject::connect(&dialog, &QDialog::finished, [&done] { done = true; });
+  dialog.open();
+  MSG msg;
+  while (!done) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {  // ends the box; the loop outside still gets it
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } else {
+      Present_changed_windows();
+      The_host().Wait();
+    }
+  }
   return IDOK;
 }
 

@@ -140,6 +140,7 @@ TEST_F(Qt_host, A_box_asked_from_another_thread_is_shown_on_the_gui_thread_while
     box->button(QMessageBox::Ok)->click();
   });
   closer.start(5);
+  PostMessageA(top, WM_TIMER, 1, 0);  // keeps coming while the box is up
   Wait_serving_messages([&] { return answered.load(); });
   asker.join();
   EXPECT_EQ(answer, IDOK);
@@ -148,6 +149,7 @@ TEST_F(Qt_host, A_box_asked_from_another_thread_is_shown_on_the_gui_thread_while
   EXPECT_EQ(shown.text, QStringLiteral("First line\nsecond line"));
   EXPECT_EQ(shown.icon, QMessageBox::Warning);
   EXPECT_EQ(shown.parent, qt_host::Widget_of(top));
+  EXPECT_EQ(Seen_of({WM_TIMER}).size(), 1u);
 }
 
 }  // namespace
