@@ -485,6 +485,20 @@ void Place_window(HWND window, const RECT& target, bool repaint) {
 
 }  // namespace
 
+// --- Cursors and icons ---------------------------------------------------------
+
+struct Icon {};
+
+HCURSOR LoadCursorA(HINSTANCE, const char*) {
+  static Icon arrow;
+  return &arrow;
+}
+
+HICON LoadIconA(HINSTANCE, const char*) {
+  static Icon icon;
+  return &icon;
+}
+
 // --- Classes ---------------------------------------------------------------
 
 ATOM RegisterClassA(const WNDCLASSA* window_class) {

@@ -140,6 +140,14 @@ inline constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 
+// Cursors and icons. Ids are small numbers passed as names, as on Windows.
+inline const char* const IDC_ARROW = reinterpret_cast<const char*>(32512);
+inline const char* const IDI_APPLICATION = reinterpret_cast<const char*>(32512);
+// The host draws its own cursor and window icon: these only give handles
+// (never nullptr) that window classes can carry.
+HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
+HICON LoadIconA(HINSTANCE instance, const char* name);
+
 // Classes. Registering a name twice fails (last error ERROR_CLASS_ALREADY_EXISTS).
 ATOM RegisterClassA(const WNDCLASSA* window_class);
 BOOL UnregisterClassA(const char* class_name, HINSTANCE instance);
