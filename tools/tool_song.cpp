@@ -183,6 +183,15 @@ std::string Error_report(const std::vector<platform::Message_box>& boxes) {
   return json.End_object().Text();
 }
 
+// The track choice as the dialog shows it, for the person at the terminal.
+void List_candidates(const std::vector<midi_pkg::Candidate>& offered) {
+  std::fputs("lirko-tool: several tracks can be the melody; choose one with --melody N:\n", stderr);
+  for (const auto& c : offered) {
+    std::fprintf(stderr, "  N =%s  %-29s %-24s %s\n", log::Image(c.track_number).c_str(),
+                 Windows_1252_to_utf8(c.label).c_str(), c.instrument.c_str(), c.score.c_str());
+  }
+}
+
 int Load_and_report(const Options& options, std::string& report) {
   std::vector<midi_pkg::Candidate> offered;
   midi_pkg::Load_context context;
@@ -205,6 +214,7 @@ int Load_and_report(const Options& options, std::string& report) {
     report = Choice_report(offered);
     if (options.melody)
       std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate\n", *options.melody);
+    List_candidates(offered);
     return 2;
   }
   report = Error_report(boxes);
