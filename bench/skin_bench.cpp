@@ -1,0 +1,55 @@
+// Cost of what a skin does: loading the built-in skin and a skin from disk at
+// start-up (every bitmap byte is read with its own system call), and composing
+// a button face over the main background image, which every button redraw does.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/gdi.hpp"
+#include "skin/bitmap_pkg.hpp"
+#include "skin/skins_pkg.hpp"
+
+namespace {
+
+using namespace lirko;
+
+void Load_default_skin(benchmark::State& state) {
+  for (auto _ : state) skins_pkg::Load_default_skin();
+  bitmap_pkg::Free_bitmaps();
+}
+BENCHMARK(Load_default_skin);
+
+void Load_amber_skin_from_disk(benchmark::State& state) {
+  const std::string install = std::string(LIRKO_SOURCE_DIR) + "/resources";
+  for (auto _ : state) {
+    bitmap_pkg::Free_bitmaps();
+    benchmark::DoNotOptimize(skins_pkg::Load_skin("amber", install));
+  }
+  bitmap_pkg::Free_bitmaps();
+}
+BENCHMARK(Load_amber_skin_from_disk)->Unit(benchmark::kMillisecond);
+
+void Blend_large_button_over_window(benchmark::State& state) {
+  skins_pkg::Load_default_skin();
+  const platform::HDC back = platform::CreateCompatibleDC(nullptr);
+  bitmap_pkg::Set_back_buffer(back);
+  bitmap_pkg::Stretch_background(703, 535);
+  const platform::HDC surface = platform::CreateCompatibleDC(nullptr);
+  platform::BITMAPINFO info{};
+  info.bmiHeader = {40, 60, 40, 1, 32, platform::BI_RGB, 0, 2834, 2834, 0, 0};
+  void* bits = nullptr;
+  const platform::HBITMAP target = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
+  const platform::HGDIOBJ previous = platform::SelectObject(surface, target);
+  for (auto _ : state) {
+    bitmap_pkg::Blend_over_window(surface, resources_pkg::Bitmap_id::BUTTON_OFF_ID, 0, 0, 100, 200);
+  }
+  platform::SelectObject(surface, previous);
+  platform::DeleteObject(target);
+  platform::DeleteDC(surface);
+  bitmap_pkg::Set_back_buffer(nullptr);
+  platform::DeleteDC(back);
+  bitmap_pkg::Free_bitmaps();
+}
+BENCHMARK(Blend_large_button_over_window);
+
+}  // namespace
