@@ -47,6 +47,11 @@ std::string Audio_test::Write_wave(const std::string& name, int rate,
   return Path(name);
 }
 
+std::string Own_temp_path(const std::string& suffix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + "lirko_" + info->test_suite_name() + "_" + info->name() + suffix;
+}
+
 std::string Wave_bytes(int rate, const std::vector<std::int16_t>& samples) {
   std::string bytes = "RIFF";
   Put32(bytes, static_cast<std::uint32_t>(36 + samples.size() * 2));

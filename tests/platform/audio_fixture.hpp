@@ -26,6 +26,9 @@ class Audio_test : public Temp_dir_test {
                          const std::vector<std::int16_t>& samples) const;
 };
 
+// A file name in the temporary folder that is this test's own (tests may run
+// side by side).
+std::string Own_temp_path(const std::string& suffix);
 // The bytes of a 16-bit mono PCM WAVE file.
 std::string Wave_bytes(int rate, const std::vector<std::int16_t>& samples);
 // Samples 0, 1, 2 ... count - 1: each one tells where it was in the file.

@@ -20,7 +20,7 @@ class Mixer_test : public Window_test {
  protected:
   void SetUp() override {
     Window_test::SetUp();
-    mic_path_ = ::testing::TempDir() + "lirko_mixer_mic.wav";
+    mic_path_ = Own_temp_path("_mic.wav");
     std::ofstream(mic_path_, std::ios::binary) << Wave_bytes(11025, Ramp(100));
     Audio_test::Set_env("LIRKO_VIRTUAL_MIC", mic_path_.c_str());
     Audio_test::Set_env("LIRKO_VIRTUAL_MIXER", "1");

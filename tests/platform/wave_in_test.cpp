@@ -275,7 +275,7 @@ TEST_F(Wave_in_test, In_real_time_the_capture_thread_fills_the_buffers) {
 using Wave_in_window_test = Window_test;
 
 TEST_F(Wave_in_window_test, Filled_buffers_are_posted_to_the_notify_window) {
-  const std::string path = ::testing::TempDir() + "lirko_window_mic.wav";
+  const std::string path = Own_temp_path("_mic.wav");
   std::ofstream(path, std::ios::binary) << Wave_bytes(11025, Ramp(2000));
   Audio_test::Set_env("LIRKO_VIRTUAL_MIC", path.c_str());
   ASSERT_GE(waveInGetNumDevs(), 1u);  // the list is taken again when counted
