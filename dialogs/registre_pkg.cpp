@@ -56,6 +56,7 @@ std::int32_t Read_int(HKEY key, std::string_view name) {
   }
   if (wrong_type) {
     log::Put("Registre_pkg.Read_int: valeur pas du bon type pour " + Quoted(name));
+    log::New_Line();  // the report is a line of its own
     throw REG_ERROR();
   }
   return static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
@@ -74,6 +75,7 @@ std::string Read_str(HKEY key, std::string_view name) {
   }
   if (type != REG_SZ) {
     log::Put("Registre_pkg.Read_str: valeur pas du bon type pour " + Quoted(name));
+    log::New_Line();  // the report is a line of its own
     return "";
   }
   // The text without its NUL; an empty value stored without one reads as empty.

@@ -91,7 +91,7 @@ TEST_F(Registry_config_test, A_frequency_stored_as_text_is_of_the_wrong_type) {
   Device_config config;
   EXPECT_FALSE(Read_config(config));
   const std::string log = Log_text();
-  EXPECT_THAT(log, HasSubstr("Registre_pkg.Read_int: valeur pas du bon type pour 'Freq'"));
+  EXPECT_THAT(log, HasSubstr("\nRegistre_pkg.Read_int: valeur pas du bon type pour 'Freq'\t\n"));
   EXPECT_THAT(log, Not(HasSubstr("Config invalide"))) << "traced only with the config switch";
 }
 
