@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/alsa_audio.hpp"
 #include "platform/error_texts.hpp"
 #include "platform/sim_clock.hpp"
 #include "platform/timer.hpp"
@@ -268,6 +269,28 @@ TEST_F(Wave_in_test, In_real_time_the_capture_thread_fills_the_buffers) {
     EXPECT_EQ(returned[i].samples.front(), 256 * i);
     EXPECT_EQ(returned[i].samples.back(), 256 * i + 255);
     EXPECT_NE(returned[i].thread, std::this_thread::get_id());
+  }
+}
+
+TEST(Alsa_capture, A_stream_reads_stops_and_starts_again) {
+  alsa_audio::Capture capture("null", 11025);  // ALSA's silent device, there without a card
+  ASSERT_TRUE(capture.ok());
+  std::vector<std::int16_t> samples(512);
+  for (int round = 0; round < 2; ++round) {
+    capture.Start();
+    EXPECT_EQ(capture.Read(samples.data(), 512), 512);
+    capture.Stop();
+  }
+  EXPECT_FALSE(alsa_audio::Capture("no_such_device", 11025).ok());
+}
+
+TEST_F(Wave_in_test, Every_listed_device_answers_its_capabilities) {
+  Use_file(11025, Ramp(100), false);  // whatever ALSA has besides (nothing without a card)
+  for (UINT id = 0; id < waveInGetNumDevs(); ++id) {
+    WAVEINCAPSA caps{};
+    ASSERT_EQ(waveInGetDevCapsA(id, &caps, sizeof caps), MMSYSERR_NOERROR);
+    EXPECT_GT(std::strlen(caps.szPname), 0u);
+    EXPECT_LT(std::strlen(caps.szPname), 32u);
   }
 }
 
