@@ -9,6 +9,8 @@
 
 namespace lirko::platform {
 
+class Dialog_view;  // dialogs.hpp
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -23,6 +25,8 @@ class Host {
   virtual void Wait() = 0;
   // Any thread: ends a Wait that is running or the next one.
   virtual void Wake() = 0;
+  // How the host shows dialog boxes; nullptr when tests answer them.
+  virtual Dialog_view* Dialogs() { return nullptr; }
 };
 
 // The host in charge; nullptr (the default) waits on the queue alone.

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/dialogs_qt.hpp"
 #include "platform/host.hpp"
 #include "platform/message_box.hpp"
 #include "platform/windows.hpp"
@@ -118,6 +119,7 @@ class Qt_host : public Host {
     // Closed windows go here: this loop never returns to a Qt event loop that would.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  Dialog_view* Dialogs() override { return &qt_dialogs::View(); }
   void Wake() override {
     if (auto* dispatcher = QAbstractEventDispatcher::instance(gui_thread_)) dispatcher->wakeUp();
   }

@@ -1,0 +1,353 @@
+// Dialog boxes from templates built by template_pkg, run by the dialog manager
+// on the headless host (the user's part scripted) and under the Qt host.
+#include "platform/dialogs.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dialogs/template_pkg.hpp"
+#include "platform/dialogs_qt.hpp"
+#include "platform/files.hpp"
+#include "platform/host_headless.hpp"
+#include "platform/host_qt.hpp"
+#include "platform/message_box.hpp"
+#include "platform/windows.hpp"
+
+namespace lirko::platform {
+namespace {
+
+using template_pkg::Item_class;
+
+constexpr int OK_ID = 1;
+constexpr int LABEL_ID = 200;
+constexpr int COMBO_ID = 300;
+
+// One button, one static and one combo box.
+template_pkg::Template_access Small_template() {
+  auto dialog = template_pkg::New_template(160, 80, "Pick one");
+  template_pkg::Add_item(*dialog, 60, 55, 40, 16, OK_ID, "OK", Item_class::BUTTON);
+  template_pkg::Add_item(*dialog, 12, 15, 40, 12, LABEL_ID, "Colour", Item_class::STATIC);
+  template_pkg::Add_item(*dialog, 60, 15, 80, 54, COMBO_ID, "", Item_class::COMBO_BOX);
+  return dialog;
+}
+
+// What the procedure saw.
+struct Seen {
+  std::vector<UINT> messages;
+  LPARAM init_param = 0;
+  WPARAM selchange_word = 0;
+  LPARAM selchange_from = 0;
+  std::string selected_text;
+};
+Seen seen;
+
+INT_PTR Small_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_INITDIALOG && message != WM_COMMAND) return FALSE;
+  seen.messages.push_back(message);
+  HWND combo = GetDlgItem(dialog, COMBO_ID);
+  if (message == WM_INITDIALOG) {
+    seen.init_param = lparam;
+    for (const char* entry : {"Red", "Green", "Blue"}) {
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    }
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    return TRUE;
+  }
+  if (HIWORD(wparam) == CBN_SELCHANGE) {
+    seen.selchange_word = wparam;
+    seen.selchange_from = lparam;
+    const auto index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    std::string text(static_cast<std::size_t>(SendMessageA(combo, CB_GETLBTEXTLEN, index, 0)), '\0');
+    SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    seen.selected_text = text;
+    return TRUE;
+  }
+  EndDialog(dialog, 40 + SendMessageA(combo, CB_GETCURSEL, 0, 0) + 100 * LOWORD(wparam));
+  return TRUE;
+}
+
+INT_PTR Run_box(const template_pkg::Template& dialog, DLGPROC proc, HWND owner = nullptr,
+                LPARAM init = 0) {
+  return DialogBoxIndirectParamA(nullptr, dialog.buffer.data(),
+                                 static_cast<std::size_t>(dialog.length), owner, proc, init);
+}
+
+class Dialog_box : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Install();
+    seen = Seen{};
+  }
+  void TearDown() override { dialog_answers::Forget(); }
+};
+
+TEST_F(Dialog_box, Runs_headless_the_user_selects_an_entry_and_a_click_ends_it_with_the_procedures_result) {
+  auto dialog = Small_template();
+  std::vector<Control_state> shown;
+  dialog_answers::Next_dialog([&](HWND box) {
+    for (HWND control : Dialog_controls(box)) shown.push_back(*Describe_control(control));
+    dialog_input::Select(GetDlgItem(box, COMBO_ID), 2);
+    dialog_input::Click(GetDlgItem(box, OK_ID));
+  });
+  EXPECT_EQ(Run_box(*dialog, Small_proc, nullptr, 1234), 40 + 2 + 100 * OK_ID);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+
+  EXPECT_EQ(seen.messages, (std::vector<UINT>{WM_INITDIALOG, WM_COMMAND, WM_COMMAND}));
+  EXPECT_EQ(seen.init_param, 1234);
+  EXPECT_EQ(seen.selchange_word, MAKEWPARAM(COMBO_ID, CBN_SELCHANGE));
+  EXPECT_NE(seen.selchange_from, 0);
+  EXPECT_EQ(seen.selected_text, "Blue");
+
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].kind, Control_kind::BUTTON);
+  EXPECT_EQ(shown[0].text, "OK");
+  EXPECT_EQ(shown[0].style & 0x0F, BS_DEFPUSHBUTTON);
+  EXPECT_EQ(shown[1].kind, Control_kind::STATIC);
+  EXPECT_EQ(shown[1].text, "Colour");
+  EXPECT_EQ(shown[2].kind, Control_kind::COMBO_BOX);
+  EXPECT_EQ(shown[2].entries, (std::vector<std::string>{"Red", "Green", "Blue"}));
+  EXPECT_EQ(shown[2].selection, 0);
+  // Laid out in dialog units: the static (x 12, cx 40) and the combo (x 60, cx 80).
+  const int four_units = shown[1].rect.right - shown[1].rect.left;  // 40 units
+  EXPECT_GT(four_units, 0);
+  EXPECT_NEAR(shown[2].rect.left, 5 * shown[1].rect.left, 3);
+  EXPECT_NEAR(shown[2].rect.right - shown[2].rect.left, 2 * four_units, 1);
+}
+
+INT_PTR Ending_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_COMMAND) {
+    EndDialog(dialog, LOWORD(wparam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(Dialog_box, Enter_clicks_the_default_button_and_escape_or_closing_sends_cancel) {
+  auto with_default = template_pkg::New_template(100, 50, "Keys");
+  template_pkg::Add_item(*with_default, 10, 10, 40, 16, 7, "Go", Item_class::BUTTON);
+  template_pkg::Add_item(*with_default, 50, 10, 40, 16, 8, "Other", Item_class::BUTTON);
+  auto without_button = template_pkg::New_template(100, 50, "Keys");
+  template_pkg::Add_item(*without_button, 10, 10, 40, 12, 9, "Text", Item_class::STATIC);
+
+  const struct {
+    const template_pkg::Template* dialog;
+    void (*user)(HWND);
+    INT_PTR result;
+  } cases[] = {
+      {with_default.get(), dialog_input::Press_enter, 7},
+      {without_button.get(), dialog_input::Press_enter, IDOK},
+      {with_default.get(), dialog_input::Press_escape, IDCANCEL},
+      {with_default.get(), [](HWND box) { SendMessageA(box, WM_CLOSE, 0, 0); }, IDCANCEL},
+      {with_default.get(), nullptr, 7},  // nobody answers: the headless user presses Enter
+  };
+  for (const auto& c : cases) {
+    if (c.user != nullptr) dialog_answers::Next_dialog(c.user);
+    EXPECT_EQ(Run_box(*c.dialog, Ending_proc), c.result);
+  }
+}
+
+TEST_F(Dialog_box, The_combo_box_answers_its_messages_and_a_disabled_one_ignores_the_user) {
+  auto dialog = Small_template();
+  dialog_answers::Next_dialog([](HWND box) {
+    HWND combo = GetDlgItem(box, COMBO_ID);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 3, 0), CB_ERR);  // out of range: no selection
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(-1), 0), CB_ERR);
+    char text[16] = "untouched";
+    EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 5, reinterpret_cast<LPARAM>(text)), CB_ERR);
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 1, 0), 1);
+
+    EnableWindow(combo, FALSE);
+    EXPECT_FALSE(Describe_control(combo)->enabled);
+    dialog_input::Select(combo, 2);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+    EnableWindow(GetDlgItem(box, OK_ID), FALSE);
+    dialog_input::Click(GetDlgItem(box, OK_ID));
+    EXPECT_EQ(seen.messages.size(), 1u);  // only WM_INITDIALOG
+
+    EXPECT_EQ(SendMessageA(combo, CB_RESETCONTENT, 0, 0), CB_OKAY);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+    EndDialog(box, 5);
+  });
+  EXPECT_EQ(Run_box(*dialog, Small_proc), 5);
+}
+
+LRESULT Plain_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class Dialog_box_with_owner : public Dialog_box {
+ protected:
+  void SetUp() override {
+    Dialog_box::SetUp();
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = Plain_proc;
+    window_class.lpszClassName = "LirkoDialogOwner";
+    RegisterClassA(&window_class);
+    owner_ = CreateWindowExA(0, "LirkoDialogOwner", "owner", 0, 100, 50, 600, 400, nullptr,
+                             nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(owner_);
+    UnregisterClassA("LirkoDialogOwner", nullptr);
+    Dialog_box::TearDown();
+  }
+  HWND owner_ = nullptr;
+};
+
+TEST_F(Dialog_box_with_owner, A_malformed_template_or_a_dead_owner_returns_minus_one_without_calling_the_procedure) {
+  auto dialog = Small_template();
+  for (std::int32_t size = 0; size < dialog->length - 1; ++size) {
+    SetLastError(ERROR_SUCCESS);
+    ASSERT_EQ(DialogBoxIndirectParamA(nullptr, dialog->buffer.data(), static_cast<std::size_t>(size),
+                                      nullptr, Small_proc, 0),
+              -1)
+        << "cut at " << size;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  HWND gone = CreateWindowExA(0, "LirkoDialogOwner", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  DestroyWindow(gone);
+  EXPECT_EQ(Run_box(*dialog, Small_proc, gone), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_TRUE(seen.messages.empty());
+}
+
+INT_PTR Throwing_proc(HWND, UINT message, WPARAM, LPARAM) {
+  if (message == WM_COMMAND) throw std::runtime_error("from the procedure");
+  return FALSE;
+}
+
+TEST_F(Dialog_box_with_owner, The_owner_is_disabled_while_the_box_runs_and_comes_back_even_after_an_exception) {
+  auto dialog = Small_template();
+  HWND box = nullptr;
+  bool owner_enabled_inside = true;
+  dialog_answers::Next_dialog([&](HWND b) {
+    box = b;
+    owner_enabled_inside = IsWindowEnabled(owner_) != 0;
+    RECT r;
+    GetWindowRect(b, &r);
+    EXPECT_EQ(r.left, 100);  // at the owner's client origin
+    EXPECT_EQ(r.top, 50);
+    dialog_input::Click(GetDlgItem(b, OK_ID));
+  });
+  EXPECT_THROW(Run_box(*dialog, Throwing_proc, owner_), std::runtime_error);
+  EXPECT_FALSE(owner_enabled_inside);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  EXPECT_FALSE(IsWindow(box));
+  EXPECT_FALSE(EndDialog(box, 1));
+}
+
+TEST_F(Dialog_box_with_owner, File_dialogs_hand_over_the_request_and_return_the_chosen_name) {
+  char file[16] = {};
+  OPENFILENAMEA request{};
+  request.lStructSize = 76;
+  request.hwndOwner = owner_;
+  request.lpstrFilter = "MIDI files (*.mid and *.kar)\0*.mid;*.kar\0Any\0*\0";
+  request.nFilterIndex = 1;
+  request.lpstrFile = file;
+  request.nMaxFile = sizeof file;
+  request.lpstrInitialDir = "/music/";
+  request.lpstrTitle = "Opening MIDI file";
+  request.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+
+  File_request asked{};
+  dialog_answers::Next_file_dialog([&](const File_request& r) {
+    asked = r;
+    return std::optional<std::string>("/music/a.kar");
+  });
+  ASSERT_TRUE(GetOpenFileNameA(&request));
+  EXPECT_STREQ(file, "/music/a.kar");
+  EXPECT_EQ(request.nFileOffset, 7);
+  EXPECT_EQ(request.nFileExtension, 9);
+  EXPECT_EQ(asked.owner, owner_);
+  EXPECT_FALSE(asked.save);
+  EXPECT_EQ(asked.title, "Opening MIDI file");
+  EXPECT_EQ(asked.initial_folder, "/music/");
+  ASSERT_EQ(asked.filters.size(), 2u);
+  EXPECT_EQ(asked.filters[0].description, "MIDI files (*.mid and *.kar)");
+  EXPECT_EQ(asked.filters[0].patterns, "*.mid;*.kar");
+  EXPECT_EQ(asked.filters[1].patterns, "*");
+  EXPECT_EQ(asked.flags, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+
+  // Cancelled, and a name longer than the buffer: FALSE, told apart by the extended error.
+  dialog_answers::Next_file_dialog([](const File_request&) { return std::nullopt; });
+  EXPECT_FALSE(GetSaveFileNameA(&request));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  dialog_answers::Next_file_dialog(
+      [](const File_request&) { return std::optional<std::string>("/a/very/long/name.wav"); });
+  EXPECT_FALSE(GetSaveFileNameA(&request));
+  EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+  EXPECT_STREQ(file, "/music/a.kar");
+  EXPECT_FALSE(GetOpenFileNameA(&request));  // no answer left: cancelled
+}
+
+class Dialog_box_under_qt : public Dialog_box {
+ protected:
+  void SetUp() override {
+    Dialog_box::SetUp();
+    static int argc = 1;
+    static char name[] = "tests_dialogs";
+    static char* argv[] = {name, nullptr};
+    qt_host::Install(argc, argv);
+  }
+  void TearDown() override {
+    Set_box_presenter(nullptr);
+    headless::Install();
+    Dialog_box::TearDown();
+  }
+};
+
+HWND running_box = nullptr;
+
+INT_PTR Remembering_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) running_box = dialog;
+  return Small_proc(dialog, message, wparam, lparam);
+}
+
+TEST_F(Dialog_box_under_qt, The_same_template_shows_qt_widgets_and_takes_the_users_choice) {
+  auto dialog = Small_template();
+  running_box = nullptr;
+  QStringList entries;
+  QString label, button_text;
+  bool default_button = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* box = qt_dialogs::Widget_of(running_box);
+    if (box == nullptr || !box->isVisible()) return;
+    user.stop();
+    auto* combo = box->findChild<QComboBox*>();
+    auto* button = box->findChild<QPushButton*>();
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+    label = box->findChild<QLabel*>()->text();
+    button_text = button->text();
+    default_button = button->isDefault();
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    button->click();
+  });
+  user.start(5);
+  EXPECT_EQ(Run_box(*dialog, Remembering_proc), 40 + 1 + 100 * OK_ID);
+  EXPECT_EQ(entries, (QStringList{"Red", "Green", "Blue"}));
+  EXPECT_EQ(label, QStringLiteral("Colour"));
+  EXPECT_EQ(button_text, QStringLiteral("OK"));
+  EXPECT_TRUE(default_button);
+  EXPECT_EQ(seen.selected_text, "Green");
+  EXPECT_EQ(qt_dialogs::Widget_of(running_box), nullptr);
+}
+
+}  // namespace
+}  // namespace lirko::platform
