@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "tests/common/temp_dir.hpp"
 #include "voice/data_pkg.hpp"
 
 namespace lirko {
@@ -131,37 +135,48 @@ std::vector<Hop>& Hops() {
   return hops;
 }
 
+// Feeds buffers of B / 2 samples as the capture handler does after a start: the
+// first one only moves the clock. Returns what each analysed buffer showed.
+std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate) {
+  const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
+  Init_analysis(rate, block_length);
+  std::vector<Block_result> blocks;
+  const std::size_t n = block_length / 2;
+  for (std::size_t start = 0; start + n <= samples.size(); start += n) {
+    const std::span<const std::int16_t> buffer(samples.data() + start, n);
+    Advance_clock(static_cast<std::int32_t>(n));
+    if (start == 0) continue;
+    Add_samples(buffer);
+    try {
+      Analyse_block(Level(buffer));
+      blocks.push_back(Last_block());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "block at sample " << start << ": " << e.what();
+    }
+  }
+  return blocks;
+}
+
+std::vector<int>& Highlights() {
+  static std::vector<int> highlights;
+  return highlights;
+}
+
+// Collects the history entries and the spectrum highlights as they are handed out.
+void Connect_hops() {
+  data_pkg::Init();
+  Hops().clear();
+  Highlights().clear();
+  Connections c;
+  c.hop = [](const Hop& hop) { Hops().push_back(hop); };
+  c.draw_spectrum = [](std::int32_t highlight) { Highlights().push_back(highlight); };
+  Connect(c);
+}
+
 class Analysis_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    data_pkg::Init();
-    Hops().clear();
-    Connections c;
-    c.hop = [](const Hop& hop) { Hops().push_back(hop); };
-    Connect(c);
-  }
+  void SetUp() override { Connect_hops(); }
   void TearDown() override { Connect({}); }
-
-  // Buffers of B / 2 samples; the first one after the start only moves the clock.
-  std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate) {
-    const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-    Init_analysis(rate, block_length);
-    std::vector<Block_result> blocks;
-    const std::size_t n = block_length / 2;
-    for (std::size_t start = 0; start + n <= samples.size(); start += n) {
-      const std::span<const std::int16_t> buffer(samples.data() + start, n);
-      Advance_clock(static_cast<std::int32_t>(n));
-      if (start == 0) continue;
-      Add_samples(buffer);
-      try {
-        Analyse_block(Level(buffer));
-        blocks.push_back(Last_block());
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "block at sample " << start << ": " << e.what();
-      }
-    }
-    return blocks;
-  }
 };
 
 double Cents_off(double f, double expected) { return 1200.0 * std::log2(f / expected); }
@@ -212,32 +227,34 @@ TEST_F(Analysis_test, One_history_entry_per_15_ms_stamped_on_the_analysis_clock)
 }
 
 TEST_F(Analysis_test, A_block_of_level_1000_is_silent_and_1001_is_analysed) {
-  for (int level : {1000, 1001}) {
-    Hops().clear();
-    const auto blocks = Feed(Render({440.0, {1.0}}, 22050, 0.3, level), 22050);
-    const bool sound = level > 1000;
-    EXPECT_EQ(blocks.back().level, level);
-    EXPECT_EQ(blocks.back().frequency > 0.0, sound) << level;
-    EXPECT_EQ(Spectrum()[19] > 0.0, sound) << level;  // bin 21, about 452 Hz
+  struct Case {
+    int level;
+    bool sound;
+    int highlight;  // what the spectrum view is told
+  } const cases[] = {
+      {999, false, -1},   // quiet: nothing to mark
+      {1000, false, 0},   // silent, yet loud enough to be shown: no pitch
+      {1001, true, 19},   // 440 Hz is nearest to bin 20: point 19
+  };
+  for (const auto& c : cases) {
+    Connect_hops();
+    const auto blocks = Feed(Render({440.0, {1.0}}, 22050, 0.3, c.level), 22050);
+    EXPECT_EQ(blocks.back().level, c.level);
+    EXPECT_EQ(blocks.back().frequency > 0.0, c.sound) << c.level;
+    EXPECT_EQ(Spectrum()[18] > 0.0, c.sound) << c.level;  // bin 20
+    EXPECT_EQ(Highlights().back(), c.highlight) << c.level;
     bool pitched = false;
     for (const Hop& hop : Hops()) pitched = pitched || hop.raw_pitch != 0;
-    EXPECT_EQ(pitched, sound) << level;
+    EXPECT_EQ(pitched, c.sound) << c.level;
   }
 }
 
-TEST_F(Analysis_test, Spectrum_points_are_scaled_to_the_level_and_the_peak_is_highlighted) {
-  static std::vector<int> highlights;
-  highlights.clear();
-  Connections c;
-  c.draw_spectrum = [](std::int32_t h) { highlights.push_back(h); };
-  Connect(c);
-  const auto blocks = Feed(Render({430.66, {1.0}}, 22050, 0.3, 16000), 22050);  // bin 20
+TEST_F(Analysis_test, Spectrum_points_are_scaled_to_the_level) {
+  Feed(Render({430.66, {1.0}}, 22050, 0.3, 16000), 22050);  // bin 20
   double top = 0.0;
   for (double point : Spectrum()) top = std::max(top, point);
   EXPECT_NEAR(top, 16000.0 / 32767.0, 1e-9);
   EXPECT_EQ(Spectrum()[18], top);  // point 19 holds bin 20
-  EXPECT_EQ(blocks.back().highlight, 19);
-  EXPECT_EQ(highlights.back(), 19);
 }
 
 // A signal whose spectrum is empty in bins 2..58 (a full-scale tone at half the
@@ -297,6 +314,53 @@ TEST_F(Analysis_test, Rank_2_read_outs_agree_with_the_drawn_hops) {
       if (hop.time < 200) continue;
       EXPECT_LT(std::fabs(hop.raw_pitch - To_cents(c.hop_frequency)), 10.0) << c.name;
     }
+  }
+}
+
+}  // namespace
+}  // namespace lirko
+
+namespace lirko {
+namespace {
+
+using namespace process_pkg;
+
+class Trace_test : public testing::Temp_dir_test {
+ protected:
+  void SetUp() override {
+    Temp_dir_test::SetUp();
+    Connect_hops();
+    Write_file("debug.txt", "pics\ndata\nprocess\n");
+    debug_pkg::Read_Switches();
+    log::Open();
+  }
+  void TearDown() override {
+    Connect({});
+    std::filesystem::remove("debug.txt");
+    debug_pkg::Read_Switches();
+    Temp_dir_test::TearDown();
+  }
+};
+
+TEST_F(Trace_test, Traces_show_peaks_choices_hops_and_entries) {
+  const int rate = 22050;
+  std::vector<std::int16_t> samples = Render({10 * bin_width, {1.0, 0.8, 0.6}}, rate, 0.25, 12000);
+  const auto high = Render({3000.0, {1.0}}, rate, 0.1, 12000);  // above bin 58: no peak
+  samples.insert(samples.end(), high.begin(), high.end());
+  Feed(samples, rate);
+  log::Close();
+  const std::string text = Read_file("log.txt");
+  for (const char* item : {" 10: 215\t 20: 431\t 30: 646\t",  // the peaks, bin: Hz
+                           "F= 1\tH2= 2\tH3= 3\t",            // the first block finds the fundamental
+                           "Prev bin= 10\tNew bin= 10\tRang= 1\t",  // the next ones follow it
+                           "\n-> 215\t", "\n-> 0\t", "Pas de pics:\t\n"}) {
+    EXPECT_NE(text.find(item), std::string::npos) << item;
+  }
+  // Each entry: time, pitch before the median, amplitude.
+  for (const Hop& hop : Hops()) {
+    const std::string entry = log::Image(hop.time) + "\t" + log::Image(hop.raw_pitch) + "\t" +
+                              log::Image(hop.amplitude) + "\t\n";
+    EXPECT_NE(text.find(entry), std::string::npos) << entry;
   }
 }
 

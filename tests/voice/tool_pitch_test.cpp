@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,34 +47,47 @@ class Tool_pitch_test : public testing::Temp_dir_test {
   }
 };
 
+// Reads a whole line of the given format; false when it does not match.
+template <typename... Fields>
+bool Scan(const std::string& line, const char* format, Fields*... fields) {
+  int used = -1;
+  const std::string with_end = std::string(format) + "\n%n";
+  return std::sscanf(line.c_str(), with_end.c_str(), fields..., &used) == sizeof...(Fields) &&
+         used == static_cast<int>(line.size());
+}
+
 TEST_F(Tool_pitch_test, Prints_the_hops_then_each_analysed_buffer) {
   Record("a4", 11025, 12, 440.0);
   const Result result = Run(Path("a4.wav"));
   ASSERT_EQ(result.status, 0);
-  const std::regex hop(R"(\{"t": (\d+), "raw": (-?\d+), "smoothed": (-?\d+), "amplitude": (\d+)\}\n)");
-  const std::regex block(
-      R"(\{"block": (\d+), "level": (\d+), "frequency": ([\d.]+), "note": (\d+), "octave": (\d+), "highlight": (-?\d+)\}\n)");
   int expected_block = 1;  // buffer 0 only moves the clock
   int hops_before = 0;
   int previous_t = 0;
-  std::smatch m;
   for (const auto& line : result.lines) {
-    if (std::regex_match(line, m, hop)) {
-      EXPECT_GT(std::stoi(m[1]), previous_t);
-      previous_t = std::stoi(m[1]);
+    int t, raw, smoothed, amplitude;
+    if (Scan(line, R"({"t": %d, "raw": %d, "smoothed": %d, "amplitude": %d})", &t, &raw, &smoothed,
+             &amplitude)) {
+      EXPECT_GT(t, previous_t);
+      previous_t = t;
       ++hops_before;
       continue;
     }
-    ASSERT_TRUE(std::regex_match(line, m, block)) << line;
-    EXPECT_EQ(std::stoi(m[1]), expected_block++);
+    int index, level, note, octave, highlight;
+    double frequency;
+    ASSERT_TRUE(Scan(line,
+                     R"({"block": %d, "level": %d, "frequency": %lf, "note": %d, "octave": %d, "highlight": %d})",
+                     &index, &level, &frequency, &note, &octave, &highlight))
+        << line;
+    EXPECT_EQ(index, expected_block++);
     EXPECT_GE(hops_before, 2) << line;  // 512 samples hold three hops of 165, give or take one
     EXPECT_LE(hops_before, 4) << line;
     hops_before = 0;
-    EXPECT_EQ(std::stoi(m[2]), 10000);
-    if (expected_block > 4) {
-      EXPECT_NEAR(std::stod(m[3]), 440.0, 2.0) << line;
-      EXPECT_EQ(m[4], "9");
-      EXPECT_EQ(m[5], "3");
+    EXPECT_EQ(level, 10000);
+    if (index >= 4) {
+      EXPECT_NEAR(frequency, 440.0, 2.0) << line;
+      EXPECT_EQ(note, 9);
+      EXPECT_EQ(octave, 3);
+      EXPECT_EQ(highlight, 19);  // bin 20
     }
   }
   EXPECT_EQ(expected_block, 12);

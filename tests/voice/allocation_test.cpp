@@ -1,0 +1,64 @@
+// The analysis runs inside the capture handler for every buffer: it must not
+// allocate. Counts the allocations of this thread while a buffer is analysed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <numbers>
+#include <span>
+#include <vector>
+
+#include "voice/data_pkg.hpp"
+#include "voice/process_pkg.hpp"
+
+namespace {
+thread_local bool counting = false;
+thread_local long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace lirko {
+namespace {
+
+using namespace process_pkg;
+
+TEST(Analysis, A_buffer_is_analysed_without_allocating) {
+  for (int rate : {11025, 22050, 44100}) {
+    const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
+    const std::size_t n = block_length / 2;
+    // A sung note, a second harmonic that takes over (rank 2), then silence.
+    std::vector<std::int16_t> samples(rate * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const double second = t < 0.7 ? 0.5 : 6.0;
+      const double v = std::sin(2 * std::numbers::pi * 196.0 * t) + second * std::sin(4 * std::numbers::pi * 196.0 * t);
+      samples[i] = t < 1.5 ? static_cast<std::int16_t>(std::lround(v * 3000)) : 0;
+    }
+    data_pkg::Init();
+    Connect({});
+    Init_analysis(rate, block_length);
+    long total = 0;
+    for (std::size_t start = 0; start + n <= samples.size(); start += n) {
+      const std::span<const std::int16_t> buffer(samples.data() + start, n);
+      allocations = 0;
+      counting = true;
+      Advance_clock(static_cast<std::int32_t>(n));
+      Add_samples(buffer);
+      Analyse_block(Level(buffer));
+      counting = false;
+      total += allocations;
+    }
+    EXPECT_EQ(total, 0) << rate;
+  }
+}
+
+}  // namespace
+}  // namespace lirko
