@@ -8,6 +8,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/debug_pkg.hpp"
@@ -246,6 +247,31 @@ TEST_F(Analysis_test, A_block_of_level_1000_is_silent_and_1001_is_analysed) {
     bool pitched = false;
     for (const Hop& hop : Hops()) pitched = pitched || hop.raw_pitch != 0;
     EXPECT_EQ(pitched, c.sound) << c.level;
+  }
+}
+
+// Each block's level, and whether it asked to lower the microphone volume.
+std::vector<std::pair<int, bool>>& Levels() {
+  static std::vector<std::pair<int, bool>> levels;
+  return levels;
+}
+
+TEST_F(Analysis_test, Only_a_block_above_32599_asks_to_lower_the_microphone) {
+  Connections c;
+  c.draw_level = [](std::int16_t level) { Levels().push_back({level, false}); };
+  c.overload = [] { Levels().back().second = true; };
+  Connect(c);
+  struct Case {
+    int peak, level;
+    bool overload;
+  } const cases[] = {{32599, 32599, false}, {32600, 32600, true}, {-32768, 32767, true}};
+  for (const auto& k : cases) {
+    Levels().clear();
+    auto samples = Render({440.0, {1.0}}, 22050, 0.2, 12000);
+    for (std::size_t i = 100; i < samples.size(); i += 1024) samples[i] = static_cast<std::int16_t>(k.peak);
+    Feed(samples, 22050);
+    ASSERT_FALSE(Levels().empty());
+    for (const auto& shown : Levels()) EXPECT_EQ(shown, std::make_pair(k.level, k.overload)) << k.peak;
   }
 }
 
