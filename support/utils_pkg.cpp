@@ -34,6 +34,7 @@ std::string System_description(platform::DWORD code) {
 }  // namespace
 
 void Set_main_window(platform::HWND window) { main_window.store(window); }
+platform::HWND Main_window() { return main_window.load(); }
 
 void Error_box(std::string_view caption, std::string_view text) {
   Show(caption, text, platform::MB_ICONWARNING);

@@ -12,6 +12,7 @@ namespace lirko::utils_pkg {
 
 // The owner of every box; null (no owner) until the main window exists.
 void Set_main_window(platform::HWND window);
+platform::HWND Main_window();
 
 // Warning box; once the user has closed it, logs caption, LF CR, text as one timed line.
 void Error_box(std::string_view caption, std::string_view text);

@@ -1,0 +1,195 @@
+#include "dialogs/dialog_pkg.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogs/registre_pkg.hpp"
+#include "platform/dialog_template.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/host_headless.hpp"
+#include "platform/message_box.hpp"
+#include "platform/windows.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+#include "tests/common/temp_dir.hpp"
+
+namespace lirko::dialog_pkg {
+namespace {
+
+using namespace platform;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const midi_pkg::Candidate melody{3, " 1: Melody", "Flute", " 87 %"};
+const midi_pkg::Candidate bass{5, " 2: Electric Bass (finger)", "Electric Bass (finger)", " 0 %"};
+
+struct Item {
+  WORD atom;
+  int x, y, cx, cy, id;
+  std::u16string text;
+  bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> Items_of(const Dialog_model& model) {
+  std::vector<Item> items;
+  for (const auto& i : model.items) {
+    items.push_back({i.class_atom, i.x, i.y, i.cx, i.cy, i.id, i.text});
+  }
+  return items;
+}
+
+Dialog_model Model_of(std::span<const midi_pkg::Candidate> candidates) {
+  const auto dialog = Track_selection_template(candidates);
+  return *Parse_dialog_template({dialog->buffer.data(), static_cast<std::size_t>(dialog->length)});
+}
+
+TEST(Track_selection_template, Rows_size_with_the_longest_label_and_instrument) {
+  const midi_pkg::Candidate rows[] = {melody, bass};
+  const Dialog_model model = Model_of(rows);
+  // L1 = 26 (" 2: Electric Bass (finger)"), L2 = 22, m = 48.
+  EXPECT_EQ(model.title, u"Melody track selection");
+  EXPECT_EQ(model.cx, 4 * 48 + 130);
+  EXPECT_EQ(model.cy, 20 * 2 + 66);
+  const std::vector<Item> expected = {
+      {ATOM_BUTTON, (4 * 48 + 59) / 2, 86, 71, 16, 2, u"Cancel"},
+      {ATOM_STATIC, 12, 17, 104, 12, 0, u"TRACKS"},
+      {ATOM_STATIC, 121, 17, 88, 12, 0, u"INSTRUMENTS"},
+      {ATOM_STATIC, 12, 37, 104, 12, 2002, u" 1: Melody"},
+      {ATOM_STATIC, 121, 37, 88, 12, 2002, u"Flute"},
+      {ATOM_STATIC, 214, 37, 30, 12, 2002, u" 87 %"},
+      {ATOM_BUTTON, 249, 35, 70, 16, 1003, u"Select"},
+      {ATOM_STATIC, 12, 57, 104, 12, 2003, u" 2: Electric Bass (finger)"},
+      {ATOM_STATIC, 121, 57, 88, 12, 2003, u"Electric Bass (finger)"},
+      {ATOM_STATIC, 214, 57, 30, 12, 2003, u" 0 %"},
+      {ATOM_BUTTON, 249, 55, 70, 16, 1005, u"Select"},
+  };
+  EXPECT_EQ(Items_of(model), expected);
+  EXPECT_EQ(model.items[0].style & 0x0F, BS_DEFPUSHBUTTON);  // Cancel is the default button
+}
+
+TEST(Track_selection_template, Without_candidates_the_box_keeps_its_least_size) {
+  const Dialog_model model = Model_of({});
+  EXPECT_EQ(model.cx, 198);
+  EXPECT_EQ(model.cy, 66);
+  ASSERT_EQ(model.items.size(), 3u);
+  EXPECT_EQ(model.items[0].x, 63);
+  EXPECT_EQ(model.items[0].y, 46);
+}
+
+LRESULT Plain_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+class Dialogs_test : public testing::Temp_dir_test {
+ protected:
+  void SetUp() override {
+    Temp_dir_test::SetUp();
+    ::setenv("LIRKO_REGISTRY_DIR", Path("config").c_str(), 1);
+    headless::Install();
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = Plain_proc;
+    window_class.lpszClassName = "LirkoTestMain";
+    RegisterClassA(&window_class);
+    main_ = CreateWindowExA(0, "LirkoTestMain", "Lirko", 0, 100, 40, 700, 500, nullptr, nullptr,
+                            nullptr, nullptr);
+    utils_pkg::Set_main_window(main_);
+    log::Open();
+  }
+  void TearDown() override {
+    log::Close();
+    utils_pkg::Set_main_window(nullptr);
+    if (IsWindow(main_)) DestroyWindow(main_);
+    UnregisterClassA("LirkoTestMain", nullptr);
+    dialog_answers::Forget();
+    Take_recorded_boxes();
+    ::unsetenv("LIRKO_REGISTRY_DIR");
+    Temp_dir_test::TearDown();
+  }
+  std::int32_t Select(std::span<const midi_pkg::Candidate> rows) {
+    const midifile_pkg::Song song;
+    return Select_track(song, nullptr, rows);
+  }
+  HWND main_ = nullptr;
+};
+
+TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_minus_one) {
+  const midi_pkg::Candidate rows[] = {melody, bass};
+  const struct {
+    void (*user)(HWND);
+    std::int32_t result;
+  } cases[] = {
+      {[](HWND box) { dialog_input::Click(GetDlgItem(box, 1005)); }, 5},
+      {[](HWND box) { dialog_input::Click(GetDlgItem(box, 1003)); }, 3},
+      {[](HWND box) { dialog_input::Click(GetDlgItem(box, IDCANCEL)); }, -1},
+      {dialog_input::Press_escape, -1},
+      {dialog_input::Press_enter, -1},  // Cancel is the default button
+  };
+  for (const auto& c : cases) {
+    RECT placed{};
+    dialog_answers::Next_dialog([&](HWND box) {
+      GetWindowRect(box, &placed);
+      c.user(box);
+    });
+    EXPECT_EQ(Select(rows), c.result);
+    EXPECT_EQ(placed.left + placed.right, 100 + 800);  // centred on the main window
+    EXPECT_EQ(placed.top + placed.bottom, 40 + 540);
+  }
+  log::Close();
+  EXPECT_THAT(Read_file("log.txt"), Not(HasSubstr("DialogBoxIndirect")));
+}
+
+TEST_F(Dialogs_test, A_track_selection_that_cannot_be_created_is_logged_and_answers_minus_one) {
+  DestroyWindow(main_);  // the owner is gone
+  const midi_pkg::Candidate rows[] = {melody};
+  EXPECT_EQ(Select(rows), -1);
+  log::Close();
+  EXPECT_THAT(Read_file("log.txt"),
+              HasSubstr("Windows error: code= 1400 in Dialog_pkg.Select_track: DialogBoxIndirect"));
+}
+
+TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_new_one) {
+  registre_pkg::Set_MidiDir("/songs/");
+  registre_pkg::Set_SaveDir("/rec/");
+  File_request asked{};
+  dialog_answers::Next_file_dialog([&](const File_request& r) {
+    asked = r;
+    return std::optional<std::string>("/other/place/song.kar");
+  });
+  EXPECT_EQ(Ask_midi_file(), "/other/place/song.kar");
+  EXPECT_EQ(registre_pkg::Get_MidiDir(), "/other/place/");
+  EXPECT_EQ(asked.owner, main_);
+  EXPECT_FALSE(asked.save);
+  EXPECT_EQ(asked.title, "Opening MIDI file");
+  EXPECT_EQ(asked.initial_folder, "/songs/");
+  ASSERT_EQ(asked.filters.size(), 1u);
+  EXPECT_EQ(asked.filters[0].description, "MIDI files (*.mid and *.kar)");
+  EXPECT_EQ(asked.filters[0].patterns, "*.mid;*.kar");
+  EXPECT_EQ(asked.filter_index, 1);
+  EXPECT_EQ(asked.flags, OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+
+  // A name typed without extension comes back as typed.
+  dialog_answers::Next_file_dialog([&](const File_request& r) {
+    asked = r;
+    return std::optional<std::string>("/rec/new/take");
+  });
+  EXPECT_EQ(Ask_wave_file(), "/rec/new/take");
+  EXPECT_EQ(registre_pkg::Get_SaveDir(), "/rec/new/");
+  EXPECT_TRUE(asked.save);
+  EXPECT_EQ(asked.title, "Saving WAVE file");
+  EXPECT_EQ(asked.initial_folder, "/rec/");
+  ASSERT_EQ(asked.filters.size(), 1u);
+  EXPECT_EQ(asked.filters[0].patterns, "*.wav");
+  EXPECT_EQ(asked.flags, OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT);
+
+  // Cancelling stores nothing.
+  dialog_answers::Next_file_dialog([](const File_request&) { return std::nullopt; });
+  EXPECT_EQ(Ask_midi_file(), "");
+  EXPECT_EQ(registre_pkg::Get_MidiDir(), "/other/place/");
+}
+
+}  // namespace
+}  // namespace lirko::dialog_pkg
