@@ -31,6 +31,7 @@ struct Control {
 struct Box {
   DLGPROC procedure;
   HWND owner;
+  int font_pixels;
   std::vector<HWND> controls;
   bool shown = false;  // by a view
   bool ended = false;
@@ -80,6 +81,7 @@ std::string Ansi_of(const std::u16string& text) {
 struct Base_units {
   int x = 6;   // pixels per 4 horizontal dialog units
   int y = 13;  // pixels per 8 vertical dialog units
+  int font_pixels = 11;
 };
 
 // a * b / c rounded to nearest, halves away from zero.
@@ -91,8 +93,9 @@ int Mul_div(int a, int b, int c) {
 
 Base_units Measure(const std::string& face, int point_size) {
   Base_units units;
+  units.font_pixels = Mul_div(point_size, 96, 72);
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontA(-Mul_div(point_size, 96, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+  HFONT font = CreateFontA(-units.font_pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0,
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
   if (dc != nullptr && font != nullptr) {
@@ -102,7 +105,8 @@ Base_units Measure(const std::string& face, int point_size) {
     SIZE extent{};
     if (GetTextMetricsA(dc, &metrics) && GetTextExtentPoint32A(dc, letters, 52, &extent) &&
         metrics.tmHeight > 0 && extent.cx > 0) {
-      units = Base_units{(extent.cx / 26 + 1) / 2, metrics.tmHeight};
+      units.x = (extent.cx / 26 + 1) / 2;
+      units.y = metrics.tmHeight;
     }
     SelectObject(dc, old);
   }
@@ -280,7 +284,7 @@ HWND Build(const Dialog_model& model, HWND owner, DLGPROC procedure) {
                                 nullptr);
   if (window == nullptr) return nullptr;
   Box& box = boxes[window];
-  box = Box{procedure, owner, {}, false, false, 0};
+  box = Box{procedure, owner, u.font_pixels, {}, false, false, 0};
   for (const Dialog_item_model& item : model.items) {
     HWND control = Create_control(window, item, u);
     if (control == nullptr) {
@@ -494,9 +498,10 @@ std::vector<HWND> Dialog_controls(HWND dialog) {
   return box != nullptr ? box->controls : std::vector<HWND>{};
 }
 
-HWND Dialog_owner(HWND dialog) {
+std::optional<Dialog_state> Describe_dialog(HWND dialog) {
   const Box* box = Box_of(dialog);
-  return box != nullptr ? box->owner : nullptr;
+  if (box == nullptr) return std::nullopt;
+  return Dialog_state{box->owner, box->font_pixels};
 }
 
 std::optional<Control_state> Describe_control(HWND control) {

@@ -124,7 +124,12 @@ struct Control_state {
 
 // The controls of a running box in template order (empty for another window).
 std::vector<HWND> Dialog_controls(HWND dialog);
-HWND Dialog_owner(HWND dialog);
+
+struct Dialog_state {
+  HWND owner;
+  int font_pixels;  // character height of the template's font, which the layout follows
+};
+std::optional<Dialog_state> Describe_dialog(HWND dialog);
 std::optional<Control_state> Describe_control(HWND control);
 
 struct File_filter {

@@ -140,7 +140,9 @@ QWidget* Qt_window_of(HWND owner) {
   return owner != nullptr ? qt_host::Widget_of(owner) : nullptr;
 }
 
-QWidget* Owner_widget(HWND dialog) { return Qt_window_of(Dialog_owner(dialog)); }
+HWND Owner_of(HWND dialog) { return Describe_dialog(dialog)->owner; }
+
+QWidget* Owner_widget(HWND dialog) { return Qt_window_of(Owner_of(dialog)); }
 
 // Where the box stands on the screen: the same offset from its owner's Qt
 // window as the manager gives it from the owner.
@@ -149,7 +151,7 @@ QPoint Screen_place(HWND dialog) {
   GetWindowRect(dialog, &r);
   QWidget* owner_widget = Owner_widget(dialog);
   if (owner_widget == nullptr) return QPoint(r.left, r.top);
-  HWND owner = Dialog_owner(dialog);
+  HWND owner = Owner_of(dialog);
   RECT o;
   GetWindowRect(owner, &o);
   return owner_widget->mapToGlobal(QPoint(r.left - o.left, r.top - o.top));
@@ -168,6 +170,9 @@ class Qt_view : public Dialog_view {
     char title[256];
     GetWindowTextA(dialog, title, sizeof title);
     box->setWindowTitle(Qt_text(title));
+    QFont font = box->font();  // the size the layout was measured with
+    font.setPixelSize(Describe_dialog(dialog)->font_pixels);
+    box->setFont(font);
     RECT r;
     GetClientRect(dialog, &r);
     box->resize(r.right, r.bottom);

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -347,6 +351,48 @@ TEST_F(Dialog_box_under_qt, The_same_template_shows_qt_widgets_and_takes_the_use
   EXPECT_TRUE(default_button);
   EXPECT_EQ(seen.selected_text, "Green");
   EXPECT_EQ(qt_dialogs::Widget_of(running_box), nullptr);
+}
+
+TEST_F(Dialog_box_under_qt, The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
+  const auto folder = std::filesystem::temp_directory_path() / "lirko_dialogs_qt_test";
+  std::filesystem::create_directories(folder);
+  const std::string song = (folder / "song.kar").string();
+  std::ofstream(song) << "MThd";
+  char file[1024] = {};
+  const std::string initial = folder.string() + "/";
+  OPENFILENAMEA request{};
+  request.lpstrFilter = "MIDI files (*.mid and *.kar)\0*.mid;*.kar\0WAVE files (*.wav)\0*.wav\0";
+  request.nFilterIndex = 2;
+  request.lpstrFile = file;
+  request.nMaxFile = sizeof file;
+  request.lpstrInitialDir = initial.c_str();
+  request.lpstrTitle = "Opening MIDI file";
+  request.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+
+  QString title, shown_folder, selected_filter;
+  QStringList filters;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    user.stop();
+    title = dialog->windowTitle();
+    filters = dialog->nameFilters();
+    selected_filter = dialog->selectedNameFilter();
+    shown_folder = dialog->directory().absolutePath();
+    dialog->selectNameFilter(filters.value(0));
+    dialog->selectFile(QString::fromStdString(song));
+    static_cast<QDialog*>(dialog)->accept();  // as the Open button does
+  });
+  user.start(5);
+  ASSERT_TRUE(GetOpenFileNameA(&request));
+  EXPECT_EQ(std::string(file), song);
+  EXPECT_EQ(request.nFilterIndex, 1u);
+  EXPECT_EQ(title, QStringLiteral("Opening MIDI file"));
+  EXPECT_EQ(filters, (QStringList{"MIDI files (*.mid and *.kar) (*.mid *.kar)", "WAVE files (*.wav) (*.wav)"}));
+  EXPECT_EQ(selected_filter, filters.value(1));
+  EXPECT_EQ(shown_folder, QDir(QString::fromStdString(folder.string())).absolutePath());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
