@@ -4,6 +4,9 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#include "platform/windows.hpp"
 
 namespace lirko::platform::sim_clock {
 namespace {
@@ -18,7 +21,8 @@ std::atomic<bool> on{false};
 std::atomic<std::int64_t> now_ns{0};
 std::map<int, Entry> tasks;  // ordered by identifier, so ties keep the scheduling order
 int last_id = 0;
-int running_id = 0;
+std::atomic<int> running_id{0};
+std::thread::id running_thread;
 bool running_cancelled = false;
 
 // The task due first (lowest identifier on a tie) at or before `limit`; 0 if none.
@@ -67,11 +71,13 @@ void Advance(int ms) {
     tasks.erase(id);
     now_ns = entry.due;
     running_id = id;
+    running_thread = std::this_thread::get_id();
     running_cancelled = false;
     guard.unlock();
     const std::int64_t next = entry.run(entry.due);
     guard.lock();
     running_id = 0;
+    Wake_waiting_threads();
     // A task runs again strictly later, so an advance always ends.
     if (next >= 0 && !running_cancelled && on)
       tasks[id] = {std::max(next, entry.due + 1), std::move(entry.run)};
@@ -86,9 +92,15 @@ int Schedule(std::int64_t due_ns, Task run) {
 }
 
 void Cancel(int task) {
-  std::lock_guard guard(lock);
-  tasks.erase(task);
-  if (task == running_id) running_cancelled = true;
+  {
+    std::lock_guard guard(lock);
+    tasks.erase(task);
+    if (task != running_id) return;
+    running_cancelled = true;
+    if (running_thread == std::this_thread::get_id()) return;
+  }
+  // Running on the advancing thread, which may be sending to this one.
+  Wait_serving_messages([task] { return running_id != task; });
 }
 
 }  // namespace lirko::platform::sim_clock

@@ -29,7 +29,9 @@ void Advance(int ms);
 using Task = std::function<std::int64_t(std::int64_t now_ns)>;
 // Returns the task's identifier (above 0).
 int Schedule(std::int64_t due_ns, Task run);
-// Drops a task; from inside its own run it does not run again.
+// Any thread. Drops a task. From inside its own run, it does not run again;
+// from another thread, waits until a run in progress has ended, serving the
+// messages sent to this thread meanwhile.
 void Cancel(int task);
 
 }  // namespace lirko::platform::sim_clock

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/error_texts.hpp"
 #include "platform/sim_clock.hpp"
@@ -71,6 +72,18 @@ TEST_F(Timer_test, Can_be_killed_while_its_callback_waits_in_a_send_to_the_main_
   ASSERT_GE(sent.size(), 1u);  // served on this thread while the kill waited
   EXPECT_EQ(sent[0].thread, std::this_thread::get_id());
   EXPECT_EQ(timeKillEvent(timer), MMSYSERR_INVALPARAM);
+}
+
+TEST_F(Timer_test, Under_simulated_time_a_kill_waits_for_a_callback_that_sends_to_the_killer) {
+  sim_clock::Start();
+  target = Make_top(10, 10);
+  const UINT timer = timeSetEvent(10, 1, Send_to_main, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  std::thread advancing([] { sim_clock::Advance(1000); });  // as an end-to-end test drives time
+  calls.Wait_for(1);
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_NOERROR);
+  advancing.join();
+  EXPECT_EQ(calls.count, 1);  // nothing ran after the kill
+  EXPECT_EQ(Seen_of({WM_USER + 7}).size(), 1u);
 }
 
 TEST_F(Timer_test, A_callback_can_kill_its_own_timer) {
