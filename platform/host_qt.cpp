@@ -115,9 +115,9 @@ class Qt_host : public Host {
     if (it != widgets_.end()) it->second->update();
   }
   void Wait() override {
+    // Deferred deletes are left to Qt: flushing them here would free objects
+    // that Qt's own nested loops (file dialogs, popups) still use.
     QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-    // Closed windows go here: this loop never returns to a Qt event loop that would.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   Dialog_view* Dialogs() override { return &qt_dialogs::View(); }
   void Wake() override {
