@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <span>
 #include <utility>
@@ -36,6 +37,7 @@ struct Box {
   bool shown = false;  // by a view
   bool ended = false;
   INT_PTR result = 0;
+  std::exception_ptr failure;  // from the procedure, raised again once the box is gone
 };
 
 std::map<HWND, Box> boxes;
@@ -225,10 +227,31 @@ LRESULT Control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 // --- The box window ----------------------------------------------------------
 
+void End_unanswered(HWND dialog) {
+  if (Box* box = Box_of(dialog); box != nullptr && !box->ended) {
+    box->ended = true;
+    box->result = 0;
+  }
+}
+
+// An exception from the procedure ends the box: it must not cross the host's
+// event handling (Qt) on its way back to the caller of the box.
+INT_PTR Call_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  try {
+    return Box_of(window)->procedure(window, message, wparam, lparam);
+  } catch (...) {
+    Box* box = Box_of(window);
+    if (box->failure == nullptr) box->failure = std::current_exception();
+    EndDialog(window, 0);
+    return TRUE;
+  }
+}
+
 LRESULT Box_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Box* box = Box_of(window);
   if (box == nullptr) return message == WM_CLOSE ? 0 : DefWindowProcA(window, message, wparam, lparam);
-  const INT_PTR handled = box->procedure(window, message, wparam, lparam);
+  const INT_PTR handled = Call_procedure(window, message, wparam, lparam);
+  if (message == WM_DESTROY) End_unanswered(window);  // destroyed by its procedure: nothing to wait for
   box = Box_of(window);
   if (box != nullptr && box->shown && (message == WM_MOVE || message == WM_SIZE)) {
     if (Dialog_view* view = View()) view->Placed(window);
@@ -284,7 +307,7 @@ HWND Build(const Dialog_model& model, HWND owner, DLGPROC procedure) {
                                 nullptr);
   if (window == nullptr) return nullptr;
   Box& box = boxes[window];
-  box = Box{procedure, owner, u.font_pixels, {}, false, false, 0};
+  box = Box{procedure, owner, u.font_pixels, {}, false, false, 0, nullptr};
   for (const Dialog_item_model& item : model.items) {
     HWND control = Create_control(window, item, u);
     if (control == nullptr) {
@@ -311,13 +334,6 @@ HWND First_tab_stop(const Box& box) {
 bool Ended(HWND dialog) {
   const Box* box = Box_of(dialog);
   return box == nullptr || box->ended;
-}
-
-void End_unanswered(HWND dialog) {
-  if (Box* box = Box_of(dialog); box != nullptr && !box->ended) {
-    box->ended = true;
-    box->result = 0;
-  }
 }
 
 // Runs what is queued without waiting (a quit message stays).
@@ -362,14 +378,16 @@ class Running_box {
   explicit Running_box(HWND owner) : owner_(owner) {
     owner_was_enabled_ = owner != nullptr && IsWindowEnabled(owner);
   }
-  ~Running_box() {
+  ~Running_box() { Finish(); }
+  // Lets the box go now rather than at the end of the scope.
+  void Finish() {
     if (window_ == nullptr) return;
     const Box* box = Box_of(window_);
     Dialog_view* view = View();
     if (box != nullptr && box->shown && view != nullptr) view->Closed(window_);
     if (owner_was_enabled_) EnableWindow(owner_, TRUE);
     DestroyWindow(window_);
-    boxes.erase(window_);
+    boxes.erase(std::exchange(window_, nullptr));
   }
   Running_box(const Running_box&) = delete;
   Running_box& operator=(const Running_box&) = delete;
@@ -472,7 +490,13 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE, const BYTE* dialog_template, std::siz
   SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(First_tab_stop(*Box_of(dialog))),
                init_param);
   if (!Ended(dialog)) Interact(dialog);
-  const INT_PTR result = Box_of(dialog)->result;
+  const Box& box = *Box_of(dialog);
+  if (box.failure != nullptr) {
+    const std::exception_ptr failure = box.failure;
+    running.Finish();
+    std::rethrow_exception(failure);
+  }
+  const INT_PTR result = box.result;
   SetLastError(ERROR_SUCCESS);
   return result;
 }

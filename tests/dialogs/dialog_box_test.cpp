@@ -353,6 +353,29 @@ TEST_F(Dialog_box_under_qt, The_same_template_shows_qt_widgets_and_takes_the_use
   EXPECT_EQ(qt_dialogs::Widget_of(running_box), nullptr);
 }
 
+INT_PTR Quitting_proc(HWND, UINT message, WPARAM, LPARAM) {
+  if (message != WM_COMMAND) return FALSE;
+  PostQuitMessage(3);
+  return TRUE;
+}
+
+TEST_F(Dialog_box_under_qt, A_quit_message_or_an_exception_from_the_procedure_ends_the_shown_box) {
+  auto dialog = Small_template();
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr || box->findChild<QPushButton*>() == nullptr) return;
+    box->findChild<QPushButton*>()->click();
+  });
+  user.start(5);
+  EXPECT_EQ(Run_box(*dialog, Quitting_proc), 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // left for the main loop
+  EXPECT_EQ(msg.wParam, 3u);
+  EXPECT_THROW(Run_box(*dialog, Throwing_proc), std::runtime_error);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(Dialog_box_under_qt, The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
   const auto folder = std::filesystem::temp_directory_path() / "lirko_dialogs_qt_test";
   std::filesystem::create_directories(folder);
