@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -374,6 +377,57 @@ TEST_F(Dialog_box_under_qt, A_quit_message_or_an_exception_from_the_procedure_en
   EXPECT_EQ(msg.wParam, 3u);
   EXPECT_THROW(Run_box(*dialog, Throwing_proc), std::runtime_error);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+constexpr int EDIT_ID = 400;
+constexpr int LIST_ID = 401;
+
+INT_PTR List_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    for (const char* entry : {"One", "Caf\xE9"}) {
+      SendMessageA(GetDlgItem(dialog, LIST_ID), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    }
+    return TRUE;
+  }
+  if (message == WM_COMMAND && wparam == MAKEWPARAM(LIST_ID, LBN_SELCHANGE)) {
+    seen.selchange_from = lparam;
+    char text[32];
+    GetWindowTextA(GetDlgItem(dialog, EDIT_ID), text, sizeof text);
+    EndDialog(dialog, SendMessageA(GetDlgItem(dialog, LIST_ID), LB_GETCURSEL, 0, 0) +
+                          10 * static_cast<INT_PTR>(std::string(text).size()));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(Dialog_box_under_qt, Edits_list_boxes_and_scroll_bars_are_qt_widgets_that_report_back) {
+  auto dialog = template_pkg::New_template(160, 100, "Kinds");
+  template_pkg::Add_item(*dialog, 10, 10, 100, 12, EDIT_ID, "abc", Item_class::EDIT);
+  template_pkg::Add_item(*dialog, 10, 30, 100, 40, LIST_ID, "", Item_class::LIST_BOX);
+  template_pkg::Add_item(*dialog, 10, 80, 100, 10, 402, "", Item_class::SCROLL_BAR);
+  QStringList entries;
+  QString edit_text;
+  bool has_scroll_bar = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    auto* list = box != nullptr ? box->findChild<QListWidget*>() : nullptr;
+    auto* edit = box != nullptr ? box->findChild<QLineEdit*>() : nullptr;
+    if (list == nullptr || edit == nullptr) return;
+    user.stop();
+    for (int i = 0; i < list->count(); ++i) entries << list->item(i)->text();
+    edit_text = edit->text();
+    has_scroll_bar = box->findChild<QScrollBar*>() != nullptr;
+    edit->setText("typed!");
+    emit edit->textEdited("typed!");
+    list->setCurrentRow(1);  // as a click on the row does
+  });
+  user.start(5);
+  EXPECT_EQ(Run_box(*dialog, List_proc), 1 + 10 * 6);
+  EXPECT_EQ(entries, (QStringList{"One", QString::fromUtf8("Caf\u00e9")}));
+  EXPECT_EQ(edit_text, QStringLiteral("abc"));
+  EXPECT_TRUE(has_scroll_bar);
+  EXPECT_NE(seen.selchange_from, 0);
 }
 
 TEST_F(Dialog_box_under_qt, The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
