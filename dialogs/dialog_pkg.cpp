@@ -37,11 +37,12 @@ void Centre(HWND dialog) {
 INT_PTR Run_template(const template_pkg::Template& dialog, DLGPROC procedure,
                      std::string_view function_name) {
   SetLastError(ERROR_SUCCESS);
-  const INT_PTR result = DialogBoxIndirectParamA(
-      nullptr, dialog.buffer.data(), static_cast<std::size_t>(dialog.length),
-      utils_pkg::Main_window(), procedure, 0);
+  const INT_PTR result = DialogBoxIndirectParamA(nullptr, dialog.buffer.data(),
+                                                 static_cast<std::size_t>(dialog.length),
+                                                 utils_pkg::Main_window(), procedure, 0);
   if (result == -1 && GetLastError() != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Dialog_pkg." + std::string(function_name) + ": DialogBoxIndirect");
+    utils_pkg::Log_windows_error("Dialog_pkg." + std::string(function_name) +
+                                 ": DialogBoxIndirect");
   }
   return result;
 }

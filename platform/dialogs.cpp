@@ -67,7 +67,9 @@ Control* Control_of(HWND control) {
 std::string Ansi_of(const std::u16string& text) {
   static const std::map<char16_t, char> bytes = [] {
     std::map<char16_t, char> table;
-    for (int b = 0; b < 256; ++b) table.emplace(Ansi_to_utf16(static_cast<char>(b)), static_cast<char>(b));
+    for (int b = 0; b < 256; ++b) {
+      table.emplace(Ansi_to_utf16(static_cast<char>(b)), static_cast<char>(b));
+    }
     return table;
   }();
   std::string out;
@@ -97,9 +99,9 @@ Base_units Measure(const std::string& face, int point_size) {
   Base_units units;
   units.font_pixels = Mul_div(point_size, 96, 72);
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontA(-units.font_pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
+  HFONT font = CreateFontA(-units.font_pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                           face.c_str());
   if (dc != nullptr && font != nullptr) {
     HGDIOBJ old = SelectObject(dc, font);
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -185,10 +187,8 @@ LRESULT Run_list_op(HWND window, Control& c, List_op op, WPARAM wparam, LPARAM l
       c.entries.emplace_back(lparam != 0 ? reinterpret_cast<const char*>(lparam) : "");
       Tell_view(window);
       return count;
-    case List_op::COUNT:
-      return count;
-    case List_op::GET_SELECTION:
-      return c.selection;
+    case List_op::COUNT: return count;
+    case List_op::GET_SELECTION: return c.selection;
     case List_op::GET_TEXT: {
       if (!valid || lparam == 0) return CB_ERR;
       const std::string& text = c.entries[static_cast<std::size_t>(index)];
@@ -196,7 +196,8 @@ LRESULT Run_list_op(HWND window, Control& c, List_op op, WPARAM wparam, LPARAM l
       return static_cast<LRESULT>(text.size());
     }
     case List_op::GET_TEXT_LENGTH:
-      return valid ? static_cast<LRESULT>(c.entries[static_cast<std::size_t>(index)].size()) : CB_ERR;
+      return valid ? static_cast<LRESULT>(c.entries[static_cast<std::size_t>(index)].size())
+                   : CB_ERR;
     case List_op::RESET:
       c.entries.clear();
       c.selection = -1;
@@ -249,9 +250,13 @@ INT_PTR Call_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
 
 LRESULT Box_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Box* box = Box_of(window);
-  if (box == nullptr) return message == WM_CLOSE ? 0 : DefWindowProcA(window, message, wparam, lparam);
+  if (box == nullptr) {
+    return message == WM_CLOSE ? 0 : DefWindowProcA(window, message, wparam, lparam);
+  }
   const INT_PTR handled = Call_procedure(window, message, wparam, lparam);
-  if (message == WM_DESTROY) End_unanswered(window);  // destroyed by its procedure: nothing to wait for
+  if (message == WM_DESTROY) {
+    End_unanswered(window);  // destroyed by its procedure: nothing to wait for
+  }
   box = Box_of(window);
   if (box != nullptr && box->shown && (message == WM_MOVE || message == WM_SIZE)) {
     if (Dialog_view* view = View()) view->Placed(window);
@@ -283,14 +288,15 @@ HWND Create_control(HWND box, const Dialog_item_model& item, Base_units u) {
   const Control_kind kind = Kind_of(item.class_atom);
   // A combo box's height in the template is that of its open list; closed, it holds one line.
   if (kind == Control_kind::COMBO_BOX) r.bottom = r.top + u.y + 8;
-  HWND control = CreateWindowExA(item.extended_style, control_class, Ansi_of(item.text).c_str(),
-                                 (item.style | WS_CHILD) & ~WS_POPUP, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, box,
-                                 reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)),
-                                 nullptr, nullptr);
+  HWND control = CreateWindowExA(
+      item.extended_style, control_class, Ansi_of(item.text).c_str(),
+      (item.style | WS_CHILD) & ~WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, box,
+      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
   if (control != nullptr) {
     controls[control] = Control{kind, item.style, {}, -1};
-    if (kind == Control_kind::LIST_BOX || kind == Control_kind::COMBO_BOX) SetWindowTextA(control, "");
+    if (kind == Control_kind::LIST_BOX || kind == Control_kind::COMBO_BOX) {
+      SetWindowTextA(control, "");
+    }
   }
   return control;
 }
@@ -301,10 +307,10 @@ HWND Build(const Dialog_model& model, HWND owner, DLGPROC procedure) {
   const RECT r = Pixels(model.x, model.y, model.cx, model.cy, u);
   POINT at{r.left, r.top};
   if (owner != nullptr) ClientToScreen(owner, &at);
-  HWND window = CreateWindowExA(model.extended_style, box_class, Ansi_of(model.title).c_str(),
-                                model.style & ~(WS_VISIBLE | WS_CHILD), at.x, at.y,
-                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND window =
+      CreateWindowExA(model.extended_style, box_class, Ansi_of(model.title).c_str(),
+                      model.style & ~(WS_VISIBLE | WS_CHILD), at.x, at.y, r.right - r.left,
+                      r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) return nullptr;
   Box& box = boxes[window];
   box = Box{procedure, owner, u.font_pixels, {}, false, false, 0, nullptr};
@@ -537,14 +543,15 @@ std::optional<Control_state> Describe_control(HWND control) {
   ScreenToClient(GetParent(control), &origin);
   char text[1024];
   GetWindowTextA(control, text, sizeof text);
-  return Control_state{c->kind,
-                       GetDlgCtrlID(control),
-                       c->style,
-                       RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top},
-                       text,
-                       c->entries,
-                       c->selection,
-                       IsWindowEnabled(control) != 0};
+  return Control_state{
+      c->kind,
+      GetDlgCtrlID(control),
+      c->style,
+      RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top},
+      text,
+      c->entries,
+      c->selection,
+      IsWindowEnabled(control) != 0};
 }
 
 bool Run_modal(const std::function<bool()>& done) {

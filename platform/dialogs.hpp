@@ -80,7 +80,8 @@ struct OPENFILENAMEA {
   DWORD lStructSize;
   HWND hwndOwner;
   HINSTANCE hInstance;
-  const char* lpstrFilter;  // pairs of description and patterns ("*.mid;*.kar"), each ended by NUL; NUL after the last
+  const char* lpstrFilter;  // pairs of description and patterns ("*.mid;*.kar"), each ended by NUL;
+                            // NUL after the last
   char* lpstrCustomFilter;
   DWORD nMaxCustFilter;
   DWORD nFilterIndex;  // from 1; the chosen pair on return

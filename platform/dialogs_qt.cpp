@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-
 #include <map>
 
 #include "platform/code_page.hpp"
@@ -212,8 +211,7 @@ class Qt_view : public Dialog_view {
     dialog.setFileMode(!request.save && (request.flags & OFN_FILEMUSTEXIST) != 0
                            ? QFileDialog::ExistingFile
                            : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite,
-                     (request.flags & OFN_OVERWRITEPROMPT) == 0);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & OFN_OVERWRITEPROMPT) == 0);
     QStringList filters;
     for (const File_filter& filter : request.filters) filters << Name_filter(filter);
     dialog.setNameFilters(filters);
@@ -229,7 +227,8 @@ class Qt_view : public Dialog_view {
 
  private:
   // Our messages keep flowing while the dialog is open, as in any modal box.
-  static std::optional<File_answer> Run_file_dialog(QFileDialog& dialog, const QStringList& filters) {
+  static std::optional<File_answer> Run_file_dialog(QFileDialog& dialog,
+                                                    const QStringList& filters) {
     bool finished = false;
     QObject::connect(&dialog, &QDialog::finished, [&finished] {
       finished = true;

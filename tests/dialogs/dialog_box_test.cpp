@@ -1,6 +1,6 @@
 // Dialog boxes from templates built by template_pkg, run by the dialog manager
 // on the headless host (the user's part scripted) and under the Qt host.
-#include "platform/dialogs.hpp"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,11 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "dialogs/template_pkg.hpp"
+#include "platform/dialogs.hpp"
 #include "platform/dialogs_qt.hpp"
 #include "platform/files.hpp"
 #include "platform/host_headless.hpp"
@@ -72,7 +71,8 @@ INT_PTR Small_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     seen.selchange_word = wparam;
     seen.selchange_from = lparam;
     const auto index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    std::string text(static_cast<std::size_t>(SendMessageA(combo, CB_GETLBTEXTLEN, index, 0)), '\0');
+    std::string text(static_cast<std::size_t>(SendMessageA(combo, CB_GETLBTEXTLEN, index, 0)),
+                     '\0');
     SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     seen.selected_text = text;
     return TRUE;
@@ -96,7 +96,8 @@ class Dialog_box : public ::testing::Test {
   void TearDown() override { dialog_answers::Forget(); }
 };
 
-TEST_F(Dialog_box, Runs_headless_the_user_selects_an_entry_and_a_click_ends_it_with_the_procedures_result) {
+TEST_F(Dialog_box,
+       Runs_headless_the_user_selects_an_entry_and_a_click_ends_it_with_the_procedures_result) {
   auto dialog = Small_template();
   std::vector<Control_state> shown;
   dialog_answers::Next_dialog([&](HWND box) {
@@ -202,8 +203,8 @@ class Dialog_box_with_owner : public Dialog_box {
     window_class.lpfnWndProc = Plain_proc;
     window_class.lpszClassName = "LirkoDialogOwner";
     RegisterClassA(&window_class);
-    owner_ = CreateWindowExA(0, "LirkoDialogOwner", "owner", 0, 100, 50, 600, 400, nullptr,
-                             nullptr, nullptr, nullptr);
+    owner_ = CreateWindowExA(0, "LirkoDialogOwner", "owner", 0, 100, 50, 600, 400, nullptr, nullptr,
+                             nullptr, nullptr);
   }
   void TearDown() override {
     DestroyWindow(owner_);
@@ -213,18 +214,19 @@ class Dialog_box_with_owner : public Dialog_box {
   HWND owner_ = nullptr;
 };
 
-TEST_F(Dialog_box_with_owner, A_malformed_template_or_a_dead_owner_returns_minus_one_without_calling_the_procedure) {
+TEST_F(Dialog_box_with_owner,
+       A_malformed_template_or_a_dead_owner_returns_minus_one_without_calling_the_procedure) {
   auto dialog = Small_template();
   for (std::int32_t size = 0; size < dialog->length - 1; ++size) {
     SetLastError(ERROR_SUCCESS);
-    ASSERT_EQ(DialogBoxIndirectParamA(nullptr, dialog->buffer.data(), static_cast<std::size_t>(size),
-                                      nullptr, Small_proc, 0),
+    ASSERT_EQ(DialogBoxIndirectParamA(nullptr, dialog->buffer.data(),
+                                      static_cast<std::size_t>(size), nullptr, Small_proc, 0),
               -1)
         << "cut at " << size;
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
-  HWND gone = CreateWindowExA(0, "LirkoDialogOwner", "", 0, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND gone = CreateWindowExA(0, "LirkoDialogOwner", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
   DestroyWindow(gone);
   EXPECT_EQ(Run_box(*dialog, Small_proc, gone), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
@@ -236,7 +238,8 @@ INT_PTR Throwing_proc(HWND, UINT message, WPARAM, LPARAM) {
   return FALSE;
 }
 
-TEST_F(Dialog_box_with_owner, The_owner_is_disabled_while_the_box_runs_and_comes_back_even_after_an_exception) {
+TEST_F(Dialog_box_with_owner,
+       The_owner_is_disabled_while_the_box_runs_and_comes_back_even_after_an_exception) {
   auto dialog = Small_template();
   HWND box = nullptr;
   bool owner_enabled_inside = true;
@@ -430,7 +433,8 @@ TEST_F(Dialog_box_under_qt, Edits_list_boxes_and_scroll_bars_are_qt_widgets_that
   EXPECT_NE(seen.selchange_from, 0);
 }
 
-TEST_F(Dialog_box_under_qt, The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
+TEST_F(Dialog_box_under_qt,
+       The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
   const auto folder = std::filesystem::temp_directory_path() / "lirko_dialogs_qt_test";
   std::filesystem::create_directories(folder);
   const std::string song = (folder / "song.kar").string();
@@ -466,7 +470,8 @@ TEST_F(Dialog_box_under_qt, The_open_dialog_is_a_qfiledialog_with_the_requests_t
   EXPECT_EQ(std::string(file), song);
   EXPECT_EQ(request.nFilterIndex, 1u);
   EXPECT_EQ(title, QStringLiteral("Opening MIDI file"));
-  EXPECT_EQ(filters, (QStringList{"MIDI files (*.mid and *.kar) (*.mid *.kar)", "WAVE files (*.wav) (*.wav)"}));
+  EXPECT_EQ(filters, (QStringList{"MIDI files (*.mid and *.kar) (*.mid *.kar)",
+                                  "WAVE files (*.wav) (*.wav)"}));
   EXPECT_EQ(selected_filter, filters.value(1));
   EXPECT_EQ(shown_folder, QDir(QString::fromStdString(folder.string())).absolutePath());
   std::filesystem::remove_all(folder);
