@@ -47,7 +47,9 @@ void Blend_large_button_over_window(benchmark::State& state) {
   platform::DeleteObject(target);
   platform::DeleteDC(surface);
   bitmap_pkg::Set_back_buffer(nullptr);
+  const platform::HGDIOBJ image = platform::GetCurrentObject(back, platform::OBJ_BITMAP);
   platform::DeleteDC(back);
+  platform::DeleteObject(image);
   bitmap_pkg::Free_bitmaps();
 }
 BENCHMARK(Blend_large_button_over_window);
