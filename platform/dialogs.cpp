@@ -541,14 +541,14 @@ std::optional<Control_state> Describe_control(HWND control) {
   GetWindowRect(control, &r);
   POINT origin{r.left, r.top};
   ScreenToClient(GetParent(control), &origin);
-  char text[1024];
-  GetWindowTextA(control, text, sizeof text);
+  std::vector<char> text(8192);  // more than any text a template can hold
+  GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
   return Control_state{
       c->kind,
       GetDlgCtrlID(control),
       c->style,
       RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top},
-      text,
+      text.data(),
       c->entries,
       c->selection,
       IsWindowEnabled(control) != 0};
