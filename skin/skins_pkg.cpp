@@ -429,7 +429,9 @@ bool Load_skin(std::string_view name, std::string_view install_folder) {
     utils_pkg::Error_box(caption, "Unable to open the skin file:" + std::string(line_break) + paths.shown_file);
     return false;
   }
-  Token_reader reader(Split_lines(*text));
+  // Editors that save UTF-8 may put a byte-order mark first; it is no part of the skin.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  Token_reader reader(Split_lines(text->starts_with(bom) ? text->substr(bom.size()) : *text));
   try {
     while (const auto keyword = reader.Next()) Read_entry(reader, Entry_of(*keyword), paths.bitmap_folder);
   } catch (...) {

@@ -118,6 +118,15 @@ TEST_F(Skin_file_test, A_complete_skin_fills_the_store_and_the_settings) {
   EXPECT_EQ(s.label_colour, platform::RGB(0, 0, 255));
 }
 
+TEST_F(Skin_file_test, Windows_line_ends_and_a_byte_order_mark_are_accepted) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const char c : Complete_skin()) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_TRUE(Load(text));
+  EXPECT_TRUE(Box_texts().empty());
+  EXPECT_FALSE(Load(text + "TARGET\r\n"));
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(Line_error(20)));
+}
+
 TEST_F(Skin_file_test, Keywords_ignore_case_and_values_run_across_lines_and_comments) {
   const std::string text = Complete_skin("BUTTON_LARGE") +
                            "button_large p.bmp p.bmp # the pressed ones next\n"
