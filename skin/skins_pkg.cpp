@@ -288,14 +288,11 @@ const Entry entries[] = {
     {"TARGET", {B::BMAP_CIBLE_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
 };
 
+// Keywords are matched without regard to case.
 const Entry& Entry_of(const std::string& keyword) {
-  const std::string upper = [&] {
-    std::string u = keyword;
-    for (char& c : u) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    return u;
-  }();
+  const std::string lower = conversions::Lower_Ascii(keyword);
   for (const Entry& entry : entries) {
-    if (entry.keyword == upper) return entry;
+    if (conversions::Lower_Ascii(entry.keyword) == lower) return entry;
   }
   throw SYNTAX_ERROR("unknown keyword " + keyword);
 }
@@ -447,10 +444,6 @@ bool Load_skin(std::string_view name, std::string_view install_folder) {
   }
   return true;
 }
-
-}  // namespace lirko::skins_pkg
-
-namespace lirko::skins_pkg {
 
 void Load_default_skin() {
   bitmap_pkg::Free_bitmaps();
