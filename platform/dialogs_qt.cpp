@@ -174,8 +174,7 @@ class Qt_view : public Dialog_view {
     box->setFont(font);
     RECT r;
     GetClientRect(dialog, &r);
-    box->resize(r.right, r.bottom);
-    box->move(Screen_place(dialog));
+    box->setGeometry(QRect(Screen_place(dialog), QSize(r.right, r.bottom)));
     for (HWND control : Dialog_controls(dialog)) {
       const auto state = Describe_control(control);
       QWidget* widget = Make_widget(control, *state, box);
@@ -194,7 +193,9 @@ class Qt_view : public Dialog_view {
   }
   void Placed(HWND dialog) override {
     auto it = boxes_.find(dialog);
-    if (it != boxes_.end()) it->second->move(Screen_place(dialog));
+    // Client areas, as the manager places them: the frames are the desktop's.
+    if (it == boxes_.end()) return;
+    it->second->setGeometry(QRect(Screen_place(dialog), it->second->size()));
   }
   void Closed(HWND dialog) override {
     auto it = boxes_.find(dialog);

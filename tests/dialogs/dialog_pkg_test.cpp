@@ -1,5 +1,8 @@
 #include "dialogs/dialog_pkg.hpp"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +14,7 @@
 #include "platform/dialog_template.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/host_headless.hpp"
+#include "platform/host_qt.hpp"
 #include "platform/message_box.hpp"
 #include "platform/windows.hpp"
 #include "support/log.hpp"
@@ -140,6 +144,46 @@ TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_min
   }
   log::Close();
   EXPECT_THAT(Read_file("log.txt"), Not(HasSubstr("DialogBoxIndirect")));
+}
+
+class Dialogs_under_qt : public Dialogs_test {
+ protected:
+  void SetUp() override {
+    Dialogs_test::SetUp();
+    static int argc = 1;
+    static char name[] = "tests_dialogs";
+    static char* argv[] = {name, nullptr};
+    qt_host::Install(argc, argv);
+    ShowWindow(main_, SW_SHOW);
+  }
+  void TearDown() override {
+    Set_box_presenter(nullptr);
+    headless::Install();
+    Dialogs_test::TearDown();
+  }
+};
+
+TEST_F(Dialogs_under_qt, Select_track_shows_a_qt_dialog_centred_on_the_main_window) {
+  const midi_pkg::Candidate rows[] = {melody, bass};
+  QPoint box_centre, main_centre;
+  QStringList buttons;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) return;
+    user.stop();
+    QWidget* main_widget = qt_host::Widget_of(main_);
+    main_centre = main_widget->mapToGlobal(main_widget->rect().center());
+    box_centre = box->geometry().center();
+    const auto found = box->findChildren<QPushButton*>();
+    for (QPushButton* button : found) buttons << button->text();
+    found.value(2)->click();  // Cancel, then one Select a row: track 5's
+  });
+  user.start(5);
+  EXPECT_EQ(Select(rows), 5);
+  EXPECT_EQ(buttons, (QStringList{"Cancel", "Select", "Select"}));
+  EXPECT_NEAR(box_centre.x(), main_centre.x(), 1);
+  EXPECT_NEAR(box_centre.y(), main_centre.y(), 1);
 }
 
 TEST_F(Dialogs_test, A_track_selection_that_cannot_be_created_is_logged_and_answers_minus_one) {
