@@ -143,17 +143,18 @@ HWND Owner_of(HWND dialog) { return Describe_dialog(dialog)->owner; }
 
 QWidget* Owner_widget(HWND dialog) { return Qt_window_of(Owner_of(dialog)); }
 
-// Where the box stands on the screen: the same offset from its owner's Qt
-// window as the manager gives it from the owner.
-QPoint Screen_place(HWND dialog) {
+// Where the box's client area stands on the screen: the same offset from its
+// owner's Qt window as the manager gives it from the owner, and its size.
+// (Frames are the desktop's.)
+QRect Screen_rect(HWND dialog) {
   RECT r;
   GetWindowRect(dialog, &r);
+  const QSize size(r.right - r.left, r.bottom - r.top);
   QWidget* owner_widget = Owner_widget(dialog);
-  if (owner_widget == nullptr) return QPoint(r.left, r.top);
-  HWND owner = Owner_of(dialog);
+  if (owner_widget == nullptr) return QRect(QPoint(r.left, r.top), size);
   RECT o;
-  GetWindowRect(owner, &o);
-  return owner_widget->mapToGlobal(QPoint(r.left - o.left, r.top - o.top));
+  GetWindowRect(Owner_of(dialog), &o);
+  return QRect(owner_widget->mapToGlobal(QPoint(r.left - o.left, r.top - o.top)), size);
 }
 
 QString Name_filter(const File_filter& filter) {
@@ -172,9 +173,7 @@ class Qt_view : public Dialog_view {
     QFont font = box->font();  // the size the layout was measured with
     font.setPixelSize(Describe_dialog(dialog)->font_pixels);
     box->setFont(font);
-    RECT r;
-    GetClientRect(dialog, &r);
-    box->setGeometry(QRect(Screen_place(dialog), QSize(r.right, r.bottom)));
+    box->setGeometry(Screen_rect(dialog));
     for (HWND control : Dialog_controls(dialog)) {
       const auto state = Describe_control(control);
       QWidget* widget = Make_widget(control, *state, box);
@@ -193,9 +192,7 @@ class Qt_view : public Dialog_view {
   }
   void Placed(HWND dialog) override {
     auto it = boxes_.find(dialog);
-    // Client areas, as the manager places them: the frames are the desktop's.
-    if (it == boxes_.end()) return;
-    it->second->setGeometry(QRect(Screen_place(dialog), it->second->size()));
+    if (it != boxes_.end()) it->second->setGeometry(Screen_rect(dialog));
   }
   void Closed(HWND dialog) override {
     auto it = boxes_.find(dialog);
