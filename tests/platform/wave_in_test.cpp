@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,7 @@ std::mutex returned_lock;
 std::condition_variable returned_more;
 std::vector<Returned> returned;
 std::vector<std::int64_t> ticks;
-bool requeue = false;
+std::atomic<bool> requeue{false};
 
 void Collect(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR) {
   if (message != WIM_DATA) return;
