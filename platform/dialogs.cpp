@@ -318,8 +318,8 @@ HWND Build(const Dialog_model& model, HWND owner, DLGPROC procedure) {
     HWND control = Create_control(window, item, u);
     if (control == nullptr) {
       const DWORD error = GetLastError();
+      boxes.erase(window);  // the procedure never hears of a box that was not made
       DestroyWindow(window);
-      boxes.erase(window);
       SetLastError(error);
       return nullptr;
     }
