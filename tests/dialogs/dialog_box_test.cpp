@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -380,6 +381,26 @@ TEST_F(Dialog_box_under_qt, A_quit_message_or_an_exception_from_the_procedure_en
   EXPECT_EQ(msg.wParam, 3u);
   EXPECT_THROW(Run_box(*dialog, Throwing_proc), std::runtime_error);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Dialog_box_under_qt, Keys_on_the_qt_dialog_reach_the_procedure_as_enter_and_escape) {
+  auto dialog = Small_template();
+  const struct {
+    Qt::Key key;
+    INT_PTR result;
+  } cases[] = {{Qt::Key_Return, OK_ID}, {Qt::Key_Escape, IDCANCEL}};
+  for (const auto& c : cases) {
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr) return;
+      user.stop();
+      QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+      QApplication::sendEvent(box, &press);
+    });
+    user.start(5);
+    EXPECT_EQ(Run_box(*dialog, Ending_proc), c.result);
+  }
 }
 
 constexpr int EDIT_ID = 400;
