@@ -189,6 +189,17 @@ TEST_F(Wave_in_test, Stop_hands_back_the_partial_buffer_start_goes_on_and_reset_
   EXPECT_EQ(returned[3].samples.front(), 0);
 }
 
+TEST_F(Wave_in_test, Reset_hands_back_each_queued_buffer_once_even_when_it_is_queued_again) {
+  Use_file(11025, Ramp(20000), false);
+  Open(11025, 1024, 3);
+  requeue = true;
+  ASSERT_EQ(waveInReset(device_), MMSYSERR_NOERROR);
+  EXPECT_EQ(returned.size(), 3u);
+  requeue = false;
+  waveInReset(device_);  // the three queued again come back once more
+  EXPECT_EQ(returned.size(), 6u);
+}
+
 TEST_F(Wave_in_test, Without_a_queued_buffer_the_sound_is_dropped_not_delayed) {
   Use_file(11025, Ramp(20000), false);
   Open(11025, 1024, 0);
