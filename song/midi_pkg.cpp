@@ -509,11 +509,14 @@ bool Load(const Load_context& context) {
     return false;
   }
   Stop_player();
-  const std::string file_name = context.ask_midi_file();
-  if (file_name.empty()) return false;
+  std::string file_name;
   Prepared next;
   Choice choice;
   try {
+    // The question can fail too (the settings store keeping the folder): that
+    // ends in the same box as a file that cannot be read.
+    file_name = context.ask_midi_file();
+    if (file_name.empty()) return false;
     choice = Prepare(file_name, context, next);
   } catch (...) {
     Report_failure(file_name);

@@ -228,6 +228,22 @@ TEST_F(Song_test, Without_a_midi_device_nothing_is_asked) {
                 "Error in the MIDI device|No MIDI device could be found on this computer"});
 }
 
+TEST_F(Song_test, A_failing_file_question_ends_in_a_box_and_never_leaves_load) {
+  ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));
+  const auto* good = midi_pkg::Current_song();
+  midi_pkg::Load_context context;
+  context.ask_midi_file = []() -> std::string {
+    throw common_types::BANAL_ERROR("the folder could not be kept");
+  };
+  bool loaded = true;
+  EXPECT_NO_THROW(loaded = midi_pkg::Load(context));
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|File not found "});
+  EXPECT_EQ(midi_pkg::Last_load_error(), "COMMON_TYPES.BANAL_ERROR");
+  EXPECT_FALSE(midi_pkg::Song_loaded());
+  EXPECT_EQ(midi_pkg::Current_song(), good);
+}
+
 TEST_F(Song_test, Long_songs_with_a_fine_division_convert_in_wide_arithmetic) {
   // 500 ms notes at 32767 ticks a quarter; an end 2^31 - 1 ticks in, about nine hours.
   const auto tune = Track_writer().Melody(0, {60}, 32767).End(0x7FFFFFFF - 32767);
