@@ -15,8 +15,10 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "platform/code_page.hpp"
 #include "platform/dialogs_qt.hpp"
 #include "platform/host.hpp"
 #include "platform/message_box.hpp"
@@ -24,6 +26,14 @@
 
 namespace lirko::platform::qt_host {
 namespace {
+
+// The program's texts are Windows-1252, not Latin-1: bytes 0x80-0x9F differ.
+QString From_ansi(std::string_view text) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(text.size()));
+  for (char byte : text) out.append(QChar(Ansi_to_utf16(byte)));
+  return out;
+}
 
 HWND Top_of(HWND window) {
   while (window != nullptr && GetParent(window) != nullptr) window = GetParent(window);
@@ -98,7 +108,7 @@ class Qt_host : public Host {
     GetWindowRect(top, &r);
     char title[256];
     GetWindowTextA(top, title, sizeof title);
-    w->setWindowTitle(QString::fromLatin1(title));
+    w->setWindowTitle(From_ansi(title));
     if (w->width() != r.right - r.left || w->height() != r.bottom - r.top) {
       w->resize(r.right - r.left, r.bottom - r.top);
     }
@@ -147,14 +157,14 @@ Qt_host& The_host() {
 
 // LF CR (the program's line break) shows as one break.
 QString Box_text(const std::string& text) {
-  QString out = QString::fromLatin1(text);
+  QString out = From_ansi(text);
   out.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
   return out;
 }
 
 int Show_box(const Message_box& box) {
   QMessageBox dialog(The_host().Find(Top_of(box.owner)));
-  dialog.setWindowTitle(QString::fromLatin1(box.caption));
+  dialog.setWindowTitle(From_ansi(box.caption));
   dialog.setText(Box_text(box.text));
   dialog.setIcon((box.type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning
                  : (box.type & 0xF0) == MB_ICONINFORMATION ? QMessageBox::Information

@@ -50,7 +50,7 @@ class Qt_host : public Window_test {
 
 TEST_F(Qt_host, Shows_a_top_level_window_with_its_picture_and_delivers_a_click) {
   HWND top = Make_top(120, 90, WS_VISIBLE);
-  SetWindowTextA(top, "Lirko - v1.11");
+  SetWindowTextA(top, "Lirko \x96 \x93Mon c\x9Cur\x94 \x80");  // Windows-1252, not Latin-1
   Run_both();  // the first paint erases to white
   HDC dc = GetDC(top);
   RECT r{0, 0, 60, 90};
@@ -61,7 +61,8 @@ TEST_F(Qt_host, Shows_a_top_level_window_with_its_picture_and_delivers_a_click) 
   ASSERT_NE(widget, nullptr);
   EXPECT_TRUE(widget->isVisible());
   EXPECT_EQ(widget->size(), QSize(120, 90));
-  EXPECT_EQ(widget->windowTitle(), QStringLiteral("Lirko - v1.11"));
+  EXPECT_EQ(widget->windowTitle(),
+            QString::fromUtf8("Lirko \u2013 \u201CMon c\u0153ur\u201D \u20AC"));
   const QImage shown = widget->grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(10, 10)), QColor(255, 0, 0));
   EXPECT_EQ(QColor(shown.pixel(100, 10)), QColor(255, 255, 255));
