@@ -194,9 +194,7 @@ bool Inbox_waiting_locked(Manager& m) {
 }
 
 // Answers 0 to every send still waiting for `window`.
-void Cancel_sends_to(HWND window) {
-  auto& m = The_manager();
-  std::lock_guard guard(m.lock);
+void Cancel_sends_to_locked(Manager& m, HWND window) {
   for (auto& [thread, inbox] : m.inboxes) {
     for (auto it = inbox.begin(); it != inbox.end();) {
       if ((*it)->window == window) {
@@ -358,12 +356,16 @@ void Wait_for_events_after(unsigned seen) {
 
 // --- Window life ---------------------------------------------------------
 
+// Sends still waiting and messages posted to the window go with it, under the
+// same lock as its liveness: none can reach a later window at the same address.
 void Unlink(HWND window) {
   auto& m = The_manager();
   std::lock_guard guard(m.lock);
   auto& siblings = window->parent != nullptr ? window->parent->children : m.top_levels;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
   m.live.erase(window);
+  Cancel_sends_to_locked(m, window);
+  std::erase_if(m.posted, [window](const Queued& q) { return q.msg.hwnd == window; });
   Changed_layout();
 }
 
@@ -384,7 +386,6 @@ bool Contains(HWND ancestor, HWND window) {
 
 void Free_tree(HWND window) {
   for (HWND child : std::vector<HWND>(window->children)) Free_tree(child);
-  Cancel_sends_to(window);
   Unlink(window);
   if (window->own_dc != nullptr) window_tree::Delete_own_dc(window->own_dc);
   delete window;

@@ -89,6 +89,19 @@ TEST_F(Messages, Posting_or_sending_to_a_window_that_does_not_exist_fails) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
+TEST_F(Messages, Destroying_a_window_drops_the_messages_posted_to_it_and_its_children) {
+  HWND top = Make_top(100, 100);
+  HWND child = Make_child(top, 3, 0, 0, 10, 10);
+  HWND other = Make_top(10, 10);
+  for (HWND window : {top, child, other}) PostMessageA(window, WM_USER + 9, 0, 0);
+  DestroyWindow(top);
+  // Nothing is left that a later window at the same address could receive.
+  std::vector<HWND> queued;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_USER + 9, WM_USER + 9, PM_REMOVE)) queued.push_back(msg.hwnd);
+  EXPECT_EQ(queued, std::vector<HWND>{other});
+}
+
 TEST_F(Messages, Closing_a_window_destroys_it_and_its_children_parent_first) {
   HWND top = Make_top(100, 100);
   HWND child = Make_child(top, 3, 0, 0, 10, 10);
