@@ -220,13 +220,22 @@ HWND Child_at(HWND window, POINT p) {
   return window;
 }
 
+// A window whose parent or any ancestor is disabled is disabled too, as far as the
+// mouse is concerned: the owner of a modal box must not hear clicks on its children.
+bool Enabled_up_to_top(HWND window) {
+  for (HWND w = window; w != nullptr; w = w->parent) {
+    if (!w->enabled) return false;
+  }
+  return true;
+}
+
 // Resolves a raw mouse event (under the lock); false when it reaches no window.
 bool Resolve_mouse(Manager& m, Queued& q) {
   HWND top = q.msg.hwnd;
   if (m.live.count(top) == 0) return false;
   const POINT p = q.msg.pt;
   HWND target = m.live.count(m.capture) != 0 ? m.capture : Child_at(top, p);
-  if (!target->enabled) return false;
+  if (!Enabled_up_to_top(target)) return false;
   // Client (0, 0) of the target in the coordinates of `top`.
   POINT origin = Origin_in_top(target);
   const HWND target_top = Top_of(target);

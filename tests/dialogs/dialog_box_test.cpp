@@ -260,6 +260,41 @@ TEST_F(Dialog_box_with_owner,
   EXPECT_FALSE(EndDialog(box, 1));
 }
 
+int clicks_heard = 0;
+LRESULT Click_counting_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ++clicks_heard;
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+TEST_F(Dialog_box_with_owner, Clicks_on_a_child_of_the_owner_go_nowhere_while_the_box_runs) {
+  WNDCLASSA child_class{};
+  child_class.lpfnWndProc = Click_counting_proc;
+  child_class.lpszClassName = "LirkoClickCounter";
+  RegisterClassA(&child_class);
+  ShowWindow(owner_, SW_SHOW);
+  CreateWindowExA(0, "LirkoClickCounter", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, owner_,
+                  reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  auto click_the_child = [this] {
+    headless::Mouse_down(owner_, 10, 10);
+    headless::Mouse_up(owner_, 10, 10);
+    headless::Pump();
+  };
+  clicks_heard = 0;
+  int heard_inside = -1;
+  auto dialog = Small_template();
+  dialog_answers::Next_dialog([&](HWND box) {
+    click_the_child();
+    heard_inside = clicks_heard;
+    dialog_input::Click(GetDlgItem(box, OK_ID));
+  });
+  Run_box(*dialog, Small_proc, owner_);
+  EXPECT_EQ(heard_inside, 0);
+  click_the_child();  // the box is gone: the child hears again
+  EXPECT_EQ(clicks_heard, 2);
+  DestroyWindow(owner_);
+  UnregisterClassA("LirkoClickCounter", nullptr);
+}
+
 TEST_F(Dialog_box_with_owner, File_dialogs_hand_over_the_request_and_return_the_chosen_name) {
   char file[16] = {};
   OPENFILENAMEA request{};

@@ -96,6 +96,35 @@ TEST_F(Mouse, The_mouse_goes_to_the_parent_between_children_and_the_key_state_fo
   headless::Pump();
 }
 
+TEST_F(Mouse, A_disabled_window_and_everything_inside_it_hear_no_mouse_input) {
+  const struct {
+    const char* name;
+    bool top_enabled;
+    bool a_enabled;
+    bool a_holds_capture;
+    std::vector<Event> expected;  // press and release at (20, 20), over a
+  } cases[] = {
+      {"all enabled", true, true, false,
+       {{a_, WM_LBUTTONDOWN, 10, 10}, {a_, WM_LBUTTONUP, 10, 10}}},
+      {"disabled child: its parent hears it", true, false, false,
+       {{top_, WM_LBUTTONDOWN, 20, 20}, {top_, WM_LBUTTONUP, 20, 20}}},
+      {"disabled top-level", false, true, false, {}},
+      {"disabled top-level, child holding the capture", false, true, true, {}},
+  };
+  on_message = nullptr;
+  for (const auto& c : cases) {
+    EnableWindow(top_, c.top_enabled ? TRUE : FALSE);
+    EnableWindow(a_, c.a_enabled ? TRUE : FALSE);
+    if (c.a_holds_capture) SetCapture(a_);
+    seen.clear();
+    headless::Mouse_down(top_, 20, 20);
+    headless::Mouse_up(top_, 20, 20);
+    headless::Pump();
+    EXPECT_EQ(Mouse_events(Seen_of({WM_LBUTTONDOWN, WM_LBUTTONUP})), c.expected) << c.name;
+    ReleaseCapture();
+  }
+}
+
 using Painting = Window_test;
 
 TEST_F(Painting, Invalidating_a_parent_repaints_it_then_its_children_erasing_first) {
