@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/files.hpp"
+#include "platform/windows.hpp"
 
 namespace lirko::platform {
 namespace {
@@ -70,6 +71,10 @@ constexpr Text system_texts[] = {
     {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
     {ERROR_MORE_DATA, "More data is available."},
     {ERROR_BADDB, "The configuration registry database is corrupt."},
+    {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
+    {ERROR_TLW_WITH_WSCHILD, "Cannot create a top-level child window."},
+    {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class."},
+    {ERROR_CLASS_ALREADY_EXISTS, "Class already exists."},
 };
 
 const char* Find(std::span<const Text> texts, DWORD code) {

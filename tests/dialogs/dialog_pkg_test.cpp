@@ -192,7 +192,8 @@ TEST_F(Dialogs_test, A_track_selection_that_cannot_be_created_is_logged_and_answ
   EXPECT_EQ(Select(rows), -1);
   log::Close();
   EXPECT_THAT(Read_file("log.txt"),
-              HasSubstr("Windows error: code= 1400 in Dialog_pkg.Select_track: DialogBoxIndirect"));
+              HasSubstr("Windows error: code= 1400 in Dialog_pkg.Select_track: DialogBoxIndirect"
+                        "\n\rInvalid window handle.\n"));
 }
 
 TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_new_one) {
