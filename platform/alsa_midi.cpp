@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <mutex>
+
 #include "platform/alsa_audio.hpp"
 #include "platform/midi_out.hpp"
 
@@ -59,6 +61,7 @@ struct Connection::Seq {
   snd_seq_t* handle = nullptr;
   snd_midi_event_t* parser = nullptr;
   int port = 0;
+  std::mutex lock;  // the parser and the handle take one message at a time
 };
 
 Connection::Connection(int client, int port) {
@@ -75,7 +78,7 @@ Connection::Connection(int client, int port) {
     snd_seq_close(handle);
     return;
   }
-  seq_ = new Seq{handle, parser, own};
+  seq_ = new Seq{handle, parser, own, {}};
 }
 
 Connection::~Connection() {
@@ -91,6 +94,7 @@ void Connection::Send(std::uint32_t message) {
                                   static_cast<unsigned char>(message >> 16)};
   snd_seq_event_t event;
   snd_seq_ev_clear(&event);
+  std::lock_guard guard(seq_->lock);
   snd_midi_event_reset_encode(seq_->parser);
   if (snd_midi_event_encode(seq_->parser, bytes, Short_message_length(bytes[0]), &event) <= 0 ||
       event.type == SND_SEQ_EVENT_NONE)

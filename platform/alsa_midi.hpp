@@ -26,7 +26,7 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   bool ok() const { return seq_ != nullptr; }
-  // Any thread, one at a time. A short message: status | data1 << 8 | data2 << 16.
+  // Any thread. A short message: status | data1 << 8 | data2 << 16.
   void Send(std::uint32_t message);
 
  private:

@@ -1,5 +1,6 @@
 #include "platform/midi_out.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,7 @@ struct Midi_out_device {
   synth::Synth* synthesizer = nullptr;
   std::FILE* recorder = nullptr;
   std::unique_ptr<alsa_midi::Connection> port;
-  DWORD running_status = 0;
+  std::atomic<DWORD> running_status{0};  // the timer thread and the main thread both send
 };
 
 namespace {
@@ -101,12 +102,17 @@ MMRESULT Open_backend(Midi_out_device& device, const Device_entry& entry) {
 }
 
 // One line a message: the device clock in ms, then the message's bytes in hex.
+// The line goes out in one write, so lines from two sending threads never mix.
 void Record(std::FILE* file, DWORD message) {
   const long long ms = sim_clock::Now_ns() / 1'000'000;
   const int length = Short_message_length(message & 0xFF);
-  std::fprintf(file, "%lld", ms);
-  for (int i = 0; i < length; ++i) std::fprintf(file, " %02X", (message >> (8 * i)) & 0xFF);
-  std::fputc('\n', file);
+  char line[48];
+  int used = std::snprintf(line, sizeof line, "%lld", ms);
+  for (int i = 0; i < length; ++i)
+    used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), " %02X",
+                          static_cast<unsigned>((message >> (8 * i)) & 0xFF));
+  line[used] = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(used) + 1, file);
   std::fflush(file);
 }
 
@@ -156,8 +162,9 @@ MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR /*callback*/,
 MMRESULT midiOutShortMsg(HMIDIOUT device, DWORD message) {
   if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
   if ((message & 0x80) == 0) {
-    if (device->running_status == 0) return MMSYSERR_INVALPARAM;
-    message = device->running_status | (message & 0xFFFF) << 8;
+    const DWORD status = device->running_status;
+    if (status == 0) return MMSYSERR_INVALPARAM;
+    message = status | (message & 0xFFFF) << 8;
   } else if ((message & 0xF0) != 0xF0) {
     device->running_status = message & 0xFF;
   }

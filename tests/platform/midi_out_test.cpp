@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error_texts.hpp"
@@ -62,6 +65,36 @@ TEST_F(Midi_out_test, The_virtual_output_appends_every_message_with_its_time) {
   ASSERT_EQ(midiOutClose(device), MMSYSERR_NOERROR);
   EXPECT_EQ(Read_file("midi.txt"),
             "earlier run\n250 90 3C 64\n255 90 3C 00\n255 C5 07\n255 E0 00 40\n");
+}
+
+TEST_F(Midi_out_test, Messages_sent_from_two_threads_at_once_are_recorded_as_whole_lines) {
+  // The player's tick and a test note from the main thread share the device.
+  Set_env("LIRKO_SOUNDFONT", "/no/such.sf2");
+  Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
+  sim_clock::Start();
+  HMIDIOUT device = nullptr;
+  ASSERT_EQ(midiOutOpen(&device, 0, 0, 0, 0), MMSYSERR_NOERROR);
+  constexpr int each = 20000;
+  auto send = [device](DWORD message) {
+    for (int i = 0; i < each; ++i) midiOutShortMsg(device, message);
+  };
+  std::thread tick(send, 0x00643C90);
+  send(0x000007C5);
+  tick.join();
+  ASSERT_EQ(midiOutClose(device), MMSYSERR_NOERROR);
+
+  std::istringstream lines(Read_file("midi.txt"));
+  int notes = 0;
+  int programs = 0;
+  std::string mixed;
+  for (std::string line; std::getline(lines, line);) {
+    notes += line == "0 90 3C 64";
+    programs += line == "0 C5 07";
+    if (line != "0 90 3C 64" && line != "0 C5 07" && mixed.empty()) mixed = line;
+  }
+  EXPECT_EQ(mixed, "");
+  EXPECT_EQ(notes, each);
+  EXPECT_EQ(programs, each);
 }
 
 TEST_F(Midi_out_test, The_built_in_synthesizer_is_listed_first_only_with_a_soundfont) {
