@@ -272,14 +272,14 @@ std::int32_t Lyrics_score(const Track& track, const Midi_Event* lyric_cursor) {
     ++checks;
     while (note != nullptr && (note->kind != Event_Kind::NOTE_ON || note->ms < l->ms - 150))
       note = note->next;
-    if (note != nullptr && note->ms <= l->ms + 149) ++matches;
+    if (note != nullptr && note->ms <= std::int64_t{l->ms} + 149) ++matches;
   }
   const Midi_Event* lyric = lyric_cursor;
   for (const Midi_Event* n = track.events.first; n != nullptr; n = n->next) {
     if (n->kind != Event_Kind::NOTE_ON) continue;
     ++checks;
     while (lyric != nullptr && (!Is_text(lyric) || lyric->ms < n->ms - 150)) lyric = lyric->next;
-    if (lyric != nullptr && lyric->ms <= n->ms + 149) ++matches;
+    if (lyric != nullptr && lyric->ms <= std::int64_t{n->ms} + 149) ++matches;
   }
   return checks > 0 ? static_cast<std::int32_t>(matches * 100 / checks) : 0;
 }

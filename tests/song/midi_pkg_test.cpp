@@ -383,5 +383,24 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
   EXPECT_EQ(std::get<0>(Melody_notes().front()), 1500);
 }
 
+TEST_F(Song_test, Lyrics_scores_hold_up_to_the_largest_time) {
+  constexpr std::uint32_t last = 2147483600;  // ms, close to 2^31 - 1
+  Track_writer words;
+  words.Name("Words").Lyric(last, "end").End();
+  auto voice = [&](int channel) {  // a long first note, then a short one under the lyric
+    return Track_writer()
+        .Note_on(0, channel, 60)
+        .Note_off(400, channel, 60)
+        .Note_on(last - 400, channel, 62)
+        .Note_off(40, channel, 62)
+        .End();
+  };
+  // The song itself is refused after the choice: its bars reach beyond 2^31 ms.
+  EXPECT_FALSE(Load_tracks({words, voice(0), voice(1)}, 2));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].score, " 66 %");  // the late note matches both ways; the first only counts
+  EXPECT_EQ(shown[1].score, " 66 %");
+}
+
 }  // namespace
 }  // namespace lirko
