@@ -36,12 +36,13 @@ bool Matches(std::string_view pattern, std::string_view name) {
   std::size_t star = std::string_view::npos;
   std::size_t star_name = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Lower_ascii(pattern[p]) == Lower_ascii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {  // first: a '*' in the name is no wildcard
       star = p++;
       star_name = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || Lower_ascii(pattern[p]) == Lower_ascii(name[n]))) {
+      ++p;
+      ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++star_name;

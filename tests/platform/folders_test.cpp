@@ -53,6 +53,10 @@ TEST_F(Folders_test, Patterns_match_names_without_regard_to_case_in_name_order) 
       {"skins/*.wav", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(Names(Path(c.pattern)), c.names) << c.pattern;
+  // Linux names may hold a '*': the pattern's star still stands for any run.
+  std::filesystem::create_directories("odd");
+  Write_file("odd/*star.skn", "1");
+  EXPECT_EQ(Names(Path("odd/*.skn")), (Names_list{"*star.skn"}));
   std::filesystem::current_path("skins");
   EXPECT_EQ(Names("no*"), (Names_list{"noext", "notes.txt"}));  // relative to the current folder
 }
