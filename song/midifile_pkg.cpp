@@ -288,11 +288,12 @@ void Read_meta_event() {
   Trace_last_event();
 }
 
+// All four bytes are read before the comparison: a file that ends inside the tag
+// is a read failure, whatever its first bytes.
 bool Is_tag(std::string_view tag) {
-  for (char expected : tag) {
-    if (File_byte() != static_cast<std::uint8_t>(expected)) return false;
-  }
-  return true;
+  bool same = true;
+  for (char expected : tag) same = File_byte() == static_cast<std::uint8_t>(expected) && same;
+  return same;
 }
 
 void Read_track_chunk() {

@@ -269,6 +269,8 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
        header + "MTrk" + testing::Big_endian(100, 4) + Bytes({0, 0x90, 60, 64}),
        "BYTE_IO.FILE_ERROR"},
       {"a truncated header", "MThd", "BYTE_IO.FILE_ERROR"},
+      {"a file that ends inside a wrong tag", "MX", "BYTE_IO.FILE_ERROR"},
+      {"a file that ends inside a wrong track tag", header + "MX", "BYTE_IO.FILE_ERROR"},
       {"a delta time of 2^31",
        testing::Midi_file({Track_writer{Bytes({0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1})}}),
        "CONSTRAINT_ERROR"},
