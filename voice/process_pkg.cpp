@@ -281,12 +281,15 @@ constexpr std::string_view line_break = "\n\r";
 void Connect(const Connections& connections) { connected = connections; }
 
 void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
+  // A rate too low for a hop of one sample would never get past its first hop.
+  const std::int32_t hop =
+      checked::To_int32(checked::In_range(Rounded(0.015 * sampling_frequency), 1, 1 << 20));
   a.sampling_frequency = sampling_frequency;
   a.block_length = checked::To_int32(checked::In_range(block_length, 2, 1 << 20));
   a.log2_n = sampling_frequency == 11025 ? 9 : sampling_frequency == 22050 ? 10 : 11;
   a.n = 1 << a.log2_n;
-  a.hop = checked::To_int32(Rounded(0.015 * sampling_frequency));
-  a.ms_per_sample = 1000.0 / static_cast<double>(checked::In_range(sampling_frequency, 1, 1 << 20));
+  a.hop = hop;
+  a.ms_per_sample = 1000.0 / static_cast<double>(sampling_frequency);
   Build_fft_tables();
   a.buffer.assign(Buffer_size(), 0.0);
   // The widest lag range: bin 2 at rank 2, widened by a few lags at most.

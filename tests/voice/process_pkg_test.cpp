@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/common_types.hpp"
 #include "support/debug_pkg.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
@@ -89,6 +90,26 @@ TEST(Refine_pitch, Lag_range_brackets_the_period_of_the_bin) {
     EXPECT_EQ(lags.lo, c.lo) << c.q;
     EXPECT_EQ(lags.hi, c.hi) << c.q;
   }
+}
+
+TEST(Init_analysis, Sets_the_fft_size_and_hop_of_each_rate) {
+  struct Case {
+    int rate, block_length, fft_size, hop;
+  } const cases[] = {
+      {11025, 1024, 512, 165},   // 165.375
+      {22050, 2048, 1024, 331},  // 330.75
+      {44100, 4096, 2048, 662},  // 661.5: halves away from zero
+  };
+  for (const auto& c : cases) {
+    Init_analysis(c.rate, c.block_length);
+    const Parameters p = Current_parameters();
+    EXPECT_EQ(p.fft_size, c.fft_size) << c.rate;
+    EXPECT_EQ(p.hop, c.hop) << c.rate;
+  }
+  // Below 34 Hz a hop would be 0 samples long and the analysis would never move on.
+  EXPECT_THROW(Init_analysis(33, 1024), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(Init_analysis(0, 1024), common_types::CONSTRAINT_ERROR);
+  EXPECT_NO_THROW(Init_analysis(34, 1024));
 }
 
 TEST(Read_out, Above_60_hz_gives_note_and_octave) {
