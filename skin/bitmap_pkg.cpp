@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <forward_list>
+#include <limits>
 #include <vector>
 
 #include "support/byte_io.hpp"
@@ -163,8 +164,13 @@ void Check(const Bitmap_header& h, const std::string& name) {
   }
 }
 
+// Width x height x 4, or 0 when that is not positive. A product too large for
+// 64 bits saturates: no file holds that much, so reading it fails as it should.
 std::int64_t Byte_count(const Bitmap_header& h) {
-  return static_cast<std::int64_t>(h.width) * h.height * 4;
+  const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;  // |w|, |h| <= 2^31
+  if (pixels <= 0) return 0;
+  return pixels > std::numeric_limits<std::int64_t>::max() / 4 ? std::numeric_limits<std::int64_t>::max()
+                                                                : pixels * 4;
 }
 
 // Grows with what is read, so a header that claims a huge picture costs no more
@@ -174,6 +180,13 @@ std::vector<std::uint8_t> Read_pixels(byte_io::File_type file, std::int64_t coun
   pixels.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, 1 << 22)));
   for (std::int64_t i = 0; i < count; ++i) pixels.push_back(byte_io::Read(file));
   return pixels;
+}
+
+// The picture to draw for `id`: none when the store lacks it or holds an empty one
+// (a file of width 0 or less), so that neither is drawn.
+const Bitmap_record* Drawable(Bitmap_id id) {
+  const Bitmap_record* bitmap = Find_bitmap(id);
+  return bitmap == nullptr || bitmap->drawable == nullptr ? nullptr : bitmap;
 }
 
 }  // namespace
@@ -208,7 +221,7 @@ void Load_builtin_bitmap(std::string_view name, Bitmap_id id) {
 }
 
 void Add_bitmap(Bitmap_id id, const Bitmap_header& header, std::span<const std::uint8_t> pixels) {
-  const auto count = static_cast<std::size_t>(std::max<std::int64_t>(Byte_count(header), 0));
+  const auto count = static_cast<std::size_t>(Byte_count(header));
   void* bits = nullptr;
   const platform::HBITMAP drawable = count == 0 ? nullptr : New_section(header.width, header.height, &bits);
   std::span<std::uint8_t> memory;
@@ -245,8 +258,8 @@ std::int32_t Bitmap_height(Bitmap_id id) {
 void Set_back_buffer(platform::HDC dc) { back_buffer = dc; }
 
 void Stretch_background(std::int32_t window_width, std::int32_t window_height) {
-  const Bitmap_record* background = Find_bitmap(Bitmap_id::MAIN_BACKGROUND_ID);
-  if (background == nullptr || background->drawable == nullptr || back_buffer == nullptr) return;
+  const Bitmap_record* background = Drawable(Bitmap_id::MAIN_BACKGROUND_ID);
+  if (background == nullptr || back_buffer == nullptr) return;
   void* bits = nullptr;
   const platform::HBITMAP section = New_section(window_width, window_height, &bits);
   if (section == nullptr) return;
@@ -256,7 +269,7 @@ void Stretch_background(std::int32_t window_width, std::int32_t window_height) {
 }
 
 void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y) {
-  const Bitmap_record* bitmap = Find_bitmap(id);
+  const Bitmap_record* bitmap = Drawable(id);
   if (bitmap == nullptr) return;
   const Bitmap_context source(bitmap->drawable);
   if (!platform::BitBlt(surface, x, y, bitmap->header.width, bitmap->header.height, source.Get(), 0, 0,
@@ -270,17 +283,17 @@ void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::in
 }
 
 void Stretch_bitmap_v(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height) {
-  if (const Bitmap_record* bitmap = Find_bitmap(id)) Stretch(surface, *bitmap, x, y, bitmap->header.width, height);
+  if (const Bitmap_record* bitmap = Drawable(id)) Stretch(surface, *bitmap, x, y, bitmap->header.width, height);
 }
 
 void Stretch_bitmap_h(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width) {
-  if (const Bitmap_record* bitmap = Find_bitmap(id)) Stretch(surface, *bitmap, x, y, width, bitmap->header.height);
+  if (const Bitmap_record* bitmap = Drawable(id)) Stretch(surface, *bitmap, x, y, width, bitmap->header.height);
 }
 
 void Blend_over_window(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
                        std::int32_t control_x, std::int32_t control_y) {
-  const Bitmap_record* bitmap = Find_bitmap(id);
-  if (bitmap == nullptr || bitmap->drawable == nullptr) return;
+  const Bitmap_record* bitmap = Drawable(id);
+  if (bitmap == nullptr) return;
   Compose(surface, *bitmap, x, y, [&](platform::HDC work, std::uint8_t*) {
     platform::BitBlt(work, 0, 0, bitmap->header.width, bitmap->header.height, back_buffer, x + control_x,
                      y + control_y, platform::SRCCOPY);
@@ -289,9 +302,9 @@ void Blend_over_window(platform::HDC surface, Bitmap_id id, std::int32_t x, std:
 
 void Blend_over_bitmap(platform::HDC surface, Bitmap_id id, Bitmap_id background, std::int32_t x,
                        std::int32_t y) {
-  const Bitmap_record* bitmap = Find_bitmap(id);
-  const Bitmap_record* under = Find_bitmap(background);
-  if (bitmap == nullptr || under == nullptr || bitmap->drawable == nullptr || under->drawable == nullptr) return;
+  const Bitmap_record* bitmap = Drawable(id);
+  const Bitmap_record* under = Drawable(background);
+  if (bitmap == nullptr || under == nullptr) return;
   const std::int32_t w = bitmap->header.width, h = bitmap->header.height;
   const std::int32_t bw = under->header.width, bh = under->header.height;
   if (x < 0 || y < 0 || x + w > bw || y + h > bh) return;

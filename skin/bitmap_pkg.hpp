@@ -55,6 +55,9 @@ void Set_back_buffer(platform::HDC back_buffer);
 // window's outer size. Nothing without a background bitmap or a back-buffer.
 void Stretch_background(std::int32_t window_width, std::int32_t window_height);
 
+// The drawing operations below draw nothing for an identifier the store lacks or
+// holds as an empty picture (width or height 0 or less).
+//
 // Opaque copy at the bitmap's natural size, top-left corner at (x, y). A copy the
 // system refuses logs "Erreur GDI" and raises FATAL_ERROR.
 void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y);

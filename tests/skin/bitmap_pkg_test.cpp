@@ -68,6 +68,9 @@ TEST_F(Bitmap_store_test, Broken_files_are_refused_with_their_text_and_the_file_
       {with([](Bmp& b) { b.y_density = 3780; }), "Vertical density /= 72 dpi"},
       {with([](Bmp& b) { b.colours_used = 256; }), "This bit maps is not in true color"},
       {with([](Bmp&) {}).substr(0, 54 + 15), "Error while reading the bitmap"},
+      // Width x height x 4 does not fit 64 bits: still a file too short, not an empty picture.
+      {with([](Bmp& b) { b.width = b.height = 0x7FFFFFFF; b.pixels = {1, 2, 3, 4}; }),
+       "Error while reading the bitmap"},
       // The first broken rule is the one reported.
       {with([](Bmp& b) { b.bits = 24; b.compression = 1; b.x_density = 3780; }), "This bitmap is not in 32 bits"},
   };
@@ -231,6 +234,25 @@ TEST_F(Bitmap_drawing_test, Copies_place_the_top_row_at_y_and_stretch_along_one_
   EXPECT_EQ(At(4, 6), RGB(255, 0, 0));
   EXPECT_EQ(At(4, 7), RGB(0, 0, 255));
   EXPECT_EQ(At(5, 6), RGB(255, 255, 255));
+}
+
+TEST_F(Bitmap_drawing_test, A_file_of_no_width_is_kept_as_an_empty_picture_that_draws_nothing) {
+  for (const std::int32_t width : {0, -3, -0x7FFFFFFF}) {
+    Bmp bmp;
+    bmp.width = width;
+    bmp.height = 0x7FFFFFFF;
+    bmp.pixels = {1, 2, 3, 4};
+    Write_file("empty.bmp", bmp.Bytes());
+    Load_bitmap_file("empty.bmp", Bitmap_id::MAIN_CHG_ID);
+    ASSERT_NE(Find_bitmap(Bitmap_id::MAIN_CHG_ID), nullptr) << width;
+    EXPECT_EQ(Bitmap_width(Bitmap_id::MAIN_CHG_ID), width);
+    Affiche_bitmap(surface_, Bitmap_id::MAIN_CHG_ID, 1, 1);
+    Stretch_bitmap_v(surface_, Bitmap_id::MAIN_CHG_ID, 1, 1, 3);
+    Stretch_bitmap_h(surface_, Bitmap_id::MAIN_CHG_ID, 1, 1, 3);
+    for (const auto& [x, y] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
+      EXPECT_EQ(At(x, y), RGB(255, 255, 255)) << width << " at " << x << "," << y;
+    }
+  }
 }
 
 TEST_F(Bitmap_drawing_test, A_refused_copy_is_logged_and_fatal) {
