@@ -97,7 +97,9 @@ void Cancel(int task) {
     tasks.erase(task);
     if (task != running_id) return;
     running_cancelled = true;
-    if (running_thread == std::this_thread::get_id()) return;
+    // From inside the run, or while serving a message the run sent and waits on.
+    if (running_thread == std::this_thread::get_id() || Is_serving_send_from(running_thread))
+      return;
   }
   // Running on the advancing thread, which may be sending to this one.
   Wait_serving_messages([task] { return running_id != task; });

@@ -29,9 +29,10 @@ void Advance(int ms);
 using Task = std::function<std::int64_t(std::int64_t now_ns)>;
 // Returns the task's identifier (above 0).
 int Schedule(std::int64_t due_ns, Task run);
-// Any thread. Drops a task. From inside its own run, it does not run again;
-// from another thread, waits until a run in progress has ended, serving the
-// messages sent to this thread meanwhile.
+// Any thread. Drops a task. From inside its own run (or from a window procedure
+// handling a message the run sent), it does not run again; from another
+// thread, waits until a run in progress has ended, serving the messages sent
+// to this thread meanwhile.
 void Cancel(int task);
 
 }  // namespace lirko::platform::sim_clock

@@ -125,8 +125,10 @@ MMRESULT timeKillEvent(UINT timer_id) {
     timer->stop = true;
   }
   timer->wake.notify_all();
-  if (timer->thread.get_id() == std::this_thread::get_id()) {
-    // Killed from its own callback: the thread ends when the callback returns.
+  const std::thread::id thread = timer->thread.get_id();
+  if (thread == std::this_thread::get_id() || Is_serving_send_from(thread)) {
+    // Killed from its own callback, or while serving a message the callback
+    // sent and waits on: the thread ends when the callback returns.
     timer->thread.detach();
     return MMSYSERR_NOERROR;
   }

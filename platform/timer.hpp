@@ -33,10 +33,11 @@ MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size);
 UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
 
 // Any thread, including the callback itself. Stops the timer; when it returns
-// no callback of the timer runs any more (from inside the callback: none after
-// the current one). While it waits for a running callback it serves the
-// messages sent to the killing thread, so a callback that is sending a message
-// to it cannot deadlock with it.
+// no callback of the timer runs any more (from inside the callback, or from a
+// window procedure handling a message the callback sent: none after the
+// current one). While it waits for a running callback it serves the messages
+// sent to the killing thread, so a callback that is sending a message to it
+// cannot deadlock with it.
 MMRESULT timeKillEvent(UINT timer_id);
 
 }  // namespace lirko::platform

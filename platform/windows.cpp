@@ -50,6 +50,7 @@ struct Pending_send {
   UINT message;
   WPARAM wparam;
   LPARAM lparam;
+  std::thread::id sender;
   LRESULT result = 0;
   bool done = false;
 };
@@ -157,6 +158,9 @@ bool Shown_in_tree(HWND window) {
 
 // --- Sent messages -------------------------------------------------------
 
+// The threads whose sends this thread is running now, innermost last.
+thread_local std::vector<std::thread::id> serving;
+
 // Runs the messages other threads sent to this thread; true when it ran any.
 bool Serve_sent() {
   auto& m = The_manager();
@@ -176,11 +180,16 @@ bool Serve_sent() {
       pending->done = true;
       Signal_locked(m);
     };
+    serving.push_back(pending->sender);
     try {
-      answer(Is_live(pending->window)
-                 ? Call(pending->window, pending->message, pending->wparam, pending->lparam)
-                 : 0);
+      const LRESULT result =
+          Is_live(pending->window)
+              ? Call(pending->window, pending->message, pending->wparam, pending->lparam)
+              : 0;
+      serving.pop_back();
+      answer(result);
     } catch (...) {
+      serving.pop_back();
       answer(0);  // the sender must not wait for ever
       throw;
     }
@@ -805,7 +814,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto& m = The_manager();
-  Pending_send pending{window, message, wparam, lparam};
+  Pending_send pending{window, message, wparam, lparam, std::this_thread::get_id()};
   bool direct;
   Host* host;
   {
@@ -871,6 +880,10 @@ void Wait_serving_messages(const std::function<bool()>& done) {
 }
 
 void Wake_waiting_threads() { Signal(); }
+
+bool Is_serving_send_from(std::thread::id sender) {
+  return std::find(serving.begin(), serving.end(), sender) != serving.end();
+}
 
 // --- Capture ---------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 #include "platform/types.hpp"
 
@@ -202,6 +203,9 @@ void PostQuitMessage(int exit_code);
 // Wake_waiting_threads.
 void Wait_serving_messages(const std::function<bool()>& done);  // any thread
 void Wake_waiting_threads();                                    // any thread
+// Whether this thread is running the procedure for a message that `sender`
+// sent and is still waiting on: waiting for `sender` now would never end.
+bool Is_serving_send_from(std::thread::id sender);  // any thread
 
 // Mouse capture.
 HWND SetCapture(HWND window);

@@ -86,6 +86,36 @@ TEST_F(Timer_test, Under_simulated_time_a_kill_waits_for_a_callback_that_sends_t
   EXPECT_EQ(Seen_of({WM_USER + 7}).size(), 1u);
 }
 
+UINT nested_timer = 0;
+std::atomic<MMRESULT> nested_kill{MMSYSERR_ERROR};
+
+TEST_F(Timer_test, The_window_procedure_handling_what_the_callback_sent_can_kill_the_timer) {
+  target = Make_top(10, 10);
+  on_message = [](const Seen& s) -> LRESULT {
+    if (s.message == WM_USER + 7 && nested_kill == MMSYSERR_ERROR)
+      nested_kill = timeKillEvent(nested_timer);  // the callback waits for this answer
+    return 0;
+  };
+  for (const bool simulated : {false, true}) {
+    SCOPED_TRACE(simulated ? "simulated time" : "real time");
+    if (simulated) sim_clock::Start();
+    calls.count = 0;
+    nested_kill = MMSYSERR_ERROR;
+    nested_timer = timeSetEvent(10, 1, Send_to_main, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    ASSERT_NE(nested_timer, 0u);
+    std::thread advancing([simulated] {
+      if (simulated) sim_clock::Advance(1000);
+    });
+    Wait_serving_messages([] { return nested_kill != MMSYSERR_ERROR; });
+    advancing.join();
+    EXPECT_EQ(nested_kill, MMSYSERR_NOERROR);
+    if (simulated) {
+      EXPECT_EQ(calls.count, 1);  // nothing ran after the kill
+    }
+    EXPECT_EQ(timeKillEvent(nested_timer), MMSYSERR_INVALPARAM);
+  }
+}
+
 TEST_F(Timer_test, A_callback_can_kill_its_own_timer) {
   const UINT timer = timeSetEvent(1, 1, Kill_self, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
   ASSERT_NE(timer, 0u);
