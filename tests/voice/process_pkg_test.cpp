@@ -411,5 +411,15 @@ TEST_F(Trace_test, Traces_show_peaks_choices_hops_and_entries) {
   }
 }
 
+// Eleven harmonics of bin 5 all qualify as peaks; the table holds six.
+TEST_F(Trace_test, The_peak_scan_stops_at_the_sixth_peak) {
+  Feed(Render({5 * bin_width, std::vector<double>(11, 1.0)}, 22050, 0.2, 12000), 22050);
+  log::Close();
+  const std::string text = Read_file("log.txt");
+  EXPECT_NE(text.find("\n 5: 108\t 10: 215\t 15: 323\t 20: 431\t 25: 538\t 30: 646\tF= 1\t"),
+            std::string::npos);
+  EXPECT_EQ(text.find(" 35: "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lirko
