@@ -12,6 +12,16 @@ namespace {
 
 constexpr std::int64_t ns_per_second = 1'000'000'000;
 
+// Whole seconds and the rest apart, so that days of capture do not overflow.
+std::int64_t Samples_in(std::int64_t ns, int rate) {
+  return ns / ns_per_second * rate + ns % ns_per_second * rate / ns_per_second;
+}
+
+// The time that `samples` take, rounded up.
+std::int64_t Time_of(std::int64_t samples, int rate) {
+  return samples / rate * ns_per_second + (samples % rate * ns_per_second + rate - 1) / rate;
+}
+
 std::uint32_t Le32(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
          static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
@@ -101,7 +111,7 @@ void Player::Start(std::int64_t now_ns) {
 
 int Player::Read(std::int64_t now_ns, std::int16_t* out, int max) {
   if (position_ >= samples_.size() && (!loop_ || samples_.empty())) return -1;
-  const std::int64_t due = (now_ns - start_ns_) * rate_ / ns_per_second + read_at_start_;
+  const std::int64_t due = Samples_in(now_ns - start_ns_, rate_) + read_at_start_;
   int count = static_cast<int>(std::clamp<std::int64_t>(due - read_, 0, max));
   count = std::min<int>(count, static_cast<int>(samples_.size() - position_));
   std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), count, out);
@@ -113,7 +123,7 @@ int Player::Read(std::int64_t now_ns, std::int16_t* out, int max) {
 
 std::int64_t Player::Due_time(std::int64_t count) const {
   const std::int64_t samples = read_ + count - read_at_start_;
-  return start_ns_ + (samples * ns_per_second + rate_ - 1) / rate_;
+  return start_ns_ + Time_of(samples, rate_);
 }
 
 void Player::Rewind() { position_ = 0; }

@@ -16,6 +16,7 @@
 #include "platform/error_texts.hpp"
 #include "platform/sim_clock.hpp"
 #include "platform/timer.hpp"
+#include "platform/virtual_mic.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/platform/window_fixture.hpp"
 
@@ -281,6 +282,18 @@ TEST_F(Wave_in_test, In_real_time_the_capture_thread_fills_the_buffers) {
     EXPECT_EQ(returned[i].samples.front(), 256 * i);
     EXPECT_EQ(returned[i].samples.back(), 256 * i + 255);
     EXPECT_NE(returned[i].thread, std::this_thread::get_id());
+  }
+}
+
+TEST(Virtual_microphone, Samples_stay_due_on_time_after_days_of_capture) {
+  constexpr std::int64_t three_days_s = 3LL * 24 * 3600;
+  for (const int rate : {44100, 192000}) {
+    SCOPED_TRACE(rate);
+    virtual_mic::Player player(Ramp(1000), rate, true);
+    player.Start(0);
+    std::vector<std::int16_t> out(4096);
+    EXPECT_EQ(player.Read(three_days_s * 1'000'000'000, out.data(), 4096), 1000);  // to the loop
+    EXPECT_EQ(player.Due_time(rate * three_days_s - 1000), three_days_s * 1'000'000'000);
   }
 }
 
