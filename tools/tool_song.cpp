@@ -39,7 +39,7 @@ std::optional<Options> Parse(Arguments arguments) {
     if (arguments[i] == "--melody" && i + 1 < arguments.size() && !options.melody) {
       options.melody = Number(arguments[++i]);
       if (!options.melody) return std::nullopt;
-    } else if (!have_file && !arguments[i].starts_with("--")) {
+    } else if (!have_file && !arguments[i].empty() && !arguments[i].starts_with("--")) {
       options.file = std::string(arguments[i]);
       have_file = true;
     } else {

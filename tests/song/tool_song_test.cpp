@@ -143,6 +143,7 @@ TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
 
 TEST_F(Tool_song_test, Wrong_arguments_are_a_usage_error) {
   for (const auto& words : std::vector<std::vector<std::string_view>>{{},
+                                                                      {""},
                                                                       {"a.mid", "b.mid"},
                                                                       {"a.mid", "--melody"},
                                                                       {"a.mid", "--melody", "x"},
