@@ -985,7 +985,8 @@ void Input_size(HWND top, int width, int height, bool minimised) {
 }
 
 void Input_close(HWND top) {
-  if (Is_live(top)) Call(top, WM_CLOSE, 0, 0);
+  // As on Windows, a window disabled under a modal box cannot be closed by the user.
+  if (Is_live(top) && top->enabled) Call(top, WM_CLOSE, 0, 0);
 }
 
 const Surface* Window_picture(HWND top) {

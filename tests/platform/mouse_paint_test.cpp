@@ -201,8 +201,13 @@ TEST_F(Painting, Minimising_sends_a_minimised_size_and_stops_painting_until_rest
   EXPECT_EQ(Window_picture(top)->width, 320);
 }
 
-TEST_F(Painting, Closing_from_the_host_destroys_the_window) {
+TEST_F(Painting, Closing_from_the_host_destroys_the_window_unless_it_is_disabled) {
   HWND top = Make_top(30, 30, WS_VISIBLE);
+  EnableWindow(top, FALSE);  // as under a modal box
+  Input_close(top);
+  EXPECT_TRUE(IsWindow(top));
+  EXPECT_TRUE(Seen_of({WM_CLOSE}).empty());
+  EnableWindow(top, TRUE);
   Input_close(top);
   EXPECT_FALSE(IsWindow(top));
   auto order = Seen_of({WM_CLOSE, WM_DESTROY});
