@@ -306,6 +306,13 @@ TEST_F(Song_test, Bars_follow_the_signature_the_tempo_and_the_melody) {
            .Note_on(220, 0, 62)
            .Note_off(300, 0, 62),
        {{1, 0, 2000}, {2, 2080, 4000}}},
+      {"a bar line after a rest moves back onto the end of the note before it",
+       Track_writer()
+           .Note_on(0, 0, 60)
+           .Note_off(1950, 0, 60)
+           .Note_on(550, 0, 62)
+           .Note_off(400, 0, 62),
+       {{1, 0, 2000}, {2, 1950, 4000}}},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Load_tracks({c.track})) << c.what;
