@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -108,6 +111,20 @@ TEST_F(Shell_test, Programs_run_in_their_folder_with_their_parameters) {
   Fake_program("found-in-path");
   EXPECT_GT(Open("found-in-path"), 32);
   EXPECT_EQ(Run_record("found-in-path"), std::filesystem::canonical(dir_).string() + "\n\n");
+}
+
+TEST_F(Shell_test, A_started_program_inherits_none_of_our_open_files) {
+  constexpr int ours = 50;  // the number the fake program looks at, far above its own
+  const int fd = ::open(Path("log.txt").c_str(), O_WRONLY | O_CREAT, 0600);  // no close-on-exec
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, ours), ours);
+  ::close(fd);
+  Write_file("bin/peek", "#!/bin/sh\n{ [ -e /proc/$$/fd/50 ] && echo open || echo closed; } > '" +
+                             Path("peek.out") + "'\n");
+  std::filesystem::permissions(Path("bin/peek"), std::filesystem::perms::owner_all);
+  EXPECT_GT(Open("peek"), 32);
+  EXPECT_EQ(Run_record("peek"), "closed\n");
+  ::close(ours);
 }
 
 TEST_F(Shell_test, The_sound_volume_program_is_the_desktops_volume_control) {
