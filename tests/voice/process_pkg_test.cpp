@@ -336,6 +336,25 @@ TEST_F(Analysis_test, A_noisy_voice_never_leaves_the_analysis_behind) {
   EXPECT_GT(Hops().back().time, Get_clock() - 250);
 }
 
+// A silent block forgets the tracked peak: the tone after it is judged on its own
+// harmonics (bins 10 and 15 of a missing fundamental at bin 5), not followed from
+// the bin 10 sung before the pause.
+TEST_F(Analysis_test, After_a_silent_block_the_peak_is_chosen_afresh) {
+  const int rate = 22050;
+  auto samples = Render({10 * bin_width, {1.0}}, rate, 0.3, 12000);
+  samples.resize(6 * 1024);                  // buffers 0 to 5
+  samples.resize(samples.size() + 1024, 0);  // buffer 6 is silent
+  const auto tone = Render({5 * bin_width, {0.0, 1.0, 1.0}}, rate, 0.3, 12000);
+  samples.insert(samples.end(), tone.begin(), tone.end());
+  const auto blocks = Feed(samples, rate);  // block i is buffer i + 1
+  ASSERT_GT(blocks[4].frequency, 0.0);
+  ASSERT_EQ(blocks[5].level, 0);
+  for (std::size_t b = 7; b < blocks.size(); ++b) {
+    EXPECT_LT(std::fabs(Cents_off(blocks[b].frequency, 10 * bin_width)), 10.0)
+        << "block " << b << ": " << blocks[b].frequency;
+  }
+}
+
 // With rank 2 the hops already report the chosen peak's frequency; the block's
 // frequency is their mean, so read-outs and curve agree.
 TEST_F(Analysis_test, Rank_2_read_outs_agree_with_the_drawn_hops) {
