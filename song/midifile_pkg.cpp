@@ -1,7 +1,9 @@
 #include "song/midifile_pkg.hpp"
 
 #include <exception>
+#include <iterator>
 #include <limits>
+#include <map>
 
 #include "support/byte_io.hpp"
 #include "support/debug_pkg.hpp"
@@ -46,6 +48,9 @@ constexpr Kind_info kinds[] = {
 
 constexpr std::int64_t limit_31 = std::int64_t{1} << 31;
 
+// The entries of a song-level list by tick, to find an entry's place at once.
+using Entry_index = std::map<std::int32_t, Midi_Event*>;
+
 // The reader's working state, reset by every Read.
 struct Reader {
   std::string file_name;
@@ -57,8 +62,8 @@ struct Reader {
   std::uint8_t running_status = 0;
   std::int64_t absolute_time = 0;
   std::int64_t bytes_left = 0;
-  Midi_Event* tempo_cursor = nullptr;      // in the current track
-  Midi_Event* signature_cursor = nullptr;  // in the current track
+  Entry_index tempo_index;
+  Entry_index signature_index;
 };
 
 Reader reader;
@@ -213,22 +218,20 @@ void Read_sysex_event() {
 }
 
 // The entry of a song-level list for the current time, kept in tick order: an entry
-// at the same tick is overwritten, otherwise a new one goes to its place. `cursor`
-// is the entry the current track touched last; times only grow inside a track, so
-// the search goes on from there.
-Midi_Event& Song_entry(Event_list& list, Midi_Event*& cursor, Event_Kind kind) {
-  Midi_Event* before = cursor;
-  for (Midi_Event* next = before != nullptr ? before->next : list.first;
-       next != nullptr && next->time <= reader.absolute_time; next = next->next) {
-    before = next;
-  }
-  if (before != nullptr && before->time == reader.absolute_time) return *(cursor = before);
+// at the same tick is overwritten, otherwise a new one goes to its place. The place
+// comes from the index, so no order of tracks can make the search slow.
+Midi_Event& Song_entry(Event_list& list, Entry_index& index, Event_Kind kind) {
+  const auto time = static_cast<std::int32_t>(reader.absolute_time);
+  const auto after = index.upper_bound(time);
+  Midi_Event* before = after == index.begin() ? nullptr : std::prev(after)->second;
+  if (before != nullptr && before->time == time) return *before;
   auto& entry = reader.song->storage.emplace_back();
   entry.event_class = Event_Class::META_EVENT;
   entry.kind = kind;
-  entry.time = static_cast<std::int32_t>(reader.absolute_time);
+  entry.time = time;
   Insert_after(list, before, &entry);
-  return *(cursor = &entry);
+  index.emplace_hint(after, time, &entry);
+  return entry;
 }
 
 void Trace_name(std::string_view label, const std::string& name) {
@@ -263,15 +266,14 @@ void Read_meta_event() {
     case 0x51: {
       if (length != 3) Invalid_in_track("Invalid length in tempo event");
       const auto tempo = static_cast<std::int32_t>(Big_endian(3, Chunk_byte));
-      Song_entry(reader.song->tempo_list, reader.tempo_cursor, Event_Kind::META_TEMPO).tempo =
-          tempo;
+      Song_entry(reader.song->tempo_list, reader.tempo_index, Event_Kind::META_TEMPO).tempo = tempo;
       break;
     }
     case 0x58: {
       if (length != 4) Invalid_in_track("Invalid length in time signature event");
       std::array<std::uint8_t, 4> bytes{};
       for (auto& b : bytes) b = Chunk_byte();
-      Song_entry(reader.song->time_signature_list, reader.signature_cursor,
+      Song_entry(reader.song->time_signature_list, reader.signature_index,
                  Event_Kind::META_TIME_SIGNATURE)
           .signature = bytes;
       break;
@@ -298,8 +300,6 @@ bool Is_tag(std::string_view tag) {
 
 void Read_track_chunk() {
   reader.absolute_time = 0;
-  reader.tempo_cursor = nullptr;
-  reader.signature_cursor = nullptr;
   if (!Is_tag("MTrk")) {
     Invalid({"(Previous track:" + log::Image(reader.track->number) + ")", "Invalid track header"});
   }
@@ -362,9 +362,12 @@ void Log_file_line() {
   log::New_Line();
 }
 
-void Close_file() {
+// Closes the file and lets the indexes go, whatever the end of the read.
+void End_read() {
   if (reader.file_open) byte_io::Close(reader.file);
   reader.file_open = false;
+  reader.tempo_index.clear();
+  reader.signature_index.clear();
 }
 
 }  // namespace
@@ -408,22 +411,22 @@ std::unique_ptr<Song> Read(const std::string& file_name) {
     }
     reader.file_open = true;
     auto song = Read_song();
-    Close_file();
+    End_read();
     if (reader.tracing) {
       log::Put("*** End of file ***");
       log::New_Line();
     }
     return song;
   } catch (const FILE_NOT_FOUND&) {
-    Close_file();
+    End_read();
     Log_file_line();
     throw;
   } catch (const INVALID_MIDI&) {
-    Close_file();
+    End_read();
     Log_file_line();
     throw;
   } catch (...) {
-    Close_file();
+    End_read();
     const std::string information = common_types::Exception_information(std::current_exception());
     if (reader.tracing) log::Timed_Line(information);
     throw INVALID_MIDI(information);
