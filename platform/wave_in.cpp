@@ -115,6 +115,11 @@ void Deliver(HWAVEIN device, const std::int16_t* samples, int count) {
   }
 }
 
+bool Has_queued(HWAVEIN device) {
+  std::lock_guard guard(device->lock);
+  return device->head != nullptr;
+}
+
 // Hands back the buffer being filled when it holds something.
 void Hand_back_partial(HWAVEIN device) {
   std::unique_lock guard(device->lock);
@@ -333,11 +338,10 @@ MMRESULT waveInReset(HWAVEIN device) {
 
 MMRESULT waveInClose(HWAVEIN device) {
   if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
-  {
-    std::lock_guard guard(device->lock);
-    if (device->head != nullptr) return WAVERR_STILLPLAYING;
-  }
+  if (Has_queued(device)) return WAVERR_STILLPLAYING;
   Stop_capture(device);
+  // A notification function may have queued a buffer again while capture stopped.
+  if (Has_queued(device)) return WAVERR_STILLPLAYING;
   handles.Remove(device);
   Notify(device, MM_WIM_CLOSE, nullptr);
   delete device;

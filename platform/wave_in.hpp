@@ -97,7 +97,8 @@ MMRESULT waveInStart(HWAVEIN device);
 MMRESULT waveInStop(HWAVEIN device);
 // Stops and hands back every queued buffer.
 MMRESULT waveInReset(HWAVEIN device);
-// WAVERR_STILLPLAYING while buffers are queued.
+// WAVERR_STILLPLAYING while buffers are queued (also when a notification
+// function queued one again while capture was stopping: capture stays stopped).
 MMRESULT waveInClose(HWAVEIN device);
 
 // For the mixer: the ALSA card a wave-in device belongs to (-1 for none) and

@@ -361,5 +361,59 @@ TEST_F(Wave_in_window_test, Filled_buffers_are_posted_to_the_notify_window) {
   std::remove(path.c_str());
 }
 
+// The notification function of the test below: it tells the test that the
+// buffer is out, waits in a send to the test's thread, then queues it again.
+std::mutex out_lock;
+std::condition_variable out_changed;
+bool buffer_out = false;
+HWND requeue_window = nullptr;
+
+void Send_then_requeue(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR) {
+  if (message != WIM_DATA || !requeue) return;
+  {
+    std::lock_guard guard(out_lock);
+    buffer_out = true;
+  }
+  out_changed.notify_all();
+  SendMessageA(requeue_window, WM_USER + 4, 0, 0);
+  waveInAddBuffer(device, reinterpret_cast<WAVEHDR*>(param1), sizeof(WAVEHDR));
+}
+
+TEST_F(Wave_in_window_test, Close_refuses_when_a_buffer_was_queued_again_while_capture_stopped) {
+  const std::string path = Own_temp_path("_mic.wav");
+  std::ofstream(path, std::ios::binary) << Wave_bytes(11025, Ramp(2000));
+  Audio_test::Set_env("LIRKO_VIRTUAL_MIC", path.c_str());
+  ASSERT_GE(waveInGetNumDevs(), 1u);
+  sim_clock::Start();
+  requeue_window = Make_top(10, 10);
+  buffer_out = false;
+  requeue = true;
+  HWAVEIN device = nullptr;
+  const WAVEFORMATEX format = Mono16(11025);
+  ASSERT_EQ(waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&Send_then_requeue), 0,
+                       CALLBACK_FUNCTION),
+            MMSYSERR_NOERROR);
+  std::vector<char> memory(512);
+  WAVEHDR header{memory.data(), 512, 0, 0, 0, 0, nullptr, 0};
+  waveInPrepareHeader(device, &header, sizeof header);
+  waveInAddBuffer(device, &header, sizeof header);
+  waveInStart(device);
+  std::thread advancing([] { sim_clock::Advance(100); });
+  {
+    std::unique_lock guard(out_lock);  // no buffer queued now
+    out_changed.wait(guard, [] { return buffer_out; });
+  }
+  // Stopping serves the send; the buffer goes back in before the close ends.
+  EXPECT_EQ(waveInClose(device), WAVERR_STILLPLAYING);
+  advancing.join();
+  EXPECT_EQ(header.dwFlags & WHDR_INQUEUE, WHDR_INQUEUE);
+  requeue = false;
+  waveInReset(device);
+  EXPECT_EQ(waveInClose(device), MMSYSERR_NOERROR);
+  sim_clock::Stop();
+  Audio_test::Set_env("LIRKO_VIRTUAL_MIC", nullptr);
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace lirko::testing
