@@ -263,24 +263,51 @@ Midi_Event* First_text_event(Midi_Event* e) {
 
 // ---- Melody choice
 
-std::int32_t Lyrics_score(const Track& track, const Midi_Event* lyric_cursor) {
-  std::int64_t checks = 0;
-  std::int64_t matches = 0;
-  const Midi_Event* note = track.events.first;
+// The lyric times that the scores compare, taken once for all the candidates. Times
+// only grow along a track, so both lists are sorted.
+struct Lyric_times {
+  std::vector<std::int64_t> scored;  // texts that are not empty, after the first second
+  std::vector<std::int64_t> all;     // every text and lyric event
+};
+
+Lyric_times Lyric_times_from(const Midi_Event* lyric_cursor) {
+  Lyric_times times;
   for (const Midi_Event* l = lyric_cursor; l != nullptr; l = l->next) {
-    if (!Is_text(l) || l->text.empty() || l->ms <= 1000) continue;
-    ++checks;
-    while (note != nullptr && (note->kind != Event_Kind::NOTE_ON || note->ms < l->ms - 150))
-      note = note->next;
-    if (note != nullptr && note->ms <= std::int64_t{l->ms} + 149) ++matches;
+    if (!Is_text(l)) continue;
+    times.all.push_back(l->ms);
+    if (!l->text.empty() && l->ms > 1000) times.scored.push_back(l->ms);
   }
-  const Midi_Event* lyric = lyric_cursor;
-  for (const Midi_Event* n = track.events.first; n != nullptr; n = n->next) {
-    if (n->kind != Event_Kind::NOTE_ON) continue;
-    ++checks;
-    while (lyric != nullptr && (!Is_text(lyric) || lyric->ms < n->ms - 150)) lyric = lyric->next;
-    if (lyric != nullptr && lyric->ms <= std::int64_t{n->ms} + 149) ++matches;
+  return times;
+}
+
+std::int64_t Count_within(const std::vector<std::int64_t>& times, std::int64_t from,
+                          std::int64_t to) {
+  return std::upper_bound(times.begin(), times.end(), to) -
+         std::lower_bound(times.begin(), times.end(), from);
+}
+
+// Each scored lyric is matched when a note starts from 150 ms before it to 149 ms
+// after it; each note when a lyric does the same around the note. The windows are
+// looked up in the sorted times, so the cost grows with the track's notes and not
+// with the number of lyrics times the number of candidates.
+std::int32_t Lyrics_score(const Track& track, const Lyric_times& lyrics) {
+  std::vector<std::int64_t> notes;
+  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) {
+    if (e->kind == Event_Kind::NOTE_ON) notes.push_back(e->ms);
   }
+  std::int64_t matches = 0;
+  // Lyrics to notes: the lyrics in the union of the windows [note - 149, note + 150].
+  for (std::size_t i = 0; i < notes.size();) {
+    const std::int64_t from = notes[i] - 149;
+    std::int64_t to = notes[i] + 150;
+    for (++i; i < notes.size() && notes[i] - 149 <= to + 1; ++i) to = notes[i] + 150;
+    matches += Count_within(lyrics.scored, from, to);
+  }
+  // Notes to lyrics.
+  for (const std::int64_t note : notes) {
+    matches += Count_within(lyrics.all, note - 150, note + 149) > 0 ? 1 : 0;
+  }
+  const auto checks = static_cast<std::int64_t>(lyrics.scored.size() + notes.size());
   return checks > 0 ? static_cast<std::int32_t>(matches * 100 / checks) : 0;
 }
 
@@ -304,7 +331,8 @@ Choice Choose_melody(Prepared& next, const Load_context& context) {
     return Choice::chosen;
   }
   if (next.lyrics_track != nullptr) {
-    for (Track* track : candidates) track->lyrics_score = Lyrics_score(*track, next.lyric_cursor);
+    const Lyric_times lyrics = Lyric_times_from(next.lyric_cursor);
+    for (Track* track : candidates) track->lyrics_score = Lyrics_score(*track, lyrics);
   }
   const auto rows = Candidates(*next.song);
   const std::int32_t chosen = context.select_track(*next.song, next.lyrics_track, rows);

@@ -390,6 +390,35 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
   EXPECT_EQ(std::get<0>(Melody_notes().front()), 1500);
 }
 
+TEST_F(Song_test, A_note_and_a_lyric_coincide_from_150_ms_before_to_149_ms_after) {
+  // One lyric at 2000 ms and notes at 2000 + offset: each is checked against the other.
+  struct Case {
+    std::vector<int> offsets;  // 50 ms notes, the last one 300 ms
+    const char* score;
+  };
+  const Case cases[] = {
+      {{-151}, " 0 %"}, {{-150}, " 50 %"}, {{-149}, " 100 %"},    {{149}, " 100 %"},
+      {{150}, " 50 %"}, {{151}, " 0 %"},   {{-50, 50}, " 100 %"},  // one lyric, matched once
+  };
+  for (const auto& c : cases) {
+    Track_writer words;
+    words.Name("Words").Lyric(2000, "la").End();
+    auto voice = [&](int channel) {
+      Track_writer t;
+      int time = 0;
+      for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+        const int length = i + 1 < c.offsets.size() ? 50 : 300;
+        t.Note_on(2000 + c.offsets[i] - time, channel, 60).Note_off(length, channel, 60);
+        time = 2000 + c.offsets[i] + length;
+      }
+      return t.End();
+    };
+    ASSERT_TRUE(Load_tracks({words, voice(0), voice(1)}, 2)) << c.offsets[0];
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].score, c.score) << c.offsets[0];
+  }
+}
+
 TEST_F(Song_test, Lyrics_scores_hold_up_to_the_largest_time) {
   constexpr std::uint32_t last = 2147483600;  // ms, close to 2^31 - 1
   Track_writer words;
