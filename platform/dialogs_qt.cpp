@@ -12,34 +12,15 @@
 #include <QScrollBar>
 #include <map>
 
-#include "platform/code_page.hpp"
+#include "platform/qt_text.hpp"
 #include "platform/host_qt.hpp"
 #include "platform/windows.hpp"
 
 namespace lirko::platform::qt_dialogs {
 namespace {
 
-QString Qt_text(const std::string& text) {
-  QString out;
-  for (const char byte : text) out += QChar(Ansi_to_utf16(byte));
-  out.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));  // the program's line break
-  return out;
-}
-
-std::string Ansi_text(const QString& text) {
-  std::string out;
-  for (const QChar c : text) {
-    char byte = '?';
-    for (int b = 0; b < 256; ++b) {
-      if (Ansi_to_utf16(static_cast<char>(b)) == c.unicode()) {
-        byte = static_cast<char>(b);
-        break;
-      }
-    }
-    out += byte;
-  }
-  return out;
-}
+using qt_text::From_ansi;
+using qt_text::To_ansi;
 
 // Enter and Escape go to the dialog manager, which knows the default button;
 // closing the window is Escape.
@@ -78,7 +59,7 @@ QWidget* Make_widget(HWND control, const Control_state& state, QWidget* parent) 
     case Control_kind::EDIT: {
       auto* edit = new QLineEdit(parent);
       QObject::connect(edit, &QLineEdit::textEdited, [control](const QString& text) {
-        SetWindowTextA(control, Ansi_text(text).c_str());
+        SetWindowTextA(control, To_ansi(text).c_str());
       });
       return edit;
     }
@@ -107,7 +88,7 @@ QWidget* Make_widget(HWND control, const Control_state& state, QWidget* parent) 
 
 QStringList Qt_entries(const std::vector<std::string>& entries) {
   QStringList out;
-  for (const std::string& entry : entries) out << Qt_text(entry);
+  for (const std::string& entry : entries) out << From_ansi(entry);
   return out;
 }
 
@@ -116,12 +97,12 @@ void Show_state(QWidget* widget, const Control_state& state) {
   const QSignalBlocker quiet(widget);
   widget->setEnabled(state.enabled);
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
-    button->setText(Qt_text(state.text));
+    button->setText(From_ansi(state.text));
     button->setDefault((state.style & 0x0F) == BS_DEFPUSHBUTTON);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(Qt_text(state.text));
+    label->setText(From_ansi(state.text));
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    if (edit->text() != Qt_text(state.text)) edit->setText(Qt_text(state.text));
+    if (edit->text() != From_ansi(state.text)) edit->setText(From_ansi(state.text));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     combo->clear();
     combo->addItems(Qt_entries(state.entries));
@@ -158,9 +139,9 @@ QRect Screen_rect(HWND dialog) {
 }
 
 QString Name_filter(const File_filter& filter) {
-  QString patterns = QString::fromLatin1(filter.patterns);
+  QString patterns = From_ansi(filter.patterns);
   patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return Qt_text(filter.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  return From_ansi(filter.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
 class Qt_view : public Dialog_view {
@@ -169,7 +150,7 @@ class Qt_view : public Dialog_view {
     auto* box = new Box_widget(dialog, Owner_widget(dialog));
     char title[256];
     GetWindowTextA(dialog, title, sizeof title);
-    box->setWindowTitle(Qt_text(title));
+    box->setWindowTitle(From_ansi(title));
     QFont font = box->font();  // the size the layout was measured with
     font.setPixelSize(Describe_dialog(dialog)->font_pixels);
     box->setFont(font);
@@ -203,7 +184,7 @@ class Qt_view : public Dialog_view {
     boxes_.erase(it);
   }
   std::optional<File_answer> Ask_file(const File_request& request) override {
-    QFileDialog dialog(Qt_window_of(request.owner), Qt_text(request.title),
+    QFileDialog dialog(Qt_window_of(request.owner), From_ansi(request.title),
                        QFile::decodeName(request.initial_folder.c_str()));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(!request.save && (request.flags & OFN_FILEMUSTEXIST) != 0

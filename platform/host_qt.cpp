@@ -18,22 +18,16 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/code_page.hpp"
 #include "platform/dialogs_qt.hpp"
 #include "platform/host.hpp"
 #include "platform/message_box.hpp"
+#include "platform/qt_text.hpp"
 #include "platform/windows.hpp"
 
 namespace lirko::platform::qt_host {
 namespace {
 
-// The program's texts are Windows-1252, not Latin-1: bytes 0x80-0x9F differ.
-QString From_ansi(std::string_view text) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(text.size()));
-  for (char byte : text) out.append(QChar(Ansi_to_utf16(byte)));
-  return out;
-}
+using qt_text::From_ansi;
 
 HWND Top_of(HWND window) {
   while (window != nullptr && GetParent(window) != nullptr) window = GetParent(window);
@@ -155,17 +149,10 @@ Qt_host& The_host() {
   return host;
 }
 
-// LF CR (the program's line break) shows as one break.
-QString Box_text(const std::string& text) {
-  QString out = From_ansi(text);
-  out.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
-  return out;
-}
-
 int Show_box(const Message_box& box) {
   QMessageBox dialog(The_host().Find(Top_of(box.owner)));
   dialog.setWindowTitle(From_ansi(box.caption));
-  dialog.setText(Box_text(box.text));
+  dialog.setText(From_ansi(box.text));
   dialog.setIcon((box.type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning
                  : (box.type & 0xF0) == MB_ICONINFORMATION ? QMessageBox::Information
                                                             : QMessageBox::NoIcon);
