@@ -199,15 +199,27 @@ bool Stays_in_folder(std::string_view name) {
          name.find("..") == std::string_view::npos;
 }
 
+// Capitals lowered as the skin list shows names: A to Z, and the accented capitals
+// of Latin-1 as UTF-8 writes them (all but the sign x).
+std::string Lowered(std::string_view text) {
+  std::string lower = conversions::Lower_Ascii(text);
+  for (std::size_t i = 0; i + 1 < lower.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(lower[i]);
+    const auto next = static_cast<unsigned char>(lower[i + 1]);
+    if (lead == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) lower[i + 1] = static_cast<char>(next + 0x20);
+  }
+  return lower;
+}
+
 // `name` in `folder` as the file system spells it: skin names are listed in lower
 // case, and skins made on systems that ignore case may spell their files otherwise.
 std::string Spelled_as_on_disk(const std::string& folder, const std::string& name) {
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::path(folder) / name, error)) return name;
-  const std::string lower = conversions::Lower_Ascii(name);
+  const std::string lower = Lowered(name);
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string found = entry.path().filename().string();
-    if (conversions::Lower_Ascii(found) == lower) return found;
+    if (Lowered(found) == lower) return found;
   }
   return name;
 }
@@ -399,17 +411,8 @@ constexpr std::array<std::string_view, resources_pkg::Bitmap_id_count - 1> defau
     "asc_v_h", "asc_v_c", "asc_v_b", "asc_v_curs_off", "asc_v_curs_on", "asc_v_curs_inval",
 };
 
-// A listed skin name: the file name without its extension, capitals lowered (A to Z,
-// and the accented capitals of Latin-1 as UTF-8 writes them, except the sign x).
-std::string Listed_name(std::string_view file_name) {
-  std::string name = conversions::Lower_Ascii(file_name.substr(0, file_name.size() - 4));
-  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(name[i]);
-    const auto next = static_cast<unsigned char>(name[i + 1]);
-    if (lead == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) name[i + 1] = static_cast<char>(next + 0x20);
-  }
-  return name;
-}
+// A listed skin name: the file name without its extension, capitals lowered.
+std::string Listed_name(std::string_view file_name) { return Lowered(file_name.substr(0, file_name.size() - 4)); }
 
 }  // namespace
 

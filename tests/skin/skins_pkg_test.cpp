@@ -233,7 +233,11 @@ TEST_F(Skin_file_test, Listed_skins_start_with_default_and_are_lowered_and_loada
   EXPECT_THROW(Skin_name(0), common_types::CONSTRAINT_ERROR);
 
   // The listed name finds the file and the bitmaps however they are spelled on disk.
-  EXPECT_TRUE(Load_skin("zeta", dir_.string()));
+  std::filesystem::create_directories(dir_ / "skins" / "\xC3\x89t\xC3\xA9");
+  Write_file("skins/\xC3\x89t\xC3\xA9/p.bmp", testing::Bmp().Bytes());
+  for (std::int32_t i = 2; i <= 4; ++i) {
+    EXPECT_TRUE(Load_skin(Skin_name(i), dir_.string())) << Skin_name(i);
+  }
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
 
