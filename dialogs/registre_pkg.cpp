@@ -15,7 +15,9 @@ namespace {
 
 using namespace platform;
 
-constexpr const char* key_path = "SOFTWARE\\Brevald\\Lirko";
+// Written with doubled separators, as the program has always passed it; the store
+// reads empty components as nothing.
+constexpr const char* key_path = R"(SOFTWARE\\Brevald\\Lirko)";
 constexpr int tries = 3;
 constexpr int wait_between_tries_ms = 100;
 constexpr DWORD text_buffer_size = 4096;
