@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "song/instruments_pkg.hpp"
 #include "support/log.hpp"
@@ -502,15 +503,11 @@ std::string Without_folders(const std::string& file_name) {
   return slash == std::string::npos ? file_name : file_name.substr(slash + 1);
 }
 
+// The new song takes the old one's place in one step, before anything that can fail
+// (reopening the output device raises a fatal error): the model never points into a
+// released song.
 void Replace_current(Prepared& next, const std::string& file_name, const Load_context& context) {
-  if (model.song) {
-    midifile_pkg::Free(model.song);
-    model.notes.clear();
-    model.bars.clear();
-    if (context.clear_bars) context.clear_bars();
-    Close_and_reopen_midi_output();
-  }
-  model.song = std::move(next.song);
+  std::unique_ptr<Song> old = std::exchange(model.song, std::move(next.song));
   model.length = next.length;
   model.lyrics_track = next.lyrics_track;
   model.lyric_cursor = next.lyric_cursor;
@@ -519,11 +516,16 @@ void Replace_current(Prepared& next, const std::string& file_name, const Load_co
   model.bars = std::move(next.bars);
   model.lowest = next.lowest;
   model.highest = next.highest;
+  model.song_name = Without_folders(file_name);
+  if (old) {
+    midifile_pkg::Free(old);
+    if (context.clear_bars) context.clear_bars();
+    Close_and_reopen_midi_output();
+  }
   Rewind();
   if (context.centre_on_range) context.centre_on_range(model.lowest, model.highest);
   Rebuild_velocity_tables();
   model.loaded = true;
-  model.song_name = Without_folders(file_name);
 }
 
 }  // namespace

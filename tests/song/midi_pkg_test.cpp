@@ -244,6 +244,23 @@ TEST_F(Song_test, A_failing_file_question_ends_in_a_box_and_never_leaves_load) {
   EXPECT_EQ(midi_pkg::Current_song(), good);
 }
 
+TEST_F(Song_test, A_failure_while_the_old_song_is_let_go_leaves_the_new_song_whole) {
+  // Reopening the output device can raise a fatal error; the model must not point
+  // into the released song when it does.
+  ASSERT_TRUE(Load("first.mid", testing::Midi_file({Tune()}, ms_division)));
+  Track_writer words;
+  words.Name("Words").Lyric(100, "la").End();
+  Write_file("second.kar", testing::Midi_file({Tune(), words}, ms_division));
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [&] { return Path("second.kar"); };
+  context.clear_bars = [] { throw common_types::FATAL_ERROR("device"); };
+  EXPECT_THROW(midi_pkg::Load(context), common_types::FATAL_ERROR);
+  ASSERT_NE(midi_pkg::Current_song(), nullptr);
+  EXPECT_EQ(midi_pkg::Song_Name(), "second.kar");
+  EXPECT_EQ(Melody_notes().size(), 3u);
+  EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{100, "la"}}));
+}
+
 TEST_F(Song_test, Long_songs_with_a_fine_division_convert_in_wide_arithmetic) {
   // 500 ms notes at 32767 ticks a quarter; an end 2^31 - 1 ticks in, about nine hours.
   const auto tune = Track_writer().Melody(0, {60}, 32767).End(0x7FFFFFFF - 32767);
