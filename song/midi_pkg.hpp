@@ -62,9 +62,11 @@ struct Load_context {
   std::function<void()> clear_bars;
 };
 
-// Asks for a file, reads it and makes it the current song. Every failure ends in
-// a message box and false; a refused or unreadable file leaves the current song
-// in memory (unplayable after a failed read). Never raises.
+// Asks for a file, reads it and makes it the current song. Every failure of the
+// question or of the file ends in a message box and false; a refused or unreadable
+// file leaves the current song in memory (unplayable after a failed read). Only a
+// fatal error of the steps that follow the swap (reopening the output device) goes
+// on to the caller, with the new song already whole in place.
 bool Load(const Load_context& context);
 
 // Every track's play cursor to its first event; the lyric cursor to the lyrics
