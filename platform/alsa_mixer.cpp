@@ -162,26 +162,28 @@ class Card_mixer final : public mixer_model::Backend {
     return {static_cast<DWORD>(bindings_.size()), type, name, mute ? 1u : full_scale};
   }
 
-  // A playback line: its volume and its mute, as the element has them.
-  Line Playback_line(snd_mixer_elem_t* e, DWORD component, const std::string& name) {
-    Line line{component, name, MIXERLINE_TARGETTYPE_UNDEFINED, {}, {}};
-    if (snd_mixer_selem_has_playback_volume(e))
-      line.controls.push_back(
-          Bind(e, Kind::playback_volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
-    if (snd_mixer_selem_has_playback_switch(e))
-      line.controls.push_back(
-          Bind(e, Kind::playback_mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
-    return line;
-  }
+  // Which side of an element a line shows: its volume and its mute, as the element has them.
+  struct Side {
+    int (*has_volume)(snd_mixer_elem_t*);
+    int (*has_switch)(snd_mixer_elem_t*);
+    Kind volume;
+    Kind mute;
+  };
+  static constexpr Side playback_side{snd_mixer_selem_has_playback_volume,
+                                      snd_mixer_selem_has_playback_switch,
+                                      Kind::playback_volume, Kind::playback_mute};
+  static constexpr Side capture_side{snd_mixer_selem_has_capture_volume,
+                                     snd_mixer_selem_has_capture_switch, Kind::capture_volume,
+                                     Kind::capture_mute};
 
-  Line Capture_line(snd_mixer_elem_t* e, DWORD component, const std::string& name) {
+  Line Element_line(snd_mixer_elem_t* e, const Side& side, DWORD component,
+                    const std::string& name) {
     Line line{component, name, MIXERLINE_TARGETTYPE_UNDEFINED, {}, {}};
-    if (snd_mixer_selem_has_capture_volume(e))
+    if (side.has_volume(e))
       line.controls.push_back(
-          Bind(e, Kind::capture_volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
-    if (snd_mixer_selem_has_capture_switch(e))
-      line.controls.push_back(
-          Bind(e, Kind::capture_mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
+          Bind(e, side.volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
+    if (side.has_switch(e))
+      line.controls.push_back(Bind(e, side.mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
     return line;
   }
 
@@ -189,29 +191,33 @@ class Card_mixer final : public mixer_model::Backend {
     snd_mixer_elem_t* speakers = Find(mixer_, "Master");
     if (speakers == nullptr) speakers = Find(mixer_, "Speaker");
     if (speakers != nullptr) {
-      Line line = Playback_line(speakers, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers");
+      Line line = Element_line(speakers, playback_side, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                               "Speakers");
       line.target = MIXERLINE_TARGETTYPE_WAVEOUT;
       if (auto* synth = Find(mixer_, "Synth"))
         line.sources.push_back(
-            Playback_line(synth, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "Synth"));
+            Element_line(synth, playback_side, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "Synth"));
       if (auto* pcm = Find(mixer_, "PCM"))
-        line.sources.push_back(Playback_line(pcm, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave"));
+        line.sources.push_back(
+            Element_line(pcm, playback_side, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave"));
       destinations_.push_back(std::move(line));
     }
     if (auto* headphone = Find(mixer_, "Headphone")) {
-      Line line = Playback_line(headphone, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, "Headphones");
+      Line line = Element_line(headphone, playback_side, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES,
+                               "Headphones");
       line.target = MIXERLINE_TARGETTYPE_WAVEOUT;
       destinations_.push_back(std::move(line));
     }
     Line recording{
         MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", MIXERLINE_TARGETTYPE_WAVEIN, {}, {}};
     if (auto* capture = Find(mixer_, "Capture"))
-      recording.controls = Capture_line(capture, 0, "Recording").controls;
+      recording.controls = Element_line(capture, capture_side, 0, "Recording").controls;
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr;
          e = snd_mixer_elem_next(e)) {
       const std::string name = snd_mixer_selem_get_name(e);
       if (name.find("Mic") != std::string::npos && snd_mixer_selem_has_capture_volume(e))
-        recording.sources.push_back(Capture_line(e, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, name));
+        recording.sources.push_back(
+            Element_line(e, capture_side, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, name));
     }
     if (!recording.controls.empty() || !recording.sources.empty())
       destinations_.push_back(std::move(recording));
