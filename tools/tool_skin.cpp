@@ -12,8 +12,6 @@
 #include "skin/bitmap_pkg.hpp"
 #include "skin/resources_pkg.hpp"
 #include "skin/skins_pkg.hpp"
-#include "support/debug_pkg.hpp"
-#include "support/log.hpp"
 
 namespace lirko::tools {
 namespace {
@@ -121,23 +119,23 @@ int Skin(Arguments arguments) {
     std::fputs(usage, stderr);
     return 2;
   }
-  log::Open();
-  debug_pkg::Read_Switches();
-  platform::Take_recorded_boxes();
-  const std::string install_folder = options->install_folder.value_or(registre_pkg::Get_Exedir());
-  const bool loaded = skins_pkg::Load_skin(options->name, install_folder);
-  for (const auto& box : platform::Take_recorded_boxes()) {
-    std::printf("%s: %s\n", box.caption.c_str(), Printable(box.text).c_str());
-  }
-  if (loaded) std::puts("OK");
-  int status = loaded ? 0 : 1;
-  if (options->sheet && !Write_sheet(*options->sheet)) {
-    std::fprintf(stderr, "lirko-tool skin: cannot write %s\n", options->sheet->c_str());
-    status = 2;
-  }
-  bitmap_pkg::Free_bitmaps();
-  log::Close();
-  return status;
+  return Like_the_program([&] {
+    platform::Take_recorded_boxes();
+    const std::string install_folder =
+        options->install_folder.value_or(registre_pkg::Get_Exedir());
+    const bool loaded = skins_pkg::Load_skin(options->name, install_folder);
+    for (const auto& box : platform::Take_recorded_boxes()) {
+      std::printf("%s: %s\n", box.caption.c_str(), Printable(box.text).c_str());
+    }
+    if (loaded) std::puts("OK");
+    int status = loaded ? 0 : 1;
+    if (options->sheet && !Write_sheet(*options->sheet)) {
+      std::fprintf(stderr, "lirko-tool skin: cannot write %s\n", options->sheet->c_str());
+      status = 2;
+    }
+    bitmap_pkg::Free_bitmaps();
+    return status;
+  });
 }
 
 }  // namespace lirko::tools

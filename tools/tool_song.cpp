@@ -8,7 +8,6 @@
 #include "platform/code_page.hpp"
 #include "platform/message_box.hpp"
 #include "song/midi_pkg.hpp"
-#include "support/debug_pkg.hpp"
 #include "support/log.hpp"
 #include "tools/json_writer.hpp"
 
@@ -247,11 +246,7 @@ int Song_report(Arguments arguments, std::string& report) {
     std::fputs(usage, stderr);
     return 2;
   }
-  log::Open();
-  debug_pkg::Read_Switches();
-  const int status = Load_and_report(*options, report);
-  log::Close();
-  return status;
+  return Like_the_program([&] { return Load_and_report(*options, report); });
 }
 
 int Song(Arguments arguments) {
