@@ -2,8 +2,8 @@
 // synthesizer (when a General MIDI SoundFont is there), the virtual MIDI output
 // (LIRKO_VIRTUAL_MIDI), then the ALSA sequencer ports that accept MIDI.
 //
-// Threads: any thread; midiOutShortMsg is meant for the timer thread and does
-// not allocate or wait on the synthesizer.
+// Threads: any thread; midiOutShortMsg is meant for the timer thread: it does not
+// allocate, and waits at most for the synthesizer to finish one 64-frame block.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,6 @@
 
 namespace lirko::platform {
 
-using UINT_PTR = std::uintptr_t;
-using DWORD_PTR = std::uintptr_t;
 struct Midi_out_device;
 using HMIDIOUT = Midi_out_device*;
 

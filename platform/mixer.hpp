@@ -17,8 +17,6 @@
 
 namespace lirko::platform {
 
-using UINT_PTR = std::uintptr_t;
-using DWORD_PTR = std::uintptr_t;
 struct Mixer_handle;
 using HMIXER = Mixer_handle*;
 using HMIXEROBJ = Mixer_handle*;

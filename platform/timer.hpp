@@ -9,7 +9,6 @@
 
 namespace lirko::platform {
 
-using DWORD_PTR = std::uintptr_t;
 using LPTIMECALLBACK = void (*)(UINT timer_id, UINT msg, DWORD_PTR user, DWORD_PTR dw1,
                                 DWORD_PTR dw2);
 

@@ -23,6 +23,8 @@ using HWND = Window*;
 struct Instance;
 using HINSTANCE = Instance*;
 using LONG_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using DWORD_PTR = std::uintptr_t;
 using ATOM = WORD;
 
 // Drawing objects: every kind converts to HGDIOBJ, as SelectObject expects.

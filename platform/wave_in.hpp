@@ -15,8 +15,6 @@
 
 namespace lirko::platform {
 
-using DWORD_PTR = std::uintptr_t;
-using UINT_PTR = std::uintptr_t;
 struct Wave_in_device;
 using HWAVEIN = Wave_in_device*;
 

@@ -26,6 +26,7 @@
 #include "platform/host_headless.hpp"
 #include "platform/host_qt.hpp"
 #include "platform/message_box.hpp"
+#include "tests/common/qt_host.hpp"
 #include "platform/windows.hpp"
 
 namespace lirko::platform {
@@ -343,10 +344,7 @@ class Dialog_box_under_qt : public Dialog_box {
  protected:
   void SetUp() override {
     Dialog_box::SetUp();
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    qt_host::Install(argc, argv);
+    testing::Install_qt_host();
   }
   void TearDown() override {
     Set_box_presenter(nullptr);

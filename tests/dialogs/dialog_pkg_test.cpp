@@ -19,6 +19,7 @@
 #include "platform/windows.hpp"
 #include "support/log.hpp"
 #include "support/utils_pkg.hpp"
+#include "tests/common/qt_host.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::dialog_pkg {
@@ -150,10 +151,7 @@ class Dialogs_under_qt : public Dialogs_test {
  protected:
   void SetUp() override {
     Dialogs_test::SetUp();
-    static int argc = 1;
-    static char name[] = "tests_dialogs";
-    static char* argv[] = {name, nullptr};
-    qt_host::Install(argc, argv);
+    testing::Install_qt_host();
     ShowWindow(main_, SW_SHOW);
   }
   void TearDown() override {

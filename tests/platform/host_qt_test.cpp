@@ -17,6 +17,7 @@
 #include "platform/host_qt.hpp"
 #include "platform/message_box.hpp"
 #include "platform/windows.hpp"
+#include "tests/common/qt_host.hpp"
 #include "tests/platform/window_fixture.hpp"
 
 namespace lirko::testing {
@@ -28,10 +29,7 @@ class Qt_host : public Window_test {
  protected:
   void SetUp() override {
     Window_test::SetUp();
-    static int argc = 1;
-    static char name[] = "tests_platform_ui";
-    static char* argv[] = {name, nullptr};
-    qt_host::Install(argc, argv);
+    testing::Install_qt_host();
   }
   void TearDown() override {
     Window_test::TearDown();
