@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/synth.hpp"
-#include "platform/timer.hpp"
+#include "platform/audio/backends/synth.hpp"
+#include "platform/audio/timer.hpp"
 
 namespace {
 

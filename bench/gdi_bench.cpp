@@ -2,8 +2,8 @@
 // copying a picture of the main window's minimum size (703 x 535).
 #include <benchmark/benchmark.h>
 
-#include "platform/gdi.hpp"
-#include "platform/text.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/text.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/gdi.hpp"
+#include "platform/ui/gdi.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "skin/skins_pkg.hpp"
 

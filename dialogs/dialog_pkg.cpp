@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "dialogs/registre_pkg.hpp"
-#include "platform/dialogs.hpp"
-#include "platform/files.hpp"
-#include "platform/message_box.hpp"
-#include "platform/windows.hpp"
+#include "platform/ui/dialogs.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/ui/windows.hpp"
 #include "support/common_types.hpp"
 #include "support/utils_pkg.hpp"
 

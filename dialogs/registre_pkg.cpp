@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/files.hpp"
-#include "platform/registry.hpp"
+#include "platform/base/files.hpp"
+#include "platform/system/registry.hpp"
 #include "support/debug_pkg.hpp"
 #include "support/log.hpp"
 #include "support/utils_pkg.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.hpp"
+#include "platform/system/code_page.hpp"
 #include "support/common_types.hpp"
 
 namespace lirko::template_pkg {

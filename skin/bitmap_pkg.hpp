@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gdi.hpp"
+#include "platform/ui/gdi.hpp"
 #include "skin/resources_pkg.hpp"
 
 namespace lirko::bitmap_pkg {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/text.hpp"
+#include "platform/ui/text.hpp"
 #include "skin/picture_painter.hpp"
 #include "support/common_types.hpp"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/gdi.hpp"
+#include "platform/ui/gdi.hpp"
 
 namespace lirko::resources_pkg {
 

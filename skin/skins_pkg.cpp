@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "platform/files.hpp"
-#include "platform/folders.hpp"
+#include "platform/base/files.hpp"
+#include "platform/system/folders.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "skin/resources_pkg.hpp"
 #include "support/byte_io.hpp"

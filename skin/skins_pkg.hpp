@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gdi.hpp"
+#include "platform/ui/gdi.hpp"
 
 namespace lirko::skins_pkg {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/files.hpp"
+#include "platform/base/files.hpp"
 #include "support/common_types.hpp"
 
 namespace lirko::byte_io {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.hpp"
+#include "platform/base/clock.hpp"
 #include "support/common_types.hpp"
 
 namespace lirko::log {

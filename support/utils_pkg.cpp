@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "platform/error_texts.hpp"
-#include "platform/files.hpp"
-#include "platform/message_box.hpp"
+#include "platform/base/error_texts.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
 #include "support/common_types.hpp"
 #include "support/conversions.hpp"
 #include "support/log.hpp"

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/types.hpp"
+#include "platform/base/types.hpp"
 
 namespace lirko::utils_pkg {
 

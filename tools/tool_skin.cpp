@@ -5,10 +5,10 @@
 #include <string>
 
 #include "dialogs/registre_pkg.hpp"
-#include "platform/gdi.hpp"
-#include "platform/message_box.hpp"
-#include "platform/png_writer.hpp"
-#include "platform/text.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/ui/png_writer.hpp"
+#include "platform/ui/text.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "skin/resources_pkg.hpp"
 #include "skin/skins_pkg.hpp"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/code_page.hpp"
-#include "platform/message_box.hpp"
+#include "platform/system/code_page.hpp"
+#include "platform/base/message_box.hpp"
 #include "song/midi_pkg.hpp"
 #include "support/log.hpp"
 #include "tools/json_writer.hpp"

@@ -9,7 +9,7 @@
 #include <source_location>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/base/files.hpp"
 #include "support/byte_io.hpp"
 #include "support/common_types.hpp"
 #include "support/debug_pkg.hpp"

@@ -2,7 +2,7 @@
 // every test); Qt keeps the arguments it is given for its whole life.
 #pragma once
 
-#include "platform/host_qt.hpp"
+#include "platform/ui/hosts/host_qt.hpp"
 
 namespace lirko::testing {
 

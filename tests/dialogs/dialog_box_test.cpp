@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "dialogs/template_pkg.hpp"
-#include "platform/dialogs.hpp"
-#include "platform/dialogs_qt.hpp"
-#include "platform/files.hpp"
-#include "platform/host_headless.hpp"
-#include "platform/host_qt.hpp"
-#include "platform/message_box.hpp"
+#include "platform/ui/dialogs.hpp"
+#include "platform/ui/hosts/dialogs_qt.hpp"
+#include "platform/base/files.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/hosts/host_qt.hpp"
+#include "platform/base/message_box.hpp"
 #include "tests/common/qt_host.hpp"
-#include "platform/windows.hpp"
+#include "platform/ui/windows.hpp"
 
 namespace lirko::platform {
 namespace {

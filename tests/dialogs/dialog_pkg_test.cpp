@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "dialogs/registre_pkg.hpp"
-#include "platform/dialog_template.hpp"
-#include "platform/dialogs.hpp"
-#include "platform/host_headless.hpp"
-#include "platform/host_qt.hpp"
-#include "platform/message_box.hpp"
-#include "platform/windows.hpp"
+#include "platform/system/dialog_template.hpp"
+#include "platform/ui/dialogs.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/hosts/host_qt.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/ui/windows.hpp"
 #include "support/log.hpp"
 #include "support/utils_pkg.hpp"
 #include "tests/common/qt_host.hpp"

@@ -1,5 +1,5 @@
 // The dialog manager reads back exactly what the template builder writes.
-#include "platform/dialog_template.hpp"
+#include "platform/system/dialog_template.hpp"
 
 #include <gtest/gtest.h>
 

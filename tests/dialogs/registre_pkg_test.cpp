@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/registry.hpp"
+#include "platform/system/registry.hpp"
 #include "support/debug_pkg.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"

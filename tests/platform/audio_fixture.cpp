@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "platform/sim_clock.hpp"
+#include "platform/audio/sim_clock.hpp"
 
 namespace lirko::testing {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/code_page.hpp"
+#include "platform/system/code_page.hpp"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 
-#include "platform/files.hpp"
+#include "platform/base/files.hpp"
 
 namespace lirko::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dialog_template.hpp"
+#include "platform/system/dialog_template.hpp"
 
 #include <gtest/gtest.h>
 

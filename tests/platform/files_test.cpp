@@ -1,4 +1,4 @@
-#include "platform/files.hpp"
+#include "platform/base/files.hpp"
 
 #include <gtest/gtest.h>
 

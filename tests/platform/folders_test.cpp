@@ -1,4 +1,4 @@
-#include "platform/folders.hpp"
+#include "platform/system/folders.hpp"
 
 #include <gtest/gtest.h>
 

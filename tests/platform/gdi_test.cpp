@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.hpp"
-#include "platform/host_headless.hpp"
-#include "platform/windows.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/windows.hpp"
 #include "tests/platform/window_fixture.hpp"
 
 namespace lirko::testing {

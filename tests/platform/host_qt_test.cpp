@@ -11,12 +11,12 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/gdi.hpp"
-#include "platform/host.hpp"
-#include "platform/host_headless.hpp"
-#include "platform/host_qt.hpp"
-#include "platform/message_box.hpp"
-#include "platform/windows.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/internal/host.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/hosts/host_qt.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/ui/windows.hpp"
 #include "tests/common/qt_host.hpp"
 #include "tests/platform/window_fixture.hpp"
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/files.hpp"
-#include "platform/windows.hpp"
+#include "platform/base/files.hpp"
+#include "platform/ui/windows.hpp"
 #include "tests/platform/window_fixture.hpp"
 
 namespace lirko::testing {

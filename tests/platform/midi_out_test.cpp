@@ -1,4 +1,4 @@
-#include "platform/midi_out.hpp"
+#include "platform/audio/midi_out.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error_texts.hpp"
-#include "platform/sim_clock.hpp"
-#include "platform/synth.hpp"
+#include "platform/base/error_texts.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/audio/backends/synth.hpp"
 #include "tests/platform/audio_fixture.hpp"
 
 namespace lirko::testing {

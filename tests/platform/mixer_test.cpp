@@ -1,4 +1,4 @@
-#include "platform/mixer.hpp"
+#include "platform/audio/mixer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/error_texts.hpp"
-#include "platform/wave_in.hpp"
+#include "platform/base/error_texts.hpp"
+#include "platform/audio/wave_in.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/platform/window_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/process.hpp"
+#include "platform/system/process.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.hpp"
+#include "platform/base/files.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::platform {

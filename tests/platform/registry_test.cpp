@@ -1,4 +1,4 @@
-#include "platform/registry.hpp"
+#include "platform/system/registry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/base/files.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::platform {

@@ -1,4 +1,4 @@
-#include "platform/shell.hpp"
+#include "platform/system/shell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <numeric>
 #include <string>
 
-#include "platform/gdi.hpp"
-#include "platform/text.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/text.hpp"
 
 namespace lirko::testing {
 namespace {

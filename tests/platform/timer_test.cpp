@@ -1,4 +1,4 @@
-#include "platform/timer.hpp"
+#include "platform/audio/timer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/error_texts.hpp"
-#include "platform/sim_clock.hpp"
-#include "platform/windows.hpp"
+#include "platform/base/error_texts.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/ui/windows.hpp"
 #include "tests/platform/window_fixture.hpp"
 
 namespace lirko::testing {

@@ -1,4 +1,4 @@
-#include "platform/wave_in.hpp"
+#include "platform/audio/wave_in.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/alsa_audio.hpp"
-#include "platform/error_texts.hpp"
-#include "platform/sim_clock.hpp"
-#include "platform/timer.hpp"
-#include "platform/virtual_mic.hpp"
+#include "platform/audio/backends/alsa_audio.hpp"
+#include "platform/base/error_texts.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/audio/timer.hpp"
+#include "platform/audio/backends/virtual_mic.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/platform/window_fixture.hpp"
 

@@ -1,7 +1,7 @@
 #include "tests/platform/window_fixture.hpp"
 
-#include "platform/gdi.hpp"
-#include "platform/host_headless.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
 
 namespace lirko::testing {
 

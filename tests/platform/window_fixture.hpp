@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows.hpp"
+#include "platform/ui/windows.hpp"
 
 namespace lirko::testing {
 

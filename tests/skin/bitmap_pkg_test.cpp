@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/gdi.hpp"
-#include "platform/message_box.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/base/message_box.hpp"
 #include "support/byte_io.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.hpp"
+#include "platform/base/message_box.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"

@@ -5,7 +5,7 @@
 
 #include <tuple>
 
-#include "platform/message_box.hpp"
+#include "platform/base/message_box.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/error_texts.hpp"
-#include "platform/files.hpp"
-#include "platform/message_box.hpp"
+#include "platform/base/error_texts.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"

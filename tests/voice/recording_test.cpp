@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.hpp"
+#include "platform/base/message_box.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "voice/process_pkg.hpp"
 #include "voice/wavefile_pkg.hpp"

@@ -1,0 +1,125 @@
+#include "platform/system/process.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/base/files.hpp"
+
+namespace lirko::platform {
+namespace {
+
+// The program's module handle points at this byte; nothing reads it.
+char the_program = 0;
+const HINSTANCE program_handle = reinterpret_cast<HINSTANCE>(&the_program);
+
+std::string Read_program_path() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  return path;
+}
+
+const std::string& Program_path() {
+  static const std::string path = Read_program_path();
+  return path;
+}
+
+// Copies `text` and a NUL into `buffer` when it fits; true when it did.
+bool Copy_with_nul(const std::string& text, char* buffer, DWORD size) {
+  if (buffer == nullptr || text.size() >= size) return false;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return true;
+}
+
+// Nice values by priority class; a negative one needs the right to raise.
+int Nice_of(DWORD priority_class) {
+  switch (priority_class) {
+    case IDLE_PRIORITY_CLASS: return 19;
+    case BELOW_NORMAL_PRIORITY_CLASS: return 5;
+    case NORMAL_PRIORITY_CLASS: return 0;
+    case ABOVE_NORMAL_PRIORITY_CLASS: return -5;
+    case HIGH_PRIORITY_CLASS: return -10;
+    case REALTIME_PRIORITY_CLASS: return -20;
+    default: return 100;
+  }
+}
+
+// The lowest nice value this process may take: RLIMIT_NICE allows 20 - limit.
+int Lowest_allowed_nice() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NICE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -20;
+  return 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
+}
+
+}  // namespace
+
+HINSTANCE GetModuleHandleA(const char* name) {
+  if (name != nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return program_handle;
+}
+
+DWORD GetModuleFileNameA(HINSTANCE module, char* buffer, DWORD size) {
+  if (module != nullptr && module != program_handle) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  const std::string& path = Program_path();
+  if (Copy_with_nul(path, buffer, size)) return static_cast<DWORD>(path.size());
+  if (buffer != nullptr && size > 0) {
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = '\0';
+  }
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
+}
+
+const char* Module_folder() {
+  static const std::string folder = Program_path().substr(0, Program_path().rfind('/'));
+  return folder.c_str();
+}
+
+BOOL SetPriorityClass(DWORD priority_class) {
+  const int wanted = Nice_of(priority_class);
+  if (wanted == 100) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, 0);
+  if (errno != 0) return TRUE;
+  // Lowering needs no right; raising may be refused, then we take what the limit allows.
+  if (::setpriority(PRIO_PROCESS, 0, wanted) != 0 && wanted < current) {
+    const int allowed = std::max(wanted, Lowest_allowed_nice());
+    if (allowed < current) ::setpriority(PRIO_PROCESS, 0, allowed);
+  }
+  return TRUE;
+}
+
+DWORD GetCurrentDirectoryA(DWORD size, char* buffer) {
+  std::string path(4096, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) {
+    SetLastError(Error_from_errno(errno));
+    return 0;
+  }
+  path.resize(std::strlen(path.c_str()));
+  if (Copy_with_nul(path, buffer, size)) return static_cast<DWORD>(path.size());
+  return static_cast<DWORD>(path.size() + 1);
+}
+
+BOOL SetCurrentDirectoryA(const char* path) {
+  if (path == nullptr || ::chdir(path) != 0) {
+    SetLastError(path == nullptr ? ERROR_INVALID_PARAMETER : Error_from_errno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace lirko::platform

@@ -1,0 +1,72 @@
+#include "platform/ui/hosts/host_headless.hpp"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/internal/host.hpp"
+#include "platform/ui/png_writer.hpp"
+#include "platform/ui/windows.hpp"
+
+namespace lirko::platform::headless {
+namespace {
+
+class Headless_host : public Host {
+ public:
+  void Shown(HWND, bool) override {}
+  void Placed(HWND) override {}
+  void Destroyed(HWND) override {}
+  void Present(HWND) override {}
+  void Wait() override {
+    std::unique_lock guard(lock_);
+    woken_.wait(guard, [&] { return wake_; });
+    wake_ = false;
+  }
+  void Wake() override {
+    std::lock_guard guard(lock_);
+    wake_ = true;
+    woken_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable woken_;
+  bool wake_ = false;
+};
+
+}  // namespace
+
+void Install() {
+  static Headless_host host;
+  Set_host(&host);
+}
+
+void Mouse_move(HWND top, int x, int y) { Input_mouse(top, WM_MOUSEMOVE, x, y); }
+void Mouse_down(HWND top, int x, int y) { Input_mouse(top, WM_LBUTTONDOWN, x, y); }
+void Mouse_up(HWND top, int x, int y) { Input_mouse(top, WM_LBUTTONUP, x, y); }
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_QUIT) return;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  Present_changed_windows();
+}
+
+COLORREF Pixel(HWND top, int x, int y) {
+  const Surface* picture = Window_picture(top);
+  if (picture == nullptr || x < 0 || y < 0 || x >= picture->width || y >= picture->height) {
+    return CLR_INVALID;
+  }
+  return Colour_of(picture->Pixel(x, y));
+}
+
+bool Save_png(HWND top, const std::string& path) {
+  const Surface* picture = Window_picture(top);
+  return picture != nullptr && Write_png(*picture, path);
+}
+
+}  // namespace lirko::platform::headless

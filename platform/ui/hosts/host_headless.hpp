@@ -1,0 +1,31 @@
+// The headless host: no display. Top-level windows live only as pictures;
+// tests feed mouse input and read pixels (or save a PNG while debugging).
+// Message boxes stay recorded (see message_box.hpp).
+//
+// Threads: main thread, except that the waiting loop can be woken from any thread.
+#pragma once
+
+#include <string>
+
+#include "platform/base/types.hpp"
+
+namespace lirko::platform::headless {
+
+// Makes the headless host the current one (idempotent).
+void Install();
+
+// Mouse input at client coordinates of a top-level window, as a user would
+// give it; the messages reach windows through the queue.
+void Mouse_move(HWND top, int x, int y);
+void Mouse_down(HWND top, int x, int y);
+void Mouse_up(HWND top, int x, int y);
+
+// Dispatches every queued and paint message until the queue is empty (a quit
+// message is left in place and ends the pumping).
+void Pump();
+
+// A pixel of a top-level window's picture (CLR_INVALID outside it).
+COLORREF Pixel(HWND top, int x, int y);
+bool Save_png(HWND top, const std::string& path);
+
+}  // namespace lirko::platform::headless
