@@ -73,7 +73,9 @@ TEST_F(Tool_pitch_test, Prints_the_hops_then_each_analysed_buffer) {
              &amplitude)) {
       // The first hop starts at the file's sample 511 (46 ms); the clock runs three
       // buffers (1536 samples, 139 ms) ahead of the file.
-      if (previous_t == 0) EXPECT_EQ(t, 186);
+      if (previous_t == 0) {
+        EXPECT_EQ(t, 186);
+      }
       EXPECT_GT(t, previous_t);
       previous_t = t;
       ++hops_before;
