@@ -15,7 +15,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-run: build
+# What `make run` starts, and so all it builds: the program once app/ exists, else the inspector.
+PROGRAM := $(if $(wildcard app/CMakeLists.txt),lirko,lirko-tool)
+
+run: configure
+	@cmake --build $(BUILD) --target $(PROGRAM)
 	@scripts/run-program $(BUILD)
 
 test: build

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/common_types.hpp"
@@ -16,76 +18,110 @@
 namespace lirko::tools {
 namespace {
 
-struct Recording {
-  std::int32_t rate = 0;
-  std::vector<std::int16_t> samples;
-};
+// The largest file read whole: about 50 minutes at 44100 Hz.
+constexpr std::uint64_t largest_file = 256u << 20;
+constexpr std::uint16_t pcm = 1, extensible = 0xFFFE;
+// The sub-format GUID of extensible PCM after its first two bytes (the format tag).
+constexpr std::uint8_t pcm_guid_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr const char* conversion = "; convert it with: sox IN.wav -b 16 -c 1 -r 44100 OUT.wav";
 
 // A file the command cannot analyse; the text says why.
 struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::uint32_t Little_endian(const std::string& bytes, std::size_t at, int count) {
+using Bytes = std::span<const std::uint8_t>;
+
+std::uint32_t Little_endian(Bytes bytes, std::size_t at, int count) {
   std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) {
-    value = value * 256 + static_cast<std::uint8_t>(bytes[at + i]);
-  }
+  for (int i = count - 1; i >= 0; --i) value = value * 256 + bytes[at + i];
   return value;
 }
 
-void Check_format(const std::string& bytes, std::size_t at, std::size_t size, Recording& r) {
-  if (size < 16) throw Refused("the format chunk is too short");
-  const auto format = Little_endian(bytes, at, 2);
-  const auto channels = Little_endian(bytes, at + 2, 2);
-  const auto rate = Little_endian(bytes, at + 4, 4);
-  const auto bits = Little_endian(bytes, at + 14, 2);
-  if (format != 1 || channels != 1 || bits != 16) {
-    throw Refused("not 16-bit mono PCM (format " + std::to_string(format) + ", " +
-                  std::to_string(channels) + " channels, " + std::to_string(bits) + " bits)");
+bool Is_named(Bytes bytes, std::size_t at, std::string_view name) {
+  return std::equal(name.begin(), name.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Samples in one capture buffer at `rate`, as the microphone delivers them.
+std::size_t Buffer_samples(std::int32_t rate) { return rate == 44100 ? 2048 : rate == 22050 ? 1024 : 512; }
+
+// The format tag of a "fmt " chunk; an extensible header gives its sub-format's,
+// 0 when the sub-format is not one of the tagged ones.
+std::uint32_t Format_tag(Bytes fmt) {
+  const std::uint32_t tag = Little_endian(fmt, 0, 2);
+  if (tag != extensible) return tag;
+  if (fmt.size() < 40 || Little_endian(fmt, 16, 2) < 22 ||
+      !std::equal(std::begin(pcm_guid_tail), std::end(pcm_guid_tail), fmt.begin() + 26)) {
+    return 0;
+  }
+  return Little_endian(fmt, 24, 2);
+}
+
+std::string Format_name(Bytes fmt) {
+  const std::uint32_t tag = Format_tag(fmt);
+  const std::string name = tag == 0 ? "unknown" : std::to_string(tag);
+  return Little_endian(fmt, 0, 2) == extensible ? "extensible, sub-format " + name : "format " + name;
+}
+
+// The rate of a "fmt " chunk that describes 16-bit mono PCM at a capture rate.
+std::int32_t Rate_of(Bytes fmt) {
+  if (fmt.size() < 16) throw Refused("the format chunk is too short (" + std::to_string(fmt.size()) + " bytes)");
+  const auto channels = Little_endian(fmt, 2, 2);
+  const auto rate = Little_endian(fmt, 4, 4);
+  const auto bits = Little_endian(fmt, 14, 2);
+  if (Format_tag(fmt) != pcm || channels != 1 || bits != 16) {
+    throw Refused("not 16-bit mono PCM (" + Format_name(fmt) + ", " + std::to_string(channels) + " channels, " +
+                  std::to_string(bits) + " bits)" + conversion);
   }
   if (rate != 11025 && rate != 22050 && rate != 44100) {
-    throw Refused("sampling rate " + std::to_string(rate) + " Hz (11025, 22050 or 44100 expected)");
+    throw Refused("sampling rate " + std::to_string(rate) + " Hz (11025, 22050 or 44100 expected)" + conversion);
   }
-  r.rate = static_cast<std::int32_t>(rate);
+  return static_cast<std::int32_t>(rate);
 }
 
-// The samples of a data chunk; a chunk cut short by the end of the file gives
-// what is there.
-void Take_samples(const std::string& bytes, std::size_t at, std::size_t size, Recording& r) {
-  const std::size_t available = std::min(size, bytes.size() - at);
-  for (std::size_t i = 0; i + 1 < available; i += 2) {
-    r.samples.push_back(static_cast<std::int16_t>(Little_endian(bytes, at + i, 2)));
-  }
-}
-
-Recording Read_wave(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  if (!file) throw Refused("cannot open the file");
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-    throw Refused("not a WAVE file");
-  }
-  Recording r;
-  bool have_data = false;
+// Walks the chunks after the RIFF header up to the first data chunk.
+Wave_reading Chunks(Bytes bytes) {
+  Wave_reading r;
   for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    const std::string id = bytes.substr(at, 4);
-    const std::size_t size = Little_endian(bytes, at + 4, 4);
+    const std::uint32_t size = Little_endian(bytes, at + 4, 4);
+    const bool fmt = Is_named(bytes, at, "fmt "), data = Is_named(bytes, at, "data");
     at += 8;
-    if (id == "fmt ") {
-      if (size > bytes.size() - at) throw Refused("the format chunk is cut short");
-      Check_format(bytes, at, size, r);
-    } else if (id == "data") {
+    const std::size_t left = bytes.size() - at;
+    if (fmt) {
+      if (size > left) throw Refused("the format chunk is cut short");
+      r.rate = Rate_of(bytes.subspan(at, size));
+    } else if (data) {
       if (r.rate == 0) throw Refused("the data come before the format");
-      Take_samples(bytes, at, size, r);
-      have_data = true;
+      r.samples = bytes.subspan(at, std::min<std::size_t>(size, left) / 2 * 2);
+      return r;
     }
-    if (size > bytes.size() - at) break;
-    at += size + size % 2;  // chunks keep an even length
+    const std::uint64_t step = std::uint64_t{size} + size % 2;  // chunks keep an even length
+    if (step >= left) break;
+    at += static_cast<std::size_t>(step);
   }
-  if (r.rate == 0) throw Refused("no format chunk");
-  if (!have_data) throw Refused("no data chunk");
-  return r;
+  throw Refused(r.rate == 0 ? "no format chunk" : "no data chunk");
+}
+
+void Check_length(const Wave_reading& r) {
+  const std::size_t n = Buffer_samples(r.rate), count = r.samples.size() / 2;
+  if (count < 2 * n) {
+    throw Refused(std::to_string(count) + " samples, fewer than two capture buffers of " + std::to_string(n) +
+                  " at " + std::to_string(r.rate) + " Hz: the first only moves the clock, so nothing is analysed");
+  }
+}
+
+std::vector<std::uint8_t> Read_file(const std::string& name) {
+  std::ifstream file(name, std::ios::binary | std::ios::ate);
+  if (!file) throw Refused("cannot open the file");
+  const std::streamoff size = file.tellg();
+  if (size < 0 || static_cast<std::uint64_t>(size) > largest_file) {
+    throw Refused("cannot be read whole (more than " + std::to_string(largest_file >> 20) + " MiB, or not a file)");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  file.seekg(0);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) throw Refused("cannot read the file");
+  return bytes;
 }
 
 void Print_hop(const process_pkg::Hop& hop) {
@@ -100,22 +136,23 @@ void Print_block(std::size_t index, const process_pkg::Block_result& b) {
       index, b.level, b.frequency, b.note, b.octave, b.highlight);
 }
 
-// Feeds the samples in capture buffers of B / 2 samples, as the capture handler
-// does after a start: the first buffer only moves the clock.
-void Analyse(const Recording& r) {
-  const std::int32_t block_length = r.rate == 44100 ? 4096 : r.rate == 22050 ? 2048 : 1024;
+// Feeds the samples in capture buffers, as the capture handler does after a
+// start: the first buffer only moves the clock.
+void Analyse(const Wave_reading& r) {
+  const std::size_t n = Buffer_samples(r.rate);
   data_pkg::Init();
-  process_pkg::Init_analysis(r.rate, block_length);
+  process_pkg::Init_analysis(r.rate, static_cast<std::int32_t>(2 * n));
   process_pkg::Connections connections;
   connections.hop = Print_hop;
   process_pkg::Connect(connections);
-  const std::span<const std::int16_t> all(r.samples);
-  const std::size_t n = static_cast<std::size_t>(block_length / 2);
+  std::vector<std::int16_t> buffer(n);
   // Only whole buffers: the capture never hands out the few samples left at the end.
-  for (std::size_t index = 0; (index + 1) * n <= all.size(); ++index) {
-    const auto buffer = all.subspan(index * n, n);
-    process_pkg::Advance_clock(static_cast<std::int32_t>(buffer.size()));
+  for (std::size_t index = 0; (index + 1) * n * 2 <= r.samples.size(); ++index) {
+    process_pkg::Advance_clock(static_cast<std::int32_t>(n));
     if (index == 0) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      buffer[i] = static_cast<std::int16_t>(Little_endian(r.samples, (index * n + i) * 2, 2));
+    }
     try {
       process_pkg::Add_samples(buffer);
       process_pkg::Analyse_block(process_pkg::Level(buffer));
@@ -129,6 +166,11 @@ void Analyse(const Recording& r) {
   process_pkg::Connect({});
 }
 
+int Refuse(const std::string& name, const std::string& why) {
+  std::fprintf(stderr, "lirko-tool pitch: %s: %s\n", name.c_str(), why.c_str());
+  return 1;
+}
+
 }  // namespace
 
 int Pitch(Arguments arguments) {
@@ -138,12 +180,27 @@ int Pitch(Arguments arguments) {
   }
   const std::string name(arguments[0]);
   try {
-    Analyse(Read_wave(name));
+    const std::vector<std::uint8_t> bytes = Read_file(name);
+    const Wave_reading wave = Read_wave(bytes);
+    if (!wave.refusal.empty()) return Refuse(name, wave.refusal);
+    Analyse(wave);
   } catch (const Refused& refusal) {
-    std::fprintf(stderr, "lirko-tool pitch: %s: %s\n", name.c_str(), refusal.what());
-    return 1;
+    return Refuse(name, refusal.what());
   }
   return 0;
+}
+
+Wave_reading Read_wave(std::span<const std::uint8_t> bytes) {
+  try {
+    if (bytes.size() < 12 || !Is_named(bytes, 0, "RIFF") || !Is_named(bytes, 8, "WAVE")) {
+      throw Refused("not a WAVE file");
+    }
+    Wave_reading r = Chunks(bytes);
+    Check_length(r);
+    return r;
+  } catch (const Refused& refusal) {
+    return {refusal.what(), 0, {}};
+  }
 }
 
 }  // namespace lirko::tools

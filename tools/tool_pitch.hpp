@@ -2,13 +2,32 @@
 // and prints what it measures, as JSON lines.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "tools/lirko_tool.hpp"
 
 namespace lirko::tools {
 
 // Prints one line per 15-ms hop and one per analysed capture buffer to standard
-// output; returns 0, 1 for a file that is not a 16-bit mono PCM WAVE file at
-// 11025, 22050 or 44100 Hz, 2 for wrong arguments.
+// output; returns 0, 1 for a file it cannot analyse (not a 16-bit mono PCM WAVE
+// file at 11025, 22050 or 44100 Hz, or shorter than two capture buffers), 2 for
+// wrong arguments.
 int Pitch(Arguments arguments);
+
+// What the command takes from a WAVE file, or why it refuses it.
+struct Wave_reading {
+  std::string refusal;                    // empty when the file is accepted
+  std::int32_t rate = 0;                  // 11025, 22050 or 44100
+  std::span<const std::uint8_t> samples;  // 16-bit little-endian mono, within the bytes read
+};
+
+// Reads a whole WAVE file held in memory: the "fmt " chunk (plain PCM, or the
+// extensible header with the PCM sub-format) and the first "data" chunk after it;
+// a data chunk cut short by the end of the bytes gives what is there. Whatever
+// sizes the header claims, it reads no byte outside `bytes`, visits each chunk
+// once and allocates nothing but the refusal text. Any thread.
+Wave_reading Read_wave(std::span<const std::uint8_t> bytes);
 
 }  // namespace lirko::tools

@@ -7,6 +7,7 @@
 #include "dialogs/registre_pkg.hpp"
 #include "platform/ui/gdi.hpp"
 #include "platform/base/message_box.hpp"
+#include "platform/system/registry.hpp"
 #include "platform/ui/png_writer.hpp"
 #include "platform/ui/text.hpp"
 #include "skin/bitmap_pkg.hpp"
@@ -111,6 +112,17 @@ bool Write_sheet(const std::string& path) {
   return written;
 }
 
+// Without an installation folder every skin file is looked for in /skins.
+void Explain_missing_exedir() {
+  std::fprintf(stderr,
+               "lirko-tool skin: the installation folder (the setting \"Exedir\") is not set.\n"
+               "Give --exedir DIR, DIR being the folder that holds skins/, or set it in %s, a settings file:\n"
+               "    lirko-registry 1\n"
+               "    key \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
+               "    value \"Exedir\" REG_SZ \"DIR\"\n",
+               platform::Registry_defaults_path().c_str());
+}
+
 }  // namespace
 
 int Skin(Arguments arguments) {
@@ -128,6 +140,7 @@ int Skin(Arguments arguments) {
       std::printf("%s: %s\n", box.caption.c_str(), Printable(box.text).c_str());
     }
     if (loaded) std::puts("OK");
+    if (!loaded && install_folder.empty()) Explain_missing_exedir();
     int status = loaded ? 0 : 1;
     if (options->sheet && !Write_sheet(*options->sheet)) {
       std::fprintf(stderr, "lirko-tool skin: cannot write %s\n", options->sheet->c_str());

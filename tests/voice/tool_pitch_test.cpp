@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tests/common/temp_dir.hpp"
+#include "tools/tool_pitch.hpp"
 #include "voice/process_pkg.hpp"
 
 namespace lirko {
@@ -18,15 +20,17 @@ class Tool_pitch_test : public testing::Temp_dir_test {
   struct Result {
     int status;
     std::vector<std::string> lines;
+    std::string errors;
   };
 
   Result Run(const std::string& file) {
-    const std::string command = std::string(LIRKO_TOOL) + " pitch '" + file + "' 2>/dev/null";
+    const std::string command = std::string(LIRKO_TOOL) + " pitch '" + file + "' 2>" + Path("errors.txt");
     std::FILE* pipe = ::popen(command.c_str(), "r");
     Result result{};
     char line[512];
     while (std::fgets(line, sizeof line, pipe) != nullptr) result.lines.emplace_back(line);
     result.status = WEXITSTATUS(::pclose(pipe));
+    result.errors = Read_file("errors.txt");
     return result;
   }
 
@@ -67,6 +71,11 @@ TEST_F(Tool_pitch_test, Prints_the_hops_then_each_analysed_buffer) {
     int t, raw, smoothed, amplitude;
     if (Scan(line, R"({"t": %d, "raw": %d, "smoothed": %d, "amplitude": %d})", &t, &raw, &smoothed,
              &amplitude)) {
+      // The first hop starts at the file's sample 511 (46 ms); the clock runs three
+      // buffers (1536 samples, 139 ms) ahead of the file.
+      if (previous_t == 0) {
+        EXPECT_EQ(t, 186);
+      }
       EXPECT_GT(t, previous_t);
       previous_t = t;
       ++hops_before;
@@ -93,13 +102,125 @@ TEST_F(Tool_pitch_test, Prints_the_hops_then_each_analysed_buffer) {
   EXPECT_EQ(expected_block, 12);
 }
 
-TEST_F(Tool_pitch_test, Refuses_what_is_not_16_bit_mono_at_a_capture_rate) {
+TEST_F(Tool_pitch_test, Refuses_what_it_cannot_analyse_and_says_why) {
   Record("a4_48k", 48000, 2, 440.0);  // written with the analysis set to 48000 Hz
+  Record("short", 11025, 1, 440.0);
   Write_file("text.wav", "RIFF....WAVEjunk");
-  for (const std::string name : {"a4_48k.wav", "text.wav", "missing.wav"}) {
-    const Result result = Run(Path(name));
-    EXPECT_EQ(result.status, 1) << name;
-    EXPECT_TRUE(result.lines.empty()) << name;
+  const struct {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"a4_48k.wav", "sampling rate 48000 Hz (11025, 22050 or 44100 expected); convert it with: sox IN.wav"},
+      {"short.wav", "512 samples, fewer than two capture buffers of 512 at 11025 Hz"},
+      {"text.wav", "no format chunk"},
+      {"missing.wav", "cannot open the file"},
+  };
+  for (const auto& c : cases) {
+    const Result result = Run(Path(c.name));
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_TRUE(result.lines.empty()) << c.name;
+    EXPECT_EQ(result.errors.find("lirko-tool pitch: " + Path(c.name) + ": "), 0u) << result.errors;
+    EXPECT_NE(result.errors.find(c.says), std::string::npos) << result.errors;
+  }
+}
+
+// ---- The WAVE reading on bytes in memory.
+
+std::string Number(std::uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i, value >>= 8) out.push_back(static_cast<char>(value & 0xFF));
+  return out;
+}
+
+std::string Chunk(const std::string& id, const std::string& body, std::uint32_t claimed) {
+  return id + Number(claimed, 4) + body;
+}
+std::string Chunk(const std::string& id, const std::string& body) {
+  return Chunk(id, body, static_cast<std::uint32_t>(body.size())) + std::string(body.size() % 2, '\0');
+}
+
+std::string Riff(const std::string& chunks) { return "RIFF" + Number(4 + chunks.size(), 4) + "WAVE" + chunks; }
+
+std::string Plain_fmt(int tag, int channels, int rate, int bits) {
+  return Number(tag, 2) + Number(channels, 2) + Number(rate, 4) + Number(rate * channels * bits / 8, 4) +
+         Number(channels * bits / 8, 2) + Number(bits, 2);
+}
+
+// The extensible header: the plain fields, 22 more bytes, the sub-format GUID last.
+std::string Extensible_fmt(int sub_format, int channels, int rate, int bits) {
+  const std::string guid_tail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  return Plain_fmt(0xFFFE, channels, rate, bits) + Number(22, 2) + Number(bits, 2) + Number(channels == 1 ? 4 : 3, 4) +
+         Number(sub_format, 2) + guid_tail;
+}
+
+std::string Samples(int count) { return std::string(2 * static_cast<std::size_t>(count), '\x11'); }
+
+TEST(Read_wave, Takes_16_bit_mono_PCM_and_refuses_the_rest_with_a_reason) {
+  const std::string pcm = Chunk("fmt ", Plain_fmt(1, 1, 11025, 16));
+  const std::string enough = Chunk("data", Samples(1024));  // two buffers of 512 at 11025 Hz
+  const std::string sox = "; convert it with: sox IN.wav -b 16 -c 1 -r 44100 OUT.wav";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string refusal;  // empty: accepted
+    std::int32_t rate;
+    std::size_t sample_bytes;
+  } cases[] = {
+      {"plain PCM", Riff(pcm + enough), "", 11025, 2048},
+      {"extensible PCM", Riff(Chunk("fmt ", Extensible_fmt(1, 1, 44100, 16)) + Chunk("data", Samples(4096))), "",
+       44100, 8192},
+      {"other chunks around, one of odd length",
+       Riff(Chunk("LIST", "abc") + Chunk("fmt ", Plain_fmt(1, 1, 22050, 16) + "xx") + Chunk("fact", "1234") +
+            Chunk("data", Samples(2049) + "\x01") + Chunk("data", Samples(9))),
+       "", 22050, 4098},
+      {"extensible float", Riff(Chunk("fmt ", Extensible_fmt(3, 1, 44100, 32)) + enough),
+       "not 16-bit mono PCM (extensible, sub-format 3, 1 channels, 32 bits)" + sox, 0, 0},
+      {"extensible of an unknown sub-format",
+       Riff(Chunk("fmt ", Plain_fmt(0xFFFE, 1, 11025, 16) + Number(0, 2)) + enough),
+       "not 16-bit mono PCM (extensible, sub-format unknown, 1 channels, 16 bits)" + sox, 0, 0},
+      {"extensible 24-bit", Riff(Chunk("fmt ", Extensible_fmt(1, 1, 44100, 24)) + enough),
+       "not 16-bit mono PCM (extensible, sub-format 1, 1 channels, 24 bits)" + sox, 0, 0},
+      {"stereo", Riff(Chunk("fmt ", Plain_fmt(1, 2, 44100, 16)) + enough),
+       "not 16-bit mono PCM (format 1, 2 channels, 16 bits)" + sox, 0, 0},
+      {"8-bit", Riff(Chunk("fmt ", Plain_fmt(1, 1, 11025, 8)) + enough),
+       "not 16-bit mono PCM (format 1, 1 channels, 8 bits)" + sox, 0, 0},
+      {"48000 Hz", Riff(Chunk("fmt ", Plain_fmt(1, 1, 48000, 16)) + enough),
+       "sampling rate 48000 Hz (11025, 22050 or 44100 expected)" + sox, 0, 0},
+      {"one sample short of two buffers", Riff(pcm + Chunk("data", Samples(1023))),
+       "1023 samples, fewer than two capture buffers of 512 at 11025 Hz: the first only moves the clock, so "
+       "nothing is analysed",
+       0, 0},
+      {"not RIFF", "RIFX" + Riff(pcm + enough).substr(4), "not a WAVE file", 0, 0},
+      {"no format", Riff(enough), "the data come before the format", 0, 0},
+      {"no data", Riff(pcm + Chunk("LIST", "abcd")), "no data chunk", 0, 0},
+      {"header alone", Riff(""), "no format chunk", 0, 0},
+      // Sizes that lie.
+      {"data claiming 4 GB", Riff(pcm + Chunk("data", Samples(1100) + "\x01", 0xFFFFFFFF)), "", 11025, 2200},
+      {"data claiming 4 GB in 100 bytes", Riff(pcm + Chunk("data", Samples(28), 0xFFFFFFFF)),
+       "28 samples, fewer than two capture buffers", 0, 0},
+      {"format claiming 4 GB", Riff(Chunk("fmt ", Plain_fmt(1, 1, 11025, 16), 0xFFFFFFFF) + enough),
+       "the format chunk is cut short", 0, 0},
+      {"format of 14 bytes", Riff(Chunk("fmt ", Plain_fmt(1, 1, 11025, 16).substr(0, 14)) + enough),
+       "the format chunk is too short (14 bytes)", 0, 0},
+      {"chunk sizes that wrap", Riff(Chunk("junk", "", 0xFFFFFFFF) + pcm + enough), "no format chunk", 0, 0},
+      {"chunk size that wraps once padded", Riff(Chunk("junk", "", 0xFFFFFFF7) + pcm + enough),
+       "no format chunk", 0, 0},
+      {"extensible cut before its GUID", Riff(Chunk("fmt ", Extensible_fmt(1, 1, 44100, 16).substr(0, 30)) + enough),
+       "sub-format unknown", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.file.data()), c.file.size());
+    const tools::Wave_reading r = tools::Read_wave(bytes);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.refusal, "") << c.what;
+      EXPECT_EQ(r.rate, c.rate) << c.what;
+      EXPECT_EQ(r.samples.size(), c.sample_bytes) << c.what;
+      EXPECT_TRUE(r.samples.data() >= bytes.data() && r.samples.data() + r.samples.size() <= bytes.data() + bytes.size())
+          << c.what;
+      EXPECT_TRUE(r.samples.empty() || r.samples[0] == 0x11) << c.what;
+    } else {
+      EXPECT_NE(r.refusal.find(c.refusal), std::string::npos) << c.what << ": " << r.refusal;
+    }
   }
 }
 
