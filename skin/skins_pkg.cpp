@@ -24,8 +24,8 @@ using resources_pkg::Bitmap_id;
 // The reader's own failures; they never leave Load_skin.
 LIRKO_EXCEPTION(SYNTAX_ERROR, "SKINS_PKG.LOAD_SKIN.SYNTAX_ERROR");
 
-constexpr std::string_view caption = "Error during software initialization";
-constexpr std::string_view line_break = "\n\r";
+constexpr std::string_view caption = utils_pkg::init_error_caption;
+using utils_pkg::line_break;
 constexpr std::size_t longest_token = 256;
 
 Settings settings;
