@@ -531,8 +531,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   const Surface* picture = from.surface;
   Surface copy;
   if (from.surface == to.surface) {  // overlapping copies read the picture as it was
-    copy = *from.surface;
-    copy.top_row = copy.storage.data() + (from.surface->top_row - from.surface->storage.data());
+    copy = from.surface->Clone();
     picture = &copy;
   }
   Mapping map;
