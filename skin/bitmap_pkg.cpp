@@ -71,7 +71,7 @@ void Compose(platform::HDC surface, const Bitmap_record& bitmap, std::int32_t x,
   platform::DeleteObject(temporary);
 }
 
-constexpr std::string_view caption = "Error during software initialization";
+constexpr std::string_view caption = utils_pkg::init_error_caption;
 
 enum Refusal {
   missing_file,
@@ -104,7 +104,7 @@ constexpr std::array<std::string_view, 11> refusal_texts{
 constexpr std::int32_t density_72_dpi = 2834;
 
 [[noreturn]] void Refuse(Refusal why, const std::string& name) {
-  utils_pkg::Error_box(caption, std::string(refusal_texts[why]) + "\n\r" + name);
+  utils_pkg::Error_box(caption, std::string(refusal_texts[why]) + std::string(utils_pkg::line_break) + name);
   throw byte_io::FILE_ERROR(std::string(refusal_texts[why]));
 }
 

@@ -1,7 +1,6 @@
 #include "skin/skins_pkg.hpp"
 
 #include <array>
-#include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <vector>
@@ -24,8 +23,8 @@ using resources_pkg::Bitmap_id;
 // The reader's own failures; they never leave Load_skin.
 LIRKO_EXCEPTION(SYNTAX_ERROR, "SKINS_PKG.LOAD_SKIN.SYNTAX_ERROR");
 
-constexpr std::string_view caption = "Error during software initialization";
-constexpr std::string_view line_break = "\n\r";
+constexpr std::string_view caption = utils_pkg::init_error_caption;
+using utils_pkg::line_break;
 constexpr std::size_t longest_token = 256;
 
 Settings settings;
@@ -199,31 +198,6 @@ bool Stays_in_folder(std::string_view name) {
          name.find("..") == std::string_view::npos;
 }
 
-// Capitals lowered as the skin list shows names: A to Z, and the accented capitals
-// of Latin-1 as UTF-8 writes them (all but the sign x).
-std::string Lowered(std::string_view text) {
-  std::string lower = conversions::Lower_Ascii(text);
-  for (std::size_t i = 0; i + 1 < lower.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(lower[i]);
-    const auto next = static_cast<unsigned char>(lower[i + 1]);
-    if (lead == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) lower[i + 1] = static_cast<char>(next + 0x20);
-  }
-  return lower;
-}
-
-// `name` in `folder` as the file system spells it: skin names are listed in lower
-// case, and skins made on systems that ignore case may spell their files otherwise.
-std::string Spelled_as_on_disk(const std::string& folder, const std::string& name) {
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::path(folder) / name, error)) return name;
-  const std::string lower = Lowered(name);
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string found = entry.path().filename().string();
-    if (Lowered(found) == lower) return found;
-  }
-  return name;
-}
-
 struct Skin_paths {
   std::string shown_file;  // for messages, built from the name as given
   std::string file;
@@ -234,8 +208,8 @@ Skin_paths Paths_of(std::string_view name, std::string_view install_folder) {
   const std::string skins = std::string(install_folder) + "/skins";
   const std::string shown = skins + "/" + std::string(name) + ".skn";
   if (!Stays_in_folder(name)) return {shown, "", ""};
-  return {shown, skins + "/" + Spelled_as_on_disk(skins, std::string(name) + ".skn"),
-          skins + "/" + Spelled_as_on_disk(skins, std::string(name)) + "/"};
+  return {shown, skins + "/" + platform::Find_case_blind(skins, std::string(name) + ".skn"),
+          skins + "/" + platform::Find_case_blind(skins, std::string(name)) + "/"};
 }
 
 // ---- Entries.
@@ -373,7 +347,7 @@ void Read_entry(Token_reader& reader, const Entry& entry, const std::string& bit
   for (const Bitmap_id id : entry.bitmaps) {
     const std::string file = reader.Required();
     if (!Stays_in_folder(file)) throw SYNTAX_ERROR("bitmap file outside the skin folder: " + file);
-    bitmap_pkg::Load_bitmap_file(bitmap_folder + Spelled_as_on_disk(bitmap_folder, file), id);
+    bitmap_pkg::Load_bitmap_file(bitmap_folder + platform::Find_case_blind(bitmap_folder, file), id);
   }
   if (entry.has_numbers) {
     const Number_pair pair{Number(reader), Number(reader)};
@@ -412,7 +386,7 @@ constexpr std::array<std::string_view, resources_pkg::Bitmap_id_count - 1> defau
 };
 
 // A listed skin name: the file name without its extension, capitals lowered.
-std::string Listed_name(std::string_view file_name) { return Lowered(file_name.substr(0, file_name.size() - 4)); }
+std::string Listed_name(std::string_view file_name) { return platform::Case_blind(file_name.substr(0, file_name.size() - 4)); }
 
 }  // namespace
 

@@ -494,7 +494,7 @@ void Report_failure(const std::string& file_name) {
   const bool invalid =
       model.last_error == "MIDIFILE_PKG.INVALID_MIDI" || model.last_error == "CONSTRAINT_ERROR";
   utils_pkg::Error_box(
-      "Error !", (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
+      utils_pkg::error_caption, (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
   model.loaded = false;
 }
 
@@ -553,7 +553,7 @@ bool Load(const Load_context& context) {
     return false;
   }
   if (choice == Choice::no_candidate) {
-    utils_pkg::Error_box("Error !", "This midi file can not be used in this application.");
+    utils_pkg::Error_box(utils_pkg::error_caption, "This midi file can not be used in this application.");
     model.last_error = "NO_CANDIDATE";
   }
   if (choice != Choice::chosen) return false;

@@ -15,8 +15,6 @@
 namespace lirko::utils_pkg {
 namespace {
 
-constexpr std::string_view line_break = "\n\r";
-
 std::atomic<platform::HWND> main_window{nullptr};
 
 void Show(std::string_view caption, std::string_view text, platform::UINT icon) {
@@ -53,7 +51,7 @@ void Log_windows_error(std::string_view where) {
 
 void Windows_error(std::string_view id_name, std::string_view where) {
   const platform::DWORD code = platform::GetLastError();
-  Error_box("Error during software initialization",
+  Error_box(init_error_caption,
             "Error creating object Id=" + std::string(id_name) + std::string(line_break) + "code" +
                 log::Image(code) + " in " + std::string(where) + std::string(line_break) +
                 System_description(code));
@@ -64,7 +62,7 @@ void Device_error(platform::MMRESULT code, std::string_view where) {
   if (code == platform::MMSYSERR_NOERROR) return;
   std::array<char, 128> description{};
   platform::waveInGetErrorTextA(code, description.data(), description.size());
-  Error_box("Error !", std::string(where) + std::string(line_break) +
+  Error_box(error_caption, std::string(where) + std::string(line_break) +
                            conversions::To_Text(description));
   throw common_types::FATAL_ERROR();
 }
@@ -73,6 +71,6 @@ void Log_exception() {
   log::Timed_Line(common_types::Exception_information(std::current_exception()));
 }
 
-void Fatal_error_box() { Error_box("Error !", "Fatal error ! Please read the file 'log.txt'."); }
+void Fatal_error_box() { Error_box(error_caption, "Fatal error ! Please read the file 'log.txt'."); }
 
 }  // namespace lirko::utils_pkg

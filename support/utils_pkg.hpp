@@ -10,6 +10,12 @@
 
 namespace lirko::utils_pkg {
 
+// The line break inside box texts and log lines: LF then CR.
+inline constexpr std::string_view line_break = "\n\r";
+// Captions of the error boxes.
+inline constexpr std::string_view error_caption = "Error !";
+inline constexpr std::string_view init_error_caption = "Error during software initialization";
+
 // The owner of every box; null (no owner) until the main window exists.
 void Set_main_window(platform::HWND window);
 platform::HWND Main_window();

@@ -274,7 +274,7 @@ struct Recording {
 
 Recording rec;
 
-constexpr std::string_view line_break = "\n\r";
+using utils_pkg::line_break;
 
 }  // namespace
 
@@ -435,7 +435,7 @@ bool Start_recording(const std::string& base) {
                             platform::FILE_SHARE_READ, platform::CREATE_ALWAYS,
                             platform::FILE_ATTRIBUTE_NORMAL);
   if (file == platform::INVALID_HANDLE_VALUE) {
-    utils_pkg::Error_box("Error !", "\"" + rec.file_name + "\":" + std::string(line_break) +
+    utils_pkg::Error_box(utils_pkg::error_caption, "\"" + rec.file_name + "\":" + std::string(line_break) +
                                         std::string(line_break) + "Unable to create the file !" +
                                         std::string(line_break) + std::string(line_break) +
                                         "Check if it is not used by another application.");

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/files.hpp"
-#include "platform/ui/windows.hpp"
+#include "platform/base/error_codes.hpp"
 
 namespace lirko::platform {
 namespace {

@@ -139,6 +139,33 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* found) {
   return TRUE;
 }
 
+std::string Case_blind(std::string_view name) {
+  std::string lower(name);
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    lower[i] = Lower_ascii(lower[i]);
+    const auto lead = static_cast<unsigned char>(lower[i]);
+    if (lead != 0xC3 || i + 1 == lower.size()) continue;
+    const auto next = static_cast<unsigned char>(lower[i + 1]);
+    if (next >= 0x80 && next <= 0x9E && next != 0x97) lower[i + 1] = static_cast<char>(next + 0x20);
+  }
+  return lower;
+}
+
+std::string Find_case_blind(const std::string& folder, const std::string& name) {
+  struct stat info {};
+  if (::stat((folder + "/" + name).c_str(), &info) == 0) return name;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return name;
+  const std::string wanted = Case_blind(name);
+  std::string found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (Case_blind(entry_name) == wanted && (found.empty() || entry_name < found)) found = entry_name;
+  }
+  ::closedir(dir);
+  return found.empty() ? name : found;
+}
+
 BOOL FindClose(HANDLE handle) {
   const std::lock_guard guard(mutex);
   if (searches.erase(handle) == 0) {

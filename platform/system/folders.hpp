@@ -1,8 +1,12 @@
 // Folder enumeration with a name pattern, as FindFirstFileA and FindNextFileA
-// do it: "skins/*.skn" lists the entries of "skins" whose names match "*.skn".
+// do it: "skins/*.skn" lists the entries of "skins" whose names match "*.skn";
+// and finding a file whose name may differ in case.
 //
 // Threads: any thread; a search handle belongs to the thread that opened it.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "platform/base/files.hpp"
 #include "platform/base/types.hpp"
@@ -31,5 +35,14 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);
 BOOL FindClose(HANDLE search);
+
+// Case-blind names, for files made on systems that ignore case: capitals are
+// lowered from A to Z and among the accented capitals of Latin-1 as UTF-8 writes
+// them (all but the sign x).
+std::string Case_blind(std::string_view name);
+// `name` in `folder` as the file system spells it: `name` itself when it exists or
+// when no entry matches, else the first entry (by byte order) that is the same
+// once made case-blind.
+std::string Find_case_blind(const std::string& folder, const std::string& name);
 
 }  // namespace lirko::platform

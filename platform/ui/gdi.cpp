@@ -11,7 +11,6 @@
 #include "platform/base/files.hpp"
 #include "platform/ui/rects.hpp"
 #include "platform/ui/internal/window_tree.hpp"
-#include "platform/ui/windows.hpp"
 
 namespace lirko::platform {
 namespace {
@@ -267,7 +266,7 @@ void Fill(const Target& target, RECT rect, std::uint32_t pixel) {
 
 HDC GetDC(HWND window) {
   if (window == nullptr) return New_dc(nullptr);
-  if (!IsWindow(window)) return nullptr;
+  if (!window_tree::Exists(window)) return nullptr;
   if (!window_tree::Has_own_dc(window)) return New_dc(window);
   HDC dc = window_tree::Own_dc(window);
   if (dc == nullptr) {
@@ -292,11 +291,11 @@ BOOL DeleteDC(HDC dc) {
   return TRUE;
 }
 
-namespace window_tree {
+namespace gdi {
 void Delete_own_dc(HDC dc) {
   if (gdi::Is_dc(dc)) Free_dc(dc);
 }
-}  // namespace window_tree
+}  // namespace gdi
 
 // --- Objects -------------------------------------------------------------------
 
@@ -532,8 +531,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   const Surface* picture = from.surface;
   Surface copy;
   if (from.surface == to.surface) {  // overlapping copies read the picture as it was
-    copy = *from.surface;
-    copy.top_row = copy.storage.data() + (from.surface->top_row - from.surface->storage.data());
+    copy = from.surface->Clone();
     picture = &copy;
   }
   Mapping map;
@@ -542,29 +540,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   map.shift = sx - dx;
   if (!map.straight) map.columns = Spread(sx, width, source_width, flip_x);
   Copy_pixels(to, RECT{dx, dy, dx + width, dy + height}, *picture, map);
-  return TRUE;
-}
-
-// --- Painting --------------------------------------------------------------------
-
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-  bool erase = false;
-  const RECT update = window_tree::Take_update(window, &erase);
-  HDC dc = GetDC(window);
-  paint->hdc = dc;
-  paint->rcPaint = update;
-  paint->fErase = FALSE;
-  if (dc == nullptr) return nullptr;
-  dc->painting = true;
-  dc->paint_clip = update;
-  if (erase) paint->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
-  return dc;
-}
-
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
-  if (paint == nullptr || !gdi::Is_dc(paint->hdc)) return FALSE;
-  paint->hdc->painting = false;
-  ReleaseDC(window, paint->hdc);
   return TRUE;
 }
 

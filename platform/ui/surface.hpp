@@ -4,11 +4,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace lirko::platform {
 
+// Move-only: a copy is made on purpose, with Clone.
 struct Surface {
+  Surface() = default;
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  Surface(Surface&& other) noexcept { *this = std::move(other); }
+  Surface& operator=(Surface&& other) noexcept {
+    if (this == &other) return *this;
+    width = std::exchange(other.width, 0);
+    height = std::exchange(other.height, 0);
+    storage = std::move(other.storage);
+    other.storage.clear();
+    top_row = std::exchange(other.top_row, nullptr);
+    stride = std::exchange(other.stride, 0);
+    return *this;
+  }
+
+  // The same pixels in storage of its own, stored the same way up.
+  Surface Clone() const {
+    Surface copy;
+    copy.width = width;
+    copy.height = height;
+    copy.storage = storage;
+    copy.stride = stride;
+    copy.top_row = top_row == nullptr ? nullptr : copy.storage.data() + (top_row - storage.data());
+    return copy;
+  }
+
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> storage;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/base/error_codes.hpp"
 #include "platform/base/types.hpp"
 
 namespace lirko::platform {
@@ -134,12 +135,6 @@ inline constexpr int GWLP_USERDATA = -21;
 // PeekMessageA.
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
-
-// Last-error codes of the window manager.
-inline constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
-inline constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
-inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-inline constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 
 // Cursors and icons. Ids are small numbers passed as names, as on Windows.
 inline const char* const IDC_ARROW = reinterpret_cast<const char*>(32512);

@@ -95,5 +95,23 @@ TEST_F(Folders_test, Failures_give_their_codes) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(Folders_test, A_name_is_found_however_capitals_spell_it_on_disk) {
+  Write_file("skins/CAF\xC3\x89 Noir.skn", "1");  // UTF-8 capital E acute
+  Write_file("skins/\xC3\x97x.skn", "1");         // the multiplication sign has no lower case
+  const struct {
+    std::string name;
+    std::string found;
+  } cases[] = {
+      {"blue.skn", "blue.skn"},                      // as spelled
+      {"black.skn", "Black.SKN"},                    // A to Z
+      {"folder.skn", "Folder.skn"},                  // folders too
+      {"caf\xC3\xA9 noir.skn", "CAF\xC3\x89 Noir.skn"},  // accented capitals of Latin-1
+      {"\xC3\xB7X.skn", "\xC3\xB7X.skn"},          // ... so it is not lowered into the division sign
+      {"none.skn", "none.skn"},                      // nothing matches: the name as given
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find_case_blind(Path("skins"), c.name), c.found) << c.name;
+  EXPECT_EQ(Find_case_blind(Path("missing"), "Blue.skn"), "Blue.skn");
+}
+
 }  // namespace
 }  // namespace lirko::platform

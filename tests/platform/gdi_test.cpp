@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/gdi.hpp"
@@ -98,6 +99,23 @@ TEST_F(Memory_picture, A_three_pixel_pen_draws_a_band_three_rows_thick) {
             "........\n");
   EXPECT_TRUE(DeleteObject(wide)) << "deleted while selected: freed when let go";
   SelectObject(dc_, old);
+}
+
+TEST(Surface, A_clone_owns_its_pixels_and_a_move_leaves_the_source_empty) {
+  Surface picture;
+  picture.Allocate(2, 3, true);
+  picture.Row(0)[1] = 7;
+  Surface clone = picture.Clone();
+  clone.Row(0)[1] = 9;
+  EXPECT_EQ(picture.Pixel(1, 0), 7u);
+  EXPECT_EQ(clone.Pixel(1, 0), 9u);
+  EXPECT_EQ(clone.stride, picture.stride) << "stored the same way up";
+  const std::uint32_t* rows = picture.top_row;
+  Surface moved = std::move(picture);
+  EXPECT_EQ(moved.top_row, rows);
+  EXPECT_EQ(moved.Pixel(1, 0), 7u);
+  EXPECT_EQ(picture.top_row, nullptr);
+  EXPECT_EQ(picture.width, 0);
 }
 
 TEST(Dib_section, Keeps_the_bottom_row_first_in_memory_unless_the_height_is_negative) {

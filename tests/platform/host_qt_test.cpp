@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "platform/ui/gdi.hpp"
-#include "platform/ui/internal/host.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/hosts/host_qt.hpp"
 #include "platform/base/message_box.hpp"
@@ -40,8 +39,7 @@ class Qt_host : public Window_test {
   void Run_both() {
     for (int i = 0; i < 5; ++i) {
       QApplication::processEvents();
-      Pump();
-      Present_changed_windows();
+      headless::Pump();  // pumps and presents through whichever host is in charge
     }
   }
 };

@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "platform/ui/gdi.hpp"
-#include "platform/ui/internal/host.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
 #include "tests/platform/window_fixture.hpp"
@@ -179,12 +178,12 @@ TEST_F(Painting, Minimising_sends_a_minimised_size_and_stops_painting_until_rest
   HWND top = Make_top(300, 200);
   EXPECT_TRUE(Seen_of({WM_SIZE}).empty()) << "an overlapped window is sized when first shown";
   ShowWindow(top, SW_SHOWNORMAL);
-  Input_size(top, 0, 0, true);
+  headless::Resize(top, 0, 0, true);
   InvalidateRect(top, nullptr, TRUE);
   headless::Pump();
   EXPECT_TRUE(IsIconic(top));
   EXPECT_TRUE(Seen_of({WM_PAINT}).empty());
-  Input_size(top, 320, 240, false);
+  headless::Resize(top, 320, 240, false);
   headless::Pump();
   auto sizes = Seen_of({WM_SIZE});
   ASSERT_EQ(sizes.size(), 3u);
@@ -198,17 +197,17 @@ TEST_F(Painting, Minimising_sends_a_minimised_size_and_stops_painting_until_rest
   RECT client;
   GetClientRect(top, &client);
   EXPECT_EQ(client.right, 320);
-  EXPECT_EQ(Window_picture(top)->width, 320);
+  EXPECT_NE(headless::Pixel(top, 319, 239), CLR_INVALID) << "the picture grew with the window";
 }
 
 TEST_F(Painting, Closing_from_the_host_destroys_the_window_unless_it_is_disabled) {
   HWND top = Make_top(30, 30, WS_VISIBLE);
   EnableWindow(top, FALSE);  // as under a modal box
-  Input_close(top);
+  headless::Close(top);
   EXPECT_TRUE(IsWindow(top));
   EXPECT_TRUE(Seen_of({WM_CLOSE}).empty());
   EnableWindow(top, TRUE);
-  Input_close(top);
+  headless::Close(top);
   EXPECT_FALSE(IsWindow(top));
   auto order = Seen_of({WM_CLOSE, WM_DESTROY});
   ASSERT_EQ(order.size(), 2u);

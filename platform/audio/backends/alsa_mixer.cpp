@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/audio/backends/alsa_audio.hpp"
-#include "platform/audio/mixer.hpp"
+#include "platform/audio/mixer_lines.hpp"
 
 namespace lirko::platform::alsa_mixer {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/mixer_lines.hpp"
 #include "platform/base/types.hpp"
 
 namespace lirko::platform::mixer_model {

@@ -13,7 +13,6 @@
 #include <map>
 
 #include "platform/ui/hosts/qt_text.hpp"
-#include "platform/ui/hosts/host_qt.hpp"
 #include "platform/ui/windows.hpp"
 
 namespace lirko::platform::qt_dialogs {
@@ -114,10 +113,13 @@ void Show_state(QWidget* widget, const Control_state& state) {
   }
 }
 
+// How the host finds the Qt window of a top-level window.
+Window_widget_finder window_widget = nullptr;
+
 // The Qt window of `owner`'s top-level window, or nullptr.
 QWidget* Qt_window_of(HWND owner) {
   while (owner != nullptr && GetParent(owner) != nullptr) owner = GetParent(owner);
-  return owner != nullptr ? qt_host::Widget_of(owner) : nullptr;
+  return owner != nullptr && window_widget != nullptr ? window_widget(owner) : nullptr;
 }
 
 HWND Owner_of(HWND dialog) { return Describe_dialog(dialog)->owner; }
@@ -238,7 +240,10 @@ Qt_view& The_view() {
 
 }  // namespace
 
-Dialog_view& View() { return The_view(); }
+Dialog_view& View(Window_widget_finder finder) {
+  window_widget = finder;
+  return The_view();
+}
 
 QWidget* Widget_of(HWND dialog) { return The_view().Find(dialog); }
 

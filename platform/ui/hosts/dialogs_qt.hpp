@@ -11,7 +11,10 @@ class QWidget;
 
 namespace lirko::platform::qt_dialogs {
 
-Dialog_view& View();
+using Window_widget_finder = QWidget* (*)(HWND top);
+// The view; `finder` gives the host's Qt window of a top-level window (boxes
+// stand over their owner's).
+Dialog_view& View(Window_widget_finder finder);
 
 // The Qt dialog showing a running box, or nullptr (for tests).
 QWidget* Widget_of(HWND dialog);

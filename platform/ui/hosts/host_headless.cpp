@@ -44,6 +44,8 @@ void Install() {
 void Mouse_move(HWND top, int x, int y) { Input_mouse(top, WM_MOUSEMOVE, x, y); }
 void Mouse_down(HWND top, int x, int y) { Input_mouse(top, WM_LBUTTONDOWN, x, y); }
 void Mouse_up(HWND top, int x, int y) { Input_mouse(top, WM_LBUTTONUP, x, y); }
+void Resize(HWND top, int width, int height, bool minimised) { Input_size(top, width, height, minimised); }
+void Close(HWND top) { Input_close(top); }
 
 void Pump() {
   MSG msg;

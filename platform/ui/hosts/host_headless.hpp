@@ -19,9 +19,13 @@ void Install();
 void Mouse_move(HWND top, int x, int y);
 void Mouse_down(HWND top, int x, int y);
 void Mouse_up(HWND top, int x, int y);
+// The user resized (or minimised, or restored) a top-level window, or asked to close it.
+void Resize(HWND top, int width, int height, bool minimised);
+void Close(HWND top);
 
 // Dispatches every queued and paint message until the queue is empty (a quit
-// message is left in place and ends the pumping).
+// message is left in place and ends the pumping), then presents the windows
+// whose pictures changed to the host in charge.
 void Pump();
 
 // A pixel of a top-level window's picture (CLR_INVALID outside it).

@@ -123,7 +123,7 @@ class Qt_host : public Host {
     // that Qt's own nested loops (file dialogs, popups) still use.
     QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   }
-  Dialog_view* Dialogs() override { return &qt_dialogs::View(); }
+  Dialog_view* Dialogs() override { return &qt_dialogs::View(Widget_of); }
   void Wake() override {
     if (auto* dispatcher = QAbstractEventDispatcher::instance(gui_thread_)) dispatcher->wakeUp();
   }

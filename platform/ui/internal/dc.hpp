@@ -43,6 +43,8 @@ void Fill(const Target& target, RECT rect, std::uint32_t pixel);
 bool Is_dc(HDC dc);
 // Registers an object made outside gdi.cpp so that DeleteObject and SelectObject know it.
 void Track_object(HGDIOBJ object);
+// Frees a window's own device context when the window goes.
+void Delete_own_dc(HDC dc);
 
 }  // namespace gdi
 

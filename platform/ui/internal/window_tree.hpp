@@ -16,6 +16,8 @@ struct Placement {
   std::vector<RECT> visible;   // disjoint, in picture coordinates
 };
 
+// IsWindow for drawing.
+bool Exists(HWND window);
 // Changes whenever any window moves, resizes, shows, hides, appears or goes.
 unsigned Generation();
 Placement Place(HWND window);
@@ -26,11 +28,5 @@ bool Has_own_dc(HWND window);
 // The window's own device context (created by drawing on first use).
 HDC Own_dc(HWND window);
 void Set_own_dc(HWND window, HDC dc);
-// Hands the update rectangle over to painting and clears it; empty when none.
-RECT Take_update(HWND window, bool* erase);
-HBRUSH Class_background(HWND window);
-
-// Drawing's side: frees a window's own device context when the window goes.
-void Delete_own_dc(HDC dc);
 
 }  // namespace lirko::platform::window_tree

@@ -1,0 +1,74 @@
+// The window manager's side of the hosts: raw input in, pictures out.
+#include <mutex>
+#include <vector>
+
+#include "platform/ui/internal/host.hpp"
+#include "platform/ui/internal/window_manager.hpp"
+
+namespace lirko::platform {
+
+using namespace window_manager;
+
+void Set_host(Host* host) {
+  auto& m = The_manager();
+  std::lock_guard guard(m.lock);
+  m.host = host;
+}
+
+Host* Current_host() { return The_host(); }
+
+void Input_mouse(HWND top, UINT message, int x, int y) {
+  auto& m = The_manager();
+  if (!Is_live(top)) return;
+  if (message == WM_LBUTTONDOWN) m.left_button_down = true;
+  if (message == WM_LBUTTONUP) m.left_button_down = false;
+  const WPARAM keys = m.left_button_down ? MK_LBUTTON : 0;
+  {
+    std::lock_guard guard(m.lock);
+    m.posted.push_back(Queued{MSG{top, message, keys, 0, Now_ms(), POINT{x, y}}, true});
+    Signal_locked(m);
+  }
+}
+
+void Input_size(HWND top, int width, int height, bool minimised) {
+  if (!Is_live(top)) return;
+  if (minimised) {
+    Minimise(top, true);
+    return;
+  }
+  const RECT& r = top->rect;
+  if (Width(r) == width && Height(r) == height) {
+    Minimise(top, false);
+    return;
+  }
+  top->minimised = false;
+  Place_window(top, RECT{r.left, r.top, r.left + width, r.top + height}, true);
+}
+
+void Input_close(HWND top) {
+  // As on Windows, a window disabled under a modal box cannot be closed by the user.
+  if (Is_live(top) && top->enabled) Call(top, WM_CLOSE, 0, 0);
+}
+
+const Surface* Window_picture(HWND top) {
+  if (!Is_live(top) || top->parent != nullptr) return nullptr;
+  return &top->picture;
+}
+
+void Present_changed_windows() {
+  auto& m = The_manager();
+  std::vector<HWND> tops;
+  Host* host;
+  {
+    std::lock_guard guard(m.lock);
+    tops = m.top_levels;
+    host = m.host;
+  }
+  for (HWND top : tops) {
+    if (!top->drawn) continue;
+    top->drawn = false;
+    if (host != nullptr && top->visible) host->Present(top);
+  }
+}
+
+}  // namespace lirko::platform
