@@ -10,7 +10,6 @@ using namespace lirko;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Reset_common_state();
-  bitmap_pkg::Free_bitmaps();
   // To become the bitmap reader's bytes seam once it takes bytes.
   const std::string file = fuzz::Input_file("picture.bmp", data, size);
   try {
@@ -19,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const byte_io::FILE_ERROR&) {
     // The designed refusal: the box was recorded.
   }
+  bitmap_pkg::Free_bitmaps();  // the store's records would go at exit, leaving their pictures
   return 0;
 }

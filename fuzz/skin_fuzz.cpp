@@ -17,14 +17,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(bitmaps);
   fs::copy(fs::path(LIRKO_SOURCE_DIR) / "resources/skins/amber", bitmaps,
            fs::copy_options::overwrite_existing);
+  bitmap_pkg::Free_bitmaps();  // the store's records would go at exit, leaving their pictures
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Reset_common_state();
-  bitmap_pkg::Free_bitmaps();
   // To become the skin reader's bytes seam (bitmaps still from the folder) once it takes bytes.
   fuzz::Input_file("skins/fuzz.skn", data, size);
   skins_pkg::Load_skin("fuzz", fuzz::Work_folder());
+  bitmap_pkg::Free_bitmaps();  // the store's records would go at exit, leaving their pictures
   return 0;
 }

@@ -12,18 +12,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Memory-backed when the system has it: ext4 flushes a file truncated and written
+// again at its close, which would make every run wait for the disk.
+fs::path Base_folder() {
+  std::error_code error;
+  if (fs::is_directory("/dev/shm", error)) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 struct Folder {
   fs::path path;
 
   Folder() {
     std::random_device random;
-    path = fs::temp_directory_path() / ("lirko_fuzz_" + std::to_string(random()));
+    path = Base_folder() / ("lirko_fuzz_" + std::to_string(random()));
     fs::create_directories(path);
     fs::current_path(path);
   }
   ~Folder() {
     std::error_code ignored;
-    fs::current_path(fs::temp_directory_path(), ignored);
+    fs::current_path(fs::temp_directory_path(ignored), ignored);
     fs::remove_all(path, ignored);
   }
 };

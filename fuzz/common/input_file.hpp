@@ -9,8 +9,9 @@
 
 namespace lirko::fuzz {
 
-// A fresh folder for this process under the system's temporary folder, made
-// the current directory at the first call and removed at exit.
+// A fresh folder for this process (in /dev/shm when there is one), made the
+// current directory at the first call and removed at exit: give the targets
+// absolute paths for corpora and artifacts.
 const std::string& Work_folder();
 // Writes the input to `name` inside the work folder and returns its path.
 std::string Input_file(const std::string& name, const std::uint8_t* data, std::size_t size);
