@@ -1,6 +1,7 @@
 // Writes the seed corpus of the dialog template target: the track selection box
 // the program builds, for one, two and six candidates, and a box with one item
 // of every class. Run it again after changing the template layout:
+//   cmake --build build-fuzz --target lirko-make-dialog-seeds
 //   build-fuzz/fuzz/lirko-make-dialog-seeds fuzz/corpus/dialog_template
 #include <cstdio>
 #include <fstream>
