@@ -1,8 +1,9 @@
 # Set-up, build, run and test on a Debian machine.
 BUILD ?= build
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test fuzz clean
 
 all: build
 
@@ -24,6 +25,11 @@ run: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j 2
+
+# Each fuzz target for FUZZ_SECONDS on a copy of its corpus, built with clang in build-fuzz.
+fuzz:
+	@scripts/install-deps --fuzz
+	@fuzz/run $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
