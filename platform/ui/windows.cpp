@@ -17,6 +17,7 @@
 #include "platform/base/files.hpp"
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/internal/host.hpp"
+#include "platform/ui/limits.hpp"
 #include "platform/ui/rects.hpp"
 #include "platform/ui/internal/window_tree.hpp"
 
@@ -574,6 +575,10 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   if ((style & WS_CHILD) == 0) parent = nullptr;  // owned windows are top-level here
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) width = height = 0;
+  if (!Fits_screen(width, height)) {  // no screen holds it: its picture would cost gigabytes
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   auto* window = new Window;
   window->window_class = window_class;
   window->title = title != nullptr ? title : "";
@@ -692,6 +697,10 @@ BOOL UpdateWindow(HWND window) {
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
   if (!Check(window)) return FALSE;
+  if (!Fits_screen(width, height)) {  // no screen holds it: its picture would cost gigabytes
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   Place_window(window, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)}, repaint != 0);
   Tell_host_placed(window);
   return TRUE;
