@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <forward_list>
+#include <limits>
 #include <vector>
 
 #include "platform/ui/limits.hpp"
@@ -187,10 +188,13 @@ void Check(const Bitmap_header& h, const std::string& name) {
   }
 }
 
-// Width x height x 4, or 0 when that is not positive (|w|, |h| <= 2^31: no overflow).
+// Width x height x 4, or 0 when that is not positive. A product too large for
+// 64 bits saturates: no screen shows it, so it is refused as it should be.
 std::int64_t Byte_count(const Bitmap_header& h) {
-  const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;
-  return pixels <= 0 ? 0 : pixels * 4;
+  const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;  // |w|, |h| <= 2^31
+  if (pixels <= 0) return 0;
+  return pixels > std::numeric_limits<std::int64_t>::max() / 4 ? std::numeric_limits<std::int64_t>::max()
+                                                                : pixels * 4;
 }
 
 // Pixel bytes the whole store may hold: two pictures of a whole 8K screen. Past
