@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/ui/limits.hpp"
 #include "support/byte_io.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
@@ -121,26 +122,49 @@ class Open_file {
   byte_io::File_type file_;
 };
 
-// A little-endian field of `bytes` bytes, read one byte at a time.
-std::uint32_t Read_field(byte_io::File_type file, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(byte_io::Read(file)) << (8 * i);
-  return value;
+constexpr std::size_t headers_size = 54;  // the pixels follow the two headers
+
+// Little-endian fields read one after the other from the bytes of a file. Reading
+// past their end raises the byte reader's error, as a file that ends there does.
+class Fields {
+ public:
+  explicit Fields(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint32_t Take(std::size_t count) {
+    if (bytes_.size() - at_ < count) throw byte_io::FILE_ERROR("end of file");
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) value |= static_cast<std::uint32_t>(bytes_[at_ + i]) << (8 * i);
+    at_ += count;
+    return value;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+// The file header's type; the rest of it is not used (the pixels follow the
+// headers whatever the offset field says).
+std::uint32_t Take_file_header(Fields& in) {
+  const std::uint32_t type = in.Take(2);
+  in.Take(4);  // file size
+  in.Take(4);  // two reserved words
+  in.Take(4);  // pixel offset
+  return type;
 }
 
-Bitmap_header Read_information_header(byte_io::File_type file) {
+Bitmap_header Take_information_header(Fields& in) {
   Bitmap_header h;
-  h.size = Read_field(file, 4);
-  h.width = static_cast<std::int32_t>(Read_field(file, 4));
-  h.height = static_cast<std::int32_t>(Read_field(file, 4));
-  h.planes = static_cast<std::uint16_t>(Read_field(file, 2));
-  h.bit_count = static_cast<std::uint16_t>(Read_field(file, 2));
-  h.compression = Read_field(file, 4);
-  h.size_image = Read_field(file, 4);
-  h.x_pels_per_meter = static_cast<std::int32_t>(Read_field(file, 4));
-  h.y_pels_per_meter = static_cast<std::int32_t>(Read_field(file, 4));
-  h.clr_used = Read_field(file, 4);
-  h.clr_important = Read_field(file, 4);
+  h.size = in.Take(4);
+  h.width = static_cast<std::int32_t>(in.Take(4));
+  h.height = static_cast<std::int32_t>(in.Take(4));
+  h.planes = static_cast<std::uint16_t>(in.Take(2));
+  h.bit_count = static_cast<std::uint16_t>(in.Take(2));
+  h.compression = in.Take(4);
+  h.size_image = in.Take(4);
+  h.x_pels_per_meter = static_cast<std::int32_t>(in.Take(4));
+  h.y_pels_per_meter = static_cast<std::int32_t>(in.Take(4));
+  h.clr_used = in.Take(4);
+  h.clr_important = in.Take(4);
   return h;
 }
 
@@ -165,7 +189,7 @@ void Check(const Bitmap_header& h, const std::string& name) {
 }
 
 // Width x height x 4, or 0 when that is not positive. A product too large for
-// 64 bits saturates: no file holds that much, so reading it fails as it should.
+// 64 bits saturates: no screen shows it, so it is refused as it should be.
 std::int64_t Byte_count(const Bitmap_header& h) {
   const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;  // |w|, |h| <= 2^31
   if (pixels <= 0) return 0;
@@ -173,13 +197,34 @@ std::int64_t Byte_count(const Bitmap_header& h) {
                                                                 : pixels * 4;
 }
 
-// Grows with what is read, so a header that claims a huge picture costs no more
-// memory than the file holds.
-std::vector<std::uint8_t> Read_pixels(byte_io::File_type file, std::int64_t count) {
-  std::vector<std::uint8_t> pixels;
-  pixels.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, 1 << 22)));
-  for (std::int64_t i = 0; i < count; ++i) pixels.push_back(byte_io::Read(file));
-  return pixels;
+// Pixel bytes the whole store may hold: two pictures of a whole 8K screen. Past
+// it a skin that names many large files is refused rather than kept.
+constexpr std::int64_t store_budget = 2 * platform::max_picture_bytes;
+std::int64_t stored_bytes = 0;
+
+// Whether the store can take a picture of that header: empty (it costs nothing),
+// or no larger than a screen shows and within the store's budget.
+bool Affordable(const Bitmap_header& h) {
+  const std::int64_t count = Byte_count(h);
+  return count == 0 || (platform::Fits_screen(h.width, h.height) && stored_bytes + count <= store_budget);
+}
+
+// The two headers at the start of `bytes`, checked, and within bounds.
+Bitmap_header Checked_header(std::span<const std::uint8_t> bytes, const std::string& name) {
+  Fields in(bytes);
+  if (Take_file_header(in) != 0x4D42) Refuse(not_a_bitmap, name);
+  const Bitmap_header header = Take_information_header(in);
+  Check(header, name);
+  if (!Affordable(header)) Refuse(read_error, name);
+  return header;
+}
+
+// Adds the picture once its pixels are all there.
+void Add_read_bitmap(Bitmap_id id, const Bitmap_header& header, std::span<const std::uint8_t> pixels,
+                     const std::string& name) {
+  const auto count = static_cast<std::size_t>(Byte_count(header));
+  if (pixels.size() < count) Refuse(read_error, name);
+  Add_bitmap(id, header, pixels.first(count));
 }
 
 // The picture to draw for `id`: none when the store lacks it or holds an empty one
@@ -199,20 +244,19 @@ void Load_bitmap_file(const std::string& name, Bitmap_id id) {
     Refuse(missing_file, name);
   }
   const Open_file file(handle);
-  const std::uint32_t type = Read_field(file.Get(), 2);
-  Read_field(file.Get(), 4);  // file size
-  Read_field(file.Get(), 4);  // two reserved words
-  Read_field(file.Get(), 4);  // pixel offset: the pixels follow the headers whatever it says
-  if (type != 0x4D42) Refuse(not_a_bitmap, name);
-  const Bitmap_header header = Read_information_header(file.Get());
-  Check(header, name);
+  const Bitmap_header header = Checked_header(byte_io::Read_up_to(file.Get(), headers_size), name);
   std::vector<std::uint8_t> pixels;
   try {
-    pixels = Read_pixels(file.Get(), Byte_count(header));
-  } catch (...) {
+    pixels = byte_io::Read_up_to(file.Get(), static_cast<std::size_t>(Byte_count(header)));
+  } catch (const byte_io::FILE_ERROR&) {
     Refuse(read_error, name);
   }
-  Add_bitmap(id, header, pixels);
+  Add_read_bitmap(id, header, pixels, name);
+}
+
+void Read_bitmap_bytes(std::span<const std::uint8_t> bytes, const std::string& name, Bitmap_id id) {
+  const Bitmap_header header = Checked_header(bytes, name);
+  Add_read_bitmap(id, header, bytes.subspan(headers_size), name);
 }
 
 void Load_builtin_bitmap(std::string_view name, Bitmap_id id) {
@@ -228,6 +272,7 @@ void Add_bitmap(Bitmap_id id, const Bitmap_header& header, std::span<const std::
   if (drawable != nullptr) {
     memory = {static_cast<std::uint8_t*>(bits), count};
     std::copy_n(pixels.begin(), std::min(count, pixels.size()), memory.begin());
+    stored_bytes += static_cast<std::int64_t>(count);
   }
   store.push_front({header, drawable, memory, id});
 }
@@ -237,6 +282,7 @@ void Free_bitmaps() {
     if (record.drawable != nullptr) platform::DeleteObject(record.drawable);
   }
   store.clear();
+  stored_bytes = 0;
 }
 
 const Bitmap_record* Find_bitmap(Bitmap_id id) {

@@ -32,8 +32,14 @@ struct Bitmap_record {
 // A file that cannot be opened or breaks a rule: the warning box "Error during
 // software initialization" with the rule's text and the file name, then
 // BYTE_IO.FILE_ERROR; a file ending inside its headers raises the byte reader's
-// error without a box. The store is unchanged on failure.
+// error without a box. The store is unchanged on failure. A picture larger than
+// a screen shows (platform/ui/limits.hpp), or one the store's budget (256 MiB
+// of pixels in all) cannot take, is refused with "Error while reading the
+// bitmap" before its pixels are read. Bytes after the pixels are never read.
 void Load_bitmap_file(const std::string& name, Bitmap_id id);
+// The same on the bytes of a file held in memory; `name` is the file name the
+// messages show.
+void Read_bitmap_bytes(std::span<const std::uint8_t> bytes, const std::string& name, Bitmap_id id);
 // Adds the built-in picture of that name (exact match); an unknown name adds an
 // empty picture.
 void Load_builtin_bitmap(std::string_view name, Bitmap_id id);

@@ -7,6 +7,7 @@
 
 #include "platform/base/files.hpp"
 #include "platform/system/folders.hpp"
+#include "platform/ui/limits.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "skin/resources_pkg.hpp"
 #include "support/byte_io.hpp"
@@ -103,12 +104,14 @@ namespace {
 
 class Token_reader {
  public:
-  explicit Token_reader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  // `cut_short`: the lines are the start of a longer text, whose end is an error.
+  Token_reader(std::vector<std::string> lines, bool cut_short) : lines_(std::move(lines)), cut_short_(cut_short) {}
 
   // The next token, or nothing at the end of the file.
   std::optional<std::string> Next() {
     while (true) {
       if (line_ == 0 || position_ >= Current_line().size()) {
+        if (line_ == lines_.size() && cut_short_) throw SYNTAX_ERROR("the skin file is too long");
         if (line_ == lines_.size()) return std::nullopt;
         ++line_;
         position_ = 0;
@@ -149,12 +152,13 @@ class Token_reader {
   }
 
   std::vector<std::string> lines_;
+  bool cut_short_;
   std::size_t line_ = 0;
   std::size_t position_ = 0;
 };
 
 // Lines end with LF, CR LF or CR.
-std::vector<std::string> Split_lines(const std::string& text) {
+std::vector<std::string> Split_lines(std::string_view text) {
   std::vector<std::string> lines;
   std::string line;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -170,23 +174,25 @@ std::vector<std::string> Split_lines(const std::string& text) {
   return lines;
 }
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::string> Read_whole_file(const std::string& path) {
+// Editors that save UTF-8 may put a byte-order mark first; it is no part of the skin.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// The file's text as far as a skin may run and one byte past it, or nothing when it
+// cannot be opened or read.
+std::optional<std::string> Read_skin_file(const std::string& path) {
   byte_io::File_type file{};
   try {
     file = byte_io::Open(path);
   } catch (const byte_io::FILE_NOT_FOUND&) {
     return std::nullopt;
   }
-  std::string text;
-  std::array<char, 4096> buffer;
-  platform::DWORD got = 0;
-  bool ok = true;
-  while ((ok = platform::ReadFile(file, buffer.data(), buffer.size(), &got)) && got > 0) {
-    text.append(buffer.data(), got);
+  std::optional<std::string> text;
+  try {
+    const auto bytes = byte_io::Read_up_to(file, byte_order_mark.size() + longest_skin_text + 1);
+    text.emplace(bytes.begin(), bytes.end());
+  } catch (const byte_io::FILE_ERROR&) {
   }
   byte_io::Close(file);
-  if (!ok) return std::nullopt;
   return text;
 }
 
@@ -283,14 +289,14 @@ const Entry& Entry_of(const std::string& keyword) {
   throw SYNTAX_ERROR("unknown keyword " + keyword);
 }
 
-Number_pair* Pair_of(Numbers_go_to where) {
+Number_pair* Pair_of(Settings& given, Numbers_go_to where) {
   switch (where) {
-    case Numbers_go_to::large_button: return &settings.large_button;
-    case Numbers_go_to::medium_button: return &settings.medium_button;
-    case Numbers_go_to::small_button: return &settings.small_button;
-    case Numbers_go_to::fader: return &settings.fader;
-    case Numbers_go_to::lift_h: return &settings.lift_h;
-    case Numbers_go_to::lift_v: return &settings.lift_v;
+    case Numbers_go_to::large_button: return &given.large_button;
+    case Numbers_go_to::medium_button: return &given.medium_button;
+    case Numbers_go_to::small_button: return &given.small_button;
+    case Numbers_go_to::fader: return &given.fader;
+    case Numbers_go_to::lift_h: return &given.lift_h;
+    case Numbers_go_to::lift_v: return &given.lift_v;
     case Numbers_go_to::nowhere: break;
   }
   return nullptr;
@@ -331,29 +337,60 @@ void Replace_font(Skin_font& font, Skin_font replacement) {
   font = std::move(replacement);
 }
 
-void Read_font(Token_reader& reader, Font_goes_to where) {
+// A height no screen can show does not convert either.
+std::optional<std::int32_t> Font_height(const std::string& token) {
+  const auto height = Integer_value(token);
+  if (!height || *height > platform::max_font_height) return std::nullopt;
+  return height;
+}
+
+// The font is described with no handle: it is made once the whole skin has been read.
+void Read_font(Token_reader& reader, Font_goes_to where, Settings& given) {
   Skin_font font;
   font.face = reader.Required();
   if (font.face.size() > 255) throw SYNTAX_ERROR("face name too long");
-  font.height = Font_part(Integer_value(reader.Required()), "Invalide font height");
+  font.height = Font_part(Font_height(reader.Required()), "Invalide font height");
   font.weight = Font_part(Weight_of(reader.Required()), "Invalide font weight");
   const auto colour = static_cast<platform::COLORREF>(
       Font_part(Integer_value("16#" + reader.Required() + "#"), "Invalid color"));
-  Replace_font(where == Font_goes_to::button ? settings.button_font : settings.label_font, std::move(font));
-  (where == Font_goes_to::button ? settings.button_colour : settings.label_colour) = colour;
+  (where == Font_goes_to::button ? given.button_font : given.label_font) = std::move(font);
+  (where == Font_goes_to::button ? given.button_colour : given.label_colour) = colour;
 }
 
-void Read_entry(Token_reader& reader, const Entry& entry, const std::string& bitmap_folder) {
+void Read_entry(Token_reader& reader, const Entry& entry, Skin_text& skin) {
   for (const Bitmap_id id : entry.bitmaps) {
     const std::string file = reader.Required();
     if (!Stays_in_folder(file)) throw SYNTAX_ERROR("bitmap file outside the skin folder: " + file);
-    bitmap_pkg::Load_bitmap_file(bitmap_folder + platform::Find_case_blind(bitmap_folder, file), id);
+    skin.bitmaps.push_back({file, id, static_cast<std::int32_t>(reader.Line())});
   }
   if (entry.has_numbers) {
     const Number_pair pair{Number(reader), Number(reader)};
-    if (Number_pair* target = Pair_of(entry.numbers)) *target = pair;
+    if (Number_pair* target = Pair_of(skin.settings, entry.numbers)) *target = pair;
   }
-  if (entry.font != Font_goes_to::nowhere) Read_font(reader, entry.font);
+  if (entry.font != Font_goes_to::nowhere) Read_font(reader, entry.font, skin.settings);
+}
+
+// Loads the bitmaps in the order the skin names them; the line of the first that
+// fails (it has shown its own message), or 0.
+std::int32_t Load_bitmaps(const std::vector<Bitmap_reference>& bitmaps, const std::string& folder) {
+  for (const Bitmap_reference& bitmap : bitmaps) {
+    try {
+      bitmap_pkg::Load_bitmap_file(folder + platform::Find_case_blind(folder, bitmap.file), bitmap.id);
+    } catch (...) {
+      return bitmap.line;
+    }
+  }
+  return 0;
+}
+
+// Takes the settings a skin gave, making the fonts it described.
+void Use_settings(Settings given) {
+  for (auto [font, current] : {std::pair{&given.button_font, &settings.button_font},
+                               std::pair{&given.label_font, &settings.label_font}}) {
+    if (font->handle == nullptr && !font->face.empty()) Replace_font(*current, std::move(*font));
+    *font = *current;
+  }
+  settings = std::move(given);
 }
 
 // The first bitmap identifier the store lacks, if any.
@@ -392,28 +429,39 @@ std::string Listed_name(std::string_view file_name) { return platform::Case_blin
 
 const Settings& Current() { return settings; }
 
+Skin_text Parse_skin_text(std::string_view text, const Settings& base) {
+  if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
+  const bool too_long = text.size() > longest_skin_text;
+  Token_reader reader(Split_lines(text.substr(0, longest_skin_text)), too_long);
+  Skin_text skin{base, {}, 0};
+  try {
+    while (const auto keyword = reader.Next()) Read_entry(reader, Entry_of(*keyword), skin);
+  } catch (const SYNTAX_ERROR&) {
+    skin.error_line = static_cast<std::int32_t>(reader.Line());
+  }
+  return skin;
+}
+
 bool Load_skin(std::string_view name, std::string_view install_folder) {
   if (name.empty() || conversions::Lower_Ascii(name) == "default") {
     Load_default_skin();
     return true;
   }
   const Skin_paths paths = Paths_of(name, install_folder);
-  const auto text = paths.file.empty() ? std::nullopt : Read_whole_file(paths.file);
+  const auto text = paths.file.empty() ? std::nullopt : Read_skin_file(paths.file);
   if (!text) {
     utils_pkg::Error_box(caption, "Unable to open the skin file:" + std::string(line_break) + paths.shown_file);
     return false;
   }
-  // Editors that save UTF-8 may put a byte-order mark first; it is no part of the skin.
-  const std::string_view bom = "\xEF\xBB\xBF";
-  Token_reader reader(Split_lines(text->starts_with(bom) ? text->substr(bom.size()) : *text));
-  try {
-    while (const auto keyword = reader.Next()) Read_entry(reader, Entry_of(*keyword), paths.bitmap_folder);
-  } catch (...) {
-    utils_pkg::Error_box(caption, "There is an error in the skin file at line" +
-                                      log::Image(static_cast<std::int64_t>(reader.Line())) +
+  const Skin_text skin = Parse_skin_text(*text, settings);
+  std::int32_t error_line = Load_bitmaps(skin.bitmaps, paths.bitmap_folder);
+  if (error_line == 0) error_line = skin.error_line;
+  if (error_line != 0) {
+    utils_pkg::Error_box(caption, "There is an error in the skin file at line" + log::Image(error_line) +
                                       std::string(line_break) + std::string(line_break) + paths.shown_file);
     return false;
   }
+  Use_settings(skin.settings);
   if (const auto missing = First_missing_bitmap()) {
     utils_pkg::Error_box(caption, "Invalid skin, a file is missing for" + std::string(line_break) +
                                       std::string(resources_pkg::Image(*missing)));

@@ -8,12 +8,15 @@
 // Threads: main thread only (start-up, options dialog).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/gdi.hpp"
+#include "skin/resources_pkg.hpp"
 
 namespace lirko::skins_pkg {
 
@@ -45,11 +48,40 @@ struct Settings {
 
 const Settings& Current();
 
+// A bitmap file a skin names, the identifier it goes under, and the line naming it.
+struct Bitmap_reference {
+  std::string file;
+  resources_pkg::Bitmap_id id;
+  std::int32_t line;
+};
+
+// What the text of a skin file gives.
+struct Skin_text {
+  // `base` with the numbers, colours and fonts the text sets; a font the text
+  // describes has no handle yet (Load_skin makes it).
+  Settings settings;
+  std::vector<Bitmap_reference> bitmaps;  // in the order of the text, up to a syntax error
+  std::int32_t error_line;                // where the text breaks the syntax; 0 when it does not
+};
+
+// The longest skin text, in bytes after a byte-order mark: a skin is a few
+// kilobytes. A longer one is a syntax error at the line where it passes this.
+inline constexpr std::size_t longest_skin_text = 64 * 1024;
+
+// Reads the text of a skin file (lines ending in LF, CR LF or CR; a UTF-8
+// byte-order mark first is skipped). Touches no file, no store and no setting;
+// a font description that does not convert, or a height above what a screen
+// shows, is logged ("Invalide font height"...) as Load_skin does.
+Skin_text Parse_skin_text(std::string_view text, const Settings& base = {});
+
 // Loads the skin `name` (as the settings store gives it). "default" in any case,
 // or an empty name, loads the built-in skin and gives true. False after a message
 // box ("Error during software initialization") told what is wrong; the caller then
 // loads the default skin. A name that would leave the skins folder is treated
-// like a missing skin file.
+// like a missing skin file. The file is read through Parse_skin_text, then its
+// bitmaps are loaded in order: the first that fails, or else a syntax error,
+// gives "There is an error in the skin file at line N". The settings change only
+// when the whole file was read.
 bool Load_skin(std::string_view name, std::string_view install_folder);
 // Empties the bitmap store and loads the built-in skin.
 void Load_default_skin();

@@ -1,5 +1,7 @@
 #include "support/byte_io.hpp"
 
+#include <algorithm>
+
 namespace lirko::byte_io {
 
 using namespace platform;
@@ -24,6 +26,21 @@ std::uint8_t Read(File_type file) {
   if (!ReadFile(file, &byte, 1, &transferred)) throw FILE_ERROR();
   if (transferred != 1) throw FILE_ERROR("end of file");
   return byte;
+}
+
+std::vector<std::uint8_t> Read_up_to(File_type file, std::size_t count) {
+  constexpr std::size_t block = 1 << 16;
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < count) {
+    const std::size_t start = bytes.size();
+    const std::size_t wanted = std::min(block, count - start);
+    bytes.resize(start + wanted);
+    DWORD transferred = 0;
+    if (!ReadFile(file, bytes.data() + start, static_cast<DWORD>(wanted), &transferred)) throw FILE_ERROR();
+    bytes.resize(start + transferred);
+    if (transferred == 0) break;
+  }
+  return bytes;
 }
 
 void Write(File_type file, std::uint8_t byte) {

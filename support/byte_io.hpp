@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/files.hpp"
 #include "support/common_types.hpp"
@@ -24,6 +25,10 @@ File_type Open(const std::string& name);
 // Reads one byte. Reading past the end raises FILE_ERROR, so that a truncated
 // file is reported rather than read as garbage.
 std::uint8_t Read(File_type file);
+// Reads up to `count` bytes, fewer only at the end of the file, in blocks: the
+// result grows with what the file holds, not with what was asked. A failing
+// read raises FILE_ERROR.
+std::vector<std::uint8_t> Read_up_to(File_type file, std::size_t count);
 void Write(File_type file, std::uint8_t byte);
 // Closes the file; a failure is ignored.
 void Close(File_type file);

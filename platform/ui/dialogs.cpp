@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -12,6 +13,7 @@
 #include "platform/base/files.hpp"
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/internal/host.hpp"
+#include "platform/ui/limits.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/windows.hpp"
@@ -119,12 +121,16 @@ Base_units Measure(const std::string& face, int point_size) {
   return units;
 }
 
+// The template's typeface and point size, or the dialog font's.
+std::pair<std::string, int> Font_of(const Dialog_model& model) {
+  const bool has_font = (model.style & DS_SETFONT) != 0 && model.point_size != 0;
+  return {has_font ? Ansi_of(model.typeface) : "MS Shell Dlg", has_font ? model.point_size : 8};
+}
+
 // Measured once per font.
 Base_units Units_of(const Dialog_model& model) {
   static std::map<std::pair<std::string, int>, Base_units> measured;
-  const bool has_font = (model.style & DS_SETFONT) != 0 && model.point_size != 0;
-  const std::pair<std::string, int> key{has_font ? Ansi_of(model.typeface) : "MS Shell Dlg",
-                                        has_font ? model.point_size : 8};
+  const std::pair<std::string, int> key = Font_of(model);
   auto it = measured.find(key);
   if (it == measured.end()) it = measured.emplace(key, Measure(key.first, key.second)).first;
   return it->second;
@@ -134,6 +140,20 @@ RECT Pixels(int x, int y, int cx, int cy, Base_units u) {
   const int left = Mul_div(x, u.x, 4);
   const int top = Mul_div(y, u.y, 8);
   return RECT{left, top, left + Mul_div(cx, u.x, 4), top + Mul_div(cy, u.y, 8)};
+}
+
+// Whether a screen can hold the box: its font (checked before anything is
+// measured in it) and the pixel sizes of the box and of every control.
+bool Screen_holds(const Dialog_model& model) {
+  if (Mul_div(Font_of(model).second, 96, 72) > max_font_height) return false;
+  const Base_units u = Units_of(model);
+  const auto fits = [u](int cx, int cy) {
+    const RECT r = Pixels(0, 0, cx, cy, u);
+    return Fits_screen(r.right, r.bottom);
+  };
+  return fits(model.cx, model.cy) &&
+         std::all_of(model.items.begin(), model.items.end(),
+                     [&fits](const Dialog_item_model& item) { return fits(item.cx, item.cy); });
 }
 
 Control_kind Kind_of(WORD atom) { return static_cast<Control_kind>(atom - ATOM_BUTTON); }
@@ -484,7 +504,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE, const BYTE* dialog_template, std::siz
       dialog_template != nullptr && procedure != nullptr
           ? Parse_dialog_template(std::span<const BYTE>(dialog_template, size))
           : std::nullopt;
-  if (!model) {
+  if (!model || !Screen_holds(*model)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }

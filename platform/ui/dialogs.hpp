@@ -59,8 +59,10 @@ constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
 // (which is disabled meanwhile; nullptr for none), sends WM_INITDIALOG with
 // `init_param` and runs it until the procedure calls EndDialog; returns the
 // value given there and sets the last error to 0. Returns -1 without running
-// anything when the box cannot be created: a malformed template
-// (ERROR_INVALID_PARAMETER, nothing is read outside the bytes) or an owner
+// anything when the box cannot be created: a malformed template, or one whose
+// font or sizes no screen can hold (platform/ui/limits.hpp: the font is refused
+// before anything is drawn in it) (ERROR_INVALID_PARAMETER, nothing is read
+// outside the bytes), or an owner
 // that is not a window (ERROR_INVALID_WINDOW_HANDLE). A quit message ends the
 // box with 0 and stays queued. An exception from the procedure ends the box
 // and goes on.

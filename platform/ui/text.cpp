@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,17 +19,23 @@
 
 #include "platform/ui/internal/dc.hpp"
 #include "platform/base/files.hpp"
+#include "platform/ui/limits.hpp"
 #include "platform/ui/rects.hpp"
 
 namespace lirko::platform {
 
+// A glyph's measures are kept for the face's life; its rendered coverage only
+// while the glyph cache holds it.
 struct Glyph {
+  bool measured = false;  // the advance is known
   int advance = 0;
-  int left = 0;  // bitmap's left edge from the pen position
-  int top = 0;   // bitmap's top row above the baseline
+  bool boxed = false;  // the bitmap's box below is known
+  int left = 0;        // bitmap's left edge from the pen position
+  int top = 0;         // bitmap's top row above the baseline
   int width = 0;
   int rows = 0;
-  std::vector<std::uint8_t> coverage;
+  std::vector<std::uint8_t> coverage;  // width x rows, while cached
+  std::optional<std::list<std::pair<Font_face*, unsigned char>>::iterator> cached;
 };
 
 struct Font_face {
@@ -40,11 +47,56 @@ struct Font_face {
   int average_width = 0;
   int weight = FW_NORMAL;
   bool italic = false;
-  std::array<std::optional<Glyph>, 256> glyphs;
-  ~Font_face() {
-    if (face != nullptr) FT_Done_Face(face);
-  }
+  std::array<Glyph, 256> glyphs;
+  ~Font_face();
 };
+
+namespace {
+
+// Rendered glyphs of every face within a budget of coverage bytes, the least
+// recently drawn let go first: glyphs of a large font are large, and a face's
+// 224 glyphs are not all needed at once. The glyph just rendered stays even when
+// it alone is over the budget.
+class Glyph_cache {
+ public:
+  void Keep(Font_face& face, unsigned char byte) {
+    Glyph& glyph = face.glyphs[byte];
+    glyph.cached = used_.insert(used_.begin(), {&face, byte});
+    bytes_ += glyph.coverage.size();
+    while (bytes_ > glyph_cache_budget && used_.size() > 1) {
+      const auto [oldest_face, oldest_byte] = used_.back();
+      Forget(oldest_face->glyphs[oldest_byte]);
+    }
+  }
+  void Touch(const Glyph& glyph) { used_.splice(used_.begin(), used_, *glyph.cached); }
+  void Forget(Glyph& glyph) {
+    if (!glyph.cached) return;
+    bytes_ -= glyph.coverage.size();
+    used_.erase(*glyph.cached);
+    glyph.cached.reset();
+    std::vector<std::uint8_t>().swap(glyph.coverage);
+  }
+  std::size_t Bytes() const { return bytes_; }
+
+ private:
+  std::list<std::pair<Font_face*, unsigned char>> used_;  // most recent first
+  std::size_t bytes_ = 0;
+};
+
+// Never destroyed: faces may go after the program's statics.
+Glyph_cache& The_cache() {
+  static auto* cache = new Glyph_cache;
+  return *cache;
+}
+
+}  // namespace
+
+Font_face::~Font_face() {
+  for (Glyph& glyph : glyphs) The_cache().Forget(glyph);
+  if (face != nullptr) FT_Done_Face(face);
+}
+
+std::size_t Glyph_cache_bytes() { return The_cache().Bytes(); }
 
 namespace {
 
@@ -132,27 +184,45 @@ Font_face& Face_of(HFONT font) {
   return *font->face;
 }
 
-const Glyph& Glyph_of(Font_face& f, unsigned char byte) {
-  auto& slot = f.glyphs[byte];
-  if (slot) return *slot;
-  slot.emplace();
-  Glyph& g = *slot;
-  if (f.face == nullptr || byte < 32) return g;
-  if (FT_Load_Char(f.face, Unicode_of(byte), FT_LOAD_DEFAULT) != 0) return g;
+// Loads the glyph of `byte` into the face's slot, emboldened as the font asks.
+bool Load_glyph(Font_face& f, unsigned char byte) {
+  if (f.face == nullptr || byte < 32 || FT_Load_Char(f.face, Unicode_of(byte), FT_LOAD_DEFAULT) != 0) return false;
   if (f.embolden) FT_GlyphSlot_Embolden(f.face->glyph);
-  if (FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
+  return true;
+}
+
+// The advance, without rendering: measuring text costs no coverage.
+int Advance_of(Font_face& f, unsigned char byte) {
+  Glyph& g = f.glyphs[byte];
+  if (!g.measured && Load_glyph(f, byte)) g.advance = static_cast<int>((f.face->glyph->advance.x + 32) >> 6);
+  g.measured = true;
+  return g.advance;
+}
+
+// The glyph with its box and coverage, rendered again when the cache let it go.
+const Glyph& Rendered_glyph(Font_face& f, unsigned char byte) {
+  Advance_of(f, byte);
+  Glyph& g = f.glyphs[byte];
+  if (g.cached) {
+    The_cache().Touch(g);
+    return g;
+  }
+  if (g.boxed && g.width * g.rows == 0) return g;
+  g.boxed = true;
+  if (!Load_glyph(f, byte) || FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
   const FT_GlyphSlot slot_ft = f.face->glyph;
-  g.advance = static_cast<int>((slot_ft->advance.x + 32) >> 6);
   g.left = slot_ft->bitmap_left;
   g.top = slot_ft->bitmap_top;
   g.width = static_cast<int>(slot_ft->bitmap.width);
   g.rows = static_cast<int>(slot_ft->bitmap.rows);
+  if (g.width * g.rows == 0) return g;
   g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
   for (int y = 0; y < g.rows; ++y) {
     std::memcpy(g.coverage.data() + static_cast<std::size_t>(y) * g.width,
                 slot_ft->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * slot_ft->bitmap.pitch,
                 static_cast<std::size_t>(g.width));
   }
+  The_cache().Keep(f, byte);
   return g;
 }
 
@@ -164,7 +234,7 @@ Font_face* Selected_face(HDC dc) {
 
 int Text_width(Font_face& f, const char* text, int count) {
   int width = 0;
-  for (int i = 0; i < count; ++i) width += Glyph_of(f, static_cast<unsigned char>(text[i])).advance;
+  for (int i = 0; i < count; ++i) width += Advance_of(f, static_cast<unsigned char>(text[i]));
   return width;
 }
 
@@ -223,7 +293,7 @@ void Draw_line(HDC dc, Font_face& f, const Line& line, int x, int y, const RECT*
   const int baseline = y + f.ascent;
   int pen = x;
   for (std::size_t i = 0; i < line.bytes.size(); ++i) {
-    const Glyph& g = Glyph_of(f, static_cast<unsigned char>(line.bytes[i]));
+    const Glyph& g = Rendered_glyph(f, static_cast<unsigned char>(line.bytes[i]));
     Put_glyph(t, g, pen, baseline, colour, clip);
     if (std::find(line.underlined.begin(), line.underlined.end(), i) != line.underlined.end()) {
       RECT under{pen, baseline + 1, pen + g.advance, baseline + 2};
@@ -312,7 +382,7 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DW
                   DWORD, DWORD, DWORD, const char* face) {
   auto* font = new Font;
   font->face_name = face != nullptr ? face : "";
-  font->height = height;
+  font->height = std::clamp(height, -max_font_height, max_font_height);
   font->weight = weight == 0 ? FW_NORMAL : weight;
   font->italic = italic != 0;
   gdi::Track_object(font);
@@ -330,13 +400,13 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
   Font_face* f = Selected_face(dc);
   if (f == nullptr || metrics == nullptr) return FALSE;
   int widest = 0;
-  for (int c = 32; c < 256; ++c) widest = std::max(widest, Glyph_of(*f, static_cast<unsigned char>(c)).advance);
+  for (int c = 32; c < 256; ++c) widest = std::max(widest, Advance_of(*f, static_cast<unsigned char>(c)));
   TEXTMETRICA m{};
   m.tmHeight = f->ascent + f->descent;
   m.tmAscent = f->ascent;
   m.tmDescent = f->descent;
   m.tmInternalLeading = f->internal_leading;
-  m.tmAveCharWidth = f->average_width > 0 ? f->average_width : Glyph_of(*f, 'x').advance;
+  m.tmAveCharWidth = f->average_width > 0 ? f->average_width : Advance_of(*f, 'x');
   m.tmMaxCharWidth = widest;
   m.tmWeight = f->weight;
   m.tmDigitizedAspectX = m.tmDigitizedAspectY = 96;
@@ -354,7 +424,7 @@ BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths) {
   Font_face* f = Selected_face(dc);
   if (f == nullptr || widths == nullptr || first > last || last > 255) return FALSE;
   for (UINT c = first; c <= last; ++c) {
-    const Glyph& g = Glyph_of(*f, static_cast<unsigned char>(c));
+    const Glyph& g = Rendered_glyph(*f, static_cast<unsigned char>(c));
     ABC& abc = widths[c - first];
     if (g.width == 0) {  // blank: all of it is the advance
       abc = ABC{0, static_cast<UINT>(g.advance), 0};
@@ -368,7 +438,7 @@ BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths) {
 BOOL GetCharWidth32A(HDC dc, UINT first, UINT last, int* widths) {
   Font_face* f = Selected_face(dc);
   if (f == nullptr || widths == nullptr || first > last || last > 255) return FALSE;
-  for (UINT c = first; c <= last; ++c) widths[c - first] = Glyph_of(*f, static_cast<unsigned char>(c)).advance;
+  for (UINT c = first; c <= last; ++c) widths[c - first] = Advance_of(*f, static_cast<unsigned char>(c));
   return TRUE;
 }
 

@@ -6,6 +6,8 @@
 // Threads: main thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/ui/gdi.hpp"
 
 namespace lirko::platform {
@@ -67,7 +69,8 @@ struct ABC {
 };
 
 // height > 0: cell height (ascent + descent) in pixels; height < 0: character
-// height (cell minus internal leading); 0: a default size. Width, angles,
+// height (cell minus internal leading); 0: a default size. A height beyond what a
+// screen shows (max_font_height, platform/ui/limits.hpp) is taken as that bound. Width, angles,
 // underline, strike-out and the precision fields are accepted and ignored.
 // A face that is not installed falls back to fontconfig's nearest match.
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
@@ -76,6 +79,12 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD pitch_and_family, const char* face);
 // Makes the faces of a font file available to CreateFontA; returns the number of faces added.
 int AddFontResourceExA(const char* path, DWORD flags, void* reserved);
+
+// Rendered glyphs of all fonts are kept within this many bytes of coverage, the
+// least recently drawn let go first; measuring text renders nothing.
+inline constexpr std::size_t glyph_cache_budget = std::size_t{16} << 20;
+// The coverage bytes the glyph cache holds now (for tests).
+std::size_t Glyph_cache_bytes();
 
 // Metrics of the font selected in the context.
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);

@@ -12,6 +12,7 @@
 #include "platform/ui/internal/dc.hpp"
 #include "platform/ui/internal/window_manager.hpp"
 #include "platform/ui/internal/window_tree.hpp"
+#include "platform/ui/limits.hpp"
 #include "platform/ui/rects.hpp"
 
 namespace lirko::platform {
@@ -222,6 +223,10 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   if ((style & WS_CHILD) == 0) parent = nullptr;  // owned windows are top-level here
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) width = height = 0;
+  if (!Fits_screen(width, height)) {  // no screen holds it: its picture would cost gigabytes
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   auto* window = new Window;
   window->window_class = window_class;
   window->title = title != nullptr ? title : "";
@@ -296,6 +301,10 @@ BOOL IsWindowVisible(HWND window) { return Is_live(window) && Shown_in_tree(wind
 BOOL IsIconic(HWND window) { return Is_live(window) && window->minimised; }
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
   if (!Check(window)) return FALSE;
+  if (!Fits_screen(width, height)) {  // no screen holds it: its picture would cost gigabytes
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   Place_window(window, RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)}, repaint != 0);
   Tell_host_placed(window);
   return TRUE;

@@ -150,7 +150,8 @@ BOOL UnregisterClassA(const char* class_name, HINSTANCE instance);
 
 // Windows. A top-level window's rectangle is its client area: decorations
 // belong to the host. Children take their position in the parent's client
-// area and `menu` as their child identifier.
+// area and `menu` as their child identifier. A size no screen holds (see
+// limits.hpp) is refused with ERROR_INVALID_PARAMETER, here and in MoveWindow.
 HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, DWORD style,
                      int x, int y, int width, int height, HWND parent, HMENU menu,
                      HINSTANCE instance, void* param);

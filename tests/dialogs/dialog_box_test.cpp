@@ -235,6 +235,36 @@ TEST_F(Dialog_box_with_owner,
   EXPECT_TRUE(seen.messages.empty());
 }
 
+// Each a few bytes changed in a good template; drawing any of them would take
+// gigabytes. Refused as a malformed template is, before the box is made.
+TEST_F(Dialog_box_with_owner, Templates_whose_font_or_sizes_no_screen_can_hold_are_refused) {
+  // Small_template's layout: the point size after the 9-character title, its
+  // first item (the button) after the typeface.
+  constexpr std::size_t cx = 14, cy = 16, point_size = 40, item_cx = 68 + 12, item_cy = 68 + 14;
+  const struct {
+    std::size_t at;
+    WORD value;
+  } cases[] = {
+      {point_size, 26632},  // 35,000-pixel glyphs
+      {point_size, 769},    // the first size past 1024 pixels
+      {cx, 32767},
+      {cy, 32767},
+      {item_cx, 32767},
+      {item_cy, 32767},
+  };
+  for (const auto& c : cases) {
+    auto dialog = Small_template();
+    ASSERT_EQ(dialog->buffer[point_size], 8);
+    dialog->buffer[c.at] = static_cast<BYTE>(c.value);
+    dialog->buffer[c.at + 1] = static_cast<BYTE>(c.value >> 8);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Run_box(*dialog, Small_proc, owner_), -1) << c.at << " = " << c.value;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+  }
+  EXPECT_TRUE(seen.messages.empty());
+}
+
 INT_PTR Throwing_proc(HWND, UINT message, WPARAM, LPARAM) {
   if (message == WM_COMMAND) throw std::runtime_error("from the procedure");
   return FALSE;

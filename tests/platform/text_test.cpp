@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "platform/ui/gdi.hpp"
+#include "platform/ui/limits.hpp"
 #include "platform/ui/text.hpp"
 
 namespace lirko::testing {
@@ -166,6 +168,39 @@ TEST_F(Text, An_ampersand_marks_the_next_character_unless_prefixes_are_off) {
   RECT raw{0, 0, 240, 100};
   DrawTextA(dc_, "A&B", -1, &raw, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   EXPECT_GT(raw.right, plain.cx);
+}
+
+// A font asked far taller than a screen is made at the bound; measuring it
+// renders nothing, and drawing many of its glyphs keeps the cache within its
+// budget while the glyphs it let go draw again the same.
+TEST_F(Text, A_huge_font_is_bounded_and_its_glyphs_stay_within_the_cache_budget) {
+  HFONT huge = CreateFontA(30000, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(dc_, huge);
+  const std::size_t before = Glyph_cache_bytes();
+  EXPECT_EQ(Metrics().tmHeight, max_font_height);
+  EXPECT_EQ(Glyph_cache_bytes(), before) << "the metrics render no glyph";
+
+  // Over 16 MiB of glyphs at this size: the first ones are let go before the end.
+  const std::string text =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+      "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF";
+  const auto drawn = [&] {
+    Clear();
+    RECT r{-200, -100, 240, 100};  // the top-left of the first glyphs shows
+    DrawTextA(dc_, text.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE);
+    EXPECT_LE(Glyph_cache_bytes(), glyph_cache_budget);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 240; ++x) pixels.push_back(GetPixel(dc_, x, y));
+    }
+    return pixels;
+  };
+  const auto first = drawn();
+  EXPECT_NE(std::count(first.begin(), first.end(), kWhite), static_cast<long>(first.size())) << "some ink";
+  EXPECT_EQ(drawn(), first);
+  SelectObject(dc_, font_);
+  DeleteObject(huge);
+  EXPECT_LE(Glyph_cache_bytes(), before) << "a deleted font leaves the cache";
 }
 
 }  // namespace

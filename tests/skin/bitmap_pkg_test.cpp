@@ -37,6 +37,12 @@ class Bitmap_store_test : public testing::Temp_dir_test {
   }
 };
 
+// A file's bytes read from memory, named bad.bmp in the messages.
+void Read_from_bytes(const std::string& bytes, Bitmap_id id) {
+  const std::vector<std::uint8_t> held(bytes.begin(), bytes.end());
+  Read_bitmap_bytes(held, "bad.bmp", id);
+}
+
 TEST_F(Bitmap_store_test, A_valid_file_is_read_from_offset_54_whatever_its_offset_field_says) {
   Bmp bmp;
   bmp.pixel_offset = 122;
@@ -45,44 +51,95 @@ TEST_F(Bitmap_store_test, A_valid_file_is_read_from_offset_54_whatever_its_offse
   EXPECT_EQ(Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
   EXPECT_EQ(Bitmap_height(Bitmap_id::BMAP_CIBLE_ID), 2);
   EXPECT_EQ(Pixels_of(Bitmap_id::BMAP_CIBLE_ID), bmp.Pixels());
+  Read_from_bytes(bmp.Bytes() + "trailing", Bitmap_id::BMAP_PLUS_ID);
+  EXPECT_EQ(Pixels_of(Bitmap_id::BMAP_PLUS_ID), bmp.Pixels());
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
 }
 
+std::string With(void (*change)(Bmp&)) {
+  Bmp bmp;
+  change(bmp);
+  return bmp.Bytes();
+}
+
 TEST_F(Bitmap_store_test, Broken_files_are_refused_with_their_text_and_the_file_name) {
-  const auto with = [](auto change) {
-    Bmp bmp;
-    change(bmp);
-    return bmp.Bytes();
-  };
   const struct {
     std::string bytes;
     const char* text;
   } cases[] = {
-      {with([](Bmp& b) { b.type = "MB"; }), "This file is not a valid bitmap file"},
-      {with([](Bmp& b) { b.header_size = 124; }), "Invalid header size"},
-      {with([](Bmp& b) { b.height = -2; }), "Invalid top-down image"},
-      {with([](Bmp& b) { b.planes = 2; }), "Invalid number of planes"},
-      {with([](Bmp& b) { b.bits = 24; }), "This bitmap is not in 32 bits"},
-      {with([](Bmp& b) { b.compression = 3; }), "Invalid bitmap: compressed"},
-      {with([](Bmp& b) { b.x_density = 3780; b.y_density = 3780; }), "Horizontal density /= 72 dpi"},
-      {with([](Bmp& b) { b.y_density = 3780; }), "Vertical density /= 72 dpi"},
-      {with([](Bmp& b) { b.colours_used = 256; }), "This bit maps is not in true color"},
-      {with([](Bmp&) {}).substr(0, 54 + 15), "Error while reading the bitmap"},
-      // Width x height x 4 does not fit 64 bits: still a file too short, not an empty picture.
-      {with([](Bmp& b) { b.width = b.height = 0x7FFFFFFF; b.pixels = {1, 2, 3, 4}; }),
-       "Error while reading the bitmap"},
+      {With([](Bmp& b) { b.type = "MB"; }), "This file is not a valid bitmap file"},
+      {With([](Bmp& b) { b.header_size = 124; }), "Invalid header size"},
+      {With([](Bmp& b) { b.height = -2; }), "Invalid top-down image"},
+      {With([](Bmp& b) { b.planes = 2; }), "Invalid number of planes"},
+      {With([](Bmp& b) { b.bits = 24; }), "This bitmap is not in 32 bits"},
+      {With([](Bmp& b) { b.compression = 3; }), "Invalid bitmap: compressed"},
+      {With([](Bmp& b) { b.x_density = 3780; b.y_density = 3780; }), "Horizontal density /= 72 dpi"},
+      {With([](Bmp& b) { b.y_density = 3780; }), "Vertical density /= 72 dpi"},
+      {With([](Bmp& b) { b.colours_used = 256; }), "This bit maps is not in true color"},
+      {With([](Bmp&) {}).substr(0, 54 + 15), "Error while reading the bitmap"},
       // The first broken rule is the one reported.
-      {with([](Bmp& b) { b.bits = 24; b.compression = 1; b.x_density = 3780; }), "This bitmap is not in 32 bits"},
+      {With([](Bmp& b) { b.bits = 24; b.compression = 1; b.x_density = 3780; }), "This bitmap is not in 32 bits"},
   };
   for (const auto& c : cases) {
-    Write_file("bad.bmp", c.bytes);
-    EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.text;
-    const auto boxes = platform::Take_recorded_boxes();
-    ASSERT_EQ(boxes.size(), 1u) << c.text;
-    EXPECT_EQ(boxes[0].caption, "Error during software initialization");
-    EXPECT_EQ(boxes[0].text, std::string(c.text) + "\n\rbad.bmp");
-    EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr) << c.text;
+    for (const bool from_file : {true, false}) {
+      if (from_file) {
+        Write_file("bad.bmp", c.bytes);
+        EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.text;
+      } else {
+        EXPECT_THROW(Read_from_bytes(c.bytes, Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.text;
+      }
+      const auto boxes = platform::Take_recorded_boxes();
+      ASSERT_EQ(boxes.size(), 1u) << c.text;
+      EXPECT_EQ(boxes[0].caption, "Error during software initialization");
+      EXPECT_EQ(boxes[0].text, std::string(c.text) + "\n\rbad.bmp");
+      EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr) << c.text;
+    }
   }
+}
+
+// A header that asks for more than a screen shows is refused before any pixel
+// is read: the file holds 4 pixel bytes and nothing is allocated for the rest.
+TEST_F(Bitmap_store_test, Pictures_larger_than_a_screen_are_refused_from_their_header) {
+  const struct {
+    std::int32_t width, height;
+  } cases[] = {
+      {30000, 30000},            // 3.6 GB, no overflow
+      {0x7FFFFFFF, 0x7FFFFFFF},  // overflows 32 bits
+      {16385, 1},                // one side too long
+      {8192, 8192},              // sides fit, 256 MiB does not
+  };
+  for (const auto& c : cases) {
+    Bmp bmp;
+    bmp.width = c.width;
+    bmp.height = c.height;
+    bmp.pixels = {1, 2, 3, 4};
+    Write_file("bad.bmp", bmp.Bytes());
+    EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.width;
+    EXPECT_THROW(Read_from_bytes(bmp.Bytes(), Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.width;
+    const auto boxes = platform::Take_recorded_boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) EXPECT_EQ(box.text, "Error while reading the bitmap\n\rbad.bmp");
+    EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr);
+  }
+}
+
+TEST_F(Bitmap_store_test, The_store_holds_two_screens_of_pixels_until_it_is_emptied) {
+  Bmp screen;  // 16384 x 2048: the largest picture, 128 MiB
+  screen.width = 16384;
+  screen.height = 2048;
+  screen.pixels = {0, 0, 0, 0};
+  const std::string headers = screen.Bytes().substr(0, 54);
+  std::vector<std::uint8_t> large(headers.begin(), headers.end());
+  large.resize(54 + std::size_t{16384} * 2048 * 4, 0x7F);
+  Read_bitmap_bytes(large, "large.bmp", Bitmap_id::MAIN_BACKGROUND_ID);
+  Read_bitmap_bytes(large, "large.bmp", Bitmap_id::MAIN_BACKGROUND_ID);
+  EXPECT_TRUE(platform::Take_recorded_boxes().empty());
+  EXPECT_THROW(Read_from_bytes(Bmp().Bytes(), Bitmap_id::BMAP_CIBLE_ID), byte_io::FILE_ERROR);
+  EXPECT_EQ(platform::Take_recorded_boxes().size(), 1u);
+  EXPECT_EQ(Find_bitmap(Bitmap_id::BMAP_CIBLE_ID), nullptr);
+  Free_bitmaps();
+  Read_from_bytes(Bmp().Bytes(), Bitmap_id::BMAP_CIBLE_ID);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
 }
 
 TEST_F(Bitmap_store_test, A_missing_file_is_reported_and_a_file_ending_in_its_headers_is_not) {
@@ -93,6 +150,7 @@ TEST_F(Bitmap_store_test, A_missing_file_is_reported_and_a_file_ending_in_its_he
 
   Write_file("short.bmp", Bmp().Bytes().substr(0, 30));
   EXPECT_THROW(Load_bitmap_file("short.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR);
+  EXPECT_THROW(Read_from_bytes(Bmp().Bytes().substr(0, 30), Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR);
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
   EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr);
 }

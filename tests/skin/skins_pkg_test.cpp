@@ -177,6 +177,9 @@ TEST_F(Skin_file_test, Font_descriptions_that_do_not_convert_are_logged) {
   } cases[] = {
       {"Arial 16 Bold 000000", "Invalide font weight"},
       {"Arial x16 B 000000", "Invalide font height"},
+      // Taller than a screen shows: drawing one label would take gigabytes.
+      {"Arial 30000 B 000000", "Invalide font height"},
+      {"Arial 1025 B 000000", "Invalide font height"},
       {"Arial 16 B 00GG00", "Invalid color"},
       {"Arial 16 B 80000000", "Invalid color"},
   };
@@ -192,6 +195,17 @@ TEST_F(Skin_file_test, Font_descriptions_that_do_not_convert_are_logged) {
     ASSERT_TRUE(Load(Complete_skin() + "FONT_LABEL Arial 16 " + code + " 0\n")) << code;
     EXPECT_EQ(Current().label_font.weight, weight);
   }
+}
+
+TEST_F(Skin_file_test, A_skin_text_longer_than_64_KiB_is_an_error_where_it_passes_the_bound) {
+  const std::string comment = "; " + std::string(97, 'x') + "\n";  // 100 bytes
+  std::string text = Complete_skin();
+  const int lines = 19 + static_cast<int>((longest_skin_text - text.size()) / comment.size()) + 1;
+  while (text.size() <= longest_skin_text) text += comment;
+  EXPECT_FALSE(Load(text));
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(Line_error(lines)));
+  EXPECT_TRUE(Load(text.substr(0, longest_skin_text)));
+  EXPECT_TRUE(Box_texts().empty());
 }
 
 TEST_F(Skin_file_test, A_refused_bitmap_shows_its_own_message_before_the_line) {
@@ -239,6 +253,32 @@ TEST_F(Skin_file_test, Listed_skins_start_with_default_and_are_lowered_and_loada
     EXPECT_TRUE(Load_skin(Skin_name(i), dir_.string())) << Skin_name(i);
   }
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
+TEST(Skin_text, Gives_the_settings_and_the_named_bitmaps_with_their_lines_without_touching_files) {
+  Settings base;
+  base.fader = {4, 4};
+  base.lift_h = {1, 1};
+  const Skin_text skin = Parse_skin_text(
+      "\xEF\xBB\xBFTARGET t.bmp\r\nFADER f1 f2\n f3 f4 f5 6 7\nFONT_LABEL Arial 1024 sb 00FF00\n", base);
+  EXPECT_EQ(skin.error_line, 0);
+  ASSERT_EQ(skin.bitmaps.size(), 6u);
+  EXPECT_EQ(skin.bitmaps[0].file, "t.bmp");
+  EXPECT_EQ(skin.bitmaps[0].id, Bitmap_id::BMAP_CIBLE_ID);
+  EXPECT_EQ(skin.bitmaps[0].line, 1);
+  EXPECT_EQ(skin.bitmaps[3].file, "f3");
+  EXPECT_EQ(skin.bitmaps[3].id, Bitmap_id::FADER_FOND_3_ID);
+  EXPECT_EQ(skin.bitmaps[3].line, 3);
+  EXPECT_EQ(skin.settings.fader.first, 6);
+  EXPECT_EQ(skin.settings.lift_h.first, 1) << "what the text does not set stays as given";
+  EXPECT_EQ(skin.settings.label_font.face, "Arial");
+  EXPECT_EQ(skin.settings.label_font.height, 1024);
+  EXPECT_EQ(skin.settings.label_font.handle, nullptr);
+  EXPECT_EQ(skin.settings.label_colour, platform::RGB(0, 255, 0));
+
+  const Skin_text broken = Parse_skin_text("TARGET t.bmp\n\nZOOM a.bmp\n");
+  EXPECT_EQ(broken.error_line, 3);
+  EXPECT_EQ(broken.bitmaps.size(), 2u);
 }
 
 TEST(Skin_numbers, Decimal_based_and_exponent_forms_convert_and_others_do_not) {
