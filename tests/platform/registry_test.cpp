@@ -380,6 +380,26 @@ TEST_F(Registry_test, Installation_defaults_lie_under_the_users_values_and_stay_
   EXPECT_EQ(Read_file("defaults.txt"), defaults);
 }
 
+// Another run of the same test at the same time (a second build folder, a second checkout).
+struct Same_test_elsewhere : testing::Temp_dir_test {
+  void TestBody() override {}
+  using Temp_dir_test::dir_;
+  using Temp_dir_test::SetUp;
+  using Temp_dir_test::TearDown;
+};
+
+TEST_F(Registry_test, Two_runs_of_a_test_at_once_have_folders_of_their_own) {
+  Set_text(Create(), "Skin", "blue");
+  {
+    Same_test_elsewhere other;
+    other.SetUp();
+    EXPECT_NE(other.dir_, dir_);
+    other.TearDown();
+  }
+  EXPECT_EQ(std::filesystem::current_path(), dir_);
+  EXPECT_EQ(Read("Skin").second, std::string("blue", 5));
+}
+
 TEST_F(Registry_test, The_store_lives_under_the_users_config_folder) {
   const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
   ::unsetenv("LIRKO_REGISTRY_DIR");
