@@ -219,7 +219,8 @@ TEST(Registry_text, Keeps_the_lines_that_parse_and_tells_the_others_by_number) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<int> left_out;
-    const auto store = registry::Parse_store_text(c.text, [&](int line, std::string_view) { left_out.push_back(line); });
+    const auto store =
+        registry::Parse_store_text(c.text, [&](int line, std::string_view) { left_out.push_back(line); });
     ASSERT_TRUE(store.has_value());
     EXPECT_EQ(Contents(*store), c.kept);
     EXPECT_EQ(left_out, c.left_out);
@@ -266,7 +267,8 @@ TEST_F(Registry_test, A_file_that_is_no_store_reads_as_empty_and_each_one_is_kep
     Write_file("config/registry.txt", text);
     HKEY key = 0;
     EXPECT_EQ(Open(&key), ERROR_FILE_NOT_FOUND);
-    EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::HasSubstr("registry.txt unreadable (not a settings store)")));
+    EXPECT_THAT(problems_,
+                ::testing::ElementsAre(::testing::HasSubstr("registry.txt unreadable (not a settings store)")));
     Set_text(Create(), "Skin", "blue");
     EXPECT_EQ(Read("Skin").second, std::string("blue", 5));
   }
