@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "platform/base/files.hpp"
@@ -106,6 +107,12 @@ void Write_str(HKEY key, std::string_view name, std::string_view text) {
   }
 }
 
+// The registry holds any 32-bit number; a device number is 0 or more, and a
+// negative one fails its range check as any other would.
+std::int32_t Device_number(std::int32_t value) {
+  return static_cast<std::int32_t>(checked::In_range(value, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
 // A trace line of the "config" category: each item followed by a tab.
 void Trace_device(std::string_view label, std::int32_t number, std::string_view name) {
   log::Put(label);
@@ -129,7 +136,7 @@ bool Read_config(Device_config& config) {
       log::Put("Read_config:");
       log::New_Line();
     }
-    config.micro_num = Read_int(key, "MicroNum");
+    config.micro_num = Device_number(Read_int(key, "MicroNum"));
     config.micro_str = Read_str(key, "MicroStr");
     if (tracing) Trace_device("Microphone:", config.micro_num, config.micro_str);
     config.freq = Read_int(key, "Freq");
@@ -138,7 +145,7 @@ bool Read_config(Device_config& config) {
       log::Put_Int(config.freq);
       log::New_Line();
     }
-    config.midi_num = Read_int(key, "MidiNum");
+    config.midi_num = Device_number(Read_int(key, "MidiNum"));
     config.midi_str = Read_str(key, "MidiStr");
     if (tracing) {
       Trace_device("Midi:", config.midi_num, config.midi_str);

@@ -27,7 +27,8 @@ struct Device_config {
 
 // Reads the five values into `config`; true when all numbers were there with the
 // right type. Values read before a failure stay in `config`. The key is tried
-// three times, 0.1 s apart.
+// three times, 0.1 s apart. A negative device number fails its range check:
+// CONSTRAINT_ERROR goes on to the caller and the number is not taken.
 bool Read_config(Device_config& config);
 // Writes the five values; a failed write raises REG_ERROR.
 void Store_config(const Device_config& config);

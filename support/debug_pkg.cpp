@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,8 @@ namespace {
 LIRKO_EXCEPTION(DEVICE_ERROR, "DEBUG_PKG.DEVICE_ERROR");
 
 constexpr std::size_t piece_length = 1024;
+// Far more than any list of categories; a larger file is read up to here.
+constexpr std::size_t largest_file = 1u << 20;
 
 std::vector<std::string>& Categories() {
   static std::vector<std::string> categories;
@@ -31,14 +32,14 @@ void Add_entry(std::string_view line) {
   Categories().emplace_back(first, last);
 }
 
-void Read_lines(std::FILE* file) {
-  char buffer[piece_length + 1];
-  while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-    std::string_view line(buffer, std::strlen(buffer));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    // A file written on Windows ends its lines with CR LF; text mode drops the CR there.
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    Add_entry(line);
+// Appends the bytes of `file` to `text`, up to the largest size.
+void Read_bytes(std::FILE* file, std::string& text) {
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    const std::size_t room = largest_file - text.size();
+    text.append(buffer, std::min(got, room));
+    if (got > room) throw DEVICE_ERROR("debug.txt is too large: only its first 1 MiB is read");
   }
   if (std::ferror(file)) throw DEVICE_ERROR("debug.txt could not be read");
 }
@@ -46,15 +47,32 @@ void Read_lines(std::FILE* file) {
 }  // namespace
 
 void Read_Switches() {
-  Categories().clear();  // called once by the program; tests read several files
-  std::FILE* file = std::fopen("debug.txt", "r");
-  if (file == nullptr) return;
-  try {
-    Read_lines(file);
-  } catch (...) {
-    log::Timed_Line(common_types::Exception_information(std::current_exception()));
+  std::FILE* file = std::fopen("debug.txt", "rb");
+  std::string text;
+  std::string failure;
+  if (file != nullptr) {
+    try {
+      Read_bytes(file, text);
+    } catch (...) {
+      failure = common_types::Exception_information(std::current_exception());
+    }
+    std::fclose(file);
   }
-  std::fclose(file);
+  Read_switches_from(text);  // what was read before a failure stays
+  if (!failure.empty()) log::Timed_Line(failure);
+}
+
+void Read_switches_from(std::string_view bytes) {
+  Categories().clear();  // called once by the program; tests read several files
+  while (!bytes.empty()) {
+    std::string_view piece = bytes.substr(0, piece_length);
+    const std::size_t line_end = piece.find('\n');
+    piece = piece.substr(0, line_end);
+    bytes.remove_prefix(piece.size() + (line_end != std::string_view::npos ? 1 : 0));
+    // A file written on Windows ends its lines with CR LF.
+    if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    Add_entry(piece);
+  }
 }
 
 bool Is_On(std::string_view category) {

@@ -2,10 +2,14 @@
 
 #include "support/conversions.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace lirko::log {
 namespace {
@@ -51,12 +55,21 @@ std::string Now(const Log_state& log) {
   return Timestamp(log.clock ? log.clock() : platform::Local_now());
 }
 
+// "log.txt cannot be created in /some/folder: Permission denied".
+std::string Creation_failure(int error) {
+  std::error_code unknown;
+  const std::filesystem::path folder = std::filesystem::current_path(unknown);
+  return "log.txt cannot be created in " + (unknown ? std::string("the current folder") : folder.string()) + ": " +
+         std::generic_category().message(error);
+}
+
 void Open_locked(Log_state& log) {
   if (log.file != nullptr) std::fclose(log.file);
   log.file = std::fopen("log.txt", "wb");
   if (log.file == nullptr) {
-    log.state = State::closed;
-    throw FILE_ERROR("log.txt cannot be created");
+    // Still never opened: the next timed line tries again and fails the same way.
+    log.state = State::never_opened;
+    throw FILE_ERROR(Creation_failure(errno));
   }
   log.state = State::open;
   Write(log, "Log started at " + Now(log) + "\n");
@@ -127,6 +140,11 @@ void MM_Error(std::uint32_t code) {
   } else {
     Timed_Line("MMSYSERR_???" + Image(code));
   }
+}
+
+void Exit_without_log(const FILE_ERROR& error) {
+  std::fprintf(stderr, "lirko: %s\n", error.Message().c_str());
+  std::exit(EXIT_FAILURE);
 }
 
 std::string Image(std::int64_t value) {

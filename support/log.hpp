@@ -20,7 +20,9 @@ namespace lirko::log {
 LIRKO_EXCEPTION(FILE_ERROR, "LOG.FILE_ERROR");      // log.txt cannot be created
 LIRKO_EXCEPTION(DEVICE_ERROR, "LOG.DEVICE_ERROR");  // a write failed (disk full)
 
-// Creates log.txt anew and writes "Log started at " and the timestamp.
+// Creates log.txt anew and writes "Log started at " and the timestamp. When the
+// file cannot be created, raises FILE_ERROR (the folder and the reason in its
+// message) and the log stays as if never opened.
 void Open();
 // Writes "Log closed at " and the timestamp, then closes the file. Every write that
 // comes later is absorbed: nothing is written and the file is not created again.
@@ -31,12 +33,19 @@ void Put_Int(std::int32_t value);
 void Put_C_Text(std::span<const char> characters);  // up to the first NUL
 void New_Line();
 // An error line: timestamp, tab, text, line end; opens the log first when it was
-// never opened. The line is flushed to disk at once.
+// never opened, so it raises FILE_ERROR as Open does when log.txt cannot be
+// created. The line is flushed to disk at once.
 void Timed_Line(std::string_view text);
 // 43 "-" and a line end.
 void Separator();
 // The name of a multimedia result code as a timed line; nothing for 0.
 void MM_Error(std::uint32_t code);
+
+// For the main procedure's fatal handler when its timed line raised FILE_ERROR:
+// no message box may point at a log that does not exist, so this writes one line,
+// "lirko: " and the error's message, to the standard error stream and ends the
+// process with a failure status. Main thread.
+[[noreturn]] void Exit_without_log(const FILE_ERROR& error);
 
 // The number image: decimal, a leading blank when not negative (" 0", " 42", "-7").
 std::string Image(std::int64_t value);

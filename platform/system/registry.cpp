@@ -8,54 +8,40 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "platform/base/ascii_case.hpp"
 #include "platform/base/files.hpp"
 #include "platform/system/process.hpp"
+#include "platform/system/registry_text.hpp"
 
 namespace lirko::platform {
 namespace {
 
-// ---------------------------------------------------------------- the model
-
-struct Value {
-  std::string name;
-  DWORD type;
-  std::string bytes;
-};
-
-struct Key {
-  std::string path;  // "HKEY_LOCAL_MACHINE\SOFTWARE\Brevald\Lirko"
-  std::vector<Value> values;
-};
-
-struct Store {
-  std::vector<Key> keys;
-};
+using registry::Key;
+using registry::Store;
+using registry::Value;
 
 struct Open_key {
   std::string path;
   REGSAM access;
 };
 
-constexpr std::string_view HEADER = "lirko-registry 1";
 constexpr std::size_t LARGEST_STORE = 16u << 20;
 constexpr HKEY FIRST_HANDLE = 0x1000;
 
 std::mutex mutex;
 std::vector<Open_key> open_keys;  // interned: one handle per path and access
 std::function<void(std::string_view)> reporter;
-std::string last_problem;  // reported once until it changes
+std::map<std::string, std::vector<std::string>> reported;  // the problems last reported for each file
 
 // True when `path` is `key` or lies below it.
 bool Is_within(std::string_view path, std::string_view key) {
@@ -104,214 +90,23 @@ bool Has_key(const Store& store, std::string_view path) {
                      [&](const Key& key) { return Is_within(key.path, path); });
 }
 
-// ---------------------------------------------------------------- text form
-//
-//   lirko-registry 1
-//   key "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brevald\\Lirko"
-//   value "Freq" REG_DWORD 44100
-//   value "Skin" REG_SZ "blue"            (the NUL is implied)
-//   value "Blob" 3 "\x01\x02"             (any type by number: the bytes as they are)
-//
-// Quoted texts escape '"', '\' and every byte outside 0x20..0x7E (\xHH).
-
-struct Type_name {
-  DWORD type;
-  const char* name;
-};
-constexpr Type_name TYPE_NAMES[] = {{REG_SZ, "REG_SZ"}, {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
-                                    {REG_DWORD, "REG_DWORD"}};
-
-void Put_quoted(std::string& out, std::string_view bytes) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  out += '"';
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b >= 0x20 && b <= 0x7E) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += HEX[b >> 4];
-      out += HEX[b & 0xF];
-    }
-  }
-  out += '"';
-}
-
-bool Is_text_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
-
-void Put_value(std::string& out, const Value& value) {
-  out += "value ";
-  Put_quoted(out, value.name);
-  out += ' ';
-  if (value.type == REG_DWORD && value.bytes.size() == 4) {
-    DWORD number = 0;
-    std::memcpy(&number, value.bytes.data(), 4);  // stored little-endian, as the host
-    out += "REG_DWORD " + std::to_string(number);
-  } else if (Is_text_type(value.type) && !value.bytes.empty() && value.bytes.back() == '\0') {
-    out += value.type == REG_SZ ? "REG_SZ " : "REG_EXPAND_SZ ";
-    Put_quoted(out, std::string_view(value.bytes).substr(0, value.bytes.size() - 1));
-  } else {
-    out += std::to_string(value.type) + ' ';
-    Put_quoted(out, value.bytes);
-  }
-  out += '\n';
-}
-
-std::string To_text(const Store& store) {
-  std::string out = std::string(HEADER) + "\n";
-  for (const Key& key : store.keys) {
-    out += "key ";
-    Put_quoted(out, key.path);
-    out += '\n';
-    for (const Value& value : key.values) Put_value(out, value);
-  }
-  return out;
-}
-
-// Reads one line of the text form; each Take_ call consumes what it matched.
-class Line_reader {
- public:
-  explicit Line_reader(std::string_view line) : rest_(line) {}
-
-  bool Take_word(std::string& word) {
-    Skip_blanks();
-    const std::size_t end = std::min(rest_.find(' '), rest_.size());
-    word = std::string(rest_.substr(0, end));
-    rest_.remove_prefix(end);
-    return !word.empty();
-  }
-
-  bool Take_quoted(std::string& text) {
-    Skip_blanks();
-    if (rest_.empty() || rest_.front() != '"') return false;
-    rest_.remove_prefix(1);
-    text.clear();
-    while (!rest_.empty() && rest_.front() != '"') {
-      if (!Take_char(text)) return false;
-    }
-    if (rest_.empty()) return false;
-    rest_.remove_prefix(1);
-    return true;
-  }
-
-  bool At_end() {
-    Skip_blanks();
-    return rest_.empty();
-  }
-
- private:
-  void Skip_blanks() {
-    while (!rest_.empty() && (rest_.front() == ' ' || rest_.front() == '\t')) rest_.remove_prefix(1);
-  }
-
-  bool Take_char(std::string& text) {
-    const char c = rest_.front();
-    rest_.remove_prefix(1);
-    if (c != '\\') {
-      text += c;
-      return true;
-    }
-    if (!rest_.empty() && (rest_.front() == '\\' || rest_.front() == '"')) {
-      text += rest_.front();
-      rest_.remove_prefix(1);
-      return true;
-    }
-    unsigned byte = 0;
-    if (rest_.size() < 3 || rest_[0] != 'x') return false;
-    const auto [end, error] = std::from_chars(rest_.data() + 1, rest_.data() + 3, byte, 16);
-    if (error != std::errc() || end != rest_.data() + 3) return false;
-    text += static_cast<char>(byte);
-    rest_.remove_prefix(3);
-    return true;
-  }
-
-  std::string_view rest_;
-};
-
-std::optional<DWORD> Parse_type(const std::string& word) {
-  for (const Type_name& known : TYPE_NAMES) {
-    if (word == known.name) return known.type;
-  }
-  DWORD type = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), type);
-  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return type;
-}
-
-bool Parse_data(Line_reader& reader, const std::string& type_word, DWORD type, std::string& bytes) {
-  if (type_word == "REG_DWORD") {
-    std::string digits;
-    DWORD number = 0;
-    if (!reader.Take_word(digits)) return false;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc() || end != digits.data() + digits.size()) return false;
-    bytes.assign(4, '\0');
-    std::memcpy(bytes.data(), &number, 4);
-    return true;
-  }
-  if (!reader.Take_quoted(bytes)) return false;
-  if (Is_text_type(type) && type_word != std::to_string(type)) bytes += '\0';
-  return true;
-}
-
-// One line into the store; the text of the fault, or empty when the line is good.
-std::string Parse_line(std::string_view line, Store& store) {
-  Line_reader reader(line);
-  std::string word;
-  if (!reader.Take_word(word)) return {};
-  if (word == "key") {
-    Key key;
-    if (!reader.Take_quoted(key.path) || !reader.At_end()) return "bad key line";
-    store.keys.push_back(std::move(key));
-    return {};
-  }
-  if (word != "value") return "unknown line";
-  if (store.keys.empty()) return "value before any key";
-  Value value;
-  std::string type_word;
-  if (!reader.Take_quoted(value.name) || !reader.Take_word(type_word)) return "bad value line";
-  const std::optional<DWORD> type = Parse_type(type_word);
-  if (!type) return "unknown value type";
-  value.type = *type;
-  if (!Parse_data(reader, type_word, value.type, value.bytes) || !reader.At_end()) {
-    return "bad value data";
-  }
-  store.keys.back().values.push_back(std::move(value));
-  return {};
-}
-
-// The store of `text`, or the fault that stops it being one.
-std::optional<Store> Parse(const std::string& text, std::string& fault) {
-  std::istringstream lines(text);
-  std::string line;
-  if (!std::getline(lines, line) || line != HEADER) {
-    fault = "not a settings store";
-    return std::nullopt;
-  }
-  Store store;
-  for (int number = 2; std::getline(lines, line); ++number) {
-    fault = Parse_line(line, store);
-    if (!fault.empty()) {
-      fault = "line " + std::to_string(number) + ": " + fault;
-      return std::nullopt;
-    }
-  }
-  return store;
-}
-
 // ---------------------------------------------------------------- files
 
-void Report(const std::string& problem) {
-  if (problem == last_problem) return;
-  last_problem = problem;
+void Say(const std::string& problem) {
   if (reporter) {
     reporter(problem);
   } else {
     std::fprintf(stderr, "%s\n", problem.c_str());
   }
+}
+
+// Reports the problems found in the file at `path`, unless they are the ones
+// reported last for it: every call reads the files again.
+void Report(const std::string& path, const std::vector<std::string>& problems) {
+  std::vector<std::string>& last = reported[path];
+  if (problems == last) return;
+  last = problems;
+  for (const std::string& problem : problems) Say(problem);
 }
 
 std::string Store_folder() {
@@ -327,35 +122,99 @@ std::string Store_folder() {
   return std::string(home) + "/.config/lirko";
 }
 
-enum class Load_result { MISSING, GOOD, CORRUPT };
+std::string Folder_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-// The text of the store file at `path`, or the fault that keeps it from being read.
-std::optional<std::string> Read_text(const std::string& path, const struct stat& info,
-                                     std::string& fault) {
-  fault = !S_ISREG(info.st_mode) ? "not a file" : "larger than a settings store can be";
-  if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > LARGEST_STORE) {
-    return std::nullopt;
+// A file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd), error_(fd < 0 ? errno : 0) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  std::ifstream file(path, std::ios::binary);
-  fault = "cannot be opened";
-  if (!file) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int Fd() const { return fd_; }
+  // The errno of a failed opening.
+  int Error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_;
+};
+
+// The fault for `error` and its code.
+DWORD Failure(int error, std::string& fault) {
+  fault = std::generic_category().message(error);
+  return Error_from_errno(error);
 }
 
-// Reads the store file at `path` into `store` (left empty unless GOOD).
-Load_result Load(const std::string& path, Store& store) {
+// Reads all of the file at `path` into `text`. Anything less than the whole file,
+// as its size says, is a failure, with `fault` telling why.
+DWORD Read_whole(const std::string& path, std::string& text, std::string& fault) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.Fd() < 0) return Failure(file.Error(), fault);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return Load_result::MISSING;
-  std::string fault;
-  const std::optional<std::string> text = Read_text(path, info, fault);
-  std::optional<Store> loaded;
-  if (text) loaded = Parse(*text, fault);
-  if (!loaded) {
-    Report("Settings store " + path + " unreadable (" + fault + "): taken as empty");
-    return Load_result::CORRUPT;
+  if (::fstat(file.Fd(), &info) != 0) return Failure(errno, fault);
+  if (!S_ISREG(info.st_mode)) {
+    fault = "not a file";
+    return ERROR_ACCESS_DENIED;
   }
-  store = std::move(*loaded);
-  return Load_result::GOOD;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size > LARGEST_STORE) {
+    fault = "larger than a settings store can be";
+    return ERROR_BADDB;
+  }
+  text.resize(size + 1);  // the byte more shows a file that grew
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = ::read(file.Fd(), text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failure(errno, fault);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(std::min(done, size));
+  if (done == size) return ERROR_SUCCESS;
+  fault = done < size ? "read cut short at " + std::to_string(done) + " of " + std::to_string(size) + " bytes"
+                      : "grew while it was read";
+  return ERROR_BADDB;
+}
+
+// What reading a store file found.
+enum class Found { MISSING, GOOD, DAMAGED, UNREADABLE };
+
+struct Loaded {
+  Found found = Found::MISSING;
+  Store store;                  // the values that could be read
+  std::string text;             // the file as it was read
+  DWORD error = ERROR_SUCCESS;  // why it is UNREADABLE
+};
+
+// Reads the store file at `path` and reports what is wrong with it. A store read
+// whole keeps the lines that parse (DAMAGED when some do not); one that cannot be
+// read whole is UNREADABLE and taken as empty.
+Loaded Load(const std::string& path) {
+  Loaded loaded;
+  std::string fault;
+  loaded.error = Read_whole(path, loaded.text, fault);
+  std::vector<std::string> problems;
+  if (loaded.error == ERROR_FILE_NOT_FOUND) return loaded;
+  if (loaded.error != ERROR_SUCCESS) {
+    loaded.found = Found::UNREADABLE;
+    problems.push_back("Settings store " + path + " unreadable (" + fault + "): taken as empty");
+  } else {
+    std::optional<Store> parsed =
+        registry::Parse_store_text(loaded.text, [&](int line, std::string_view why) {
+          problems.push_back("Settings store " + path + ", line " + std::to_string(line) + ": " +
+                             std::string(why) + ": left out");
+        });
+    if (!parsed) problems = {"Settings store " + path + " unreadable (not a settings store): taken as empty"};
+    loaded.found = problems.empty() ? Found::GOOD : Found::DAMAGED;
+    if (parsed) loaded.store = std::move(*parsed);
+  }
+  Report(path, problems);
+  return loaded;
 }
 
 struct Stores {
@@ -364,10 +223,7 @@ struct Stores {
 };
 
 Stores Load_both() {
-  Stores stores;
-  Load(Registry_store_path(), stores.user);
-  Load(Registry_defaults_path(), stores.defaults);
-  return stores;
+  return {Load(Registry_store_path()).store, Load(Registry_defaults_path()).store};
 }
 
 DWORD Write_all(int fd, const std::string& text) {
@@ -381,28 +237,59 @@ DWORD Write_all(int fd, const std::string& text) {
   return ::fsync(fd) == 0 ? ERROR_SUCCESS : Error_from_errno(errno);
 }
 
+// Creates the file at `path` (`how`: O_TRUNC or O_EXCL) holding `text`, flushed to
+// the disk; a file that could not be written whole is removed.
+DWORD Write_new_file(const std::string& path, int how, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0600);
+  if (fd < 0) return Error_from_errno(errno);
+  DWORD result = Write_all(fd, text);
+  if (::close(fd) != 0 && result == ERROR_SUCCESS) result = Error_from_errno(errno);
+  if (result != ERROR_SUCCESS) ::unlink(path.c_str());
+  return result;
+}
+
+std::string Temporary_prefix(const std::string& path) { return path.substr(path.rfind('/') + 1) + "."; }
+
 // Replaces the file at `path` by `text`: a crash at any point leaves the old
 // file or the new one, never a part of it.
 DWORD Replace_file(const std::string& path, const std::string& text) {
   const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Error_from_errno(errno);
-  DWORD result = Write_all(fd, text);
-  if (::close(fd) != 0 && result == ERROR_SUCCESS) result = Error_from_errno(errno);
+  DWORD result = Write_new_file(temporary, O_TRUNC, text);
   if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0) {
     result = Error_from_errno(errno);
-  }
-  if (result != ERROR_SUCCESS) {
     ::unlink(temporary.c_str());
-    return result;
   }
-  const std::string folder = path.substr(0, path.rfind('/'));
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);  // makes the rename itself durable
-    ::close(dir);
-  }
+  if (result != ERROR_SUCCESS) return result;
+  const Descriptor folder(::open(Folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Fd() >= 0) ::fsync(folder.Fd());  // makes the rename itself durable
   return ERROR_SUCCESS;
+}
+
+// Removes the temporary files that writers of `path` killed before their rename
+// left behind. Only for a caller that holds the store's lock: no writer is busy.
+void Remove_stale_temporaries(const std::string& path) {
+  const std::string prefix = Temporary_prefix(path);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder_of(path), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const std::string_view pid = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (!pid.empty() && std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      ::unlink(entry.path().c_str());
+    }
+  }
+}
+
+// Keeps `text`, the store at `path` as it was read, in the first free one of
+// registry.txt.bad, registry.txt.bad.2, ...: an earlier copy is never overwritten.
+DWORD Keep_copy(const std::string& path, const std::string& text) {
+  for (int number = 1;; ++number) {
+    const std::string copy = path + ".bad" + (number == 1 ? "" : "." + std::to_string(number));
+    const DWORD written = Write_new_file(copy, O_EXCL, text);
+    if (written == ERROR_FILE_EXISTS) continue;
+    if (written == ERROR_SUCCESS) Say("Settings store " + path + " kept as " + copy + " before rewriting it");
+    return written;
+  }
 }
 
 DWORD Make_folder(const std::string& folder) {
@@ -413,39 +300,49 @@ DWORD Make_folder(const std::string& folder) {
   }
 }
 
-// Holds an exclusive lock on the store folder's lock file, so that two programs
+// An exclusive lock on the store folder's lock file, so that two programs
 // changing the store one after the other both keep their changes.
 class Store_lock {
  public:
   explicit Store_lock(const std::string& folder)
-      : fd_(::open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+      : file_(::open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (file_.Fd() >= 0 && ::flock(file_.Fd(), LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        error_ = Error_from_errno(errno);
+        return;
+      }
+    }
+    if (file_.Fd() < 0) error_ = Error_from_errno(file_.Error());
   }
-  ~Store_lock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Store_lock(const Store_lock&) = delete;
-  Store_lock& operator=(const Store_lock&) = delete;
+  // ERROR_SUCCESS once the lock is held.
+  DWORD Error() const { return error_; }
 
  private:
-  int fd_;
+  Descriptor file_;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 // Reads the user's store, lets `change` edit it and writes it back. A store that
-// could not be read is first put aside, so that no setting is lost for good.
+// cannot be read whole is left as it is and the write fails; one that was read
+// but has lines that do not parse is first copied aside, since the rewrite drops
+// those lines.
 template <typename Change>
 DWORD Change_store(Change change) {
   const std::string path = Registry_store_path();
-  const std::string folder = path.substr(0, path.rfind('/'));
-  if (const DWORD made = Make_folder(folder); made != ERROR_SUCCESS) return made;
-  Store_lock lock(folder);
-  Store store;
-  if (Load(path, store) == Load_result::CORRUPT) {
-    ::rename(path.c_str(), (path + ".bad").c_str());
-    last_problem.clear();
+  if (const DWORD made = Make_folder(Folder_of(path)); made != ERROR_SUCCESS) return made;
+  const Store_lock lock(Folder_of(path));
+  if (lock.Error() != ERROR_SUCCESS) return lock.Error();
+  Remove_stale_temporaries(path);
+  Loaded loaded = Load(path);
+  if (loaded.found == Found::UNREADABLE) return loaded.error;
+  change(loaded.store);
+  const std::string text = registry::Store_text(loaded.store);
+  // The store could not be read back: the next run would lose every setting.
+  if (text.size() > LARGEST_STORE) return ERROR_NOT_ENOUGH_MEMORY;
+  if (loaded.found == Found::DAMAGED) {
+    if (const DWORD kept = Keep_copy(path, loaded.text); kept != ERROR_SUCCESS) return kept;
   }
-  change(store);
-  return Replace_file(path, To_text(store));
+  return Replace_file(path, text);
 }
 
 // ---------------------------------------------------------------- handles
@@ -494,7 +391,7 @@ std::string Registry_defaults_path() {
 void Set_problem_reporter(std::function<void(std::string_view)> new_reporter) {
   const std::lock_guard guard(mutex);
   reporter = std::move(new_reporter);
-  last_problem.clear();
+  reported.clear();
 }
 
 LONG RegOpenKeyExA(HKEY root, const char* sub_key, DWORD /*options*/, REGSAM access, HKEY* result) {

@@ -7,8 +7,13 @@
 // crash leaves either the old or the new store. The installation's read-only
 // defaults, registry-defaults.txt beside the program (it holds Exedir), lie
 // under it: a value of the user's store hides the default of the same name.
-// A store file that cannot be read as a store is reported (see
-// Set_problem_reporter), put aside as registry.txt.bad and treated as empty.
+// Problems with a store file are reported (see Set_problem_reporter). Lines
+// that do not parse are left out and the others kept; before the first rewrite
+// drops them, the file is copied to registry.txt.bad (registry.txt.bad.2, ...
+// when that exists). A file that cannot be read whole (no access, an I/O error, a
+// read cut short) reads as empty and is never rewritten: writes fail until it
+// can be read. A write that would make the store larger than a store may be
+// (16 MiB) fails too. The text form is in registry_text.hpp.
 //
 // Threads: any thread; each call reads the files afresh, so every call sees
 // what the last write left.
@@ -76,7 +81,8 @@ LONG RegCloseKey(HKEY key);
 std::string Registry_store_path();
 std::string Registry_defaults_path();
 
-// Receives one line for each store file that could not be read (its path and why).
+// Receives one line for each problem of a store file (its path, the line and why),
+// once until the problems of that file change, and one when a copy is kept.
 // Without a reporter the line goes to the standard error stream.
 void Set_problem_reporter(std::function<void(std::string_view)> reporter);
 

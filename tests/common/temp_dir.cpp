@@ -1,11 +1,23 @@
 #include "tests/common/temp_dir.hpp"
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "support/log.hpp"
 
 namespace lirko::testing {
+
+std::filesystem::path Make_unique_temp_dir(const std::string& prefix) {
+  std::string name = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+  if (::mkdtemp(name.data()) == nullptr) {
+    throw std::filesystem::filesystem_error("mkdtemp", name, std::error_code(errno, std::generic_category()));
+  }
+  return name;
+}
 
 void Temp_dir_test::SetUp() {
   previous_ = std::filesystem::current_path();
@@ -14,9 +26,7 @@ void Temp_dir_test::SetUp() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  dir_ = std::filesystem::temp_directory_path() / ("lirko_test_" + name);
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
+  dir_ = Make_unique_temp_dir("lirko_test_" + name);
   std::filesystem::current_path(dir_);
 }
 

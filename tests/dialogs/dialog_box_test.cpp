@@ -27,6 +27,7 @@
 #include "platform/ui/hosts/host_qt.hpp"
 #include "platform/base/message_box.hpp"
 #include "tests/common/qt_host.hpp"
+#include "tests/common/temp_dir.hpp"
 #include "platform/ui/windows.hpp"
 
 namespace lirko::platform {
@@ -519,8 +520,7 @@ TEST_F(Dialog_box_under_qt, Edits_list_boxes_and_scroll_bars_are_qt_widgets_that
 
 TEST_F(Dialog_box_under_qt,
        The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
-  const auto folder = std::filesystem::temp_directory_path() / "lirko_dialogs_qt_test";
-  std::filesystem::create_directories(folder);
+  const auto folder = testing::Make_unique_temp_dir("lirko_dialogs_qt_test");
   const std::string song = (folder / "song.kar").string();
   std::ofstream(song) << "MThd";
   char file[1024] = {};

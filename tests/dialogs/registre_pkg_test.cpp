@@ -95,6 +95,20 @@ TEST_F(Registry_config_test, A_frequency_stored_as_text_is_of_the_wrong_type) {
   EXPECT_THAT(log, Not(HasSubstr("Config invalide"))) << "traced only with the config switch";
 }
 
+TEST_F(Registry_config_test, A_negative_device_number_fails_its_range_check) {
+  struct Case {
+    std::int32_t micro_num;
+    std::int32_t midi_num;
+  };
+  for (const Case& c : {Case{-1, 0}, Case{2, -2147483647 - 1}}) {
+    Store_config(Device_config{c.micro_num, "Mic", c.midi_num, "Synth", 44100});
+    Device_config config{7, "", 7, "", 0};
+    EXPECT_THROW(Read_config(config), common_types::CONSTRAINT_ERROR);
+    EXPECT_EQ(config.micro_num, c.micro_num < 0 ? 7 : c.micro_num) << "a negative number is not taken";
+    EXPECT_EQ(config.midi_num, 7);
+  }
+}
+
 TEST_F(Registry_config_test, Stored_values_read_back_the_same) {
   const Device_config stored{2, "Built-in Microphone", 1, "FluidSynth", 22050};
   Store_config(stored);

@@ -2,15 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/files.hpp"
+#include "platform/system/registry_text.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::platform {
@@ -157,50 +163,209 @@ TEST_F(Registry_test, Key_paths_ignore_case_and_doubled_separators) {
 TEST_F(Registry_test, A_crash_between_writing_and_renaming_leaves_the_old_store) {
   Set_dword(Create(), "MicroNum", 1);
   const std::string store = Registry_store_path();
-  // What a write cut short leaves: a half temporary file beside the intact store.
-  std::filesystem::path half = store + ".4242.tmp";
-  std::ofstream(half) << "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFT";
+  // What a killed writer leaves: a half temporary file beside the intact store.
+  std::ofstream(store + ".4242.tmp") << "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFT";
+  std::ofstream(store + ".notes.tmp") << "not one of the store's own";
 
   EXPECT_EQ(Read("MicroNum").second, std::string("\1\0\0\0", 4));
   Set_dword(Create(), "MidiNum", 2);
   EXPECT_EQ(Read("MicroNum").second, std::string("\1\0\0\0", 4));
   EXPECT_EQ(Read("MidiNum").second, std::string("\2\0\0\0", 4));
   EXPECT_TRUE(problems_.empty());
-  // The store's own temporary file is gone once renamed.
+  // The next writer clears the dead one's temporary file; its own is gone once renamed.
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(Path("config"))) {
-    EXPECT_THAT(entry.path().filename().string(),
-                ::testing::AnyOf("registry.txt", "registry.lock", "registry.txt.4242.tmp"));
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("registry.txt", "registry.lock",
+                                                     "registry.txt.notes.tmp"));
+}
+
+constexpr const char* HEAD = "lirko-registry 1\n";
+constexpr const char* LIRKO = "key \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n";
+
+// "key path/value name" for each value of `store`, and the key paths of keys without values.
+std::vector<std::string> Contents(const registry::Store& store) {
+  std::vector<std::string> out;
+  for (const registry::Key& key : store.keys) {
+    if (key.values.empty()) out.push_back(key.path);
+    for (const registry::Value& value : key.values) out.push_back(key.path + "/" + value.name);
+  }
+  return out;
+}
+
+TEST(Registry_text, Keeps_the_lines_that_parse_and_tells_the_others_by_number) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> kept;
+    std::vector<int> left_out;
+  };
+  const std::string lirko = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brevald\\Lirko";
+  const Case cases[] = {
+      {std::string(HEAD) + LIRKO + "value \"Freq\" REG_DWORD 44100x\nvalue \"Skin\" REG_SZ \"blue\"\n",
+       {lirko + "/Skin"}, {3}},
+      {std::string(HEAD) + "value \"Freq\" REG_DWORD 1\n" + LIRKO, {lirko}, {2}},
+      {std::string(HEAD) + LIRKO + "value \"Skin\" REG_SZ \"bl\\q\"\n", {lirko}, {3}},
+      {std::string(HEAD) + LIRKO + "value \"Skin\" REG_SZ \"blue\n", {lirko}, {3}},
+      {std::string(HEAD) + LIRKO + "value \"Skin\" REG_WHAT \"blue\"\n", {lirko}, {3}},
+      {std::string(HEAD) + LIRKO + "\n  \nvalu \"Skin\"\nvalue \"Freq\" 4 \"\\x01\\x02\\x03\\x04\"\n",
+       {lirko + "/Freq"}, {5}},
+      // Values under a key line that cannot be read would land under the key before it.
+      {std::string(HEAD) + LIRKO + "value \"A\" REG_DWORD 1\nkey \"HKEY_USERS\\\\x\nvalue \"B\" REG_DWORD 2\n" +
+           "key \"HKEY_USERS\"\nvalue \"C\" REG_DWORD 3\n",
+       {lirko + "/A", "HKEY_USERS/C"}, {4, 5}},
+      {std::string(HEAD) + LIRKO + std::string("value \"Skin\" REG_SZ \"a\0b\"\n", 26), {lirko + "/Skin"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<int> left_out;
+    const auto store =
+        registry::Parse_store_text(c.text, [&](int line, std::string_view) { left_out.push_back(line); });
+    ASSERT_TRUE(store.has_value());
+    EXPECT_EQ(Contents(*store), c.kept);
+    EXPECT_EQ(left_out, c.left_out);
+    EXPECT_EQ(registry::Parse_store_text(registry::Store_text(*store), [](int, std::string_view) { FAIL(); }), store);
   }
 }
 
-TEST_F(Registry_test, A_corrupt_store_is_reported_read_as_empty_and_kept_aside) {
-  const std::vector<std::string> corrupt = {
-      "",
-      "\x7F" "ELF\x02\x01\x01",
-      "lirko-registry 1\nvalue \"Freq\" REG_DWORD 1\n",
-      "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-      "value \"Freq\" REG_DWORD 44100x\n",
-      "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-      "value \"Skin\" REG_SZ \"bl\\q\"\n",
-      "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-      "value \"Skin\" REG_SZ \"blue\n",
-      "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-      "value \"Skin\" REG_WHAT \"blue\"\n",
-  };
+TEST(Registry_text, A_text_without_the_header_is_no_store) {
+  for (const std::string text : {"", "\x7F" "ELF\x02\x01\x01", "lirko-registry 2\n", "lirko-registry 1 \n",
+                                 "\nlirko-registry 1\n"}) {
+    std::vector<int> lines;
+    EXPECT_EQ(registry::Parse_store_text(text, [&](int line, std::string_view) { lines.push_back(line); }),
+              std::nullopt)
+        << text;
+    EXPECT_EQ(lines, std::vector<int>{1});
+  }
+}
+
+TEST_F(Registry_test, A_store_with_bad_lines_keeps_the_others_and_is_copied_before_the_first_rewrite) {
+  const std::string original =
+      std::string(HEAD) + LIRKO + "value \"MicroNum\" REG_DWORD 3\nvalue \"Freq\" REG_DWORD 4410O\n";
   std::filesystem::create_directories(Path("config"));
-  for (const std::string& text : corrupt) {
-    SCOPED_TRACE(text);
+  Write_file("config/registry.txt", original);
+  EXPECT_EQ(Read("MicroNum").second, std::string("\3\0\0\0", 4));
+  EXPECT_EQ(Read("MicroNum").second, std::string("\3\0\0\0", 4));
+  EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::EndsWith("registry.txt, line 4: bad value data: left out")));
+
+  Set_dword(Create(), "Freq", 44100);
+  Set_dword(Create(), "MidiNum", 1);
+  EXPECT_EQ(Read_file("config/registry.txt.bad"), original);
+  EXPECT_FALSE(std::filesystem::exists(Path("config/registry.txt.bad.2"))) << "only the first rewrite keeps a copy";
+  EXPECT_EQ(Read("MicroNum").second, std::string("\3\0\0\0", 4));
+  EXPECT_EQ(Read("Freq").second, std::string("\x44\xAC\0\0", 4));
+  EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::HasSubstr("line 4"),
+                                                ::testing::HasSubstr("kept as " + Path("config/registry.txt.bad"))));
+}
+
+TEST_F(Registry_test, A_file_that_is_no_store_reads_as_empty_and_each_one_is_kept_aside) {
+  std::filesystem::create_directories(Path("config"));
+  const std::string first = "\x7F" "ELF\x02\x01\x01";
+  const std::string second = "";
+  for (const std::string& text : {first, second}) {
     problems_.clear();
-    std::ofstream(Registry_store_path(), std::ios::binary) << text;
+    Write_file("config/registry.txt", text);
     HKEY key = 0;
     EXPECT_EQ(Open(&key), ERROR_FILE_NOT_FOUND);
-    ASSERT_EQ(problems_.size(), 1u);
-    EXPECT_THAT(problems_[0], ::testing::HasSubstr("registry.txt unreadable"));
-
+    EXPECT_THAT(problems_,
+                ::testing::ElementsAre(::testing::HasSubstr("registry.txt unreadable (not a settings store)")));
     Set_text(Create(), "Skin", "blue");
     EXPECT_EQ(Read("Skin").second, std::string("blue", 5));
-    EXPECT_EQ(Read_file("config/registry.txt.bad"), text);
   }
+  EXPECT_EQ(Read_file("config/registry.txt.bad"), first);
+  EXPECT_EQ(Read_file("config/registry.txt.bad.2"), second);
+}
+
+// Runs `prepare` then a write of "Skin" through `key` in a child process and
+// returns the write's result (the child's exit status); 200 when `prepare` failed.
+int Write_in_child(HKEY key, const std::function<bool()>& prepare) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!prepare()) ::_exit(200);
+    ::_exit(static_cast<int>(RegSetValueExA(key, "Skin", REG_SZ, reinterpret_cast<const BYTE*>("red"), 4)));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Leaves `more` file descriptors free above those in use.
+bool Limit_open_files(int more) {
+  const int lowest_free = ::dup(0);
+  ::close(lowest_free);
+  const rlimit limit{static_cast<rlim_t>(lowest_free + more), static_cast<rlim_t>(lowest_free + more)};
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+TEST_F(Registry_test, A_store_that_cannot_be_opened_is_kept_and_the_write_fails) {
+  struct Case {
+    const char* what;
+    std::function<bool()> prepare;
+  };
+  const std::string store = Path("config/registry.txt");
+  const Case cases[] = {
+      {"too many open files for the store", [] { return Limit_open_files(1); }},
+      {"too many open files for the lock", [] { return Limit_open_files(0); }},
+      {"no read permission", [&] {
+         ::chmod(store.c_str(), 0);
+         if (::geteuid() != 0) return true;
+         // Root reads any file: the write runs as nobody, who may use the folder but not the store.
+         for (const char* path : {"", "config"}) ::chmod(Path(path).c_str(), 0777);
+         ::chmod(Path("config/registry.lock").c_str(), 0666);
+         return ::setgid(65534) == 0 && ::setuid(65534) == 0;
+       }},
+  };
+  const HKEY key = Create();
+  Set_text(key, "Skin", "blue");
+  const std::string before = Read_file("config/registry.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int result = Write_in_child(key, c.prepare);
+    if (result == 200) GTEST_SKIP() << "cannot set up: " << c.what;
+    EXPECT_NE(result, 0);
+    ::chmod(store.c_str(), 0600);
+    EXPECT_EQ(Read_file("config/registry.txt"), before);
+    EXPECT_FALSE(std::filesystem::exists(store + ".bad"));
+  }
+}
+
+TEST_F(Registry_test, A_store_that_is_no_file_is_left_alone) {
+  std::filesystem::create_directories(Path("config/registry.txt"));
+  HKEY key = 0;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LIRKO_KEY, 0, KEY_WRITE, &key, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::HasSubstr("registry.txt unreadable (not a file)")));
+  EXPECT_TRUE(std::filesystem::is_directory(Path("config/registry.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Path("config/registry.txt.bad")));
+}
+
+TEST_F(Registry_test, A_file_whose_size_does_not_match_what_was_read_is_not_taken) {
+  struct Case {
+    const char* file;  // kernel files whose size says nothing of their content
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"/sys/devices/system/cpu/online", "read cut short at "},
+      {"/proc/self/status", "grew while it was read"},
+  };
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(c.file)) continue;
+    problems_.clear();
+    ::setenv("LIRKO_REGISTRY_DEFAULTS", c.file, 1);
+    HKEY key = 0;
+    EXPECT_EQ(Open(&key), ERROR_FILE_NOT_FOUND);
+    EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::HasSubstr(c.fault))) << c.file;
+  }
+}
+
+TEST_F(Registry_test, A_write_that_would_make_the_store_unreadable_is_refused) {
+  const HKEY key = Create();
+  Set_text(key, "Skin", "blue");
+  const std::string before = Read_file("config/registry.txt");
+  const std::string huge((16u << 20) + 1, 'a');
+  EXPECT_EQ(RegSetValueExA(key, "MidiDir", REG_SZ, reinterpret_cast<const BYTE*>(huge.c_str()),
+                           static_cast<DWORD>(huge.size() + 1)),
+            ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(Read_file("config/registry.txt"), before);
 }
 
 TEST_F(Registry_test, Installation_defaults_lie_under_the_users_values_and_stay_unwritten) {
@@ -215,6 +380,26 @@ TEST_F(Registry_test, Installation_defaults_lie_under_the_users_values_and_stay_
   EXPECT_EQ(Read("Skin").second, std::string("blue", 5));
   EXPECT_EQ(Read("Exedir").second, std::string("/opt/lirko", 11));
   EXPECT_EQ(Read_file("defaults.txt"), defaults);
+}
+
+// Another run of the same test at the same time (a second build folder, a second checkout).
+struct Same_test_elsewhere : testing::Temp_dir_test {
+  void TestBody() override {}
+  using Temp_dir_test::dir_;
+  using Temp_dir_test::SetUp;
+  using Temp_dir_test::TearDown;
+};
+
+TEST_F(Registry_test, Two_runs_of_a_test_at_once_have_folders_of_their_own) {
+  Set_text(Create(), "Skin", "blue");
+  {
+    Same_test_elsewhere other;
+    other.SetUp();
+    EXPECT_NE(other.dir_, dir_);
+    other.TearDown();
+  }
+  EXPECT_EQ(std::filesystem::current_path(), dir_);
+  EXPECT_EQ(Read("Skin").second, std::string("blue", 5));
 }
 
 TEST_F(Registry_test, The_store_lives_under_the_users_config_folder) {

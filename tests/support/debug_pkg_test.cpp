@@ -13,7 +13,7 @@ class Debug_switches_test : public testing::Temp_dir_test {};
 
 TEST_F(Debug_switches_test, Categories_follow_the_lines_of_debug_txt) {
   struct Case {
-    const char* file;
+    std::string file;
     std::vector<const char*> on;
     std::vector<const char*> off;
   };
@@ -27,6 +27,8 @@ TEST_F(Debug_switches_test, Categories_follow_the_lines_of_debug_txt) {
       {"\n   \n", {""}, {"init"}},
       {"config", {"config"}, {}},           // no line end at the end of the file
       {"mixer\r\ndata\r\n", {"mixer", "data"}, {"mixer\r"}},  // written on Windows
+      // A NUL byte is part of its line: none of these is "init".
+      {std::string("init\0\n\0init\ninit\0config\nmidifile\n", 33), {"midifile"}, {"init", "config"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -51,6 +53,16 @@ TEST_F(Debug_switches_test, Long_lines_are_read_in_pieces_of_1024_characters) {
   EXPECT_TRUE(debug_pkg::Is_On("init"));
   EXPECT_TRUE(debug_pkg::Is_On(std::string(1024, 'b')));
   EXPECT_TRUE(debug_pkg::Is_On(""));  // the line end after a full piece is an empty line
+}
+
+TEST_F(Debug_switches_test, A_file_too_large_is_read_up_to_1_MiB_and_logged) {
+  Write_file("debug.txt", "init\n" + std::string(1u << 20, '\n') + "data\n");
+  debug_pkg::Read_Switches();
+  EXPECT_TRUE(debug_pkg::Is_On("init"));
+  EXPECT_FALSE(debug_pkg::Is_On("data"));
+  log::Close();
+  EXPECT_THAT(Read_file("log.txt"),
+              ::testing::HasSubstr("\tDEBUG_PKG.DEVICE_ERROR: debug.txt is too large: only its first 1 MiB is read\n"));
 }
 
 TEST_F(Debug_switches_test, A_read_error_is_logged_as_one_timed_line) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "tests/common/temp_dir.hpp"
@@ -120,9 +122,35 @@ TEST_F(Log_test, Writes_after_close_are_absorbed_without_recreating_the_file) {
   EXPECT_FALSE(std::filesystem::exists("log.txt"));
 }
 
-TEST_F(Log_test, A_log_that_cannot_be_created_raises) {
+TEST_F(Log_test, A_log_that_cannot_be_created_raises_again_at_each_timed_line) {
   std::filesystem::create_directory("log.txt");  // a folder stands where the file should go
   EXPECT_THROW(log::Open(), log::FILE_ERROR);
+  log::Put("trace");
+  log::Close();
+  try {
+    log::Timed_Line("Fatal error");
+    ADD_FAILURE() << "the timed line should have tried to create the log";
+  } catch (const log::FILE_ERROR& error) {
+    EXPECT_EQ(error.Message(),
+              "log.txt cannot be created in " + std::filesystem::current_path().string() + ": Is a directory");
+  }
+  std::filesystem::remove("log.txt");
+  log::Timed_Line("Fatal error");  // the folder is gone: this time it is created
+  EXPECT_EQ(Read_file("log.txt"),
+            "Log started at 2009-03-07 09:05:01.004\n2009-03-07 09:05:01.004\tFatal error\n");
+}
+
+TEST_F(Log_test, Without_a_log_the_fatal_path_ends_with_one_line_on_standard_error) {
+  std::filesystem::create_directory("log.txt");
+  const auto fatal_handler = [] {
+    try {
+      log::Timed_Line("Fatal error");
+    } catch (const log::FILE_ERROR& error) {
+      log::Exit_without_log(error);
+    }
+  };
+  EXPECT_EXIT(fatal_handler(), ::testing::ExitedWithCode(EXIT_FAILURE),
+              "^lirko: log\\.txt cannot be created in /[^\n]*: Is a directory\n$");
 }
 
 TEST_F(Log_test, Lines_from_two_threads_never_interleave) {
