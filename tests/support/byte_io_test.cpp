@@ -54,6 +54,10 @@ TEST_F(Byte_io_test, Writing_to_a_read_handle_fails) {
   byte_io::Close(in);
 }
 
+std::span<const std::uint8_t> Span_of(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
 // The three ways to read: a handle through Read, a Byte_source on a handle, and
 // a Byte_source on bytes in memory. Each runs `use` on a reader of `bytes`.
 using Reader = std::function<std::uint8_t()>;
@@ -84,7 +88,7 @@ std::vector<Way> Ways(const std::string& path) {
        }},
       {"a source on memory",
        [](const std::string& bytes, const auto& use) {
-         byte_io::Byte_source source(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+         byte_io::Byte_source source(Span_of(bytes));
          use([&source] { return source.Read(); });
        }},
   };
@@ -189,7 +193,7 @@ TEST_F(Byte_io_test, Runs_cross_the_read_ahead_and_grow_only_with_the_bytes_ther
   Write_file("f.bin", bytes);
   const auto file = byte_io::Open(Path("f.bin"));
   byte_io::Byte_source on_file(file);
-  byte_io::Byte_source in_memory(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  byte_io::Byte_source in_memory(Span_of(bytes));
   for (byte_io::Byte_source* source : {&on_file, &in_memory}) {
     source->Skip(65000);
     std::string text;
