@@ -1,12 +1,14 @@
-// Loading a song: reading a 1 MB, 16-track MIDI file byte by byte and building
-// the whole model (times, lyrics, melody choice, melody notes, bars).
-// "bytes_per_second" is the file's size over the load time.
+// Loading a song: reading a 1 MB, 16-track MIDI file and building the whole
+// model (times, lyrics, melody choice, melody notes, bars); then the reader
+// alone, on the file and on the same bytes in memory.
+// "bytes_per_second" is the file's size over the (CPU) time.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "song/midi_pkg.hpp"
+#include "song/midifile_pkg.hpp"
 #include "tests/song/midi_writer.hpp"
 
 namespace {
@@ -45,6 +47,10 @@ std::string Big_song() {
   return testing::Midi_file(tracks, 480);
 }
 
+void Count_bytes(benchmark::State& state, std::size_t size) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 void Load_song(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "lirko_bench_song.mid";
   const std::string bytes = Big_song();
@@ -54,7 +60,7 @@ void Load_song(benchmark::State& state) {
   for (auto _ : state) {
     if (!midi_pkg::Load(context)) state.SkipWithError("the song was refused");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  Count_bytes(state, bytes.size());
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["melody_notes"] = 0;
   for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next)
@@ -63,5 +69,23 @@ void Load_song(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(Load_song)->Unit(benchmark::kMillisecond);
+
+void Read_song_file(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / "lirko_bench_read.mid";
+  const std::string bytes = Big_song();
+  std::ofstream(path, std::ios::binary) << bytes;
+  for (auto _ : state) benchmark::DoNotOptimize(midifile_pkg::Read(path.string()));
+  Count_bytes(state, bytes.size());
+  std::filesystem::remove(path);
+}
+BENCHMARK(Read_song_file)->Unit(benchmark::kMillisecond);
+
+void Read_song_bytes(benchmark::State& state) {
+  const std::string bytes = Big_song();
+  const std::span memory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  for (auto _ : state) benchmark::DoNotOptimize(midifile_pkg::Read_bytes(memory));
+  Count_bytes(state, bytes.size());
+}
+BENCHMARK(Read_song_bytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "song/midifile_pkg.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -51,14 +52,13 @@ constexpr std::int64_t limit_31 = std::int64_t{1} << 31;
 // The entries of a song-level list by tick, to find an entry's place at once.
 using Entry_index = std::map<std::int32_t, Midi_Event*>;
 
-// The reader's working state, reset by every Read.
+// The reader's working state, reset by every read.
 struct Reader {
-  std::string file_name;
-  byte_io::File_type file = 0;
-  bool file_open = false;
+  byte_io::Byte_source* source = nullptr;
   bool tracing = false;
   Song* song = nullptr;
   Track* track = nullptr;
+  std::int32_t track_number = 0;  // outlives the song when a read fails
   std::uint8_t running_status = 0;
   std::int64_t absolute_time = 0;
   std::int64_t bytes_left = 0;
@@ -67,6 +67,7 @@ struct Reader {
 };
 
 Reader reader;
+std::string last_failure;
 
 std::string Time_item(std::int64_t time) { return "[" + log::Image(time) + " ]"; }
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -82,13 +83,19 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
   Invalid({Time_item(reader.absolute_time), "Track" + log::Image(reader.track->number), message});
 }
 
-std::uint8_t File_byte() { return byte_io::Read(reader.file); }
+// A failure of the file's structure outside the named checks.
+[[noreturn]] void Broken(const char* what) { throw common_types::CONSTRAINT_ERROR(what); }
 
-// A byte of the current chunk; reading past its declared length is a failure.
+std::uint8_t File_byte() { return reader.source->Read(); }
+
+// Takes `count` bytes of the current chunk; going past its declared length is a failure.
+void Take_from_chunk(std::int64_t count) {
+  if (count > reader.bytes_left) Broken("read past the end of the track chunk");
+  reader.bytes_left -= count;
+}
+
 std::uint8_t Chunk_byte() {
-  if (reader.bytes_left <= 0)
-    checked::Fail("read past the end of the track chunk", std::source_location::current());
-  --reader.bytes_left;
+  Take_from_chunk(1);
   return File_byte();
 }
 
@@ -104,20 +111,21 @@ std::int64_t Variable_length() {
   for (;;) {
     const std::uint8_t byte = Chunk_byte();
     value = value * 128 + (byte & 0x7F);
-    checked::In_range(value, 0, limit_31 - 1);
+    if (value >= limit_31) Broken("variable-length quantity of 2^31 or more");
     if ((byte & 0x80) == 0) return value;
   }
 }
 
 void Skip(std::int64_t count) {
-  for (std::int64_t i = 0; i < count; ++i) Chunk_byte();
+  Take_from_chunk(count);
+  reader.source->Skip(count);
 }
 
+// Checked against the chunk first; then it grows only with the bytes really read.
 std::string Chunk_text(std::int64_t length) {
-  if (length > reader.bytes_left)
-    checked::Fail("text past the end of the track chunk", std::source_location::current());
-  std::string text(static_cast<std::size_t>(length), '\0');
-  for (char& c : text) c = static_cast<char>(Chunk_byte());
+  Take_from_chunk(length);
+  std::string text;
+  reader.source->Read_into(text, length);
   return text;
 }
 
@@ -303,7 +311,10 @@ void Read_track_chunk() {
   if (!Is_tag("MTrk")) {
     Invalid({"(Previous track:" + log::Image(reader.track->number) + ")", "Invalid track header"});
   }
-  reader.bytes_left = checked::In_range(Big_endian(4, File_byte), 0, limit_31 - 1);
+  reader.bytes_left = Big_endian(4, File_byte);
+  if (reader.bytes_left >= limit_31) Broken("chunk length of 2^31 or more");
+  if (reader.bytes_left > largest_file - reader.source->Position())
+    Broken("chunk longer than a song file may be");
   if (reader.tracing) {
     log::Put("Track header, size=" + log::Image(reader.bytes_left));
     log::New_Line();
@@ -311,8 +322,8 @@ void Read_track_chunk() {
     log::New_Line();
   }
   while (reader.bytes_left > 0) {
-    reader.absolute_time =
-        checked::In_range(reader.absolute_time + Variable_length(), 0, limit_31 - 1);
+    reader.absolute_time += Variable_length();
+    if (reader.absolute_time >= limit_31) Broken("absolute time of 2^31 ticks or more");
     const std::uint8_t candidate = Chunk_byte();
     if (candidate == 0xFF) {
       Read_meta_event();
@@ -351,23 +362,63 @@ std::unique_ptr<Song> Read_song() {
     auto& track = song->tracks.emplace_back();
     track.number = i;
     reader.track = &track;
+    reader.track_number = i;
     Read_track_chunk();
   }
   return song;
 }
 
-void Log_file_line() {
+// Closes the file however the read ends.
+struct Closing {
+  byte_io::File_type file;
+  ~Closing() { byte_io::Close(file); }
+};
+
+// The failure's text with the place where it happened.
+std::string With_place(const std::string& what) {
+  std::string place = "offset" + log::Image(reader.source->Position());
+  if (reader.track_number != 0) place = "track" + log::Image(reader.track_number) + ", " + place;
+  return what + " (" + place + ")";
+}
+
+void Log_file_line(const std::string& file_name) {
   log::Put("File:");
-  log::Put(reader.file_name);
+  log::Put(file_name);
   log::New_Line();
 }
 
-// Closes the file and lets the indexes go, whatever the end of the read.
+// Lets the working state go, whatever the end of the read.
 void End_read() {
-  if (reader.file_open) byte_io::Close(reader.file);
-  reader.file_open = false;
+  reader.source = nullptr;
   reader.tempo_index.clear();
   reader.signature_index.clear();
+}
+
+// The one reading of a song, from a file (named for the log) or from memory.
+std::unique_ptr<Song> Read_from(byte_io::Byte_source& source, const std::string* file_name) {
+  reader = Reader{};
+  reader.source = &source;
+  reader.tracing = debug_pkg::Is_On("midifile");
+  last_failure.clear();
+  try {
+    auto song = Read_song();
+    End_read();
+    if (reader.tracing) {
+      log::Put("*** End of file ***");
+      log::New_Line();
+    }
+    return song;
+  } catch (const INVALID_MIDI& e) {  // a named check, already logged
+    last_failure = With_place(e.Message());
+    End_read();
+    if (file_name != nullptr) Log_file_line(*file_name);
+  } catch (...) {
+    const std::string information = common_types::Exception_information(std::current_exception());
+    last_failure = With_place(information);
+    End_read();
+    if (reader.tracing) log::Timed_Line(information);
+  }
+  throw INVALID_MIDI(last_failure);
 }
 
 }  // namespace
@@ -400,37 +451,35 @@ void Unlink(Event_list& list, Midi_Event* event) {
 }
 
 std::unique_ptr<Song> Read(const std::string& file_name) {
-  reader = Reader{};
-  reader.file_name = file_name;
-  reader.tracing = debug_pkg::Is_On("midifile");
+  byte_io::File_type file{};
   try {
-    try {
-      reader.file = byte_io::Open(file_name);
-    } catch (const byte_io::FILE_NOT_FOUND&) {
-      throw FILE_NOT_FOUND(file_name);
-    }
-    reader.file_open = true;
-    auto song = Read_song();
-    End_read();
-    if (reader.tracing) {
-      log::Put("*** End of file ***");
-      log::New_Line();
-    }
-    return song;
-  } catch (const FILE_NOT_FOUND&) {
-    End_read();
-    Log_file_line();
-    throw;
-  } catch (const INVALID_MIDI&) {
-    End_read();
-    Log_file_line();
-    throw;
-  } catch (...) {
-    End_read();
-    const std::string information = common_types::Exception_information(std::current_exception());
-    if (reader.tracing) log::Timed_Line(information);
-    throw INVALID_MIDI(information);
+    file = byte_io::Open(file_name);
+  } catch (const byte_io::FILE_NOT_FOUND&) {
+    last_failure = "the file cannot be opened";
+    Log_file_line(file_name);
+    throw FILE_NOT_FOUND(file_name);
   }
+  const Closing closing{file};
+  byte_io::Byte_source source(file);
+  return Read_from(source, &file_name);
+}
+
+std::unique_ptr<Song> Read_bytes(std::span<const std::uint8_t> bytes) {
+  byte_io::Byte_source source(bytes);
+  return Read_from(source, nullptr);
+}
+
+std::string Last_failure_reason() { return last_failure; }
+
+Midi_Event& Event_store::emplace_back() {
+  constexpr std::size_t first_block = 8, largest_block = 4096;
+  if (room_ == 0) {
+    last_block_size_ = std::clamp(size_, first_block, largest_block);
+    blocks_.push_back(std::make_unique<Midi_Event[]>(last_block_size_));
+    room_ = last_block_size_;
+  }
+  ++size_;
+  return blocks_.back()[last_block_size_ - room_--];
 }
 
 void Free(std::unique_ptr<Song>& song) { song.reset(); }

@@ -1,10 +1,11 @@
-// The MIDI file reader: a Standard MIDI File (.mid, karaoke .kar) read byte by
-// byte into a Song that keeps the channel events, texts and lyrics of every
-// track, the track and instrument names, and the song-wide tempo and
-// time-signature lists.
+// The MIDI file reader: a Standard MIDI File (.mid, karaoke .kar), from a file or
+// from bytes in memory, read into a Song that keeps the channel events, texts and
+// lyrics of every track, the track and instrument names, and the song-wide tempo
+// and time-signature lists.
 //
-// Threads: Read and Free on the main thread, one read at a time (the reader's
-// working state is unit-level). A finished Song may be read from any thread.
+// Threads: Read, Read_bytes, Last_failure_reason and Free on the main thread, one
+// read at a time (the reader's working state is unit-level). A finished Song may
+// be read from any thread.
 #pragma once
 
 #include <array>
@@ -12,8 +13,10 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/common_types.hpp"
 
@@ -24,10 +27,27 @@ LIRKO_EXCEPTION(INVALID_MIDI, "MIDIFILE_PKG.INVALID_MIDI");
 
 struct Song;
 
+// The largest song file read: a few MB hold the longest songs, and every byte
+// of a file can cost about forty bytes of events.
+inline constexpr std::int64_t largest_file = std::int64_t{4} << 20;
+
 // Reads `file_name` into a new song. FILE_NOT_FOUND when it cannot be opened,
 // INVALID_MIDI for every other failure; no partial song is ever returned and a
-// song read earlier is never touched.
+// song read earlier is never touched. A chunk that would end beyond largest_file
+// bytes makes the file invalid, so no file costs more than a bounded amount of
+// memory and time.
 std::unique_ptr<Song> Read(const std::string& file_name);
+// Reads a song from bytes in memory, as Read reads a file's bytes: the same song,
+// traces and log lines (without the "File:" line, there being no file), and
+// INVALID_MIDI for every failure.
+std::unique_ptr<Song> Read_bytes(std::span<const std::uint8_t> bytes);
+// Why the last Read or Read_bytes failed, "" after a success: the text of the
+// failed check or the failure's exception information, then where it happened,
+// as in "Invalid track header (track 2, offset 1240)" or "BYTE_IO.FILE_ERROR: end
+// of file (track 1, offset 96)". The offset counts the bytes read from the start
+// of the file; the track is the one being read, absent before the first.
+// INVALID_MIDI raised by a read carries the same text as its message.
+std::string Last_failure_reason();
 // Releases the song (an empty reference is fine) and leaves the reference empty.
 void Free(std::unique_ptr<Song>& song);
 
@@ -97,6 +117,21 @@ void Insert_after(Event_list& list, Midi_Event* position, Midi_Event* event);
 // Takes `event` out of the list; it stays in its owner's storage.
 void Unlink(Event_list& list, Midi_Event* event);
 
+// Events at fixed addresses, in blocks that grow with the count (up to a bound):
+// a song costs a few allocations, an empty track none. Named as the standard
+// container it stands for.
+class Event_store {
+ public:
+  Midi_Event& emplace_back();
+  std::size_t size() const { return size_; }
+
+ private:
+  std::vector<std::unique_ptr<Midi_Event[]>> blocks_;
+  std::size_t size_ = 0;
+  std::size_t last_block_size_ = 0;
+  std::size_t room_ = 0;  // free places in the last block
+};
+
 struct Track {
   std::int32_t number = 0;                     // chunk position, from 1
   std::optional<std::string> name;             // sequence/track-name meta event, last wins
@@ -110,7 +145,7 @@ struct Track {
   Midi_Event* play_cursor = nullptr;
 
   // Owns every event the reader stored, listed or not, at fixed addresses.
-  std::deque<Midi_Event> storage;
+  Event_store storage;
 };
 
 struct Song {
@@ -120,7 +155,7 @@ struct Song {
   Event_list tempo_list;           // META_TEMPO entries in tick order
   Event_list time_signature_list;  // META_TIME_SIGNATURE entries in tick order
 
-  std::deque<Midi_Event> storage;  // the entries of both song-level lists
+  Event_store storage;  // the entries of both song-level lists
 };
 
 }  // namespace lirko::midifile_pkg

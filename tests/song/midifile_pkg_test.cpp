@@ -3,12 +3,33 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 
 #include "support/debug_pkg.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
+
+namespace {
+thread_local bool counting = false;
+thread_local std::size_t allocated = 0;  // bytes asked for while counting
+}  // namespace
+
+// Every allocation of the program goes through here; GCC takes the free of what
+// the program's new gave for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (counting) allocated += size;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace lirko {
 namespace {
@@ -32,7 +53,7 @@ class Midifile_test : public testing::Temp_dir_test {
     Temp_dir_test::TearDown();
   }
 
-  std::unique_ptr<Song> Read_bytes(const std::string& bytes) {
+  std::unique_ptr<Song> Read_through_file(const std::string& bytes) {
     Write_file("t.mid", bytes);
     return midifile_pkg::Read(Path("t.mid"));
   }
@@ -82,7 +103,7 @@ TEST_F(Midifile_test, A_track_keeps_its_channel_events_texts_and_names) {
   t.Text(10, "caf\xE9").Lyric(0, std::string("\x82t\xE9\0", 4));
   t.Event(0, {0xF0, 0x03, 1, 2, 3}).Meta(0, 0x7F, "xyz").Meta(0, 0x02, "(c)");
   t.Note_on(5, 2, 60, 0).End();
-  const auto song = Read_bytes(testing::Midi_file({t}, 96));
+  const auto song = Read_through_file(testing::Midi_file({t}, 96));
 
   ASSERT_EQ(song->tracks.size(), 1u);
   const auto& track = song->tracks[0];
@@ -118,7 +139,7 @@ TEST_F(Midifile_test, Running_status_goes_on_across_meta_events_and_tracks) {
       .End();
   Track_writer second;
   second.Event(7, {0x3E, 0x00}).End();
-  const auto song = Read_bytes(testing::Midi_file({first, second}));
+  const auto song = Read_through_file(testing::Midi_file({first, second}));
 
   const std::vector<Seen> expected_first = {
       {Event_Kind::NOTE_ON, 0, 0, 60, 64, 0, ""},
@@ -141,7 +162,7 @@ TEST_F(Midifile_test, Bytes_after_the_end_of_track_are_discarded_and_the_end_is_
   ended.bytes += "\x05\x42\xFF\xFF";  // would be invalid if read as events
   Track_writer open;
   open.Note_on(0, 1, 64);
-  const auto song = Read_bytes(testing::Midi_file({ended, open}));
+  const auto song = Read_through_file(testing::Midi_file({ended, open}));
 
   ASSERT_EQ(song->tracks.size(), 2u);
   EXPECT_EQ(song->tracks[0].events.last->kind, Event_Kind::META_END_OF_TRACK);
@@ -155,7 +176,7 @@ TEST_F(Midifile_test, Division_is_ticks_per_quarter_or_zero_for_a_time_code) {
     std::int32_t division;
   };
   for (const Case c : {Case{480, 480}, Case{0x7FFF, 0x7FFF}, Case{0xE728, 0}, Case{0x8001, 0}}) {
-    const auto song = Read_bytes(testing::Header(0, 0, c.division_field));
+    const auto song = Read_through_file(testing::Header(0, 0, c.division_field));
     EXPECT_EQ(song->division, c.division) << c.division_field;
     EXPECT_EQ(song->track_count, 0);
   }
@@ -199,7 +220,7 @@ TEST_F(Midifile_test, Song_level_lists_stay_in_tick_order_across_tracks) {
        {{0, 500000}, {1, 1}}},
   };
   for (auto& c : cases) {
-    const auto song = Read_bytes(testing::Midi_file({c.first, c.second}));
+    const auto song = Read_through_file(testing::Midi_file({c.first, c.second}));
     EXPECT_EQ(Tempo_entries(*song), c.expected) << c.what;
   }
 
@@ -207,7 +228,7 @@ TEST_F(Midifile_test, Song_level_lists_stay_in_tick_order_across_tracks) {
   conductor.Time_signature(0, 3, 2).Time_signature(960, 6, 3).End();
   Track_writer other;
   other.Time_signature(0, 2, 2).End();
-  const auto song = Read_bytes(testing::Midi_file({conductor, other}));
+  const auto song = Read_through_file(testing::Midi_file({conductor, other}));
   const auto* first = song->time_signature_list.first;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->signature, (std::array<std::uint8_t, 4>{2, 2, 24, 8}));
@@ -245,7 +266,7 @@ TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
   };
   for (const auto& c : cases) {
     log::Open();
-    EXPECT_THROW(Read_bytes(c.bytes), INVALID_MIDI) << c.what;
+    EXPECT_THROW(Read_through_file(c.bytes), INVALID_MIDI) << c.what;
     EXPECT_THAT(Log(), HasSubstr(std::string(c.logged) + "File:\t" + Path("t.mid") + "\t\n"))
         << c.what;
   }
@@ -283,7 +304,7 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
   for (const auto& c : cases) {
     log::Open();
     try {
-      Read_bytes(c.bytes);
+      Read_through_file(c.bytes);
       ADD_FAILURE() << c.what << " was read";
     } catch (const INVALID_MIDI& e) {
       EXPECT_THAT(e.Message(), HasSubstr(c.cause)) << c.what;
@@ -291,6 +312,154 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
     const std::string logged = Log();
     EXPECT_THAT(logged, Not(HasSubstr("File:"))) << c.what;
     EXPECT_THAT(logged, HasSubstr(std::string("\t") + c.cause)) << c.what;
+  }
+}
+
+std::unique_ptr<Song> Read_from_memory(const std::string& bytes) {
+  return midifile_pkg::Read_bytes(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// Reads `bytes` from memory; the reason of the failure, or "" for a song.
+std::string Failure_from_memory(const std::string& bytes) {
+  try {
+    Read_from_memory(bytes);
+  } catch (const INVALID_MIDI& e) {
+    EXPECT_EQ(e.Message(), midifile_pkg::Last_failure_reason());
+    return e.Message();
+  }
+  EXPECT_EQ(midifile_pkg::Last_failure_reason(), "");
+  return "";
+}
+
+TEST_F(Midifile_test, The_reason_of_a_failure_says_what_and_where) {
+  const std::string header = testing::Header(0, 1, 480);
+  struct Case {
+    std::string bytes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"RIFF....WAVE", "Invalid MIDI header file (offset 4)"},
+      {header + "XTrk", "Invalid track header (track 1, offset 18)"},
+      {testing::Midi_file({Track_writer().Event(0, {0x3C, 0x40}).End()}),
+       "Invalid channel event code: 0 (track 1, offset 24)"},
+      {header + "MTrk" + testing::Big_endian(100, 4) + Bytes({0, 0x90, 60, 64}),
+       "BYTE_IO.FILE_ERROR: end of file (track 1, offset 26)"},
+      {header + "MTrk" + testing::Big_endian(3, 4) + Bytes({0, 0x90, 60, 64}),
+       "CONSTRAINT_ERROR: read past the end of the track chunk (track 1, offset 25)"},
+      {header + "MTrk" + testing::Big_endian(0x80000000u, 4),
+       "CONSTRAINT_ERROR: chunk length of 2^31 or more (track 1, offset 22)"},
+      {testing::Midi_file({Track_writer().Note_on(0, 0, 60).End()}), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Failure_from_memory(c.bytes), c.reason);
+
+  EXPECT_THROW(midifile_pkg::Read(Path("missing.mid")), midifile_pkg::FILE_NOT_FOUND);
+  EXPECT_EQ(midifile_pkg::Last_failure_reason(), "the file cannot be opened");
+}
+
+// What a read made of a file: its shape, or the reason it failed.
+struct Outcome {
+  std::string failure;
+  std::int32_t division = 0, track_count = 0;
+  std::vector<std::vector<Seen>> events;
+  std::vector<std::optional<std::string>> names;
+  Entries tempos;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome Outcome_of(const std::function<std::unique_ptr<Song>()>& read) {
+  Outcome outcome;
+  try {
+    const auto song = read();
+    outcome.division = song->division;
+    outcome.track_count = song->track_count;
+    for (const auto& track : song->tracks) {
+      outcome.events.push_back(Events(track));
+      outcome.names.push_back(track.name);
+    }
+    outcome.tempos = Tempo_entries(*song);
+  } catch (const INVALID_MIDI&) {
+    outcome.failure = midifile_pkg::Last_failure_reason();
+  }
+  return outcome;
+}
+
+TEST_F(Midifile_test, Bytes_in_memory_read_as_their_file_does) {
+  Track_writer rich;
+  rich.Name("Lead").Tempo(0, 500000).Program(0, 2, 73).Note_on(10, 2, 60).Lyric(0, "la\xE9");
+  rich.Event(0, {0xF0, 0x02, 1, 2}).Event(0, {0x3C, 0}).Meta(3, 0x7F, "xyz").End(2);
+  const std::string files[] = {
+      testing::Midi_file({rich, Track_writer().Tempo(0, 400000).Note_on(5, 1, 64)}, 96),
+      testing::Header(2, 0, 0xE728),
+      "MThd",
+      testing::Midi_file({Track_writer().Meta(0, 0x51, "\x07\xA1").End()}),
+      testing::Header(1, 2, 480) + testing::Track_chunk(rich.bytes) + "MTrk" +
+          testing::Big_endian(9, 4),
+  };
+  for (const std::string& bytes : files) {
+    const Outcome from_memory = Outcome_of([&] { return Read_from_memory(bytes); });
+    const Outcome from_file = Outcome_of([&] { return Read_through_file(bytes); });
+    EXPECT_EQ(from_memory, from_file) << from_file.failure;
+  }
+}
+
+TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
+  const std::string header = testing::Header(0, 1, 480);
+  constexpr std::uint32_t huge = 0x7FFFFFF7;  // 2^31 - 9
+  const auto cap = static_cast<std::uint32_t>(midifile_pkg::largest_file);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::string longest_chunk = header + "MTrk" + testing::Big_endian(cap - 22, 4);
+  const Case cases[] = {
+      {"a lyric of 2^31 - 9 bytes in a chunk of 2^31 - 1",
+       header + "MTrk" + testing::Big_endian(0x7FFFFFFF, 4) + Bytes({0, 0xFF, 0x05}) +
+           testing::Vlq(huge),
+       "chunk longer than a song file may be"},
+      {"a lyric of 2^31 - 9 bytes in a short chunk",
+       header + testing::Track_chunk(Bytes({0, 0xFF, 0x05}) + testing::Vlq(huge) + "la"),
+       "read past the end of the track chunk"},
+      {"a lyric longer than the file in a chunk as long as a file may be",
+       longest_chunk + Bytes({0, 0xFF, 0x05}) + testing::Vlq(cap - 40) + "la", "end of file"},
+      {"a system-exclusive event longer than the file",
+       longest_chunk + Bytes({0, 0xF0}) + testing::Vlq(cap - 40), "end of file"},
+      {"an ignored meta event of 2^31 - 9 bytes",
+       longest_chunk + Bytes({0, 0xFF, 0x7F}) + testing::Vlq(huge),
+       "read past the end of the track chunk"},
+      {"65535 tracks in a few bytes", testing::Header(1, 65535, 480) + testing::Track_chunk(""),
+       "end of file"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcomes[] = {
+        Outcome_of([&] { return Read_from_memory(c.bytes); }),
+        Outcome_of([&] {
+          Write_file("t.mid", c.bytes);
+          allocated = 0;
+          counting = true;
+          auto song = midifile_pkg::Read(Path("t.mid"));
+          counting = false;
+          return song;
+        }),
+    };
+    counting = false;
+    EXPECT_LT(allocated, 1u << 20) << c.what;
+    for (const Outcome& outcome : outcomes) {
+      EXPECT_THAT(outcome.failure, HasSubstr(c.reason)) << c.what;
+    }
+  }
+}
+
+TEST_F(Midifile_test, Files_up_to_the_largest_size_are_read) {
+  for (std::int64_t size : {midifile_pkg::largest_file, midifile_pkg::largest_file + 1}) {
+    std::string file = testing::Midi_file({Track_writer().Note_on(0, 0, 60).End()});
+    file.resize(static_cast<std::size_t>(size), '\xFF');  // discarded after the end
+    file.replace(18, 4, testing::Big_endian(static_cast<std::uint32_t>(size - 22), 4));
+    const std::string failure = Failure_from_memory(file);
+    const std::string refused =
+        "CONSTRAINT_ERROR: chunk longer than a song file may be (track 1, offset 22)";
+    EXPECT_EQ(failure, size > midifile_pkg::largest_file ? refused : "") << size;
   }
 }
 
@@ -304,7 +473,7 @@ TEST_F(Midifile_test, The_midifile_trace_describes_every_step) {
   Track_writer t;
   t.Name("Voice").Instrument("Oboe").Tempo(0, 600000).Note_on(480, 3, 60, 100).Lyric(0, "la");
   t.Event(0, {0xF0, 0x01, 0x7E}).Meta(0, 0x59, "\x00\x00").Event(0, {0xE3, 0x01, 0x02}).End();
-  const auto song = Read_bytes(testing::Midi_file({t}, 480, 0));
+  const auto song = Read_through_file(testing::Midi_file({t}, 480, 0));
   std::string logged = Log();
   logged = logged.substr(logged.find('\n') + 1);          // opening line
   logged = logged.substr(0, logged.rfind("Log closed"));  // closing line
