@@ -118,7 +118,8 @@ struct Polyphony {
   // long notes; null when it never did.
   const midifile_pkg::Midi_Event* first_overlap = nullptr;
 };
-// The polyphony of every track of a song as the reader read it, in track order.
+// The polyphony of every track of a song as the reader read it, in track order
+// (the overlap's ms is known once loading has converted the song's times).
 // CONSTRAINT_ERROR for a 129th note open at once or a division of 0.
 std::vector<Polyphony> Polyphonies(const midifile_pkg::Song& song);
 
