@@ -1,546 +1,70 @@
 #include "song/midi_pkg.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <exception>
-#include <memory>
-#include <optional>
 #include <utility>
 
-#include "song/instruments_pkg.hpp"
-#include "support/log.hpp"
+#include "song/midi_load.hpp"
+#include "song/midi_model.hpp"
+#include "song/midi_player.hpp"
 #include "support/utils_pkg.hpp"
 
 namespace lirko::midi_pkg {
 namespace {
 
-using midifile_pkg::Event_Kind;
-using midifile_pkg::Midi_Event;
 using midifile_pkg::Song;
 using midifile_pkg::Track;
 
-constexpr std::int64_t default_tempo = 500000;
-constexpr int drum_channel = 9;
-constexpr std::size_t open_note_limit = 128;
-
-// A song that passed every step of loading and waits to become the current one.
-struct Prepared {
-  std::unique_ptr<Song> song;
-  std::int32_t length = 0;
-  Track* lyrics_track = nullptr;
-  Midi_Event* lyric_cursor = nullptr;
-  std::int32_t melody_track_number = 0;
-  std::vector<Melody_Note> notes;
-  std::int32_t lowest = 88;
-  std::int32_t highest = 38;
-  std::vector<Bar> bars;
-};
-
-// The model state.
-struct Model {
-  std::unique_ptr<Song> song;
-  bool loaded = false;
-  std::int32_t length = 0;
-  std::int32_t melody_track_number = 0;
-  Track* lyrics_track = nullptr;
-  Midi_Event* lyric_cursor = nullptr;
-  std::vector<Melody_Note> notes;
-  std::int32_t lowest = 88;
-  std::int32_t highest = 38;
-  std::vector<Bar> bars;
-  std::string song_name;
-  std::string last_error;
-  // Analysis-clock time of song time 0; the player sets it when it starts.
-  std::int32_t start_reference = 0;
-};
-
-Model model;
-
-// Player side of loading. The player arrives later; until then nothing plays, no
-// output device is open and no velocity table exists, so these have nothing to do.
-void Stop_player() {}
-void Close_and_reopen_midi_output() {}
-void Rebuild_velocity_tables() {}
-
-bool Is_text(const Midi_Event* e) {
-  return e->kind == Event_Kind::META_TEXT || e->kind == Event_Kind::META_LYRICS;
-}
-
-bool Is_note_off(const Midi_Event& e) { return e.kind == Event_Kind::NOTE_OFF; }
-
-// The tempo in force at a tick: the last tempo entry at or before it, or 500000
-// from tick 0, ms 0 before the first one. Built from the song's tempo list, which
-// is in tick order; a lookup is a binary search, so no file can make it slow.
-class Tempo_map {
- public:
-  explicit Tempo_map(const Song& song) : division_(song.division) {
-    for (const Midi_Event* e = song.tempo_list.first; e != nullptr; e = e->next) {
-      entries_.push_back({e->time, e->ms, e->tempo});
-    }
-  }
-
-  std::int64_t Tempo_at(std::int64_t tick) const { return In_force(tick).tempo; }
-
-  // Ticks to ms; a result that is negative or does not fit makes the song invalid.
-  std::int32_t Ms_at(std::int64_t tick) const {
-    const Entry& entry = In_force(tick);
-    const std::int64_t ms =
-        entry.ms + checked::Divide(entry.tempo / 1000 * (tick - entry.tick), division_);
-    return checked::To_int32(checked::In_range(ms, 0, open_end));
-  }
-
- private:
-  struct Entry {
-    std::int64_t tick, ms, tempo;
-  };
-
-  const Entry& In_force(std::int64_t tick) const {
-    static constexpr Entry before_any{0, 0, default_tempo};
-    const auto after = std::upper_bound(entries_.begin(), entries_.end(), tick,
-                                        [](std::int64_t t, const Entry& e) { return t < e.tick; });
-    return after == entries_.begin() ? before_any : *(after - 1);
-  }
-
-  std::vector<Entry> entries_;
-  std::int64_t division_;
-};
-
-// ---- Track analysis
-
-void Analyse_polyphony(const Song& song, const Tempo_map& tempo, Track& track) {
-  std::array<std::int64_t, open_note_limit> open_starts{};
-  std::size_t open = 0;
-  track.largest_polyphony = 0;
-  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) {
-    if (e->channel == drum_channel) continue;
-    if (e->kind == Event_Kind::NOTE_ON) {
-      open_starts[checked::Index(static_cast<std::int64_t>(open), open_note_limit)] = e->time;
-      ++open;
-    } else if (Is_note_off(*e)) {
-      const std::int64_t start = open > 0 ? open_starts[open - 1] : 0;
-      const std::int64_t length = std::abs(e->time - start);
-      const std::int64_t duration =
-          checked::Divide(tempo.Tempo_at(e->time) / 1000 * length, song.division);
-      if (duration > 200 && track.largest_polyphony < static_cast<std::int32_t>(open)) {
-        track.largest_polyphony = static_cast<std::int32_t>(open);
-      }
-      if (open > 0) --open;
-    }
-  }
-}
-
-// A track without names takes the text of its only text event as its name.
-void Name_from_single_text(Track& track) {
-  const Midi_Event* text = nullptr;
-  int count = 0;
-  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) {
-    if (e->kind != Event_Kind::META_TEXT) continue;
-    if (count++ == 0) text = e;
-  }
-  if (count == 1 && !track.name && !track.instrument_name) track.name = text->text;
-}
-
-void Analyse_tracks(Song& song) {
-  if (song.track_count == 0) throw midifile_pkg::INVALID_MIDI("the song has no track");
-  const Tempo_map tempo(song);
-  for (auto& track : song.tracks) {
-    Analyse_polyphony(song, tempo, track);
-    Name_from_single_text(track);
-  }
-}
-
-// ---- Time conversion
-
-std::int32_t Convert_times(Song& song) {
-  std::int64_t ms = 0;
-  std::int64_t tempo = default_tempo;
-  std::int64_t tick = 0;
-  for (Midi_Event* e = song.tempo_list.first; e != nullptr; e = e->next) {
-    ms += checked::Divide(tempo / 1000 * (e->time - tick), song.division);
-    e->ms = checked::To_int32(checked::In_range(ms, 0, open_end));
-    tempo = e->tempo;
-    tick = e->time;
-  }
-  std::int32_t length = 0;
-  const Tempo_map tempo_map(song);
-  auto convert_list = [&](const midifile_pkg::Event_list& list) {
-    for (Midi_Event* e = list.first; e != nullptr; e = e->next) {
-      e->ms = tempo_map.Ms_at(e->time);
-      length = std::max(length, e->ms);
-    }
-  };
-  for (auto& track : song.tracks) convert_list(track.events);
-  convert_list(song.time_signature_list);
-  return length;
-}
-
-// ---- Lyrics track
-
-bool Is_control(unsigned char c) { return c <= 31 || (c >= 127 && c <= 159); }
-
-unsigned char Upper_latin_1(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 224 && c <= 254 && c != 247)) return c - 32;
-  return c;
-}
-
-bool Is_lyrics_name(const std::optional<std::string>& name) {
-  if (!name) return false;
-  std::string upper;
-  for (char c : *name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (upper.empty() && Is_control(u)) continue;
-    upper.push_back(static_cast<char>(Upper_latin_1(u)));
-  }
-  for (std::string_view prefix : {"WORDS", "PAROLES", "LYRICS"}) {
-    if (upper.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-int Text_event_count(const Track& track) {
-  int count = 0;
-  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
-    count += Is_text(e) ? 1 : 0;
-  return count;
-}
-
-Track* Find_lyrics_track(Song& song) {
-  for (auto& track : song.tracks) {
-    if (Is_lyrics_name(track.name)) return &track;
-  }
-  for (std::int32_t polyphony : {0, 1}) {
-    for (auto& track : song.tracks) {
-      if (track.largest_polyphony == polyphony && Text_event_count(track) >= 21) return &track;
-    }
-  }
-  return nullptr;
-}
-
-// Karaoke texts were often typed on DOS: its accented letters become Latin-1.
-unsigned char Dos_to_latin_1(unsigned char c) {
-  struct Pair {
-    unsigned char dos, latin_1;
-  };
-  static constexpr Pair table[] = {{129, 252}, {130, 233}, {131, 226}, {132, 228}, {133, 224},
-                                   {135, 231}, {136, 234}, {137, 235}, {138, 232}, {139, 239},
-                                   {147, 244}, {148, 246}, {150, 251}, {151, 249}};
-  for (const auto& pair : table) {
-    if (pair.dos == c) return pair.latin_1;
-  }
-  return c;
-}
-
-// "@T" marks a title kept as text; other "@" lines are karaoke headers and go;
-// "/" and "\" mark line breaks and digits are timing marks: all become blanks.
-void Clean_lyrics(Track& track) {
-  Midi_Event* e = track.events.first;
-  while (e != nullptr) {
-    Midi_Event* following = e->next;
-    if (Is_text(e) && !e->text.empty()) {
-      std::string& text = e->text;
-      if (text[0] == '@') {
-        if (text.size() >= 2 && text[1] == 'T') {
-          text[0] = ' ';
-          text[1] = ' ';
-        } else {
-          midifile_pkg::Unlink(track.events, e);
-        }
-      } else {
-        for (char& c : text) {
-          if (c == '/' || c == '\\' || (c >= '0' && c <= '9')) c = ' ';
-          c = static_cast<char>(Dos_to_latin_1(static_cast<unsigned char>(c)));
-        }
-      }
-    }
-    e = following;
-  }
-}
-
-Midi_Event* First_text_event(Midi_Event* e) {
-  while (e != nullptr && !Is_text(e)) e = e->next;
-  return e;
-}
-
-// ---- Melody choice
-
-// The lyric times that the scores compare, taken once for all the candidates. Times
-// only grow along a track, so both lists are sorted.
-struct Lyric_times {
-  std::vector<std::int64_t> scored;  // texts that are not empty, after the first second
-  std::vector<std::int64_t> all;     // every text and lyric event
-};
-
-Lyric_times Lyric_times_from(const Midi_Event* lyric_cursor) {
-  Lyric_times times;
-  for (const Midi_Event* l = lyric_cursor; l != nullptr; l = l->next) {
-    if (!Is_text(l)) continue;
-    times.all.push_back(l->ms);
-    if (!l->text.empty() && l->ms > 1000) times.scored.push_back(l->ms);
-  }
-  return times;
-}
-
-std::int64_t Count_within(const std::vector<std::int64_t>& times, std::int64_t from,
-                          std::int64_t to) {
-  return std::upper_bound(times.begin(), times.end(), to) -
-         std::lower_bound(times.begin(), times.end(), from);
-}
-
-// Each scored lyric is matched when a note starts from 150 ms before it to 149 ms
-// after it; each note when a lyric does the same around the note. The windows are
-// looked up in the sorted times, so the cost grows with the track's notes and not
-// with the number of lyrics times the number of candidates.
-std::int32_t Lyrics_score(const Track& track, const Lyric_times& lyrics) {
-  std::vector<std::int64_t> notes;
-  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) {
-    if (e->kind == Event_Kind::NOTE_ON) notes.push_back(e->ms);
-  }
-  std::int64_t matches = 0;
-  // Lyrics to notes: the lyrics in the union of the windows [note - 149, note + 150].
-  for (std::size_t i = 0; i < notes.size();) {
-    const std::int64_t from = notes[i] - 149;
-    std::int64_t to = notes[i] + 150;
-    for (++i; i < notes.size() && notes[i] - 149 <= to + 1; ++i) to = notes[i] + 150;
-    matches += Count_within(lyrics.scored, from, to);
-  }
-  // Notes to lyrics.
-  for (const std::int64_t note : notes) {
-    matches += Count_within(lyrics.all, note - 150, note + 149) > 0 ? 1 : 0;
-  }
-  const auto checks = static_cast<std::int64_t>(lyrics.scored.size() + notes.size());
-  return checks > 0 ? static_cast<std::int32_t>(matches * 100 / checks) : 0;
-}
-
-std::string Label(std::int32_t k, const Track& track) {
-  const std::string& source = track.name              ? *track.name
-                              : track.instrument_name ? *track.instrument_name
-                                                      : std::string("???");
-  return log::Image(k) + ": " + source.substr(0, 25);
-}
-
-enum class Choice { chosen, no_candidate, cancelled };
-
-Choice Choose_melody(Prepared& next, const Load_context& context) {
-  std::vector<Track*> candidates;
-  for (auto& track : next.song->tracks) {
-    if (track.largest_polyphony == 1) candidates.push_back(&track);
-  }
-  if (candidates.empty()) return Choice::no_candidate;
-  if (candidates.size() == 1) {
-    next.melody_track_number = candidates[0]->number;
-    return Choice::chosen;
-  }
-  if (next.lyrics_track != nullptr) {
-    const Lyric_times lyrics = Lyric_times_from(next.lyric_cursor);
-    for (Track* track : candidates) track->lyrics_score = Lyrics_score(*track, lyrics);
-  }
-  const auto rows = Candidates(*next.song);
-  const std::int32_t chosen = context.select_track(*next.song, next.lyrics_track, rows);
-  const bool is_candidate = std::any_of(candidates.begin(), candidates.end(),
-                                        [&](const Track* t) { return t->number == chosen; });
-  if (!is_candidate) return Choice::cancelled;
-  next.melody_track_number = chosen;
-  return Choice::chosen;
-}
-
-// ---- Melody notes
-
-template <typename Item>
-void Link(std::vector<Item>& items) {
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    items[i].previous = i > 0 ? &items[i - 1] : nullptr;
-    items[i].next = i + 1 < items.size() ? &items[i + 1] : nullptr;
-  }
-}
-
-const Track& Track_numbered(const Song& song, std::int32_t number) {
-  for (const auto& track : song.tracks) {
-    if (track.number == number) return track;
-  }
-  checked::Fail("no track with the melody number", std::source_location::current());
-}
-
-void Build_melody_notes(Prepared& next) {
-  auto& notes = next.notes;
-  // Index of the latest note of each note number, for the note-offs.
-  std::array<std::int64_t, 256> latest;
-  latest.fill(-1);
-  for (const Midi_Event* e = Track_numbered(*next.song, next.melody_track_number).events.first;
-       e != nullptr; e = e->next) {
-    if (e->kind == Event_Kind::NOTE_ON) {
-      if (!notes.empty() && notes.back().end > e->ms) notes.back().end = e->ms;
-      notes.push_back({e->ms, open_end, e->data1});
-      latest[e->data1] = static_cast<std::int64_t>(notes.size()) - 1;
-      next.lowest = std::min<std::int32_t>(next.lowest, e->data1);
-      next.highest = std::max<std::int32_t>(next.highest, e->data1);
-    } else if (Is_note_off(*e) && latest[e->data1] >= 0) {
-      const auto i = static_cast<std::size_t>(latest[e->data1]);
-      notes[i].end = i + 1 < notes.size() ? std::min(e->ms, notes[i + 1].start) : e->ms;
-    } else if (e->kind == Event_Kind::META_END_OF_TRACK && !notes.empty() &&
-               notes.back().end > e->ms) {
-      notes.back().end = e->ms;
-    }
-  }
-  for (std::size_t i = 0; i + 1 < notes.size(); ++i) {
-    if (notes[i].end == open_end) notes[i].end = notes[i + 1].start;
-  }
-  Link(notes);
-}
-
-// ---- Bars
-
-// Walks a song-level list in ms order, taking what each entry at or before a time says.
-class Entry_walk {
- public:
-  explicit Entry_walk(const midifile_pkg::Event_list& list) : next_(list.first) {}
-
-  template <typename Apply>
-  void Apply_to(std::int64_t ms, Apply apply) {
-    for (; next_ != nullptr && next_->ms <= ms; next_ = next_->next) apply(*next_);
-  }
-
- private:
-  const Midi_Event* next_;
-};
-
-void Build_bar_list(Prepared& next) {
-  const Song& song = *next.song;
-  Entry_walk signatures(song.time_signature_list);
-  Entry_walk tempos(song.tempo_list);
-  std::int64_t numerator = 4;
-  std::int64_t tempo = default_tempo;
-  std::int64_t start = 0;
-  do {
-    // A numerator of 0 would make bars of no length: the previous one stays.
-    signatures.Apply_to(start, [&](const Midi_Event& e) {
-      if (e.signature[0] != 0) numerator = e.signature[0];
-    });
-    tempos.Apply_to(start, [&](const Midi_Event& e) { tempo = e.tempo; });
-    const std::int64_t end = start + numerator * (tempo / 1000);
-    next.bars.push_back({checked::To_int32(start), checked::To_int32(end),
-                         checked::To_int16(static_cast<std::int64_t>(next.bars.size()) + 1)});
-    start = end;
-  } while (start < next.length);
-}
-
-// The bars start where the melody starts.
-void Align_bars(Prepared& next) {
-  if (next.notes.empty()) checked::Fail("the melody has no note", std::source_location::current());
-  const std::int64_t first_note = next.notes.front().start;
-  const auto bar = std::find_if(next.bars.begin(), next.bars.end(),
-                                [&](const Bar& b) { return b.end > first_note; });
-  if (bar == next.bars.end())
-    checked::Fail("no bar ends after the first note", std::source_location::current());
-  const std::int64_t shift = first_note - bar->start;
-  if (shift <= 0) return;
-  for (auto& b : next.bars) {
-    b.start = checked::To_int32(b.start + shift);
-    b.end = checked::To_int32(b.end + shift);
-  }
-  next.bars.back().end = std::min(next.bars.back().end, next.length);
-}
-
-bool Near(std::int64_t a, std::int64_t b) { return std::abs(a - b) <= 99; }
-
-// A bar line within 99 ms of a note's start or end moves onto it.
-void Snap_bars(Prepared& next) {
-  const auto& notes = next.notes;
-  std::size_t n = 0;
-  for (auto& bar : next.bars) {
-    while (n < notes.size() && notes[n].end < bar.start) ++n;
-    if (n == notes.size()) return;
-    if (Near(notes[n].start, bar.start)) {
-      bar.start = notes[n].start;
-    } else if (Near(notes[n].end, bar.start)) {
-      bar.start = notes[n].end;
-    } else if (n > 0 && Near(notes[n - 1].end, bar.start)) {
-      bar.start = notes[n - 1].end;
-    }
-  }
-}
-
-void Build_bars(Prepared& next) {
-  Build_bar_list(next);
-  Align_bars(next);
-  Snap_bars(next);
-  Link(next.bars);
-}
-
-// ---- Loading
-
-// Everything of loading that can fail, done before the current song is touched.
-Choice Prepare(const std::string& file_name, const Load_context& context, Prepared& next) {
-  next.song = midifile_pkg::Read(file_name);
-  Song& song = *next.song;
-  Analyse_tracks(song);
-  next.length = Convert_times(song);
-  next.lyrics_track = Find_lyrics_track(song);
-  if (next.lyrics_track != nullptr) {
-    Clean_lyrics(*next.lyrics_track);
-    next.lyric_cursor = First_text_event(next.lyrics_track->events.first);
-  }
-  const Choice choice = Choose_melody(next, context);
-  if (choice != Choice::chosen) return choice;
-  Build_melody_notes(next);
-  Build_bars(next);
-  return Choice::chosen;
-}
+Unit_state state;
 
 // Called while the failure is being handled.
 void Report_failure(const std::string& file_name) {
   const std::string information = common_types::Exception_information(std::current_exception());
-  model.last_error = information.substr(0, information.find(':'));
-  const bool invalid =
-      model.last_error == "MIDIFILE_PKG.INVALID_MIDI" || model.last_error == "CONSTRAINT_ERROR";
+  state.last_load_error = information.substr(0, information.find(':'));
+  const bool invalid = state.last_load_error == "MIDIFILE_PKG.INVALID_MIDI" ||
+                       state.last_load_error == "CONSTRAINT_ERROR";
   utils_pkg::Error_box(
       utils_pkg::error_caption, (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
-  model.loaded = false;
+  state.loaded = false;
 }
 
-std::string Without_folders(const std::string& file_name) {
-  const auto slash = file_name.find_last_of("/\\");
-  return slash == std::string::npos ? file_name : file_name.substr(slash + 1);
-}
-
-// The new song takes the old one's place in one step, before anything that can fail
-// (reopening the output device raises a fatal error): the model never points into a
-// released song.
-void Replace_current(Prepared& next, const std::string& file_name, const Load_context& context) {
-  std::unique_ptr<Song> old = std::exchange(model.song, std::move(next.song));
-  model.length = next.length;
-  model.lyrics_track = next.lyrics_track;
-  model.lyric_cursor = next.lyric_cursor;
-  model.melody_track_number = next.melody_track_number;
-  model.notes = std::move(next.notes);
-  model.bars = std::move(next.bars);
-  model.lowest = next.lowest;
-  model.highest = next.highest;
-  model.song_name = Without_folders(file_name);
-  if (old) {
-    midifile_pkg::Free(old);
+// The new song takes the old one's place in one step, under the player lock and
+// before anything that can fail (reopening the output device raises a fatal
+// error): the model never points into a released song, and a tick never walks
+// one. The old song is released after the lock is let go.
+void Replace_current(Model& next, const Load_context& context) {
+  {
+    const Player_guard guard;
+    std::swap(state.current, next);
+  }
+  Model& old = next;
+  const bool replaced = old.song != nullptr;
+  midifile_pkg::Free(old.song);
+  old = Model{};
+  if (replaced) {
     if (context.clear_bars) context.clear_bars();
     Close_and_reopen_midi_output();
   }
   Rewind();
-  if (context.centre_on_range) context.centre_on_range(model.lowest, model.highest);
+  if (context.centre_on_range) context.centre_on_range(state.current.lowest, state.current.highest);
   Rebuild_velocity_tables();
-  model.loaded = true;
+  state.loaded = true;
 }
 
 }  // namespace
 
+Unit_state& State() { return state; }
+
 bool Load(const Load_context& context) {
-  model.last_error.clear();
+  state.last_load_error.clear();
   if (context.no_midi_device) {
     utils_pkg::Error_box("Error in the MIDI device",
                          "No MIDI device could be found on this computer");
-    model.last_error = "NO_MIDI_DEVICE";
+    state.last_load_error = "NO_MIDI_DEVICE";
     return false;
   }
   Stop_player();
   std::string file_name;
-  Prepared next;
+  Model next;
   Choice choice;
   try {
     // The question can fail too (the settings store keeping the folder): that
@@ -554,20 +78,16 @@ bool Load(const Load_context& context) {
   }
   if (choice == Choice::no_candidate) {
     utils_pkg::Error_box(utils_pkg::error_caption, "This midi file can not be used in this application.");
-    model.last_error = "NO_CANDIDATE";
+    state.last_load_error = "NO_CANDIDATE";
+    if (context.no_candidate) context.no_candidate(*next.song);
   }
   if (choice != Choice::chosen) return false;
-  Replace_current(next, file_name, context);
+  Replace_current(next, context);
   return true;
 }
 
-void Rewind() {
-  if (!model.song) return;
-  for (auto& track : model.song->tracks) track.play_cursor = track.events.first;
-  model.lyric_cursor = model.lyrics_track != nullptr ? model.lyrics_track->events.first : nullptr;
-}
-
 Lyric Next_Lyric(bool advance) {
+  Model& model = state.current;
   if (model.lyrics_track == nullptr || model.lyric_cursor == nullptr) return {};
   if (advance) model.lyric_cursor = model.lyric_cursor->next;
   model.lyric_cursor = First_text_event(model.lyric_cursor);
@@ -576,9 +96,10 @@ Lyric Next_Lyric(bool advance) {
 }
 
 Note_window Notes_In_Window(std::int32_t from, std::int32_t to) {
-  const std::int64_t r = model.start_reference;
-  Note_window window{nullptr, nullptr, model.start_reference};
-  const Melody_Note* note = model.notes.empty() ? nullptr : &model.notes.front();
+  const std::int64_t r = state.player.start_reference;
+  Note_window window{nullptr, nullptr, state.player.start_reference};
+  const auto& notes = state.current.notes;
+  const Melody_Note* note = notes.empty() ? nullptr : &notes.front();
   while (note != nullptr && note->end < from - r) note = note->next;
   if (note == nullptr) return window;
   window.first = note;
@@ -587,36 +108,27 @@ Note_window Notes_In_Window(std::int32_t from, std::int32_t to) {
   return window;
 }
 
-std::string Song_Name() { return model.song ? model.song_name : std::string(); }
+std::string Song_Name() { return state.current.song ? state.current.song_name : std::string(); }
 
-std::int32_t Bar_Count() { return model.bars.empty() ? 0 : model.bars.back().number; }
-
-std::vector<Candidate> Candidates(const Song& song) {
-  std::vector<Candidate> rows;
-  for (const auto& track : song.tracks) {
-    if (track.largest_polyphony != 1) continue;
-    const auto k = static_cast<std::int32_t>(rows.size()) + 1;
-    rows.push_back(
-        {track.number, Label(k, track),
-         track.program < 128 ? std::string(instruments_pkg::Instrument_name(track.program)) : "",
-         log::Image(track.lyrics_score) + " %"});
-  }
-  return rows;
+std::int32_t Bar_Count() {
+  return state.current.bars.empty() ? 0 : state.current.bars.back().number;
 }
 
-const Song* Current_song() { return model.song.get(); }
-bool Song_loaded() { return model.loaded; }
-std::int32_t Song_length() { return model.length; }
-std::int32_t Melody_track_number() { return model.melody_track_number; }
-const Track* Lyrics_track() { return model.lyrics_track; }
-std::int32_t Lowest_note() { return model.lowest; }
-std::int32_t Highest_note() { return model.highest; }
+const Song* Current_song() { return state.current.song.get(); }
+bool Song_loaded() { return state.loaded; }
+std::int32_t Song_length() { return state.current.length; }
+std::int32_t Melody_track_number() { return state.current.melody_track_number; }
+const Track* Lyrics_track() { return state.current.lyrics_track; }
+std::int32_t Lowest_note() { return state.current.lowest; }
+std::int32_t Highest_note() { return state.current.highest; }
 const Melody_Note* First_melody_note() {
-  return model.notes.empty() ? nullptr : &model.notes.front();
+  return state.current.notes.empty() ? nullptr : &state.current.notes.front();
 }
-const Bar* First_bar() { return model.bars.empty() ? nullptr : &model.bars.front(); }
-const std::string& Last_load_error() { return model.last_error; }
+const Bar* First_bar() {
+  return state.current.bars.empty() ? nullptr : &state.current.bars.front();
+}
+const std::string& Last_load_error() { return state.last_load_error; }
 
-void Reset_for_tests() { model = Model{}; }
+void Reset_for_tests() { state = Unit_state{}; }
 
 }  // namespace lirko::midi_pkg

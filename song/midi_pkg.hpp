@@ -4,9 +4,13 @@
 // One current song per process; it is replaced as a whole by the next
 // successful load.
 //
+// The unit's files: midi_pkg.cpp (the state, Load and the queries), midi_load.cpp
+// (the loading pipeline, the track analysis and the melody choice) and
+// midi_player.cpp (the player side); midi_model.hpp is their shared state.
+//
 // Threads: Load, Rewind and the queries on the main thread. The player's tick
-// (timer thread) reads the current song, its melody notes and bars; Load stops
-// the player before it replaces them.
+// (timer thread) reads the current song, its melody notes and bars under the
+// player lock, which Load takes to swap a new song into place.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +64,8 @@ struct Load_context {
   std::function<void(std::int32_t lowest, std::int32_t highest)> centre_on_range;
   // Forgets the bars the analysis data recorded for the song being replaced; may be empty.
   std::function<void()> clear_bars;
+  // Shown a song that no track can be the melody of, before it is released; may be empty.
+  std::function<void(const midifile_pkg::Song& song)> no_candidate;
 };
 
 // Asks for a file, reads it and makes it the current song. Every failure of the
@@ -95,6 +101,27 @@ std::int32_t Bar_Count();
 
 // The melody candidates of a song (tracks of largest polyphony 1), in track order.
 std::vector<Candidate> Candidates(const midifile_pkg::Song& song);
+
+// What the track analysis makes of a track as a melody.
+enum class Melody_verdict {
+  candidate,          // largest polyphony 1
+  no_notes,           // no note at all
+  drums_only,         // notes on channel 10 only
+  short_notes_only,   // no note longer than 200 ms
+  overlapping_notes,  // two notes longer than 200 ms sound together
+};
+struct Polyphony {
+  // The highest number of notes longer than 200 ms that sound together.
+  std::int32_t largest = 0;
+  Melody_verdict verdict = Melody_verdict::no_notes;
+  // Where the polyphony first went above 1: the note-on of the later of the two
+  // long notes; null when it never did.
+  const midifile_pkg::Midi_Event* first_overlap = nullptr;
+};
+// The polyphony of every track of a song as the reader read it, in track order
+// (the overlap's ms is known once loading has converted the song's times).
+// CONSTRAINT_ERROR for a 129th note open at once or a division of 0.
+std::vector<Polyphony> Polyphonies(const midifile_pkg::Song& song);
 
 // The model state.
 const midifile_pkg::Song* Current_song();

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/system/code_page.hpp"
 #include "platform/base/message_box.hpp"
+#include "platform/system/code_page.hpp"
 #include "song/midi_pkg.hpp"
+#include "song/midifile_pkg.hpp"
 #include "support/log.hpp"
 #include "tools/json_writer.hpp"
 
@@ -98,16 +99,62 @@ void Song_lists(Json_writer& json, const Song& song) {
   json.End_array();
 }
 
-void Tracks(Json_writer& json, const Song& song) {
+// Why the program would not take a track as the melody; none for a candidate.
+std::optional<std::string> Why_not_melody(const midi_pkg::Polyphony& polyphony) {
+  using midi_pkg::Melody_verdict;
+  switch (polyphony.verdict) {
+    case Melody_verdict::candidate:
+      return std::nullopt;
+    case Melody_verdict::no_notes:
+      return "no notes";
+    case Melody_verdict::drums_only:
+      return "drums only";
+    case Melody_verdict::short_notes_only:
+      return "notes never longer than 200 ms";
+    case Melody_verdict::overlapping_notes:
+      break;
+  }
+  const auto& at = *polyphony.first_overlap;
+  return "two long notes overlap at " + std::to_string(at.ms) + " ms (tick " +
+         std::to_string(at.time) + ")";
+}
+
+// A track as the report shows it; taken while the song is still in memory.
+struct Track_row {
+  std::int32_t number = 0;
+  std::optional<std::string> name;
+  std::optional<std::string> instrument_name;
+  std::int32_t program = 0;
+  std::int32_t largest_polyphony = 0;
+  std::int32_t lyrics_score = 0;
+  std::int64_t events = 0;
+  std::optional<std::string> not_candidate;
+};
+
+std::vector<Track_row> Track_rows(const Song& song) {
+  const auto polyphonies = midi_pkg::Polyphonies(song);
+  std::vector<Track_row> rows;
+  for (std::size_t i = 0; i < polyphonies.size(); ++i) {
+    const auto& track = song.tracks[i];
+    rows.push_back({track.number, Decoded(track.name), Decoded(track.instrument_name),
+                    track.program, track.largest_polyphony, track.lyrics_score,
+                    static_cast<std::int64_t>(track.storage.size()),
+                    Why_not_melody(polyphonies[i])});
+  }
+  return rows;
+}
+
+void Tracks(Json_writer& json, const std::vector<Track_row>& rows) {
   json.Key("tracks").Begin_array();
-  for (const auto& track : song.tracks) {
-    json.Begin_object().Key("number").Value(track.number);
-    Text_or_null(json.Key("name"), Decoded(track.name));
-    Text_or_null(json.Key("instrument_name"), Decoded(track.instrument_name));
-    json.Key("program").Value(track.program);
-    json.Key("largest_polyphony").Value(track.largest_polyphony);
-    json.Key("lyrics_score").Value(track.lyrics_score);
-    json.Key("events").Value(static_cast<std::int64_t>(track.storage.size()));
+  for (const auto& row : rows) {
+    json.Begin_object().Key("number").Value(row.number);
+    Text_or_null(json.Key("name"), row.name);
+    Text_or_null(json.Key("instrument_name"), row.instrument_name);
+    json.Key("program").Value(row.program);
+    json.Key("largest_polyphony").Value(row.largest_polyphony);
+    json.Key("lyrics_score").Value(row.lyrics_score);
+    json.Key("events").Value(row.events);
+    Text_or_null(json.Key("not_candidate"), row.not_candidate);
     json.End_object();
   }
   json.End_array();
@@ -145,7 +192,7 @@ std::string Loaded_report(const std::string& file) {
   json.Key("division").Value(song.division);
   json.Key("track_count").Value(song.track_count);
   Song_lists(json, song);
-  Tracks(json, song);
+  Tracks(json, Track_rows(song));
   const auto* lyrics = midi_pkg::Lyrics_track();
   Number_or_null(json.Key("lyrics_track"), lyrics != nullptr,
                  lyrics != nullptr ? lyrics->number : 0);
@@ -161,16 +208,25 @@ std::string Loaded_report(const std::string& file) {
   return json.End_object().Text();
 }
 
-std::string Choice_report(const std::vector<midi_pkg::Candidate>& offered) {
+// What a refused load leaves to report: the tracks of the song that was let go.
+struct Refusal {
+  std::vector<midi_pkg::Candidate> offered;  // the rows of the track choice
+  std::vector<Track_row> tracks;
+};
+
+// With a wrong --melody, the tracks say why the chosen one cannot be the melody.
+std::string Choice_report(const Refusal& refusal, bool melody_given) {
   Json_writer json;
   json.Begin_object().Key("candidates").Begin_array();
-  for (const auto& c : offered) json.Value(c.track_number);
+  for (const auto& c : refusal.offered) json.Value(c.track_number);
   json.End_array().Key("labels").Begin_array();
-  for (const auto& c : offered) json.Value(Windows_1252_to_utf8(c.label));
-  return json.End_array().End_object().Text();
+  for (const auto& c : refusal.offered) json.Value(Windows_1252_to_utf8(c.label));
+  json.End_array();
+  if (melody_given) Tracks(json, refusal.tracks);
+  return json.End_object().Text();
 }
 
-std::string Error_report(const std::vector<platform::Message_box>& boxes) {
+std::string Error_report(const std::vector<platform::Message_box>& boxes, const Refusal& refusal) {
   Json_writer json;
   json.Begin_object().Key("error").Value(midi_pkg::Last_load_error()).Key("box");
   if (boxes.empty()) {
@@ -179,6 +235,11 @@ std::string Error_report(const std::vector<platform::Message_box>& boxes) {
     json.Value(boxes.back().caption + "|" +
                boxes.back().text);  // file names stay as the system gives them
   }
+  // The reader says where it failed; nothing to add for other refusals.
+  if (const std::string reason = midifile_pkg::Last_failure_reason(); !reason.empty() &&
+      midi_pkg::Last_load_error() == "MIDIFILE_PKG.INVALID_MIDI")
+    json.Key("reason").Value(reason);
+  if (!refusal.tracks.empty()) Tracks(json, refusal.tracks);
   return json.End_object().Text();
 }
 
@@ -191,32 +252,42 @@ void List_candidates(const std::vector<midi_pkg::Candidate>& offered) {
   }
 }
 
+// A candidate is taken, so a track named by --melody and refused is never one.
+void Say_why_not(std::int32_t melody, const std::vector<Track_row>& tracks) {
+  const auto row = std::find_if(tracks.begin(), tracks.end(),
+                                [&](const Track_row& r) { return r.number == melody; });
+  const std::string why =
+      row == tracks.end() ? "there is no such track" : row->not_candidate.value_or("");
+  std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate: %s\n", melody, why.c_str());
+}
+
 int Load_and_report(const Options& options, std::string& report) {
-  std::vector<midi_pkg::Candidate> offered;
+  Refusal refusal;
   midi_pkg::Load_context context;
   context.ask_midi_file = [&] { return options.file; };
-  context.select_track = [&](const Song&, const midifile_pkg::Track*,
+  context.select_track = [&](const Song& song, const midifile_pkg::Track*,
                              std::span<const midi_pkg::Candidate> rows) {
-    offered.assign(rows.begin(), rows.end());
+    refusal.offered.assign(rows.begin(), rows.end());
+    refusal.tracks = Track_rows(song);
     const bool known = std::any_of(rows.begin(), rows.end(), [&](const auto& c) {
       return options.melody && c.track_number == *options.melody;
     });
     return known ? *options.melody : -1;
   };
+  context.no_candidate = [&](const Song& song) { refusal.tracks = Track_rows(song); };
   platform::Take_recorded_boxes();
   if (midi_pkg::Load(context)) {
     report = Loaded_report(options.file);
     return 0;
   }
   const auto boxes = platform::Take_recorded_boxes();
-  if (!offered.empty() && midi_pkg::Last_load_error().empty()) {
-    report = Choice_report(offered);
-    if (options.melody)
-      std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate\n", *options.melody);
-    List_candidates(offered);
+  if (!refusal.offered.empty() && midi_pkg::Last_load_error().empty()) {
+    report = Choice_report(refusal, options.melody.has_value());
+    if (options.melody) Say_why_not(*options.melody, refusal.tracks);
+    List_candidates(refusal.offered);
     return 2;
   }
-  report = Error_report(boxes);
+  report = Error_report(boxes, refusal);
   return 1;
 }
 

@@ -3,9 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
 #include <tuple>
 
 #include "platform/base/message_box.hpp"
+#include "song/midi_player.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
@@ -259,6 +265,78 @@ TEST_F(Song_test, A_failure_while_the_old_song_is_let_go_leaves_the_new_song_who
   EXPECT_EQ(midi_pkg::Song_Name(), "second.kar");
   EXPECT_EQ(Melody_notes().size(), 3u);
   EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{100, "la"}}));
+}
+
+TEST_F(Song_test, A_tick_holding_the_player_lock_keeps_the_old_song_until_it_lets_go) {
+  ASSERT_TRUE(Load("first.mid", testing::Midi_file({Tune()}, ms_division)));
+  Write_file("second.mid",
+             testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division));
+  std::promise<void> loader_waits;
+  std::atomic<bool> told{false};
+  midi_pkg::On_player_lock_wait_for_tests([&] {
+    if (!told.exchange(true)) loader_waits.set_value();
+  });
+  std::optional<midi_pkg::Player_guard> tick;
+  tick.emplace();
+  bool loaded = false;
+  std::thread loader([&] {
+    midi_pkg::Load_context context;
+    context.ask_midi_file = [&] { return Path("second.mid"); };
+    loaded = midi_pkg::Load(context);
+  });
+  // A deadline, not a pause: it only ends the test when the swap never waits.
+  const bool waited =
+      loader_waits.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  // The loader has the second song ready and waits at the swap; the tick still
+  // walks the first one, whole.
+  EXPECT_EQ(midi_pkg::Song_Name(), "first.mid");
+  EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
+  EXPECT_EQ(midi_pkg::Current_song()->tracks.front().events.first->data1, 60);
+  tick.reset();
+  loader.join();
+  midi_pkg::On_player_lock_wait_for_tests({});
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(midi_pkg::Song_Name(), "second.mid");
+  EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 70}}));
+}
+
+TEST_F(Song_test, The_track_analysis_says_why_a_track_is_not_a_melody) {
+  using midi_pkg::Melody_verdict;
+  Track_writer overlap;  // a short overlap at 100 ms does not count; the long one at 700 ms does
+  overlap.Note_on(0, 0, 60).Note_on(100, 0, 62).Note_off(100, 0, 62).Note_off(200, 0, 60);
+  overlap.Note_on(200, 0, 64).Note_on(100, 0, 65).Note_off(300, 0, 65).Note_off(0, 0, 64).End();
+  struct Case {
+    const char* what;
+    Track_writer track;
+    Melody_verdict verdict;
+    std::int32_t largest;
+  };
+  const Case cases[] = {
+      {"texts only", Track_writer().Name("Words").Text(0, "hello").End(), Melody_verdict::no_notes,
+       0},
+      {"drums", Track_writer().Note_on(0, 9, 36).Note_off(400, 9, 36).End(),
+       Melody_verdict::drums_only, 0},
+      {"notes of 200 ms", Track_writer().Melody(0, {60, 62}, 200).End(),
+       Melody_verdict::short_notes_only, 0},
+      {"long notes at once", overlap, Melody_verdict::overlapping_notes, 2},
+      {"a tune", Tune(), Melody_verdict::candidate, 1},
+  };
+  std::vector<Track_writer> tracks;
+  for (const auto& c : cases) tracks.push_back(c.track);
+  ASSERT_TRUE(Load_tracks(tracks));
+  const auto& song = *midi_pkg::Current_song();
+  const auto polyphonies = midi_pkg::Polyphonies(song);
+  ASSERT_EQ(polyphonies.size(), std::size(cases));
+  for (std::size_t i = 0; i < polyphonies.size(); ++i) {
+    EXPECT_EQ(polyphonies[i].verdict, cases[i].verdict) << cases[i].what;
+    EXPECT_EQ(polyphonies[i].largest, cases[i].largest) << cases[i].what;
+    EXPECT_EQ(song.tracks[i].largest_polyphony, cases[i].largest) << cases[i].what;
+    EXPECT_EQ(polyphonies[i].first_overlap != nullptr, i == 3) << cases[i].what;
+  }
+  ASSERT_NE(polyphonies[3].first_overlap, nullptr);
+  EXPECT_EQ(polyphonies[3].first_overlap->ms, 700);
+  EXPECT_EQ(polyphonies[3].first_overlap->data1, 65);
 }
 
 TEST_F(Song_test, Long_songs_with_a_fine_division_convert_in_wide_arithmetic) {

@@ -83,6 +83,15 @@ std::vector<std::string> Outer_keys(const std::string& json) {
   return keys;
 }
 
+// The "not_candidate" of every track, in order; "-" for null.
+std::vector<std::string> Why_not(const std::string& json) {
+  std::vector<std::string> reasons;
+  const std::regex reason("\"not_candidate\":(null|\"([^\"]*)\")");
+  for (std::sregex_iterator i(json.begin(), json.end(), reason), end; i != end; ++i)
+    reasons.push_back((*i)[2].matched ? (*i)[2].str() : "-");
+  return reasons;
+}
+
 TEST_F(Tool_song_test, A_loaded_song_is_reported_with_every_key) {
   const std::string file = Demo("demo_song.kar");
   ASSERT_EQ(Run({file}), 0) << report;
@@ -94,6 +103,10 @@ TEST_F(Tool_song_test, A_loaded_song_is_reported_with_every_key) {
   EXPECT_THAT(report, HasSubstr("\"file\": \"" + file + "\",\n  \"song_name\": \"demo_song.kar\""));
   EXPECT_THAT(report, HasSubstr("\"melody_track\": 3,"));
   EXPECT_THAT(report, HasSubstr("\"lyrics\": [[0,\"  Morning song\"],[2400,\" Sing\"],"));
+  EXPECT_EQ(Why_not(report),
+            (std::vector<std::string>{
+                "no notes", "no notes", "-", "two long notes overlap at 2400 ms (tick 1920)",
+                "two long notes overlap at 2400 ms (tick 1920)", "drums only"}));
   EXPECT_THAT(Read_file("log.txt"), HasSubstr("Log closed at"));
 }
 
@@ -125,9 +138,6 @@ TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
     std::string file, report;
   };
   const Case cases[] = {
-      {Demo("drums_only.mid"),
-       "{\n  \"error\": \"NO_CANDIDATE\",\n  \"box\": \"Error !|This midi file can not be used in "
-       "this application.\"\n}\n"},
       {"missing.mid",
        "{\n  \"error\": \"MIDIFILE_PKG.FILE_NOT_FOUND\",\n  \"box\": \"Error !|File not found "
        "missing.mid\"\n}\n"},
@@ -139,6 +149,53 @@ TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
     EXPECT_EQ(Run({c.file}), 1) << c.file;
     EXPECT_EQ(report, c.report);
   }
+}
+
+// One tick lasts one millisecond.
+std::string Ms_file(const std::vector<Track_writer>& tracks) {
+  return testing::Midi_file(tracks, 500);
+}
+
+Track_writer Drums() { return Track_writer().Note_on(0, 9, 36).Note_off(400, 9, 36).End(); }
+
+TEST_F(Tool_song_test, A_file_without_a_melody_says_why_no_track_is_one) {
+  Track_writer chords;  // long notes together from 600 ms, tick 600
+  chords.Note_on(0, 0, 60).Note_off(300, 0, 60).Note_on(300, 0, 64).Note_on(0, 0, 67);
+  chords.Note_off(400, 0, 64).Note_off(0, 0, 67).End();
+  Write_file("none.mid", Ms_file({Track_writer().Name("Words").Lyric(0, "la").End(), Drums(),
+                                  Track_writer().Melody(0, {60, 62, 64}, 200).End(), chords}));
+  ASSERT_EQ(Run({"none.mid"}), 1);
+  EXPECT_EQ(Outer_keys(report), (std::vector<std::string>{"error", "box", "tracks"}));
+  EXPECT_THAT(report, HasSubstr("\"error\": \"NO_CANDIDATE\",\n  \"box\": \"Error !|This midi file "
+                                "can not be used in this application.\",\n"));
+  EXPECT_EQ(Why_not(report),
+            (std::vector<std::string>{"no notes", "drums only", "notes never longer than 200 ms",
+                                      "two long notes overlap at 600 ms (tick 600)"}));
+  EXPECT_THAT(report, HasSubstr("{\"number\":2,\"name\":null,\"instrument_name\":null,"
+                                "\"program\":0,\"largest_polyphony\":0,\"lyrics_score\":0,"
+                                "\"events\":3,\"not_candidate\":\"drums only\"}"));
+}
+
+TEST_F(Tool_song_test, A_melody_choice_that_is_no_candidate_says_why) {
+  Write_file("song.mid", Ms_file({Track_writer().Melody(0, {60}, 400).End(),
+                                  Track_writer().Melody(1, {50}, 400).End(), Drums()}));
+  struct Case {
+    std::string melody, says;
+  };
+  const Case cases[] = {
+      {"3", "lirko-tool: track 3 is not a melody candidate: drums only\n"},
+      {"7", "lirko-tool: track 7 is not a melody candidate: there is no such track\n"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"song.mid", "--melody", c.melody}), 2);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, ::testing::StartsWith(c.says));
+    EXPECT_EQ(Outer_keys(report), (std::vector<std::string>{"candidates", "labels", "tracks"}));
+    EXPECT_EQ(Why_not(report), (std::vector<std::string>{"-", "-", "drums only"}));
+  }
+  EXPECT_EQ(Run({"song.mid"}), 2);
+  EXPECT_EQ(Outer_keys(report), (std::vector<std::string>{"candidates", "labels"}));
 }
 
 TEST_F(Tool_song_test, Wrong_arguments_are_a_usage_error) {
