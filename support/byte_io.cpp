@@ -27,7 +27,7 @@ Byte_source& Source_of(File_type file) {
 
 File_type Create(const std::string& name) {
   const HANDLE file =
-      CreateFileA(name.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+      CreateFileA(name.c_str(), FILE_GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) throw FILE_NOT_FOUND(name);
   return file;
 }

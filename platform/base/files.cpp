@@ -37,7 +37,9 @@ DWORD Error_from_errno(int error) {
 
 namespace {
 
-bool Reads(DWORD access) { return (access & (GENERIC_READ | FILE_GENERIC_READ)) != 0; }
+// Only the data rights count: FILE_GENERIC_WRITE shares its READ_CONTROL and
+// SYNCHRONIZE bits with FILE_GENERIC_READ and must still open write-only.
+bool Reads(DWORD access) { return (access & (GENERIC_READ | 0x1u)) != 0; }  // 0x1: FILE_READ_DATA
 bool Writes(DWORD access) { return (access & (GENERIC_WRITE | 0x2u)) != 0; }  // 0x2: FILE_WRITE_DATA
 
 // Truncation waits until the share modes have allowed the opening.
