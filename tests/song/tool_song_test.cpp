@@ -134,6 +134,8 @@ TEST_F(Tool_song_test, Several_candidates_need_a_melody_choice) {
 
 TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
   Write_file("smpte.mid", testing::Midi_file({Track_writer().Melody(0, {60}, 500)}, 0xE728));
+  // Two tracks announced, the second one's header damaged.
+  Write_file("bad.mid", std::string("MThd\0\0\0\6\0\1\0\2\0\x60MTrk\0\0\0\4\0\xff\x2f\0XXXX", 30));
   struct Case {
     std::string file, report;
   };
@@ -144,6 +146,9 @@ TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
       {"smpte.mid",
        "{\n  \"error\": \"CONSTRAINT_ERROR\",\n  \"box\": \"Error !|This file is not a valid MIDI "
        "file smpte.mid\"\n}\n"},
+      {"bad.mid",
+       "{\n  \"error\": \"MIDIFILE_PKG.INVALID_MIDI\",\n  \"box\": \"Error !|This file is not a valid MIDI "
+       "file bad.mid\",\n  \"reason\": \"Invalid track header (track 2, offset 30)\"\n}\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run({c.file}), 1) << c.file;
