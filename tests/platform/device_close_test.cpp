@@ -74,6 +74,10 @@ class Device_close_test : public Audio_test {
     Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
     Set_env("LIRKO_VIRTUAL_MIC", Write_wave("mic.wav", 11025, Ramp(100)).c_str());
     Set_env("LIRKO_VIRTUAL_MIXER", "1");
+    // Devices are listed again when counted: the virtual ones come first.
+    ASSERT_GE(midiOutGetNumDevs(), 1u);
+    ASSERT_GE(waveInGetNumDevs(), 1u);
+    ASSERT_GE(mixerGetNumDevs(), 1u);
     sim_clock::Start();
   }
 };
