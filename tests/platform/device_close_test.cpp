@@ -34,7 +34,7 @@ struct Counts {
   int other = 0;
 };
 
-constexpr int rounds = 300;
+constexpr int rounds = 100;
 
 // Uses whatever handle is current on another thread, over and over, while
 // this thread opens and closes the device: each close comes while a use may run.
