@@ -72,9 +72,7 @@ struct Midi_out_device {
 
 namespace {
 
-device_list::Handles<HMIDIOUT> handles;
-
-bool Is_handle(HMIDIOUT device) { return handles.Contains(device); }
+device_list::Handles<Midi_out_device> handles;
 
 MMRESULT Open_synthesizer(Midi_out_device& device) {
   if (!built_in) {
@@ -154,13 +152,13 @@ MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR /*callback*/,
   if (const MMRESULT result = Open_backend(*opened, *entry); result != MMSYSERR_NOERROR)
     return result;
   open_names.insert(opened->name);
-  *device = opened.release();
-  handles.Add(*device);
+  *device = handles.Add(std::move(opened));
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutShortMsg(HMIDIOUT device, DWORD message) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
+MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
+  const auto device = handles.Find(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
   if ((message & 0x80) == 0) {
     const DWORD status = device->running_status;
     if (status == 0) return MMSYSERR_INVALPARAM;
@@ -174,26 +172,26 @@ MMRESULT midiOutShortMsg(HMIDIOUT device, DWORD message) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutReset(HMIDIOUT device) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
+MMRESULT midiOutReset(HMIDIOUT handle) {
+  const auto device = handles.Find(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
   if (device->synthesizer != nullptr) device->synthesizer->Reset();
   for (DWORD channel = 0; channel < 16 && device->port; ++channel)
     device->port->Send(0xB0 | channel | 123u << 8);  // all notes off
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutClose(HMIDIOUT device) {
-  if (!handles.Remove(device)) return MMSYSERR_INVALHANDLE;
-  {
-    std::lock_guard guard(open_lock);
-    open_names.erase(device->name);
-  }
+MMRESULT midiOutClose(HMIDIOUT handle) {
+  // Waits for the sends running on other threads.
+  const auto device = handles.Remove(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
   if (device->synthesizer != nullptr) {
     device->synthesizer->Reset();
     device->synthesizer->Stop_output();
   }
   if (device->recorder != nullptr) std::fclose(device->recorder);
-  delete device;
+  std::lock_guard guard(open_lock);
+  open_names.erase(device->name);
   return MMSYSERR_NOERROR;
 }
 

@@ -44,6 +44,8 @@ MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR callback, DWORD
 MMRESULT midiOutShortMsg(HMIDIOUT device, DWORD message);
 // Silences what still sounds.
 MMRESULT midiOutReset(HMIDIOUT device);
+// Waits for the operations other threads are running on the device; later
+// ones answer MMSYSERR_INVALHANDLE.
 MMRESULT midiOutClose(HMIDIOUT device);
 
 // The number of bytes of the short message that starts with `status`.

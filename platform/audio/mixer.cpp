@@ -11,6 +11,7 @@
 
 #include "platform/audio/backends/alsa_mixer.hpp"
 #include "platform/audio/internal/device_list.hpp"
+#include "platform/audio/internal/exit_stops.hpp"
 #include "platform/base/error_texts.hpp"
 #include "platform/audio/backends/mixer_model.hpp"
 #include "platform/audio/wave_in.hpp"
@@ -140,7 +141,7 @@ std::vector<Device_entry> Enumerate() {
 }
 
 device_list::List<Device_entry> devices(Enumerate);
-device_list::Handles<HMIXER> handles;
+device_list::Handles<Mixer_handle> handles;
 
 std::unique_ptr<mixer_model::Backend> Open_backend(const Device_entry& entry) {
   if (entry.card < 0) return std::make_unique<Virtual_mixer>();
@@ -160,8 +161,6 @@ MMRESULT Mixer_of_wave_in(UINT wave_in, UINT& mixer) {
   }
   return MMSYSERR_NOERROR;
 }
-
-bool Is_handle(HMIXEROBJ mixer) { return handles.Contains(mixer); }
 
 // A line found by a query: the line, its destination and source numbers.
 struct Found_line {
@@ -243,7 +242,6 @@ const Control* Find_control(const std::vector<Line>& destinations, DWORD id) {
 // The control that a get or set of values (flags 0: by value) is about.
 MMRESULT Check_details(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWORD flags,
                        const Control*& control) {
-  if (!Is_handle(mixer)) return MMSYSERR_INVALHANDLE;
   if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
   if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS) ||
       details->cChannels == 0 || details->cbDetails < sizeof(DWORD) ||
@@ -251,6 +249,11 @@ MMRESULT Check_details(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWOR
     return MMSYSERR_INVALPARAM;
   control = Find_control(mixer->backend->Destinations(), details->dwControlID);
   return control != nullptr ? MMSYSERR_NOERROR : MIXERR_INVALCONTROL;
+}
+
+// At exit: the mixers still open stop watching.
+void Close_all() {
+  for (HMIXER mixer : handles.All()) mixerClose(mixer);
 }
 
 }  // namespace
@@ -262,7 +265,8 @@ MMRESULT mixerGetDevCapsA(UINT_PTR mixer, MIXERCAPSA* caps, UINT size) {
   std::unique_ptr<mixer_model::Backend> opened;
   std::string name;
   const mixer_model::Backend* backend = nullptr;
-  if (auto* handle = reinterpret_cast<HMIXER>(mixer); Is_handle(handle)) {
+  const auto handle = handles.Find(reinterpret_cast<HMIXER>(mixer));
+  if (handle) {
     backend = handle->backend.get();
     name = handle->name;
   } else {
@@ -298,6 +302,7 @@ MMRESULT mixerOpen(HMIXER* mixer, UINT id, DWORD_PTR callback, DWORD_PTR /*insta
   opened->device_id = device;
   opened->name = entry->name;
   if ((flags & MIXER_CALLBACK_WINDOW) != 0 && callback != 0) {
+    exit_stops::Add(Close_all);
     opened->window = reinterpret_cast<HWND>(callback);
     Mixer_handle* handle = opened.get();
     handle->backend->Watch([handle](DWORD control) {
@@ -305,19 +310,19 @@ MMRESULT mixerOpen(HMIXER* mixer, UINT id, DWORD_PTR callback, DWORD_PTR /*insta
                    static_cast<LPARAM>(control));
     });
   }
-  *mixer = opened.release();
-  handles.Add(*mixer);
+  *mixer = handles.Add(std::move(opened));
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT mixerClose(HMIXER mixer) {
+  // Waits for the operations running on other threads; the backend stops watching first.
   if (!handles.Remove(mixer)) return MMSYSERR_INVALHANDLE;
-  delete mixer;  // the backend stops watching first
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) {
-  if (!Is_handle(mixer)) return MMSYSERR_INVALHANDLE;
+  const auto use = handles.Find(mixer);
+  if (!use) return MMSYSERR_INVALHANDLE;
   if (line == nullptr || line->cbStruct < sizeof(MIXERLINEA)) return MMSYSERR_INVALPARAM;
   const DWORD query = flags & MIXER_GETLINEINFOF_QUERYMASK;
   if (query > MIXER_GETLINEINFOF_TARGETTYPE) return MMSYSERR_INVALFLAG;
@@ -328,7 +333,8 @@ MMRESULT mixerGetLineInfoA(HMIXEROBJ mixer, MIXERLINEA* line, DWORD flags) {
 }
 
 MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DWORD flags) {
-  if (!Is_handle(mixer)) return MMSYSERR_INVALHANDLE;
+  const auto use = handles.Find(mixer);
+  if (!use) return MMSYSERR_INVALHANDLE;
   if (controls == nullptr || controls->cbStruct < sizeof(MIXERLINECONTROLSA) ||
       controls->cbmxctrl < sizeof(MIXERCONTROLA) || controls->pamxctrl == nullptr)
     return MMSYSERR_INVALPARAM;
@@ -359,6 +365,8 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DW
 }
 
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
+  const auto use = handles.Find(mixer);
+  if (!use) return MMSYSERR_INVALHANDLE;
   const Control* control = nullptr;
   if (const MMRESULT result = Check_details(mixer, details, flags, control);
       result != MMSYSERR_NOERROR)
@@ -372,6 +380,8 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, 
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
+  const auto use = handles.Find(mixer);
+  if (!use) return MMSYSERR_INVALHANDLE;
   const Control* control = nullptr;
   if (const MMRESULT result = Check_details(mixer, details, flags, control);
       result != MMSYSERR_NOERROR)

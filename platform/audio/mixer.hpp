@@ -9,6 +9,8 @@
 // the ALSA simple mixer of each sound card.
 //
 // Threads: any thread; notifications are posted from a watching thread.
+// mixerClose waits for the operations other threads are running on the mixer;
+// the mixers still open at exit are closed.
 #pragma once
 
 #include <cstdint>

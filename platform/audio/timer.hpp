@@ -1,6 +1,8 @@
 // The periodic multimedia timer: a callback every `delay` ms on a thread of
 // its own, on absolute deadlines so that it does not drift. Under simulated
 // time (platform/audio/sim_clock.hpp) the callbacks run inside sim_clock::Advance.
+// A callback that throws ends the calls of its timer. No timer thread outlives
+// main: the ones still running at exit are stopped and joined.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,8 @@ UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PT
 // window procedure handling a message the callback sent: none after the
 // current one). While it waits for a running callback it serves the messages
 // sent to the killing thread, so a callback that is sending a message to it
-// cannot deadlock with it.
+// cannot deadlock with it. An exception thrown by a window procedure served
+// meanwhile goes on to the caller; the timer is killed all the same.
 MMRESULT timeKillEvent(UINT timer_id);
 
 }  // namespace lirko::platform

@@ -12,6 +12,7 @@
 
 #include "platform/audio/backends/alsa_audio.hpp"
 #include "platform/audio/internal/device_list.hpp"
+#include "platform/audio/internal/exit_stops.hpp"
 #include "platform/base/error_texts.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/audio/backends/virtual_mic.hpp"
@@ -26,7 +27,8 @@ struct Wave_in_device {
   DWORD_PTR callback = 0;
   DWORD_PTR instance = 0;
 
-  std::mutex lock;  // guards the queue
+  std::mutex control;  // serialises start, stop, reset and close
+  std::mutex lock;     // guards the queue
   WAVEHDR* head = nullptr;
   WAVEHDR* tail = nullptr;
   DWORD last_buffer_samples = 0;
@@ -65,9 +67,7 @@ std::vector<Device_entry> Enumerate() {
 }
 
 device_list::List<Device_entry> devices(Enumerate);
-device_list::Handles<HWAVEIN> handles;
-
-bool Is_handle(HWAVEIN device) { return handles.Contains(device); }
+device_list::Handles<Wave_in_device> handles;
 
 void Notify(HWAVEIN device, UINT message, WAVEHDR* header) {
   if (device->callback == 0) return;
@@ -175,7 +175,10 @@ void Run_alsa(HWAVEIN device) {
   }
 }
 
+void Stop_all();
+
 void Start_capture(HWAVEIN device) {
+  exit_stops::Add(Stop_all);
   device->stop = false;
   if (!device->is_virtual) {
     device->capture->Start();
@@ -202,6 +205,16 @@ void Stop_capture(HWAVEIN device) {
   if (device->capture) device->capture->Stop();
   // What the virtual microphone has played up to now still goes in.
   if (device->player) Pump_virtual(device, sim_clock::Now_ns());
+}
+
+// At exit: capture stops on the devices still open.
+void Stop_all() {
+  for (HWAVEIN handle : handles.All()) {
+    const auto device = handles.Find(handle);
+    if (!device) continue;
+    std::lock_guard control(device->control);
+    Stop_capture(&*device);
+  }
 }
 
 bool Format_ok(const WAVEFORMATEX* format) {
@@ -258,14 +271,13 @@ MMRESULT waveInOpen(HWAVEIN* device, UINT device_id, const WAVEFORMATEX* format,
   opened->scratch.resize(scratch_samples);
   if (const MMRESULT result = Open_source(opened.get(), *entry); result != MMSYSERR_NOERROR)
     return result;
-  *device = opened.release();
-  handles.Add(*device);
+  *device = handles.Add(std::move(opened));
   Notify(*device, MM_WIM_OPEN, nullptr);
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, UINT size) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
+MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header, UINT size) {
+  if (!handles.Find(handle)) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size < sizeof(WAVEHDR) || header->lpData == nullptr ||
       header->dwBufferLength < 2)
     return MMSYSERR_INVALPARAM;
@@ -273,8 +285,9 @@ MMRESULT waveInPrepareHeader(HWAVEIN device, WAVEHDR* header, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, UINT size) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
+MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header, UINT size) {
+  const auto device = handles.Find(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   std::lock_guard guard(device->lock);
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
@@ -282,8 +295,9 @@ MMRESULT waveInUnprepareHeader(HWAVEIN device, WAVEHDR* header, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* header, UINT size) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
+MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR* header, UINT size) {
+  const auto device = handles.Find(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   std::lock_guard guard(device->lock);
   if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
@@ -300,25 +314,31 @@ MMRESULT waveInAddBuffer(HWAVEIN device, WAVEHDR* header, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInStart(HWAVEIN device) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
+MMRESULT waveInStart(HWAVEIN handle) {
+  const auto device = handles.Find(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
+  std::lock_guard control(device->control);
   if (!device->started) {
     device->started = true;
-    Start_capture(device);
+    Start_capture(&*device);
   }
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInStop(HWAVEIN device) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
-  Stop_capture(device);
-  Hand_back_partial(device);
+MMRESULT waveInStop(HWAVEIN handle) {
+  const auto device = handles.Find(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
+  std::lock_guard control(device->control);
+  Stop_capture(&*device);
+  Hand_back_partial(&*device);
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInReset(HWAVEIN device) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
-  Stop_capture(device);
+MMRESULT waveInReset(HWAVEIN handle) {
+  const auto device = handles.Find(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;
+  std::lock_guard control(device->control);
+  Stop_capture(&*device);
   if (device->player) device->player->Rewind();
   // Only the buffers queued now come back: one the notification adds again stays queued.
   WAVEHDR* header = nullptr;
@@ -330,21 +350,27 @@ MMRESULT waveInReset(HWAVEIN device) {
   while (header != nullptr) {
     WAVEHDR* next = header->lpNext;
     Mark_done(header);
-    Notify(device, MM_WIM_DATA, header);
+    Notify(&*device, MM_WIM_DATA, header);
     header = next;
   }
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInClose(HWAVEIN device) {
-  if (!Is_handle(device)) return MMSYSERR_INVALHANDLE;
-  if (Has_queued(device)) return WAVERR_STILLPLAYING;
-  Stop_capture(device);
-  // A notification function may have queued a buffer again while capture stopped.
-  if (Has_queued(device)) return WAVERR_STILLPLAYING;
-  handles.Remove(device);
-  Notify(device, MM_WIM_CLOSE, nullptr);
-  delete device;
+MMRESULT waveInClose(HWAVEIN handle) {
+  {
+    const auto device = handles.Find(handle);
+    if (!device) return MMSYSERR_INVALHANDLE;
+    std::lock_guard control(device->control);
+    if (Has_queued(&*device)) return WAVERR_STILLPLAYING;
+    Stop_capture(&*device);
+    // A notification function may have queued a buffer again while capture stopped.
+    if (Has_queued(&*device)) return WAVERR_STILLPLAYING;
+  }
+  // Waits for the operations running on other threads.
+  const auto device = handles.Remove(handle);
+  if (!device) return MMSYSERR_INVALHANDLE;  // another thread closed it meanwhile
+  Stop_capture(device.get());                 // in case another thread started it again
+  Notify(device.get(), MM_WIM_CLOSE, nullptr);
   return MMSYSERR_NOERROR;
 }
 

@@ -6,7 +6,7 @@
 // Threads: every operation may be called from any thread; a notification
 // function may add buffers but not stop, reset or close its device. Filled
 // buffers are posted to the notify window from the capture thread (or, under
-// simulated time, from sim_clock::Advance).
+// simulated time, from sim_clock::Advance). Capture still running at exit stops.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +97,8 @@ MMRESULT waveInStop(HWAVEIN device);
 MMRESULT waveInReset(HWAVEIN device);
 // WAVERR_STILLPLAYING while buffers are queued (also when a notification
 // function queued one again while capture was stopping: capture stays stopped).
+// Waits for the operations other threads are running on the device; later
+// ones answer MMSYSERR_INVALHANDLE.
 MMRESULT waveInClose(HWAVEIN device);
 
 // For the mixer: the ALSA card a wave-in device belongs to (-1 for none) and

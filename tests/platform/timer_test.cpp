@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/base/error_texts.hpp"
@@ -38,16 +40,44 @@ Signal calls;
 HWND target = nullptr;
 std::atomic<MMRESULT> self_kill{MMSYSERR_ERROR};
 
-void Count(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { calls.Bump(); }
+// The callbacks' threads that began and ended. Once armed, a thread still
+// running when the statics of this file go (after main and the platform's own
+// statics) fails the program.
+std::atomic<int> threads_begun{0};
+std::atomic<int> threads_ended{0};
+std::atomic<bool> check_at_exit{false};
+
+struct Thread_count {
+  Thread_count() { ++threads_begun; }
+  ~Thread_count() { ++threads_ended; }
+};
+
+struct Exit_check {
+  ~Exit_check() {
+    if (check_at_exit && threads_ended != threads_begun) std::_Exit(3);
+  }
+} exit_check;
+
+void Bump() {
+  thread_local Thread_count counted;
+  calls.Bump();
+}
+
+void Count(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { Bump(); }
 
 void Send_to_main(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-  calls.Bump();
+  Bump();
   SendMessageA(target, WM_USER + 7, 0, 0);
 }
 
 void Kill_self(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   self_kill = timeKillEvent(id);
-  calls.Bump();
+  Bump();
+}
+
+void Throw(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  Bump();
+  throw std::runtime_error("callback failed");
 }
 
 class Timer_test : public Window_test {
@@ -114,6 +144,49 @@ TEST_F(Timer_test, The_window_procedure_handling_what_the_callback_sent_can_kill
     }
     EXPECT_EQ(timeKillEvent(nested_timer), MMSYSERR_INVALPARAM);
   }
+}
+
+TEST_F(Timer_test, An_exception_from_a_procedure_served_by_the_kill_reaches_its_caller) {
+  target = Make_top(10, 10);
+  on_message = [](const Seen& s) -> LRESULT {
+    if (s.message == WM_USER + 7) throw std::runtime_error("procedure failed");
+    return 0;
+  };
+  const UINT timer = timeSetEvent(10, 1, Send_to_main, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  ASSERT_NE(timer, 0u);
+  calls.Wait_for(1);  // the callback waits in its send, served by the kill below
+  EXPECT_THROW(timeKillEvent(timer), std::runtime_error);
+  on_message = nullptr;
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_INVALPARAM);  // killed all the same
+  // The next timer joins the thread the kill left behind.
+  const UINT next = timeSetEvent(10, 1, Count, 0, TIME_PERIODIC);
+  EXPECT_EQ(timeKillEvent(next), MMSYSERR_NOERROR);
+}
+
+TEST_F(Timer_test, A_callback_that_throws_ends_the_calls_of_its_timer_not_the_program) {
+  const UINT timer = timeSetEvent(1, 1, Throw, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  ASSERT_NE(timer, 0u);
+  calls.Wait_for(1);
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_NOERROR);
+  EXPECT_EQ(calls.count, 1);
+}
+
+TEST_F(Timer_test, No_timer_thread_outlives_the_program) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        check_at_exit = true;
+        target = Make_top(10, 10);
+        // Never killed: one sending to this thread, which exits instead of
+        // serving it, and a one-shot that has fired; and one killed from its
+        // own callback, whose thread ends after the kill.
+        timeSetEvent(1, 1, Send_to_main, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+        timeSetEvent(1, 1, Count, 0, TIME_ONESHOT);
+        timeSetEvent(1, 1, Kill_self, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+        calls.Wait_for(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Timer_test, A_callback_can_kill_its_own_timer) {
