@@ -44,7 +44,10 @@ Passed_bar From_fields(const Fields& f) {
 // Writers take the writer lock, make the sequence odd, change fields and cursors,
 // and make it even again. Readers never lock: they read and then check that the
 // sequence was even and has not moved, or read again. So the tick that adds a
-// note never waits for the note view that draws.
+// note never waits for the note view that draws. Fields and cursors are stored
+// with release and loaded with acquire instead of fences (which ThreadSanitizer
+// cannot follow): a reader that sees any changed field also sees the odd
+// sequence that came before it, and so reads again.
 template <typename Record, std::int32_t K>
 class Ring {
  public:
@@ -53,8 +56,8 @@ class Ring {
    public:
     explicit View(Ring& ring)
         : ring_(ring),
-          write_(ring.write_.load(std::memory_order_relaxed)),
-          oldest_(ring.oldest_.load(std::memory_order_relaxed)) {}
+          write_(ring.write_.load(std::memory_order_acquire)),
+          oldest_(ring.oldest_.load(std::memory_order_acquire)) {}
     bool Empty() const { return write_ == oldest_; }
     std::int32_t Write() const { return write_; }
     std::int32_t Oldest() const { return oldest_; }
@@ -62,10 +65,10 @@ class Ring {
     static std::int32_t Older(std::int32_t i) { return i == 0 ? K - 1 : i - 1; }
     static std::int32_t Newer(std::int32_t i) { return i == K - 1 ? 0 : i + 1; }
     std::int32_t Field(std::int32_t i, int field) const {
-      return ring_.slots_[i][field].load(std::memory_order_relaxed);
+      return ring_.slots_[i][field].load(std::memory_order_acquire);
     }
     void Set_field(std::int32_t i, int field, std::int32_t value) {
-      ring_.slots_[i][field].store(value, std::memory_order_relaxed);
+      ring_.slots_[i][field].store(value, std::memory_order_release);
     }
     Record At(std::int32_t i) const {
       Fields f;
@@ -85,7 +88,6 @@ class Ring {
       const std::uint32_t before = sequence_.load(std::memory_order_acquire);
       if (before % 2 == 0) {
         const auto result = query(View(*this));
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) == before) return result;
       }
       std::this_thread::yield();
@@ -97,7 +99,6 @@ class Ring {
     std::lock_guard<std::mutex> hold(writer_);
     const std::uint32_t before = sequence_.load(std::memory_order_relaxed);
     sequence_.store(before + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     change(View(*this));
     sequence_.store(before + 2, std::memory_order_release);
   }
@@ -107,8 +108,8 @@ class Ring {
       const Fields f = To_fields(record);
       for (int k = 0; k < 4; ++k) v.Set_field(v.Write(), k, f[k]);
       const std::int32_t next = View::Newer(v.Write());
-      if (next == v.Oldest()) oldest_.store(View::Newer(next), std::memory_order_relaxed);
-      write_.store(next, std::memory_order_relaxed);
+      if (next == v.Oldest()) oldest_.store(View::Newer(next), std::memory_order_release);
+      write_.store(next, std::memory_order_release);
     });
   }
 
@@ -117,7 +118,7 @@ class Ring {
       for (std::int32_t i = 0; i < K; ++i) {
         for (int k = 0; k < 4; ++k) v.Set_field(i, k, 0);
       }
-      oldest_.store(v.Write(), std::memory_order_relaxed);
+      oldest_.store(v.Write(), std::memory_order_release);
     });
   }
 

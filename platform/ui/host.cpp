@@ -17,6 +17,14 @@ void Set_host(Host* host) {
 
 Host* Current_host() { return The_host(); }
 
+Host::Host() { (void)The_manager(); }
+
+void Forget_host(Host* host) {
+  auto& m = The_manager();
+  std::lock_guard guard(m.lock);
+  if (m.host == host) m.host = nullptr;
+}
+
 void Input_mouse(HWND top, UINT message, int x, int y) {
   auto& m = The_manager();
   if (!Is_live(top)) return;

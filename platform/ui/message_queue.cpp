@@ -15,10 +15,6 @@ using namespace window_manager;
 
 namespace {
 
-void Wake_host(Host* host) {
-  if (host != nullptr) host->Wake();
-}
-
 // The threads whose sends this thread is running now, innermost last.
 thread_local std::vector<std::thread::id> serving;
 
@@ -141,7 +137,6 @@ void Cancel_sends_to_locked(Manager& m, HWND window) {
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto& m = The_manager();
-  Host* host;
   {
     std::lock_guard guard(m.lock);
     if (window != nullptr && m.live.count(window) == 0) {
@@ -150,9 +145,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     m.posted.push_back(Queued{MSG{window, message, wparam, lparam, Now_ms(), POINT{0, 0}}, false});
     Signal_locked(m);
-    host = m.host;
   }
-  Wake_host(host);
   return TRUE;
 }
 
@@ -160,7 +153,6 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto& m = The_manager();
   Pending_send pending{window, message, wparam, lparam, std::this_thread::get_id()};
   bool direct;
-  Host* host;
   {
     std::lock_guard guard(m.lock);
     if (window == nullptr || m.live.count(window) == 0) {
@@ -173,10 +165,8 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       m.inboxes[window->owner].push_back(&pending);
       Signal_locked(m);
     }
-    host = m.host;
   }
   if (direct) return Call(window, message, wparam, lparam);
-  Wake_host(host);
   Wait_serving_messages([&] { return pending.done; });
   return pending.result;
 }
@@ -202,15 +192,12 @@ LRESULT DispatchMessageA(const MSG* msg) {
 
 void PostQuitMessage(int exit_code) {
   auto& m = The_manager();
-  Host* host;
   {
     std::lock_guard guard(m.lock);
     m.quit = true;
     m.quit_code = exit_code;
     Signal_locked(m);
-    host = m.host;
   }
-  Wake_host(host);
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM) {
@@ -249,13 +236,10 @@ void Wait_serving_messages(const std::function<bool()>& done) {
 
 void Wake_waiting_threads() {
   auto& m = The_manager();
-  Host* host;
   {
     std::lock_guard guard(m.lock);
     Signal_locked(m);
-    host = m.host;
   }
-  Wake_host(host);
 }
 
 bool Is_serving_send_from(std::thread::id sender) {

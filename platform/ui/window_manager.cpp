@@ -23,9 +23,11 @@ DWORD Now_ms() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// The host is woken under the lock, so it cannot go away while it is being woken.
 void Signal_locked(Manager& m) {
   ++m.events;
   m.changed.notify_all();
+  if (m.host != nullptr) m.host->Wake();
 }
 
 bool Is_live(HWND window) {

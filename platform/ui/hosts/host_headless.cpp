@@ -13,6 +13,7 @@ namespace {
 
 class Headless_host : public Host {
  public:
+  ~Headless_host() override { Forget_host(this); }
   void Shown(HWND, bool) override {}
   void Placed(HWND) override {}
   void Destroyed(HWND) override {}

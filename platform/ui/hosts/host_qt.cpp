@@ -91,6 +91,7 @@ class Picture_widget : public QWidget {
 
 class Qt_host : public Host {
  public:
+  ~Qt_host() override { Forget_host(this); }
   void Shown(HWND top, bool visible) override {
     QWidget* w = Widget(top);
     Placed(top);

@@ -11,8 +11,12 @@ namespace lirko::platform {
 
 class Dialog_view;  // dialogs.hpp
 
+// A host is made after the window manager, so the manager outlives it; each
+// host calls Forget_host first thing in its destructor, so no thread wakes a
+// host that is going.
 class Host {
  public:
+  Host();
   virtual ~Host() = default;
   // A top-level window was shown or hidden (also at its creation with WS_VISIBLE).
   virtual void Shown(HWND top, bool visible) = 0;
@@ -32,6 +36,8 @@ class Host {
 // The host in charge; nullptr (the default) waits on the queue alone.
 void Set_host(Host* host);
 Host* Current_host();
+// Stops using `host` when it is the one in charge.
+void Forget_host(Host* host);
 
 // Raw input. Coordinates are in the client area of the top-level window.
 // The mouse goes to the capturing window, or to the deepest visible enabled

@@ -85,7 +85,7 @@ struct Manager {
 Manager& The_manager();
 Host* The_host();
 DWORD Now_ms();
-// Counts an event and wakes the threads waiting on the queue (lock held).
+// Counts an event and wakes the threads waiting on the queue and the host (lock held).
 void Signal_locked(Manager& m);
 
 bool Is_live(HWND window);
