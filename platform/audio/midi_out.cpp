@@ -168,7 +168,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, DWORD message) {
   }
   if (device->synthesizer != nullptr) device->synthesizer->Send(message);
   if (device->recorder != nullptr) Record(device->recorder, message);
-  if (device->port) device->port->Send(message);
+  if (device->port) device->port->Send(message, Short_message_length(message));
   return MMSYSERR_NOERROR;
 }
 
@@ -177,7 +177,7 @@ MMRESULT midiOutReset(HMIDIOUT handle) {
   if (!device) return MMSYSERR_INVALHANDLE;
   if (device->synthesizer != nullptr) device->synthesizer->Reset();
   for (DWORD channel = 0; channel < 16 && device->port; ++channel)
-    device->port->Send(0xB0 | channel | 123u << 8);  // all notes off
+    device->port->Send(0xB0 | channel | 123u << 8, 3);  // all notes off
   return MMSYSERR_NOERROR;
 }
 

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "platform/audio/backends/alsa_audio.hpp"
-#include "platform/audio/midi_out.hpp"
 
 namespace lirko::platform::alsa_midi {
 namespace {
@@ -88,7 +87,7 @@ Connection::~Connection() {
   delete seq_;
 }
 
-void Connection::Send(std::uint32_t message) {
+void Connection::Send(std::uint32_t message, int length) {
   const unsigned char bytes[3] = {static_cast<unsigned char>(message),
                                   static_cast<unsigned char>(message >> 8),
                                   static_cast<unsigned char>(message >> 16)};
@@ -96,7 +95,7 @@ void Connection::Send(std::uint32_t message) {
   snd_seq_ev_clear(&event);
   std::lock_guard guard(seq_->lock);
   snd_midi_event_reset_encode(seq_->parser);
-  if (snd_midi_event_encode(seq_->parser, bytes, Short_message_length(bytes[0]), &event) <= 0 ||
+  if (snd_midi_event_encode(seq_->parser, bytes, length, &event) <= 0 ||
       event.type == SND_SEQ_EVENT_NONE)
     return;
   snd_seq_ev_set_source(&event, seq_->port);

@@ -26,8 +26,8 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   bool ok() const { return seq_ != nullptr; }
-  // Any thread. A short message: status | data1 << 8 | data2 << 16.
-  void Send(std::uint32_t message);
+  // Any thread. A short message of `length` bytes: status | data1 << 8 | data2 << 16.
+  void Send(std::uint32_t message, int length);
 
  private:
   struct Seq;
