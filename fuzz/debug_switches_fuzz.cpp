@@ -1,17 +1,14 @@
-// debug.txt: an input is the debug switches file of the current directory.
+// debug.txt: an input is the content of the debug switches file.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-#include "fuzz/common/input_file.hpp"
 #include "support/debug_pkg.hpp"
 
 using namespace lirko;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Reset_common_state();
-  // To become the switches' bytes seam once it takes bytes; Read_Switches forgets the last file itself.
-  fuzz::Input_file("debug.txt", data, size);
-  debug_pkg::Read_Switches();
+  debug_pkg::Read_switches_from({reinterpret_cast<const char*>(data), size});
   (void)debug_pkg::Is_On("midifile");
   return 0;
 }

@@ -1,10 +1,11 @@
 // The MIDI reader and the song model: an input is loaded as the Load button
-// loads a file, the first melody candidate is chosen, and the displays' questions
-// are asked of the song that results.
+// loads a file, read from memory, the first melody candidate is chosen, and the
+// displays' questions are asked of the song that results.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "fuzz/common/input_file.hpp"
+#include "fuzz/common/work_folder.hpp"
 #include "song/midi_pkg.hpp"
 
 using namespace lirko;
@@ -23,17 +24,21 @@ void Ask_the_song() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Enter_work_folder();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Reset_common_state();
-  midi_pkg::Reset_for_tests();
-  // To become midifile_pkg::Read_bytes({data, size}) under the song model once it takes bytes.
-  const std::string file = fuzz::Input_file("song.kar", data, size);
   midi_pkg::Load_context context;
-  context.ask_midi_file = [&] { return file; };
+  context.ask_midi_file = [] { return std::string("song.kar"); };
+  context.read_song = [&](const std::string&) { return midifile_pkg::Read_bytes({data, size}); };
   context.select_track = [](const midifile_pkg::Song&, const midifile_pkg::Track*,
                             std::span<const midi_pkg::Candidate> candidates) {
     return candidates.front().track_number;
   };
   if (midi_pkg::Load(context)) Ask_the_song();
+  midi_pkg::Reset_for_tests();
+  fuzz::Reset_common_state();
   return 0;
 }

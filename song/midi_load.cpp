@@ -469,7 +469,7 @@ Midi_Event* First_text_event(Midi_Event* e) {
 
 // Everything of loading that can fail, done before the current song is touched.
 Choice Prepare(const std::string& file_name, const Load_context& context, Model& next) {
-  next.song = midifile_pkg::Read(file_name);
+  next.song = context.read_song ? context.read_song(file_name) : midifile_pkg::Read(file_name);
   Song& song = *next.song;
   Analyse_tracks(song);
   next.length = Convert_times(song);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct Load_context {
   bool no_midi_device = false;
   // The file to open; "" when the user cancels.
   std::function<std::string()> ask_midi_file;
+  // Reads the chosen file as midifile_pkg::Read does; empty: midifile_pkg::Read
+  // itself. Lets a song held in memory go through the whole model.
+  std::function<std::unique_ptr<midifile_pkg::Song>(const std::string& file_name)> read_song;
   // With two or more candidates: the chosen track's number, or -1 to cancel.
   std::function<std::int32_t(const midifile_pkg::Song& song,
                              const midifile_pkg::Track* lyrics_track,

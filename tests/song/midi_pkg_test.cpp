@@ -151,6 +151,34 @@ TEST_F(Song_test, A_second_song_replaces_the_first_as_a_whole) {
   EXPECT_EQ(bar_clearings, 1);
 }
 
+TEST_F(Song_test, A_song_held_in_memory_loads_through_the_read_seam) {
+  Track_writer words;
+  words.Name("Words").Lyric(100, "la").End();
+  std::string bytes = testing::Midi_file({Tune(), words}, ms_division);
+  std::vector<std::string> read;
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [] { return std::string("memory/song.kar"); };
+  context.read_song = [&](const std::string& file_name) {
+    read.push_back(file_name);
+    return midifile_pkg::Read_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  };
+  ASSERT_TRUE(midi_pkg::Load(context));
+  EXPECT_EQ(midi_pkg::Song_Name(), "song.kar");
+  EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
+  EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{100, "la"}}));
+  EXPECT_EQ(Bars(), (std::vector<Bar_seen>{{1, 0, 2000}}));
+
+  // Bytes the reader refuses end as a file would: the box, the song kept.
+  const auto* good = midi_pkg::Current_song();
+  bytes = "hello";
+  EXPECT_FALSE(midi_pkg::Load(context));
+  EXPECT_EQ(read, (std::vector<std::string>{"memory/song.kar", "memory/song.kar"}));
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"Error !|This file is not a valid MIDI file memory/song.kar"});
+  EXPECT_EQ(midi_pkg::Current_song(), good);
+}
+
 TEST_F(Song_test, Refused_songs_leave_the_previous_song_playable) {
   Track_writer chords;
   chords.Note_on(0, 0, 60).Note_on(0, 0, 64).Note_off(400, 0, 60).Note_off(0, 0, 64).End();

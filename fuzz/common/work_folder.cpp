@@ -1,7 +1,6 @@
-#include "fuzz/common/input_file.hpp"
+#include "fuzz/common/work_folder.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "platform/base/message_box.hpp"
@@ -12,8 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Memory-backed when the system has it: ext4 flushes a file truncated and written
-// again at its close, which would make every run wait for the disk.
+// Memory-backed when the system has it: the log is created anew for each input,
+// and ext4 would make every run wait for the disk.
 fs::path Base_folder() {
   std::error_code error;
   if (fs::is_directory("/dev/shm", error)) return "/dev/shm";
@@ -38,18 +37,7 @@ struct Folder {
 
 }  // namespace
 
-const std::string& Work_folder() {
-  static const Folder folder;
-  static const std::string text = folder.path.string();
-  return text;
-}
-
-std::string Input_file(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  const std::string path = Work_folder() + "/" + name;
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return path;
-}
+void Enter_work_folder() { static const Folder folder; }
 
 void Reset_common_state() {
   log::Reset_for_tests();
