@@ -9,6 +9,7 @@
 
 #include "platform/ui/internal/dc.hpp"
 #include "platform/base/files.hpp"
+#include "platform/ui/limits.hpp"
 #include "platform/ui/rects.hpp"
 #include "platform/ui/internal/window_tree.hpp"
 
@@ -300,7 +301,7 @@ void Delete_own_dc(HDC dc) {
 // --- Objects -------------------------------------------------------------------
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
-  if (width < 0 || height < 0) {
+  if (width < 0 || height < 0 || !Fits_screen(width, height)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -312,7 +313,8 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {
   if (bits != nullptr) *bits = nullptr;
   if (info == nullptr || info->bmiHeader.biBitCount != 32 || info->bmiHeader.biCompression != BI_RGB ||
-      info->bmiHeader.biWidth <= 0 || info->bmiHeader.biHeight == 0) {
+      info->bmiHeader.biWidth <= 0 || info->bmiHeader.biHeight == 0 ||
+      !Fits_screen(info->bmiHeader.biWidth, std::abs(std::int64_t{info->bmiHeader.biHeight}))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/files.hpp"
+#include "platform/ui/gdi.hpp"
 #include "tests/platform/window_fixture.hpp"
 
 namespace lirko::testing {
@@ -45,6 +46,25 @@ TEST_F(Window_test, Windows_no_screen_holds_are_not_made_or_moved_to) {
   EXPECT_EQ(r.right, 200);
   EXPECT_EQ(r.bottom, 100);
   EXPECT_TRUE(MoveWindow(top, 0, 0, 7680, 4320, TRUE)) << "an 8K screen";
+}
+
+TEST(Screen_bounds, Pictures_no_screen_holds_are_not_made) {
+  for (const auto& [width, height] : {std::pair{30000, 30000}, {16385, 1}, {1, -16385}, {8, INT32_MIN}}) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << width << " x " << height;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  for (const auto& [width, height] : {std::pair{30000, 30000}, {16385, 1}, {1, 16385}}) {
+    EXPECT_EQ(CreateCompatibleBitmap(nullptr, width, height), nullptr) << width << " x " << height;
+  }
 }
 
 }  // namespace
