@@ -59,6 +59,8 @@ std::int32_t Key_of_sounding(const Midi_Event& event, bool ends) {
   return key != no_key ? key : Moved(event);
 }
 
+// A velocity byte of 128 or more has no entry: it stays as read, and the message
+// is then left unsent.
 std::int32_t Velocity(const Midi_Event& event, bool melody) {
   if (event.data2 > 127) return event.data2;
   const Velocity_table& table = melody ? Player().melody_velocities : Player().accomp_velocities;
