@@ -12,12 +12,15 @@
 // - `loaded` and `last_load_error` belong to the main thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/audio/midi_out.hpp"
 #include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
 #include "song/midifile_pkg.hpp"
 
 namespace lirko::midi_pkg {
@@ -37,10 +40,42 @@ struct Model {
   std::string song_name;
 };
 
-// What the player keeps between its operations and ticks.
+// No key remembered for a channel's note.
+inline constexpr std::uint8_t no_key = 0xFF;
+
+// What the player keeps between its operations and ticks. The main thread
+// touches it only with the player lock held, which the tick will take too.
 struct Player_state {
   // Analysis-clock time of song time 0; the player sets it when it starts.
   std::int32_t start_reference = 0;
+  platform::HMIDIOUT output = nullptr;
+  platform::UINT device_number = 0;  // of the open output, for the reopen
+  std::int32_t melody_volume = 50;   // percent
+  std::int32_t accomp_volume = 50;
+  Velocity_table melody_velocities = Velocity_table_for(50);
+  Velocity_table accomp_velocities = Velocity_table_for(50);
+  std::int32_t transposition = 0;  // semitones
+  bool melody_instrument_flag = false;
+  std::uint8_t melody_instrument = 0;  // program
+  bool test_note_sounding = false;
+  midifile_pkg::Midi_Event test_note_on = Preset(midifile_pkg::Event_Kind::NOTE_ON, 100);
+  midifile_pkg::Midi_Event test_note_off = Preset(midifile_pkg::Event_Kind::NOTE_OFF, 0);
+  midifile_pkg::Midi_Event program_change = Preset(midifile_pkg::Event_Kind::PROGRAM_CHANGE, 0);
+  // The key each sounding note went out on, by channel and note as read, so its
+  // note-off ends it after a change of transposition; no_key when none sounds.
+  std::array<std::array<std::uint8_t, 128>, 16> sent_keys = No_sent_keys();
+
+  static midifile_pkg::Midi_Event Preset(midifile_pkg::Event_Kind kind, std::uint8_t data2) {
+    midifile_pkg::Midi_Event event;
+    event.kind = kind;
+    event.data2 = data2;
+    return event;
+  }
+  static constexpr std::array<std::array<std::uint8_t, 128>, 16> No_sent_keys() {
+    std::array<std::array<std::uint8_t, 128>, 16> keys{};
+    for (auto& channel : keys) channel.fill(no_key);
+    return keys;
+  }
 };
 
 struct Unit_state {

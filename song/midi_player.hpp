@@ -1,18 +1,89 @@
-// The player side of midi_pkg: the steps of loading that concern the player, and
-// the player's one lock. The player itself (play, pause, seek, the 10 ms tick)
-// arrives later; until then nothing plays, no output device is open and no
-// velocity table exists, so the steps have nothing to do.
+// The player side of midi_pkg: the output device, the volumes and their velocity
+// tables, the transposition, the melody instrument, the test note, the packing of
+// channel events into short messages, and the steps of loading that concern the
+// player. Play, pause, seek and the 10 ms tick arrive later.
 //
-// Threads: the steps on the main thread. The lock from any thread.
+// Threads: every operation on the main thread; each takes the player lock, except
+// Send_Event, whose caller holds it. The lock from any thread.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
+
+#include "platform/base/types.hpp"
+#include "song/midifile_pkg.hpp"
 
 namespace lirko::midi_pkg {
 
+// Note-on velocity map: a velocity as read to the velocity sent.
+using Velocity_table = std::array<std::uint8_t, 128>;
+
+// The table for a volume in percent: 50 keeps every velocity, 0 silences, above 50
+// the velocities grow until 100 sends every note at full strength.
+constexpr Velocity_table Velocity_table_for(std::int32_t volume) {
+  volume = std::clamp(volume, 0, 100);
+  Velocity_table table{};
+  const std::int32_t k = (100 - volume) * 127 / 100;
+  for (std::int32_t x = 0; x < 128; ++x) {
+    std::int32_t velocity = 127;
+    if (volume <= 50)
+      velocity = x * volume / 50;
+    else if (volume >= 100)
+      velocity = x == 0 ? 0 : 127;
+    else if (x <= k)
+      velocity = x * 127 / k;
+    table[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(velocity);
+  }
+  return table;
+}
+
+// Opens the MIDI output device `device_number` (closing one that is open). A
+// refusal shows "Open_Midi_device: midiOutOpen" in "Error !" and raises FATAL_ERROR.
+void Open_Midi_device(platform::UINT device_number);
+// Closes the MIDI output device; nothing when none is open.
+void Close_Midi_device();
+
+// Store the volume (percent, kept within 0 to 100) and rebuild its velocity table.
+void Set_Melody_Volume(std::int32_t percent);
+void Set_Accomp_Volume(std::int32_t percent);
+// Semitones added to every played note outside channel 9.
+void Set_Transposition(std::int32_t semitones);
+// The options dialog's choice: whether the melody plays with `program` instead of
+// its own instrument.
+void Set_Melody_Instrument(bool replace, std::uint8_t program);
+bool Melody_Instrument_Flag();
+std::uint8_t Melody_Instrument();
+
+// Sends the chosen program on the melody channel.
+void Send_Melody_Instrument();
+// The channel of the melody track's first channel event; 0 without a song or
+// without that track.
+std::uint8_t Melody_Channel();
+
+// Sounds note `note` (0 to 127, sent as given) on the melody channel at the
+// melody volume, after ending the test note that still sounds. Nothing with
+// `no_midi_device` set or a note outside 0 to 127.
+void Test_Note_On(std::int32_t note, bool no_midi_device);
+// Ends the test note that sounds; nothing with `no_midi_device` set.
+void Test_Note_Off(bool no_midi_device);
+
+// Controller 120 (All Sound Off) on each of the 16 channels.
+void All_Sound_Off();
+
+// Sends one channel event as a short message; a melody event takes the melody's
+// velocity table, the others the accompaniment's. Notes move by the transposition
+// except on channel 9; a note-off or aftertouch goes to the key its note-on was
+// sent on, whatever the transposition has become since. A message is not sent
+// when a key falls outside 0 to 127 or a data byte is 128 or more; meta and
+// system-exclusive events never are. The caller holds the player lock.
+void Send_Event(const midifile_pkg::Midi_Event& event, bool melody);
+
 // Stops the player if it is not STOPPED.
 void Stop_player();
-// Closes the MIDI output device and opens it again (a new song replaced the old).
+// Closes the MIDI output device and opens the same one again (a new song replaced
+// the old); nothing when none is open.
 void Close_and_reopen_midi_output();
 // Rebuilds the melody and then the accompaniment velocity table from their volumes.
 void Rebuild_velocity_tables();
