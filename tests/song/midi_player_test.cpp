@@ -440,6 +440,20 @@ TEST_F(Tick_test, The_song_ends_when_only_an_unplayed_drum_track_has_events_left
   EXPECT_THAT(Sent(), ElementsAre("90 3C 64", "80 3C 00"));  // the drums never sound
 }
 
+TEST_F(Tick_test, A_loop_over_bars_with_nothing_left_to_play_ends_the_song) {
+  // The melody fills two bars; a track of no notes makes the song six bars long.
+  Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62}, 1920).End(),
+             testing::Track_writer().Text(0, "x").End(10000)});
+  ASSERT_GE(midi_pkg::Bar_Count(), 5);
+  EXPECT_FALSE(midi_pkg::Seek_Bar(99));  // no such bar: nothing changes
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::STOPPED);
+  midi_pkg::Set_Loop_Start(4);
+  midi_pkg::Set_Loop(true);
+  midi_pkg::Play();
+  EXPECT_EQ(Tick_at(0), Tick_notice::stop);
+  EXPECT_EQ(Sent(), Sound_off_lines());  // the loop's seek, and no note
+}
+
 TEST_F(Tick_test, A_note_that_never_ends_is_expected_until_the_end_of_time) {
   // No note-off and no end of track: the last note stays open.
   Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60}, 400).Note_on(0, 0, 62)});
