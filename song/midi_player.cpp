@@ -239,9 +239,12 @@ void Play_track(midifile_pkg::Track& track, std::int32_t position, std::int32_t 
 }
 
 // The song is over, or past the loop end: loop back, or let the main window stop.
+// A loop that starts past its own end or has nothing left to play ends too,
+// instead of seeking again at every tick.
 Tick_notice End_reached(std::int32_t now) {
   if (!Player().loop || !Seek_to_bar(Player().loop_start, now)) return Tick_notice::stop;
-  return Any_event_left() ? Tick_notice::after_seek : Tick_notice::stop;
+  const bool in_range = Player().bar_cursor->number <= Player().loop_end;
+  return in_range && Any_event_left() ? Tick_notice::after_seek : Tick_notice::stop;
 }
 
 void Store_volume(std::int32_t percent, std::int32_t& volume, Velocity_table& table) {

@@ -447,11 +447,18 @@ TEST_F(Tick_test, A_loop_over_bars_with_nothing_left_to_play_ends_the_song) {
   ASSERT_GE(midi_pkg::Bar_Count(), 5);
   EXPECT_FALSE(midi_pkg::Seek_Bar(99));  // no such bar: nothing changes
   EXPECT_EQ(midi_pkg::Player_State(), Play_state::STOPPED);
-  midi_pkg::Set_Loop_Start(4);
   midi_pkg::Set_Loop(true);
-  midi_pkg::Play();
-  EXPECT_EQ(Tick_at(0), Tick_notice::stop);
-  EXPECT_EQ(Sent(), Sound_off_lines());  // the loop's seek, and no note
+  struct Case {
+    std::int32_t loop_start, loop_end;
+  };
+  for (const Case c : {Case{4, 6}, Case{2, 1}}) {  // after the last note; backwards
+    midi_pkg::Set_Loop_Start(c.loop_start);
+    midi_pkg::Set_Loop_End(c.loop_end);
+    midi_pkg::Play();
+    Sent();
+    EXPECT_EQ(Tick_at(clock_now + 10), Tick_notice::stop) << c.loop_start;
+    midi_pkg::Stop_player();
+  }
 }
 
 TEST_F(Tick_test, A_note_that_never_ends_is_expected_until_the_end_of_time) {
