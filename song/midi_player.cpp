@@ -34,7 +34,8 @@ std::int32_t Get_start_reference() { return Player().start_reference.value.load(
 // now + a length, kept within int32: an open note end makes the length huge.
 std::int32_t Saturated_end(std::int32_t now, std::int32_t length) {
   const std::int64_t end = std::int64_t{now} + length;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(end, std::numeric_limits<std::int32_t>::max()));
+  constexpr std::int64_t last = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::min(end, last));
 }
 
 // Data bytes and keys above 127 would be read as status bytes: such a message is
@@ -379,8 +380,8 @@ void Play() {
   Set_state(Play_state::PLAYING);
 }
 
-// Paused before the sound goes off, so that a tick already past its check of
-// the state is the last one to send.
+// The state says PAUSED before the sound goes off: a display that reads it
+// without the lock never sees PLAYING over silenced notes.
 void Pause() {
   const Player_guard guard;
   const std::int32_t now = Clock();
