@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,11 +44,33 @@ struct Model {
 // No key remembered for a channel's note.
 inline constexpr std::uint8_t no_key = 0xFF;
 
+// An atomic that the tests' reset by assignment can replace.
+template <typename T>
+struct Shared {
+  std::atomic<T> value;
+  Shared(T v = T{}) : value(v) {}
+  Shared(const Shared& other) : value(other.value.load()) {}
+  Shared& operator=(const Shared& other) {
+    value.store(other.value.load());
+    return *this;
+  }
+  operator T() const { return value.load(); }
+};
+
 // What the player keeps between its operations and ticks. The main thread
-// touches it only with the player lock held, which the tick will take too.
+// touches it only with the player lock held, which the tick takes too; the
+// displays read `state`, `start_reference` and `position` without the lock.
 struct Player_state {
+  Shared<Play_state> state{Play_state::STOPPED};
   // Analysis-clock time of song time 0; the player sets it when it starts.
-  std::int32_t start_reference = 0;
+  Shared<std::int32_t> start_reference{0};
+  Shared<std::int32_t> position{0};  // ms, song time at the last tick
+  std::int32_t paused_at = 0;        // analysis clock
+  const Bar* bar_cursor = nullptr;   // next bar to announce
+  const Melody_Note* note_cursor = nullptr;  // next melody note to meet
+  std::int32_t loop_start = 1;  // bar numbers
+  std::int32_t loop_end = 0;
+  bool loop = false;
   platform::HMIDIOUT output = nullptr;
   platform::UINT device_number = 0;  // of the open output, for the reopen
   std::int32_t melody_volume = 50;   // percent

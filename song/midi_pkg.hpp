@@ -80,7 +80,8 @@ struct Load_context {
 bool Load(const Load_context& context);
 
 // Every track's play cursor to its first event; the lyric cursor to the lyrics
-// track's first event.
+// track's first event; the player's position to 0, its note and bar cursors to
+// the first melody note and bar.
 void Rewind();
 
 struct Lyric {

@@ -1,6 +1,7 @@
 #include "song/midi_player.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -15,11 +16,27 @@ using midifile_pkg::Midi_Event;
 
 std::mutex player_lock;
 std::function<void()> lock_wait_hook;
+Connections hooks;
 
 constexpr std::uint8_t drum_channel = 9;
 constexpr std::uint8_t all_sound_off = 120;
 
 Player_state& Player() { return State().player; }
+Model& Song_model() { return State().current; }
+
+std::int32_t Clock() { return hooks.clock != nullptr ? hooks.clock() : 0; }
+
+void Set_state(Play_state state) { Player().state.value.store(state); }
+Play_state Get_state() { return Player().state.value.load(); }
+void Set_start_reference(std::int32_t ms) { Player().start_reference.value.store(ms); }
+std::int32_t Get_start_reference() { return Player().start_reference.value.load(); }
+
+// now + a length, kept within int32: an open note end makes the length huge.
+std::int32_t Saturated_end(std::int32_t now, std::int32_t length) {
+  const std::int64_t end = std::int64_t{now} + length;
+  constexpr std::int64_t last = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::min(end, last));
+}
 
 // Data bytes and keys above 127 would be read as status bytes: such a message is
 // not sent at all.
@@ -104,6 +121,131 @@ void End_test_note() {
   if (!Player().test_note_sounding) return;
   Send_test_note(Player().test_note_off, Player().test_note_off.data2);
   Player().test_note_sounding = false;
+}
+
+void Sound_off() {
+  for (std::uint8_t channel = 0; channel < 16; ++channel)
+    Send_short(midifile_pkg::Code(Event_Kind::CONTROLLER), channel, all_sound_off, 0);
+  Player().sent_keys = Player_state::No_sent_keys();
+}
+
+void Send_instrument() {
+  Midi_Event& program = Player().program_change;
+  program.channel = Channel_of_melody();
+  program.data1 = Player().melody_instrument;
+  Send_Event(program, true);
+}
+
+const Melody_Note* First_note() {
+  return Song_model().notes.empty() ? nullptr : &Song_model().notes.front();
+}
+const Bar* First_bar_of_song() {
+  return Song_model().bars.empty() ? nullptr : &Song_model().bars.front();
+}
+
+void Rewind_cursors() {
+  Model& model = Song_model();
+  Player().position.value.store(0);
+  Player().note_cursor = First_note();
+  Player().bar_cursor = First_bar_of_song();
+  if (!model.song) return;
+  for (auto& track : model.song->tracks) track.play_cursor = track.events.first;
+  model.lyric_cursor = model.lyrics_track != nullptr ? model.lyrics_track->events.first : nullptr;
+}
+
+Midi_Event* First_at_or_after(Midi_Event* event, std::int32_t ms) {
+  while (event != nullptr && event->ms < ms) event = event->next;
+  return event;
+}
+
+// The last lyric before `ms`, or the first one when none is.
+Midi_Event* Lyric_before(std::int32_t ms) {
+  const midifile_pkg::Track* lyrics = Song_model().lyrics_track;
+  if (lyrics == nullptr) return nullptr;
+  Midi_Event* cursor = lyrics->events.first;
+  for (Midi_Event* e = cursor; e != nullptr && e->ms < ms; e = e->next) cursor = e;
+  return cursor;
+}
+
+const Bar* Bar_numbered(std::int32_t number) {
+  const Bar* bar = First_bar_of_song();
+  while (bar != nullptr && bar->number < number) bar = bar->next;
+  return bar;
+}
+
+// Everything is set before the state says PLAYING, so a display that reads the
+// state sees a start reference that goes with it.
+void Seek_to(std::int32_t ms, std::int32_t now) {
+  const bool was_playing = Get_state() == Play_state::PLAYING;
+  Set_state(Play_state::PAUSED);
+  if (was_playing) Sound_off();
+  if (hooks.cut_ends != nullptr) hooks.cut_ends(now);
+  Model& model = Song_model();
+  if (model.song)
+    for (auto& track : model.song->tracks)
+      track.play_cursor = First_at_or_after(track.events.first, ms);
+  const Melody_Note* note = First_note();
+  while (note != nullptr && note->start < ms) note = note->next;
+  Player().note_cursor = note;
+  model.lyric_cursor = Lyric_before(ms);
+  const Bar* bar = Player().bar_cursor;
+  if (bar == nullptr || bar->start != ms) {
+    bar = First_bar_of_song();
+    while (bar != nullptr && bar->start < ms) bar = bar->next;
+  }
+  Player().bar_cursor = bar;
+  Set_start_reference(now - ms - 1);
+  Set_state(Play_state::PLAYING);
+}
+
+bool Seek_to_bar(std::int32_t number, std::int32_t now) {
+  const Bar* bar = Bar_numbered(number);
+  if (bar == nullptr) return false;
+  Player().bar_cursor = bar;
+  Seek_to(bar->start, now);
+  return true;
+}
+
+bool Played(const midifile_pkg::Track& track) { return track.largest_polyphony > 0; }
+
+bool Any_event_left() {
+  for (const auto& track : Song_model().song->tracks)
+    if (Played(track) && track.play_cursor != nullptr) return true;
+  return false;
+}
+
+void Expect_note(std::int32_t now) {
+  const Melody_Note* note = Player().note_cursor;
+  if (note == nullptr) return;
+  if (hooks.add_played_note != nullptr)
+    hooks.add_played_note(now, Saturated_end(now, note->end - note->start),
+                          static_cast<std::int16_t>(note->note * 100));
+  Player().note_cursor = note->next;
+}
+
+// Sends the track's channel events that are due; the cursor stops at the first
+// one that is not.
+void Play_track(midifile_pkg::Track& track, std::int32_t position, std::int32_t now) {
+  const bool melody = track.number == Song_model().melody_track_number;
+  Midi_Event*& cursor = track.play_cursor;
+  for (; cursor != nullptr; cursor = cursor->next) {
+    const Midi_Event& event = *cursor;
+    if (event.event_class != midifile_pkg::Event_Class::CHANNEL_EVENT) continue;
+    if (event.ms > position) return;
+    if (melody && Player().melody_instrument_flag && event.kind == Event_Kind::PROGRAM_CHANGE)
+      continue;
+    Send_Event(event, melody);
+    if (melody && event.kind == Event_Kind::NOTE_ON) Expect_note(now);
+  }
+}
+
+// The song is over, or past the loop end: loop back, or let the main window stop.
+// A loop that starts past its own end or has nothing left to play ends too,
+// instead of seeking again at every tick.
+Tick_notice End_reached(std::int32_t now) {
+  if (!Player().loop || !Seek_to_bar(Player().loop_start, now)) return Tick_notice::stop;
+  const bool in_range = Player().bar_cursor->number <= Player().loop_end;
+  return in_range && Any_event_left() ? Tick_notice::after_seek : Tick_notice::stop;
 }
 
 void Store_volume(std::int32_t percent, std::int32_t& volume, Velocity_table& table) {
@@ -199,10 +341,7 @@ std::uint8_t Melody_Channel() {
 
 void Send_Melody_Instrument() {
   const Player_guard guard;
-  Midi_Event& program = Player().program_change;
-  program.channel = Channel_of_melody();
-  program.data1 = Player().melody_instrument;
-  Send_Event(program, true);
+  Send_instrument();
 }
 
 void Test_Note_On(std::int32_t note, bool no_midi_device) {
@@ -226,12 +365,95 @@ void Test_Note_Off(bool no_midi_device) {
 
 void All_Sound_Off() {
   const Player_guard guard;
-  for (std::uint8_t channel = 0; channel < 16; ++channel)
-    Send_short(midifile_pkg::Code(Event_Kind::CONTROLLER), channel, all_sound_off, 0);
-  Player().sent_keys = Player_state::No_sent_keys();
+  Sound_off();
 }
 
-void Stop_player() {}
+void Connect(const Connections& connections) { hooks = connections; }
+
+void Play() {
+  const Player_guard guard;
+  if (!State().loaded || !Song_model().song || Get_state() != Play_state::STOPPED) return;
+  if (Player().melody_instrument_flag) Send_instrument();
+  const std::int32_t now = Clock();
+  if (Player().loop_start > 1 && Seek_to_bar(Player().loop_start, now)) return;
+  Set_start_reference(now);
+  Set_state(Play_state::PLAYING);
+}
+
+// The state says PAUSED before the sound goes off: a display that reads it
+// without the lock never sees PLAYING over silenced notes.
+void Pause() {
+  const Player_guard guard;
+  const std::int32_t now = Clock();
+  switch (Get_state()) {
+    case Play_state::PLAYING:
+      Set_state(Play_state::PAUSED);
+      Sound_off();
+      Player().paused_at = now;
+      return;
+    case Play_state::PAUSED:
+      Set_start_reference(Get_start_reference() + (now - Player().paused_at));
+      Set_state(Play_state::PLAYING);
+      return;
+    case Play_state::STOPPED:
+      return;
+  }
+}
+
+void Stop_player() {
+  const Player_guard guard;
+  if (Get_state() == Play_state::STOPPED) return;
+  Set_state(Play_state::STOPPED);
+  Sound_off();
+  Rewind_cursors();
+}
+
+void Seek(std::int32_t ms) {
+  const Player_guard guard;
+  if (!Song_model().song) return;
+  Seek_to(ms, Clock());
+}
+
+bool Seek_Bar(std::int32_t number) {
+  const Player_guard guard;
+  return Seek_to_bar(number, Clock());
+}
+
+void Set_Loop_Start(std::int32_t bar) {
+  const Player_guard guard;
+  Player().loop_start = std::max(bar, 0);
+}
+
+void Set_Loop_End(std::int32_t bar) {
+  const Player_guard guard;
+  Player().loop_end = std::max(bar, 0);
+}
+
+void Set_Loop(bool loop) {
+  const Player_guard guard;
+  Player().loop = loop;
+}
+
+Play_state Player_State() { return Get_state(); }
+std::int32_t Position() { return Player().position.value.load(); }
+std::int32_t Start_Reference() { return Get_start_reference(); }
+
+Tick_notice Tick(std::int32_t clock_ms) {
+  if (Get_state() != Play_state::PLAYING || !Song_model().song) return Tick_notice::none;
+  const std::int32_t position = clock_ms - Get_start_reference();
+  Player().position.value.store(position);
+  const Bar* bar = Player().bar_cursor;
+  if (bar != nullptr && position >= bar->start) {
+    if (bar->number > Player().loop_end) return End_reached(clock_ms);
+    if (hooks.add_bar != nullptr)
+      hooks.add_bar(clock_ms, Saturated_end(clock_ms, bar->end - bar->start), bar->start,
+                    bar->number);
+    Player().bar_cursor = bar->next;
+  }
+  for (auto& track : Song_model().song->tracks)
+    if (Played(track)) Play_track(track, position, clock_ms);
+  return Any_event_left() ? Tick_notice::none : End_reached(clock_ms);
+}
 
 Player_guard::Player_guard() {
   if (player_lock.try_lock()) return;
@@ -245,10 +467,7 @@ void On_player_lock_wait_for_tests(std::function<void()> hook) { lock_wait_hook 
 
 void Rewind() {
   const Player_guard guard;
-  Model& model = State().current;
-  if (!model.song) return;
-  for (auto& track : model.song->tracks) track.play_cursor = track.events.first;
-  model.lyric_cursor = model.lyrics_track != nullptr ? model.lyrics_track->events.first : nullptr;
+  Rewind_cursors();
 }
 
 }  // namespace lirko::midi_pkg

@@ -1,10 +1,14 @@
 // The player side of midi_pkg: the output device, the volumes and their velocity
 // tables, the transposition, the melody instrument, the test note, the packing of
-// channel events into short messages, and the steps of loading that concern the
-// player. Play, pause, seek and the 10 ms tick arrive later.
+// channel events into short messages, the steps of loading that concern the
+// player, play, pause, stop and seek, and the body of the 10 ms tick.
 //
 // Threads: every operation on the main thread; each takes the player lock, except
-// Send_Event, whose caller holds it. The lock from any thread.
+// Send_Event and Tick, whose caller holds it. Player_State and Position from any
+// thread without the lock. The lock from any thread.
+//
+// The player reaches the analysis data and clock through the hooks that the
+// application connects at start-up (song sits beside voice and does not see it).
 #pragma once
 
 #include <algorithm>
@@ -80,8 +84,58 @@ void All_Sound_Off();
 // system-exclusive events never are. The caller holds the player lock.
 void Send_Event(const midifile_pkg::Midi_Event& event, bool melody);
 
-// Stops the player if it is not STOPPED.
+enum class Play_state : std::uint8_t { STOPPED, PLAYING, PAUSED };
+
+// Where the player meets the analysis: its clock and its history. Unset members
+// are not called (the clock then reads 0).
+struct Connections {
+  // The analysis clock, ms; main thread.
+  std::int32_t (*clock)() = nullptr;
+  // The tick (timer thread) records the expected note and each bar begun.
+  void (*add_played_note)(std::int32_t start, std::int32_t end, std::int16_t pitch) = nullptr;
+  void (*add_bar)(std::int32_t start, std::int32_t end, std::int32_t position,
+                  std::int16_t number) = nullptr;
+  // A seek cuts the expected notes and bars that reach beyond analysis time t.
+  void (*cut_ends)(std::int32_t t) = nullptr;
+};
+// At start-up, before the timer starts.
+void Connect(const Connections& connections);
+
+// From STOPPED with a song loaded: sends the melody instrument when it replaces
+// the melody's own, then plays from the start, or from the loop start bar when
+// that is above 1.
+void Play();
+// PLAYING: silences and pauses. PAUSED: plays on from where it paused.
+void Pause();
+// Stops, silences and rewinds the player if it is not STOPPED.
 void Stop_player();
+// Plays from song time `ms` (from any state). The caller then refills the
+// lyrics from the lyric cursor.
+void Seek(std::int32_t ms);
+// Seeks to the start of the first bar numbered `number` or more; false, and
+// nothing changes, when there is none.
+bool Seek_Bar(std::int32_t number);
+// The bar range played and whether it loops.
+void Set_Loop_Start(std::int32_t bar);
+void Set_Loop_End(std::int32_t bar);
+void Set_Loop(bool loop);
+
+Play_state Player_State();
+// Song time at the last tick, ms.
+std::int32_t Position();
+// Analysis-clock time of song time 0.
+std::int32_t Start_Reference();
+
+// What the timer callback tells the main window once it has let the lock go.
+enum class Tick_notice : std::uint8_t {
+  none,
+  stop,        // the song is over: the main window stops as if Stop were pressed
+  after_seek,  // the tick looped back: the main window refills the lyrics
+};
+// The body of the 10 ms tick at analysis time `clock_ms`; timer thread, the
+// caller holds the player lock. Plays what is due, records bars and expected
+// notes, loops or reports the end. Allocates nothing and never waits.
+Tick_notice Tick(std::int32_t clock_ms);
 // Closes the MIDI output device and opens the same one again (a new song replaced
 // the old); nothing when none is open.
 void Close_and_reopen_midi_output();

@@ -229,13 +229,18 @@ TEST_F(Player_test, The_melody_instrument_goes_to_the_melody_channel) {
   EXPECT_THAT(Sent(), ElementsAre("C0 29", "C2 29"));
 }
 
-TEST_F(Player_test, All_sound_off_silences_every_channel) {
-  midi_pkg::All_Sound_Off();
-  Lines expected;
+// Controller 120 on every channel.
+Lines Sound_off_lines() {
+  Lines lines;
   const char* hex = "0123456789ABCDEF";
   for (int channel = 0; channel < 16; ++channel)
-    expected.push_back(std::string("B") + hex[channel] + " 78 00");
-  EXPECT_EQ(Sent(), expected);
+    lines.push_back(std::string("B") + hex[channel] + " 78 00");
+  return lines;
+}
+
+TEST_F(Player_test, All_sound_off_silences_every_channel) {
+  midi_pkg::All_Sound_Off();
+  EXPECT_EQ(Sent(), Sound_off_lines());
 }
 
 TEST_F(Player_test, A_reopened_output_keeps_sending_and_a_refused_one_is_fatal) {
@@ -252,6 +257,218 @@ TEST_F(Player_test, A_reopened_output_keeps_sending_and_a_refused_one_is_fatal) 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error !");
   EXPECT_THAT(boxes[0].text, ::testing::StartsWith("Open_Midi_device: midiOutOpen\n\r"));
+}
+
+// The analysis side as the tick sees it: a clock the test moves by hand and the
+// history it records.
+std::int32_t clock_now = 0;
+std::vector<std::string> history;
+
+void Record_note(std::int32_t start, std::int32_t end, std::int16_t pitch) {
+  history.push_back("note " + std::to_string(start) + ".." + std::to_string(end) + " " +
+                    std::to_string(pitch));
+}
+void Record_bar(std::int32_t start, std::int32_t end, std::int32_t position,
+                std::int16_t number) {
+  history.push_back("bar " + std::to_string(number) + " " + std::to_string(start) + ".." +
+                    std::to_string(end) + " at " + std::to_string(position));
+}
+void Record_cut(std::int32_t t) { history.push_back("cut " + std::to_string(t)); }
+
+// One tick of a millisecond each at 480 ticks a quarter: 480000 us a quarter.
+constexpr std::uint32_t ms_tempo = 480000;
+
+class Tick_test : public Player_test {
+ protected:
+  void SetUp() override {
+    Player_test::SetUp();
+    clock_now = 0;
+    history.clear();
+    midi_pkg::Connect({[] { return clock_now; }, Record_note, Record_bar, Record_cut});
+  }
+  void TearDown() override {
+    midi_pkg::Connect({});
+    Player_test::TearDown();
+  }
+
+  // Makes `tracks` the current song, track 1 the melody, looping over every bar.
+  void Load_song(const std::vector<testing::Track_writer>& tracks) {
+    Write_file("song.mid", testing::Midi_file(tracks));
+    midi_pkg::Load_context context;
+    context.ask_midi_file = [&] { return Path("song.mid"); };
+    context.select_track = [](auto&&...) { return 1; };
+    ASSERT_TRUE(midi_pkg::Load(context));
+    midi_pkg::Set_Loop_Start(1);
+    midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
+    Sent();
+  }
+
+  static midi_pkg::Tick_notice Tick_at(std::int32_t now) {
+    clock_now = now;
+    const midi_pkg::Player_guard guard;
+    return midi_pkg::Tick(now);
+  }
+  static void At(std::int32_t now) { clock_now = now; }
+
+  // Two melody notes of 400 ms and a bass note under them on channel 1.
+  void Load_two_notes() {
+    Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62}, 400).End(),
+               testing::Track_writer().Note_on(0, 1, 48).Note_off(800, 1, 48).End()});
+  }
+
+};
+
+using midi_pkg::Play_state;
+using midi_pkg::Tick_notice;
+
+TEST_F(Tick_test, Events_go_out_at_their_times_and_the_melody_notes_are_expected) {
+  Load_two_notes();
+  At(1000);
+  midi_pkg::Play();
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);
+  EXPECT_EQ(Tick_at(1000), Tick_notice::none);
+  EXPECT_THAT(Sent(), ElementsAre("90 3C 64", "91 30 64"));
+  EXPECT_EQ(Tick_at(1399), Tick_notice::none);
+  EXPECT_THAT(Sent(), ElementsAre());
+  EXPECT_EQ(midi_pkg::Position(), 399);
+  EXPECT_EQ(Tick_at(1405), Tick_notice::none);
+  EXPECT_THAT(Sent(), ElementsAre("80 3C 00", "90 3E 64"));
+  EXPECT_THAT(history, ElementsAre("bar 1 1000..2920 at 0", "note 1000..1400 6000",
+                                   "note 1405..1805 6200"));
+  EXPECT_EQ(Tick_at(1800), Tick_notice::stop);  // the last events went out
+  EXPECT_THAT(Sent(), ElementsAre("80 3E 00", "81 30 00"));
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);  // the main window stops it
+
+  midi_pkg::Stop_player();
+  EXPECT_EQ(Sent(), Sound_off_lines());
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::STOPPED);
+  EXPECT_EQ(midi_pkg::Position(), 0);
+  EXPECT_EQ(Tick_at(5000), Tick_notice::none);  // stopped: nothing plays
+  EXPECT_THAT(Sent(), ElementsAre());
+}
+
+TEST_F(Tick_test, Pause_and_resume_continue_where_the_song_paused) {
+  Load_two_notes();
+  midi_pkg::Play();
+  Tick_at(0);
+  Tick_at(200);
+  Sent();
+  At(200);
+  midi_pkg::Pause();
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PAUSED);
+  EXPECT_EQ(Sent(), Sound_off_lines());
+  for (std::int32_t now = 300; now <= 5000; now += 10) Tick_at(now);
+  EXPECT_THAT(Sent(), ElementsAre());
+  At(5200);
+  midi_pkg::Pause();
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);
+  EXPECT_EQ(midi_pkg::Start_Reference(), 5000);
+  Tick_at(5399);
+  EXPECT_THAT(Sent(), ElementsAre());
+  Tick_at(5400);
+  EXPECT_THAT(Sent(), ElementsAre("80 3C 00", "90 3E 64"));
+}
+
+TEST_F(Tick_test, A_seek_while_paused_plays_on_from_the_target) {
+  Load_two_notes();
+  midi_pkg::Play();
+  Tick_at(0);
+  At(100);
+  midi_pkg::Pause();
+  Sent();
+  history.clear();
+  At(1000);
+  midi_pkg::Seek(400);
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);
+  EXPECT_EQ(midi_pkg::Start_Reference(), 599);
+  EXPECT_THAT(Sent(), ElementsAre());  // paused: the sound was already off
+  Tick_at(1000);
+  EXPECT_THAT(Sent(), ElementsAre("80 3C 00", "90 3E 64"));
+  EXPECT_THAT(history, ElementsAre("cut 1000", "note 1000..1400 6200"));
+}
+
+TEST_F(Tick_test, A_loop_plays_its_bars_again_and_without_the_flag_stops_when_the_next_bar_begins) {
+  testing::Track_writer melody;
+  melody.Tempo(0, ms_tempo).Melody(0, {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71}, 1920)
+      .End();
+  for (const bool loop : {true, false}) {
+    Load_song({melody});
+    ASSERT_EQ(midi_pkg::Bar_Count(), 12);
+    midi_pkg::Set_Loop_Start(3);
+    midi_pkg::Set_Loop_End(5);
+    midi_pkg::Set_Loop(loop);
+    history.clear();
+    At(0);
+    midi_pkg::Play();  // from bar 3, which starts at 3840
+    std::vector<std::string> bars;
+    Lines melody_ons;
+    Tick_notice last = Tick_notice::none;
+    std::int32_t loops = 0;
+    std::int32_t now = 0;
+    for (; now <= 20000 && last != Tick_notice::stop; now += 10) {
+      last = Tick_at(now);
+      if (last == Tick_notice::after_seek) ++loops;
+      for (const auto& line : Sent())
+        if (line.starts_with("90")) melody_ons.push_back(line);
+    }
+    for (const auto& entry : history)
+      if (entry.starts_with("bar")) bars.push_back(entry.substr(0, entry.find(' ', 4)));
+    if (loop) {
+      EXPECT_EQ(loops, 3);
+      EXPECT_THAT(bars, ElementsAre("bar 3", "bar 4", "bar 5", "bar 3", "bar 4", "bar 5", "bar 3",
+                                    "bar 4", "bar 5", "bar 3", "bar 4"));
+      EXPECT_THAT(melody_ons, ElementsAre("90 3E 64", "90 3F 64", "90 40 64", "90 3E 64",
+                                          "90 3F 64", "90 40 64", "90 3E 64", "90 3F 64",
+                                          "90 40 64", "90 3E 64", "90 3F 64"));
+    } else {
+      // Bar 6 starts at 9600: position = now + 3841.
+      EXPECT_EQ(now - 10, 5760);
+      EXPECT_EQ(loops, 0);
+      EXPECT_THAT(bars, ElementsAre("bar 3", "bar 4", "bar 5"));
+      EXPECT_THAT(melody_ons, ElementsAre("90 3E 64", "90 3F 64", "90 40 64"));
+    }
+    midi_pkg::Stop_player();
+  }
+}
+
+TEST_F(Tick_test, The_song_ends_when_only_an_unplayed_drum_track_has_events_left) {
+  Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60}, 400).End(),
+             testing::Track_writer().Note_on(0, 9, 36).Note_off(5000, 9, 36).End()});
+  midi_pkg::Play();
+  EXPECT_EQ(Tick_at(0), Tick_notice::none);
+  EXPECT_EQ(Tick_at(400), Tick_notice::stop);
+  EXPECT_THAT(Sent(), ElementsAre("90 3C 64", "80 3C 00"));  // the drums never sound
+}
+
+TEST_F(Tick_test, A_loop_over_bars_with_nothing_left_to_play_ends_the_song) {
+  // The melody fills two bars; a track of no notes makes the song six bars long.
+  Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62}, 1920).End(),
+             testing::Track_writer().Text(0, "x").End(10000)});
+  ASSERT_GE(midi_pkg::Bar_Count(), 5);
+  EXPECT_FALSE(midi_pkg::Seek_Bar(99));  // no such bar: nothing changes
+  EXPECT_EQ(midi_pkg::Player_State(), Play_state::STOPPED);
+  midi_pkg::Set_Loop(true);
+  struct Case {
+    std::int32_t loop_start, loop_end;
+  };
+  for (const Case c : {Case{4, 6}, Case{2, 1}}) {  // after the last note; backwards
+    midi_pkg::Set_Loop_Start(c.loop_start);
+    midi_pkg::Set_Loop_End(c.loop_end);
+    midi_pkg::Play();
+    Sent();
+    EXPECT_EQ(Tick_at(clock_now + 10), Tick_notice::stop) << c.loop_start;
+    midi_pkg::Stop_player();
+  }
+}
+
+TEST_F(Tick_test, A_note_that_never_ends_is_expected_until_the_end_of_time) {
+  // No note-off and no end of track: the last note stays open.
+  Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60}, 400).Note_on(0, 0, 62)});
+  const std::int32_t late = 2000000000;
+  At(late);
+  midi_pkg::Play();
+  Tick_at(late + 400);
+  EXPECT_THAT(history, ::testing::Contains("note 2000000400..2147483647 6200"));
 }
 
 }  // namespace
