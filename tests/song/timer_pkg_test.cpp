@@ -87,8 +87,12 @@ class Timer_pkg_test : public testing::Temp_dir_test {
     midi_pkg::Reset_for_tests();
     midi_pkg::Open_Midi_device(Virtual_output());
     midi_pkg::Connect({Simulated_ms, nullptr, nullptr, nullptr});
-    // A main-thread player operation that has to wait means a tick kept the lock.
-    midi_pkg::On_player_lock_wait_for_tests([] { ADD_FAILURE() << "the player lock was held"; });
+    // A main-thread player operation that has to wait means a tick kept the lock
+    // across its send: fail instead of hanging.
+    midi_pkg::On_player_lock_wait_for_tests([] {
+      ADD_FAILURE() << "the player lock was held";
+      throw std::runtime_error("player lock held");
+    });
     sim_clock::Start();
   }
   void TearDown() override {
