@@ -81,6 +81,7 @@ void Timer_callback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 }  // namespace
 
 void Start(HWND main_window, WPARAM stop_id) {
+  Stop();  // one timer at a time, and none reading what changes below
   main_window_handle = main_window;
   stop_button = stop_id;
   tick_count = 0;
