@@ -434,6 +434,8 @@ void Set_Loop(bool loop) {
   Player().loop = loop;
 }
 
+std::int32_t Clock_ms() { return Clock(); }
+
 Play_state Player_State() { return Get_state(); }
 std::int32_t Position() { return Player().position.value.load(); }
 std::int32_t Start_Reference() { return Get_start_reference(); }

@@ -100,6 +100,8 @@ struct Connections {
 };
 // At start-up, before the timer starts.
 void Connect(const Connections& connections);
+// The connected analysis clock, ms (0 without one); main and timer threads.
+std::int32_t Clock_ms();
 
 // From STOPPED with a song loaded: sends the melody instrument when it replaces
 // the melody's own, then plays from the start, or from the loop start bar when

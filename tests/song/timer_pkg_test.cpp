@@ -1,0 +1,232 @@
+#include "song/timer_pkg.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/midi_out.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/windows.hpp"
+#include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
+#include "support/log.hpp"
+#include "tests/common/temp_dir.hpp"
+#include "tests/song/midi_writer.hpp"
+
+namespace lirko {
+namespace {
+
+using namespace platform;
+
+constexpr WPARAM stop_id = 38;
+constexpr UINT stop_notice = WM_USER + 101;
+constexpr UINT after_seek = WM_USER + 106;
+constexpr const char* window_class = "LirkoTimerTestWindow";
+
+struct Message {
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+std::vector<Message> received;
+// What the main window does with the Stop notification, as the app's Stop command.
+bool stop_kills_timer = false;
+std::atomic<bool> clock_fails{false};
+
+LRESULT Main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER || message >= WM_USER) received.push_back({message, wparam, lparam});
+  if (message == stop_notice) {
+    midi_pkg::Stop_player();
+    if (stop_kills_timer) timer_pkg::Stop();
+    return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+std::int32_t Simulated_ms() {
+  if (clock_fails) throw std::runtime_error("clock broke");
+  return static_cast<std::int32_t>(sim_clock::Now_ns() / 1000000);
+}
+
+UINT Virtual_output() {
+  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
+    MIDIOUTCAPSA caps{};
+    midiOutGetDevCapsA(i, &caps, sizeof caps);
+    if (std::strcmp(caps.szPname, "Lirko virtual MIDI output") == 0) return i;
+  }
+  ADD_FAILURE() << "no virtual MIDI output";
+  return 0;
+}
+
+// A main window on the headless host, the player on the virtual output, its
+// clock on simulated time.
+class Timer_pkg_test : public testing::Temp_dir_test {
+ protected:
+  void SetUp() override {
+    Temp_dir_test::SetUp();
+    setenv("LIRKO_SOUNDFONT", "/no/such.sf2", 1);
+    setenv("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str(), 1);
+    headless::Install();
+    received.clear();
+    stop_kills_timer = false;
+    clock_fails = false;
+    WNDCLASSA main_class{};
+    main_class.lpfnWndProc = Main_proc;
+    main_class.lpszClassName = window_class;
+    ASSERT_NE(RegisterClassA(&main_class), 0);
+    main_window_ = CreateWindowExA(0, window_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    midi_pkg::Reset_for_tests();
+    midi_pkg::Open_Midi_device(Virtual_output());
+    midi_pkg::Connect({Simulated_ms, nullptr, nullptr, nullptr});
+    // A main-thread player operation that has to wait means a tick kept the lock
+    // across its send: fail instead of hanging.
+    midi_pkg::On_player_lock_wait_for_tests([] {
+      ADD_FAILURE() << "the player lock was held";
+      throw std::runtime_error("player lock held");
+    });
+    sim_clock::Start();
+  }
+  void TearDown() override {
+    timer_pkg::Stop();
+    sim_clock::Stop();
+    midi_pkg::On_player_lock_wait_for_tests(nullptr);
+    midi_pkg::Connect({});
+    midi_pkg::Close_Midi_device();
+    midi_pkg::Reset_for_tests();
+    DestroyWindow(main_window_);
+    Pump();
+    UnregisterClassA(window_class, nullptr);
+    Take_recorded_boxes();
+    log::Reset_for_tests();
+    unsetenv("LIRKO_VIRTUAL_MIDI");
+    unsetenv("LIRKO_SOUNDFONT");
+    Temp_dir_test::TearDown();
+  }
+
+  static void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  // Runs `ms` of simulated time on this thread, then handles what was posted.
+  static void Run(int ms) {
+    sim_clock::Advance(ms);
+    Pump();
+  }
+  static std::size_t Count(UINT message) {
+    std::size_t n = 0;
+    for (const auto& m : received) n += m.message == message ? 1 : 0;
+    return n;
+  }
+
+  // Two melody notes of 400 ms, looping over every bar when `loop`, playing.
+  void Play_small_song(bool loop) {
+    Write_file("song.mid",
+               testing::Midi_file({testing::Track_writer().Tempo(0, 480000)
+                                       .Melody(0, {60, 62}, 400).End()}));
+    midi_pkg::Load_context context;
+    context.ask_midi_file = [&] { return Path("song.mid"); };
+    ASSERT_TRUE(midi_pkg::Load(context));
+    midi_pkg::Set_Loop_Start(1);
+    midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
+    midi_pkg::Set_Loop(loop);
+    midi_pkg::Play();
+  }
+
+  HWND main_window_ = nullptr;
+};
+
+TEST_F(Timer_pkg_test, Every_tenth_tick_posts_a_timer_message) {
+  timer_pkg::Start(main_window_, stop_id);
+  Run(95);
+  EXPECT_EQ(Count(WM_TIMER), 0u);
+  Run(5);
+  EXPECT_EQ(Count(WM_TIMER), 1u);
+  Run(250);
+  EXPECT_EQ(Count(WM_TIMER), 3u);
+  EXPECT_EQ(received.size(), 3u);  // a stopped player has nothing else to say
+  for (const auto& m : received) EXPECT_EQ(m.wparam + static_cast<WPARAM>(m.lparam), 0u);
+}
+
+TEST_F(Timer_pkg_test, The_end_of_the_song_sends_stop_and_a_loop_sends_after_seek) {
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "loop" : "no loop");
+    received.clear();
+    Play_small_song(loop);
+    timer_pkg::Start(main_window_, stop_id);
+    Run(3000);
+    timer_pkg::Stop();
+    for (const auto& m : received) {
+      if (m.message == stop_notice) {
+        EXPECT_EQ(m.wparam, stop_id);
+      }
+      if (m.message != WM_TIMER) {
+        EXPECT_EQ(m.lparam, 0);
+      }
+    }
+    if (loop) {
+      EXPECT_EQ(Count(stop_notice), 0u);
+      EXPECT_GE(Count(after_seek), 2u);
+      EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+    } else {
+      EXPECT_EQ(Count(stop_notice), 1u);  // the next tick already sees STOPPED
+      EXPECT_EQ(Count(after_seek), 0u);
+      EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+    }
+    midi_pkg::Stop_player();
+  }
+}
+
+TEST_F(Timer_pkg_test, A_failed_tick_logs_once_tells_the_main_window_and_ticks_no_more) {
+  log::Open();
+  timer_pkg::Start(main_window_, stop_id);
+  clock_fails = true;
+  Run(300);
+  clock_fails = false;
+  Run(300);
+  EXPECT_EQ(Count(timer_pkg::WM_PLAYER_FAILED), 1u);
+  EXPECT_EQ(Count(WM_TIMER), 0u);
+  EXPECT_TRUE(Take_recorded_boxes().empty());  // the box is the main window's to show
+  const std::string text = Read_file("log.txt");
+  const auto first = text.find("clock broke");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("clock broke", first + 1), std::string::npos);
+  EXPECT_NE(text.find("Log closed at"), std::string::npos);
+  // A new start ticks again.
+  timer_pkg::Stop();
+  timer_pkg::Start(main_window_, stop_id);
+  Run(100);
+  EXPECT_EQ(Count(WM_TIMER), 1u);
+}
+
+TEST_F(Timer_pkg_test, The_main_window_can_stop_the_timer_while_the_tick_waits_on_its_stop) {
+  stop_kills_timer = true;
+  Play_small_song(false);
+  timer_pkg::Start(main_window_, stop_id);
+  // Time runs on another thread, as in the program: the tick's send waits for this one.
+  std::atomic<bool> advanced{false};
+  std::thread advancing([&] {
+    sim_clock::Advance(3000);
+    advanced = true;
+    Wake_waiting_threads();
+  });
+  Wait_serving_messages([&] { return advanced.load(); });
+  advancing.join();
+  Pump();
+  EXPECT_EQ(Count(stop_notice), 1u);
+  const std::size_t timers = Count(WM_TIMER);
+  Run(500);
+  EXPECT_EQ(Count(WM_TIMER), timers);  // killed: no tick after the Stop notification
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+}
+
+}  // namespace
+}  // namespace lirko
