@@ -239,16 +239,19 @@ const Control* Find_control(const std::vector<Line>& destinations, DWORD id) {
   return nullptr;
 }
 
-// The control that a get or set of values (flags 0: by value) is about.
-MMRESULT Check_details(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWORD flags,
-                       const Control*& control) {
+// Runs `act` on the control that a get or set of values (flags 0: by value) is
+// about, holding the mixer for the call.
+template <typename Act>
+MMRESULT With_control(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWORD flags, Act act) {
+  const auto use = handles.Find(mixer);
+  if (!use) return MMSYSERR_INVALHANDLE;
   if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
   if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS) ||
       details->cChannels == 0 || details->cbDetails < sizeof(DWORD) ||
       details->paDetails == nullptr)
     return MMSYSERR_INVALPARAM;
-  control = Find_control(mixer->backend->Destinations(), details->dwControlID);
-  return control != nullptr ? MMSYSERR_NOERROR : MIXERR_INVALCONTROL;
+  const Control* control = Find_control(mixer->backend->Destinations(), details->dwControlID);
+  return control != nullptr ? act(*control) : MIXERR_INVALCONTROL;
 }
 
 // At exit: the mixers still open stop watching.
@@ -365,31 +368,23 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DW
 }
 
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
-  const auto use = handles.Find(mixer);
-  if (!use) return MMSYSERR_INVALHANDLE;
-  const Control* control = nullptr;
-  if (const MMRESULT result = Check_details(mixer, details, flags, control);
-      result != MMSYSERR_NOERROR)
-    return result;
-  DWORD value = 0;
-  if (!mixer->backend->Get(control->id, value)) return MMSYSERR_ERROR;
-  auto* out = static_cast<char*>(details->paDetails);
-  for (DWORD channel = 0; channel < details->cChannels; ++channel)
-    std::memcpy(out + channel * details->cbDetails, &value, sizeof value);
-  return MMSYSERR_NOERROR;
+  return With_control(mixer, details, flags, [&](const Control& control) {
+    DWORD value = 0;
+    if (!mixer->backend->Get(control.id, value)) return MMSYSERR_ERROR;
+    auto* out = static_cast<char*>(details->paDetails);
+    for (DWORD channel = 0; channel < details->cChannels; ++channel)
+      std::memcpy(out + channel * details->cbDetails, &value, sizeof value);
+    return MMSYSERR_NOERROR;
+  });
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags) {
-  const auto use = handles.Find(mixer);
-  if (!use) return MMSYSERR_INVALHANDLE;
-  const Control* control = nullptr;
-  if (const MMRESULT result = Check_details(mixer, details, flags, control);
-      result != MMSYSERR_NOERROR)
-    return result;
-  DWORD value = 0;
-  std::memcpy(&value, details->paDetails, sizeof value);
-  if (value > control->maximum) return MIXERR_INVALVALUE;
-  return mixer->backend->Set(control->id, value) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  return With_control(mixer, details, flags, [&](const Control& control) {
+    DWORD value = 0;
+    std::memcpy(&value, details->paDetails, sizeof value);
+    if (value > control.maximum) return MIXERR_INVALVALUE;
+    return mixer->backend->Set(control.id, value) ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+  });
 }
 
 }  // namespace lirko::platform
