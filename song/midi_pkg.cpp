@@ -86,7 +86,9 @@ bool Load(const Load_context& context) {
   return true;
 }
 
+// A seek on the tick moves the lyric cursor too.
 Lyric Next_Lyric(bool advance) {
+  const Player_guard guard;
   Model& model = state.current;
   if (model.lyrics_track == nullptr || model.lyric_cursor == nullptr) return {};
   if (advance) model.lyric_cursor = model.lyric_cursor->next;

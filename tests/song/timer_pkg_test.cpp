@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -226,6 +229,108 @@ TEST_F(Timer_pkg_test, The_main_window_can_stop_the_timer_while_the_tick_waits_o
   Run(500);
   EXPECT_EQ(Count(WM_TIMER), timers);  // killed: no tick after the Stop notification
   EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+}
+
+
+// Notes that still sound after the recording's lines up to `end`, by channel and
+// key: a note-off or a zero-velocity note-on ends one, All Sound Off a channel.
+std::map<int, int> Sounding(const std::vector<std::vector<int>>& lines, std::size_t end) {
+  std::map<int, int> sounding;
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto& b = lines[i];
+    const int kind = b[0] & 0xF0;
+    const int channel = b[0] & 0x0F;
+    if (kind == 0x90 && b[2] > 0) ++sounding[channel * 128 + b[1]];
+    if ((kind == 0x80 || (kind == 0x90 && b[2] == 0)) && sounding[channel * 128 + b[1]] > 0)
+      --sounding[channel * 128 + b[1]];
+    if (kind == 0xB0 && b[1] == 120)
+      for (int key = 0; key < 128; ++key) sounding.erase(channel * 128 + key);
+  }
+  std::erase_if(sounding, [](const auto& entry) { return entry.second == 0; });
+  return sounding;
+}
+
+// The bytes of each recorded message.
+std::vector<std::vector<int>> Recorded_messages(const std::string& text) {
+  std::vector<std::vector<int>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    long long ms = 0;
+    fields >> ms;
+    std::vector<int> bytes;
+    for (std::string hex; fields >> hex;) bytes.push_back(std::stoi(hex, nullptr, 16));
+    if (bytes.size() == 3) lines.push_back(bytes);
+  }
+  return lines;
+}
+
+TEST_F(Timer_pkg_test, Player_operations_on_the_main_thread_meet_running_ticks_safely) {
+  midi_pkg::On_player_lock_wait_for_tests(nullptr);  // here waiting for a tick is normal
+  testing::Track_writer accompaniment;
+  accompaniment.Tempo(0, 480000);
+  for (int i = 0; i < 24; ++i)
+    accompaniment.Note_on(0, 1, 48 + i % 12).Note_on(0, 1, 55 + i % 12).Note_on(0, 9, 36)
+        .Note_off(240, 1, 48 + i % 12).Note_off(0, 1, 55 + i % 12).Note_off(0, 9, 36);
+  testing::Track_writer melody;
+  melody.Melody(0, {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 59}, 360);
+  for (int i = 0; i < 8; ++i) melody.Lyric(0, "la ");
+  Write_file("busy.mid", testing::Midi_file({accompaniment.End(), melody.End()}));
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [&] { return Path("busy.mid"); };
+  ASSERT_TRUE(midi_pkg::Load(context));
+  midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
+  midi_pkg::Set_Loop(true);
+  midi_pkg::Play();
+  timer_pkg::Start(main_window_, stop_id);
+
+  // Time runs on a thread of its own, as the timer thread does in the program.
+  auto run_meanwhile = [&](int ms, const std::function<void(int)>& operation) {
+    std::atomic<bool> advanced{false};
+    std::thread advancing([&] {
+      for (int t = 0; t < ms; t += 10) sim_clock::Advance(10);
+      advanced = true;
+    });
+    for (int i = 0; !advanced; ++i) {
+      operation(i);
+      Pump();
+    }
+    advancing.join();
+    Pump();
+  };
+  run_meanwhile(20000, [&](int i) {
+    switch (i % 9) {
+      case 0: midi_pkg::Seek((i * 37) % 6000); break;
+      case 1: midi_pkg::Set_Transposition(i % 7 - 3); break;
+      case 2: midi_pkg::Stop_player(); break;
+      case 3: midi_pkg::Play(); break;
+      case 4: midi_pkg::Pause(); break;
+      case 5: midi_pkg::Next_Lyric(true); break;
+      case 6: midi_pkg::Seek_Bar(2); break;
+      case 7: midi_pkg::Set_Melody_Volume(i % 101); break;
+      case 8:
+        if (i % 90 == 8) {
+          ASSERT_TRUE(midi_pkg::Load(context));
+        }
+        break;
+    }
+  });
+
+  // A last pass from the start to the end of the song, the transposition changing
+  // as it plays: every note has ended when the song stops.
+  midi_pkg::Stop_player();
+  midi_pkg::Set_Loop(false);
+  const std::size_t before = Recorded_messages(Read_file("midi.txt")).size();
+  midi_pkg::Play();
+  run_meanwhile(8000, [](int i) { midi_pkg::Set_Transposition(i % 5 - 2); });
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+  const auto lines = Recorded_messages(Read_file("midi.txt"));
+  ASSERT_GE(lines.size(), before + 16);
+  const std::size_t last_sound_off = lines.size() - 16;
+  EXPECT_EQ(lines[last_sound_off][1], 120);
+  EXPECT_TRUE(Sounding(lines, last_sound_off).empty());
+  for (std::size_t i = before; i < last_sound_off; ++i)
+    EXPECT_NE(lines[i][0] & 0xF0, 0xB0) << "no sound off before the end";
 }
 
 }  // namespace
