@@ -1,15 +1,33 @@
 // Loading a song: reading a 1 MB, 16-track MIDI file and building the whole
 // model (times, lyrics, melody choice, melody notes, bars); then the reader
 // alone, on the file and on the same bytes in memory.
-// "bytes_per_second" is the file's size over the (CPU) time.
+// "bytes_per_second" is the file's size over the (CPU) time. Then the player's
+// 10 ms tick on the same 16-track song, sending to the first MIDI output (the
+// built-in synthesizer when there is a SoundFont), with the allocations it makes.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
+#include "platform/audio/midi_out.hpp"
 #include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
 #include "song/midifile_pkg.hpp"
 #include "tests/song/midi_writer.hpp"
+
+// Every allocation of the process is counted, to show the tick makes none.
+std::atomic<long> allocations{0};
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -87,5 +105,51 @@ void Read_song_bytes(benchmark::State& state) {
   Count_bytes(state, bytes.size());
 }
 BENCHMARK(Read_song_bytes)->Unit(benchmark::kMillisecond);
+
+std::int32_t clock = 0;  // the analysis clock, ms
+
+// Ticks 10 ms apart through the whole song, from Play to its end, over and over.
+void Tick(benchmark::State& state) {
+  if (platform::midiOutGetNumDevs() == 0) setenv("LIRKO_VIRTUAL_MIDI", "/dev/null", 1);
+  const std::string bytes = Big_song();
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [] { return std::string("big.mid"); };
+  context.read_song = [&](const std::string&) {
+    return midifile_pkg::Read_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  };
+  if (!midi_pkg::Load(context)) return state.SkipWithError("the song was refused");
+  midi_pkg::Open_Midi_device(0);
+  midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
+  midi_pkg::Connect({[] { return clock; }, nullptr, nullptr, nullptr});
+  long ticks = 0;
+  long allocated = 0;
+  for (auto _ : state) {
+    if (midi_pkg::Player_State() != midi_pkg::Play_state::PLAYING) {
+      state.PauseTiming();
+      midi_pkg::Stop_player();
+      midi_pkg::Play();
+      state.ResumeTiming();
+    }
+    const long before = allocations;
+    midi_pkg::Tick_notice notice;
+    {
+      const midi_pkg::Player_guard guard;
+      notice = midi_pkg::Tick(clock += 10);
+    }
+    allocated += allocations - before;
+    ++ticks;
+    if (notice == midi_pkg::Tick_notice::stop) {
+      state.PauseTiming();
+      midi_pkg::Stop_player();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["allocations_per_tick"] = static_cast<double>(allocated) / static_cast<double>(ticks);
+  midi_pkg::Connect({});
+  midi_pkg::Close_Midi_device();
+  midi_pkg::Reset_for_tests();
+}
+BENCHMARK(Tick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
