@@ -49,9 +49,15 @@ void Create_Window(Control_record& record) {
 }
 
 // Texts, numeric edits and caption buttons draw their text over the skin.
-void Prepare_text(const Control_record& record) {
+void Set_text_look(Control_record& record, platform::HFONT font, platform::COLORREF text_colour,
+                   platform::HBRUSH brush) {
+  record.font = font;
+  record.brush = brush;
+  record.text_colour = text_colour;
   platform::SetBkMode(record.window_dc, platform::TRANSPARENT);
-  platform::SelectObject(record.window_dc, record.font);
+  platform::SelectObject(record.window_dc, font);
+  if (brush != nullptr) platform::SelectObject(record.window_dc, brush);
+  platform::SetTextColor(record.window_dc, text_colour);
 }
 
 void Set_frame_sizes(Control_record& record) {
@@ -278,11 +284,7 @@ void Create_text_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on
   part.bitmap_inval = bitmap_inval;
   part.caption = std::string(caption);
   Create_any_button(id, std::move(part), offset_x, offset_y);
-  Control_record& record = controls.back();
-  record.font = font;
-  record.text_colour = text_colour;
-  Prepare_text(record);
-  platform::SetTextColor(record.window_dc, text_colour);
+  Set_text_look(controls.back(), font, text_colour, nullptr);
 }
 
 void Create_bistable(Control_id id, Bitmap_id bitmap_false, Bitmap_id bitmap_true) {
@@ -309,12 +311,7 @@ void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t in
   record.inner_height = Size(inner_height);
   Update_outer_size(record);
   Create_Window(record);
-  record.font = font;
-  record.brush = brush;
-  record.text_colour = text_colour;
-  Prepare_text(record);
-  if (brush != nullptr) platform::SelectObject(record.window_dc, brush);
-  platform::SetTextColor(record.window_dc, text_colour);
+  Set_text_look(record, font, text_colour, brush);
 }
 
 void Create_num_edit(Control_id id, std::int32_t digits, platform::HFONT font, platform::COLORREF text_colour,
@@ -329,12 +326,7 @@ void Create_num_edit(Control_id id, std::int32_t digits, platform::HFONT font, p
   record.framed = framed;
   record.frame = frame;
   Create_Window(record);
-  record.font = font;
-  record.brush = brush;
-  record.text_colour = text_colour;
-  Prepare_text(record);
-  if (brush != nullptr) platform::SelectObject(record.window_dc, brush);
-  platform::SetTextColor(record.window_dc, text_colour);
+  Set_text_look(record, font, text_colour, brush);
   record.inner_height = Size(Char_height(record.window_dc));
   record.inner_width = Size(std::int64_t{digits} * Text_width("0123456789", record.window_dc) / 10);
   Update_outer_size(record);
