@@ -303,6 +303,8 @@ std::int32_t Bitmap_height(Bitmap_id id) {
 
 void Set_back_buffer(platform::HDC dc) { back_buffer = dc; }
 
+platform::HDC Back_buffer() { return back_buffer; }
+
 void Stretch_background(std::int32_t window_width, std::int32_t window_height) {
   const Bitmap_record* background = Drawable(Bitmap_id::MAIN_BACKGROUND_ID);
   if (background == nullptr || back_buffer == nullptr) return;

@@ -57,6 +57,8 @@ std::int32_t Bitmap_height(Bitmap_id id);
 // The main window's back-buffer, a memory context that holds the main background
 // image; set once it exists. The blends over the window read from it.
 void Set_back_buffer(platform::HDC back_buffer);
+// That memory context, or null before it is set: controls copy their background from it.
+platform::HDC Back_buffer();
 // Rebuilds the main background image: the background bitmap stretched to the
 // window's outer size. Nothing without a background bitmap or a back-buffer.
 void Stretch_background(std::int32_t window_width, std::int32_t window_height);

@@ -1,0 +1,176 @@
+// Drawing the controls from the skin's bitmaps.
+#include <string>
+
+#include "platform/ui/text.hpp"
+#include "skin/bitmap_pkg.hpp"
+#include "skin/objects_pkg.hpp"
+#include "skin/objects_pkg_internal.hpp"
+
+namespace lirko::objects_pkg {
+namespace {
+
+// A piece the fader cannot be drawn without.
+const bitmap_pkg::Bitmap_record& Loaded(Bitmap_id id) { return *checked::Not_null(bitmap_pkg::Find_bitmap(id)); }
+
+// Blends a picture into the fader's bottom-up back buffer with its top-left
+// corner at (left, top) counted from the top.
+void Blend_piece(const Control_record& record, Bitmap_id id, std::int32_t left, std::int32_t top) {
+  const bitmap_pkg::Bitmap_record& piece = Loaded(id);
+  const std::int32_t h = piece.header.height;
+  bitmap_pkg::Blend_into_pixels(piece.pixels.data(), piece.header.width, h,
+                                reinterpret_cast<std::uint8_t*>(record.back_bits), record.inner_width,
+                                record.inner_height, left, record.inner_height - top - h);
+}
+
+Bitmap_id Cursor_of(const Fader_part& f) {
+  switch (f.state) {
+    case Fader_state::FADER_ON:
+      return f.cursor_on;
+    case Fader_state::FADER_INVAL:
+      return f.cursor_inval;
+    case Fader_state::FADER_OFF:
+      break;
+  }
+  return f.cursor_off;
+}
+
+// Drawn off screen, then one copy to the window.
+void Draw_fader(Control_record& record, const Fader_part& f) {
+  platform::BitBlt(record.memory_dc, 0, 0, record.inner_width, record.inner_height, bitmap_pkg::Back_buffer(),
+                   record.x + record.frame_width, record.y + record.frame_height, platform::SRCCOPY);
+  if (f.horizontal) {
+    Blend_piece(record, f.start_piece, 0, record.height - Loaded(f.start_piece).header.height);
+    Blend_piece(record, f.end_piece, record.width - f.end_length, record.height - Loaded(f.end_piece).header.height);
+    bitmap_pkg::Stretch_bitmap_h(record.memory_dc, f.middle_piece, f.start_length, 0,
+                                 record.width - f.start_length - f.end_length);
+  } else {
+    Blend_piece(record, f.start_piece, 0, 0);
+    Blend_piece(record, f.end_piece, 0, record.height - Loaded(f.end_piece).header.height);
+    bitmap_pkg::Stretch_bitmap_v(record.memory_dc, f.middle_piece, 0, f.start_length,
+                                 record.height - f.start_length - f.end_length);
+  }
+  Blend_piece(record, Cursor_of(f), f.cursor_x, f.cursor_y);
+  platform::BitBlt(record.window_dc, record.frame_width, record.frame_height, record.inner_width,
+                   record.inner_height, record.memory_dc, 0, 0, platform::SRCCOPY);
+}
+
+Bitmap_id Face_of(const Button_part& b) {
+  switch (b.state) {
+    case Button_state::BUT_ON:
+      return b.bitmap_on;
+    case Button_state::BUT_CLIC:
+      return b.bitmap_clic;
+    case Button_state::BUT_INVAL:
+      return b.bitmap_inval;
+    case Button_state::BUT_OFF:
+      break;
+  }
+  return b.bitmap_off;
+}
+
+void Draw_button(const Control_record& record, const Button_part& b) {
+  const Bitmap_id face = Face_of(b);
+  bitmap_pkg::Blend_over_window(record.window_dc, face, 0, 0, record.x, record.y);
+  if (b.caption) {
+    platform::RECT label{b.label_left, b.label_top, b.label_right, b.label_bottom};
+    platform::DrawTextA(record.window_dc, b.caption->c_str(), static_cast<int>(b.caption->size()), &label,
+                        platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
+  } else {
+    bitmap_pkg::Blend_over_bitmap(record.window_dc, b.icon, face, b.label_left, b.label_top);
+  }
+}
+
+platform::RECT Inner_rect(const Control_record& record) {
+  return {record.frame_width, record.frame_height, record.frame_width + record.inner_width,
+          record.frame_height + record.inner_height};
+}
+
+// Texts and numeric edits: the brush under the text when there is one; without
+// it a new text is drawn over the old one. DT_VCENTER without DT_SINGLELINE
+// leaves the text at the top, as the skins expect.
+void Draw_text_in(const Control_record& record, std::string_view text, platform::UINT alignment) {
+  platform::RECT inner = Inner_rect(record);
+  if (record.brush != nullptr) platform::FillRect(record.window_dc, &inner, record.brush);
+  platform::DrawTextA(record.window_dc, text.data(), static_cast<int>(text.size()), &inner,
+                      alignment | platform::DT_VCENTER);
+}
+
+platform::UINT Format_of(Alignment alignment) {
+  switch (alignment) {
+    case Alignment::CENTRE:
+      return platform::DT_CENTER;
+    case Alignment::DROITE:
+      return platform::DT_RIGHT;
+    case Alignment::GAUCHE:
+      break;
+  }
+  return platform::DT_LEFT;
+}
+
+void Draw_frame(const Control_record& record) {
+  const std::int32_t fw = record.frame_width, fh = record.frame_height;
+  const std::int32_t right = record.width - fw, bottom = record.height - fh;
+  const auto corner = [&](Frame_piece piece, std::int32_t left, std::int32_t top) {
+    bitmap_pkg::Blend_over_window(record.window_dc, record.frame[piece], left, top, record.x, record.y);
+  };
+  corner(CORNER_LT, 0, 0);
+  corner(CORNER_RT, right, 0);
+  corner(CORNER_LB, 0, bottom);
+  corner(CORNER_RB, right, bottom);
+  bitmap_pkg::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_T], fw, 0, record.width - 2 * fw);
+  bitmap_pkg::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_B], fw, bottom, record.width - 2 * fw);
+  bitmap_pkg::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_L], 0, fh, record.height - 2 * fh);
+  bitmap_pkg::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_R], right, fh, record.height - 2 * fh);
+}
+
+}  // namespace
+
+void internal::Draw_part(Control_record& record) {
+  switch (record.kind) {
+    case Control_kind::FADER:
+      Draw_fader(record, Part_of<Fader_part>(record));
+      break;
+    case Control_kind::BUTTON:
+      Draw_button(record, Part_of<Button_part>(record));
+      break;
+    case Control_kind::TEXT: {
+      const Text_part& t = Part_of<Text_part>(record);
+      Draw_text_in(record, std::string_view(t.text).substr(0, static_cast<std::size_t>(t.length)),
+                   Format_of(t.alignment));
+      break;
+    }
+    case Control_kind::DISPLAY:
+      Refresh_display(record);
+      break;
+    case Control_kind::BISTABLE: {
+      const Bistable_part& b = Part_of<Bistable_part>(record);
+      bitmap_pkg::Blend_over_window(record.window_dc, b.state ? b.bitmap_true : b.bitmap_false, 0, 0, record.x,
+                                    record.y);
+      break;
+    }
+    case Control_kind::NUM_EDIT:
+      Draw_text_in(record, std::to_string(Part_of<Num_edit_part>(record).value), platform::DT_CENTER);
+      break;
+  }
+}
+
+void Refresh_display(Control_record& record) {
+  Part_of<Display_part>(record);
+  platform::BitBlt(record.window_dc, record.frame_width, record.frame_height, record.inner_width,
+                   record.inner_height, record.memory_dc, 0, 0, platform::SRCCOPY);
+}
+
+void Draw_control(Control_record& record) {
+  internal::Draw_part(record);
+  if (record.framed) Draw_frame(record);
+}
+
+void Draw_control(Control_id id) { Draw_control(internal::Record_of(id)); }
+
+void Draw_num_edit(Control_id id) {
+  Control_record& record = internal::Record_of(id);
+  Part_of<Num_edit_part>(record);
+  internal::Draw_part(record);
+}
+
+}  // namespace lirko::objects_pkg
