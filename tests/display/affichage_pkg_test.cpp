@@ -1,0 +1,689 @@
+#include "display/affichage_pkg.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ui/text.hpp"
+#include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
+#include "support/common_types.hpp"
+#include "tests/common/temp_dir.hpp"
+#include "tests/song/midi_writer.hpp"
+#include "voice/data_pkg.hpp"
+
+namespace lirko {
+namespace {
+
+namespace af = affichage_pkg;
+using platform::COLORREF;
+using platform::RGB;
+using resources_pkg::Control_id;
+
+constexpr COLORREF white = RGB(255, 255, 255);
+constexpr COLORREF black = RGB(0, 0, 0);
+constexpr COLORREF grey = RGB(136, 136, 136);
+constexpr COLORREF light_grey = RGB(221, 221, 221);
+constexpr COLORREF red = RGB(218, 34, 70);
+constexpr COLORREF green = RGB(0, 170, 17);
+constexpr COLORREF teal = RGB(21, 192, 168);
+constexpr COLORREF light_green = RGB(204, 255, 204);
+constexpr COLORREF cream = RGB(250, 246, 234);
+
+// A display's back buffer: a memory context holding a bottom-up DIB section, as
+// the skinned controls make them.
+struct Test_surface {
+  platform::HDC dc = nullptr;
+  platform::HBITMAP bitmap = nullptr;
+  af::Display_target target;
+};
+
+std::map<Control_id, Test_surface> surfaces;
+std::map<Control_id, int> refreshes;
+std::map<Control_id, std::string> texts;
+std::int32_t clock_now = 0;
+
+af::Display_target Target_of(Control_id id) {
+  const auto found = surfaces.find(id);
+  return found == surfaces.end() ? af::Display_target{} : found->second.target;
+}
+void Refresh(Control_id id) { ++refreshes[id]; }
+void Set_text(Control_id id, std::string_view text) { texts[id] = std::string(text); }
+std::int32_t Clock() { return clock_now; }
+
+const resources_pkg::Drawing_resources& Res() { return resources_pkg::Resources(); }
+
+class Display_test : public testing::Temp_dir_test {
+ protected:
+  void SetUp() override {
+    Temp_dir_test::SetUp();
+    af::Reset_for_tests();
+    data_pkg::Init();
+    midi_pkg::Reset_for_tests();
+    midi_pkg::Connect({.clock = &Clock});
+    clock_now = 0;
+    refreshes.clear();
+    texts.clear();
+    af::Connect({&Target_of, &Refresh, &Set_text});
+  }
+  void TearDown() override {
+    for (auto& [id, surface] : surfaces) {
+      platform::DeleteDC(surface.dc);
+      platform::DeleteObject(surface.bitmap);
+    }
+    surfaces.clear();
+    af::Reset_for_tests();
+    midi_pkg::Reset_for_tests();
+    midi_pkg::Connect({});
+    data_pkg::Init();
+    Temp_dir_test::TearDown();
+  }
+
+  // A display of inner size width x height in a frame of 8 pixels, filled with its brush.
+  static platform::HDC Make(Control_id id, int width, int height, platform::HBRUSH brush) {
+    if (surfaces.contains(id)) {
+      platform::DeleteDC(surfaces[id].dc);
+      platform::DeleteObject(surfaces[id].bitmap);
+    }
+    Test_surface& s = surfaces[id];
+    s.dc = platform::CreateCompatibleDC(nullptr);
+    platform::BITMAPINFO info{};
+    info.bmiHeader = {sizeof(platform::BITMAPINFOHEADER), std::max(width, 0), std::max(height, 0),
+                      1, 32, platform::BI_RGB, 0, 2834, 2834, 0, 0};
+    void* bits = nullptr;
+    s.bitmap = platform::CreateDIBSection(s.dc, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
+    platform::SelectObject(s.dc, s.bitmap);
+    platform::SelectObject(s.dc, Res().Font_large_bold);
+    s.target = {s.dc, width, height, height + 16, brush};
+    const platform::RECT all{0, 0, width + 1, height + 1};
+    platform::FillRect(s.dc, &all, brush);
+    return s.dc;
+  }
+
+  // The layout's note view and bar strip, at a size of our own.
+  static void Make_note_view(int width, int height) {
+    Make(Control_id::SCORE_ID, width, height, Res().Brush_white);
+    const platform::HDC strip = Make(Control_id::MESURES_ID, width, 18, Res().Brush_white);
+    platform::SetBkMode(strip, platform::TRANSPARENT);
+    platform::SelectObject(strip, Res().Font_bold);
+  }
+
+  static COLORREF Pixel(Control_id id, int x, int y) {
+    return platform::GetPixel(surfaces.at(id).dc, x, y);
+  }
+
+  // Makes the time scale 125 px/s (8 ms a pixel, exact in binary) and puts the
+  // cursor 50 px before the right edge of a 200-pixel view.
+  static void Exact_time_scale() {
+    for (int i = 0; i < 12; ++i) af::Time_zoom_in();
+    af::Set_look_ahead(0.4);
+  }
+
+  // Loads a song: melody 64, 67, 69, 71 of 500 ms each, and lyrics at 1000, 2500
+  // and 4000 ms.
+  void Load_song() {
+    testing::Track_writer melody;
+    melody.Name("Melody").Melody(0, {64, 67, 69, 71}, 480).End();
+    testing::Track_writer words;
+    words.Name("Words").Lyric(960, "one").Lyric(1440, "two").Lyric(1440, "three").End();
+    Write_file("song.mid", testing::Midi_file({melody, words}));
+    midi_pkg::Load_context context;
+    context.ask_midi_file = [&] { return Path("song.mid"); };
+    ASSERT_TRUE(midi_pkg::Load(context));
+  }
+
+  static void Play_from(std::int32_t clock) {
+    clock_now = clock;
+    midi_pkg::Play();
+  }
+
+  static void Tick_at(std::int32_t clock) {
+    const midi_pkg::Player_guard guard;
+    midi_pkg::Tick(clock);
+  }
+};
+
+struct Sung {
+  std::int32_t time;
+  std::int16_t pitch;
+  std::int16_t amplitude;
+};
+
+// Stores exactly these pitches in the history despite the running median of 13:
+// after 13 silent values, runs of at least 7 equal pitches come out of the median
+// 6 samples late, so each sample is given the pitch 6 samples further on. The
+// first 7 pitches must be 0 and every run at least 7 long.
+void Sing(const std::vector<Sung>& samples) {
+  for (int i = 0; i < 13; ++i) data_pkg::Add_pitch(-1000 + i, 0, 0);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::size_t ahead = std::min(i + 6, samples.size() - 1);
+    const std::int16_t stored =
+        data_pkg::Add_pitch(samples[i].time, samples[ahead].pitch, samples[i].amplitude);
+    ASSERT_EQ(stored, samples[i].pitch) << "sample " << i;
+  }
+}
+
+// Seven samples 20 ms apart from `start`.
+void Add_run(std::vector<Sung>& samples, std::int32_t start, std::int16_t pitch,
+             std::int16_t amplitude) {
+  for (int i = 0; i < 7; ++i)
+    samples.push_back({start + 20 * i, pitch, amplitude});
+}
+
+// --- Conversions -------------------------------------------------------------------
+
+TEST_F(Display_test, Rows_of_pitches_truncate_toward_zero_around_the_centre) {
+  Make_note_view(622, 275);
+  struct Case {
+    std::int32_t cents;
+    std::int32_t y;
+  };
+  const Case cases[] = {
+      {6300, 137},  // the centre note on the middle row
+      {6400, 132},  {6200, 142}, {3600, 272}, {9500, -23},
+      {6301, 137},  // -5 / 100 truncates to 0, not -1
+      {6319, 137},  {6320, 136}, {6299, 137}, {6280, 138},
+  };
+  for (const Case& c : cases) EXPECT_EQ(af::Y_of_pitch(c.cents), c.y) << c.cents;
+}
+
+TEST_F(Display_test, Columns_of_times_round_half_away_from_zero_and_times_of_columns_invert_them) {
+  Make_note_view(200, 100);
+  Exact_time_scale();
+  af::Draw_score(10000);
+  ASSERT_EQ(af::View().cursor_x, 150);
+  struct Case {
+    std::int64_t ms;
+    std::int32_t x;
+  };
+  const Case cases[] = {
+      {10000, 150}, {9996, 149},  // 0.5 px: away from zero
+      {10004, 151}, {9997, 150},  // 0.375 px
+      {9988, 148},                // 1.5 px
+      {10012, 152}, {8800, 0},  {10400, 200},
+  };
+  for (const Case& c : cases) EXPECT_EQ(af::X_of_time(c.ms), c.x) << c.ms;
+  for (const std::int32_t x : {0, 1, 149, 150, 151, 200})
+    EXPECT_EQ(af::Time_at(x), 10000 - (150 - x) * 8) << x;
+}
+
+TEST_F(Display_test, A_time_of_an_open_note_end_saturates_far_outside_the_view) {
+  Make_note_view(200, 100);
+  af::Draw_score(2147483000);  // cursor at 70
+  const std::int64_t open_end = std::int64_t{2147483000} + midi_pkg::open_end;
+  EXPECT_EQ(af::X_of_time(open_end), 70 + std::llround(2147483647 * 0.065));
+  for (int i = 0; i < 100; ++i) af::Time_zoom_in();  // 565 px/s
+  af::Draw_score(2147483000);
+  EXPECT_EQ(af::X_of_time(open_end), 1 << 30);
+  EXPECT_EQ(af::X_of_time(std::numeric_limits<std::int32_t>::min()), -(1 << 30));
+  af::Draw_score(-2147483000);
+  EXPECT_EQ(af::X_of_time(std::int64_t{1} << 40), 1 << 30);
+  EXPECT_EQ(af::Time_at(-(1 << 30)), std::numeric_limits<std::int32_t>::min());
+}
+
+TEST_F(Display_test, Note_at_finds_the_note_whose_row_holds_a_window_row) {
+  Make_note_view(622, 275);  // window 291 high: the middle row 145 is note 63's
+  struct Case {
+    std::int32_t y;
+    std::int32_t note;
+  };
+  const Case cases[] = {{145, 63}, {143, 63}, {147, 63}, {148, 62}, {142, 64},
+                        {152, 62}, {153, 61}, {138, 64}, {137, 65}, {0, 92}, {290, 34}};
+  for (const Case& c : cases) EXPECT_EQ(af::Note_at(c.y), c.note) << c.y;
+  af::Centre_on_range(60, 60);  // 21 px a semitone: note 60 on window rows 135..155
+  const Case zoomed[] = {{145, 60}, {135, 60}, {134, 61}, {155, 60}, {156, 59}};
+  for (const Case& c : zoomed) EXPECT_EQ(af::Note_at(c.y), c.note) << c.y;
+}
+
+TEST_F(Display_test, Bar_at_finds_the_passed_bar_under_a_column_of_the_last_redraw) {
+  Make_note_view(200, 100);
+  Exact_time_scale();
+  data_pkg::Add_bar(8000, 9200, 0, 1);
+  data_pkg::Add_bar(9200, 10000, 2000, 2);
+  af::Draw_score(10000);
+  struct Case {
+    std::int32_t x;
+    std::int32_t number;  // 0: none
+  };
+  const Case cases[] = {{-100, 1}, {0, 1}, {49, 1}, {50, 2}, {150, 2}, {151, 0}, {-101, 0}};
+  for (const Case& c : cases) {
+    const auto bar = af::Bar_at(c.x);
+    EXPECT_EQ(bar ? bar->number : 0, c.number) << c.x;
+  }
+}
+
+// --- Zooms, centre and freeze ----------------------------------------------------------
+
+struct View_case {
+  const char* what;
+  int height;
+  std::function<void()> steps;
+  std::int32_t centre, pixels, half, visible;
+};
+
+TEST_F(Display_test, Zooms_scrolls_and_fits_keep_the_view_within_notes_38_to_88) {
+  const View_case cases[] = {
+      {"initial state", 275, [] {}, 63, 5, 2, 50},
+      {"fit one note", 275, [] { af::Centre_on_range(60, 60); }, 60, 21, 10, 13},
+      {"fit a wide range: 6 px made odd", 275, [] { af::Centre_on_range(40, 80); }, 60, 5, 2, 55},
+      {"fit beyond 38..88", 275, [] { af::Centre_on_range(20, 100); }, 63, 5, 2, 55},
+      {"fit an octave up", 275, [] { af::Set_octave_shift(1); af::Centre_on_range(50, 70); },
+       72, 11, 5, 25},
+      {"the fit does not clamp", 275, [] { af::Centre_on_range(86, 87); }, 86, 21, 10, 13},
+      {"zoom in", 275, [] { af::Zoom_in(); }, 63, 7, 3, 39},
+      {"zoom in at H / 12 - 2 changes nothing", 275,
+       [] { af::Centre_on_range(60, 60); af::Zoom_in(); }, 60, 21, 10, 13},
+      {"zoom in then out clamps to 88 - 27", 275, [] { af::Zoom_in(); af::Zoom_out(); }, 61, 5, 2, 55},
+      {"zoom out at 6 or less changes nothing", 275, [] { af::Zoom_out(); }, 63, 5, 2, 50},
+      {"zoom out with H / 50 >= pps changes nothing", 400,
+       [] { af::Zoom_in(); af::Zoom_out(); }, 60, 7, 3, 57},
+      {"zoom out clamps the centre", 275,
+       [] { af::Centre_on_range(86, 87); af::Zoom_out(); }, 81, 19, 9, 14},
+      {"scroll up stops at 88 - v", 275,
+       [] { af::Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) af::Raise_centre(); },
+       82, 21, 10, 13},
+      {"scroll down stops at 38 + v", 275,
+       [] { af::Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) af::Lower_centre(); },
+       44, 21, 10, 13},
+      {"lift to 43 goes to 44", 275, [] { af::Centre_on_range(60, 60); af::Set_centre(43); },
+       44, 21, 10, 13},
+      {"lift to 45 stays", 275, [] { af::Centre_on_range(60, 60); af::Set_centre(45); },
+       45, 21, 10, 13},
+      {"50 visible semitones pin the centre", 275, [] { af::Set_centre(40); }, 63, 5, 2, 50},
+      {"resize keeps the visible semitones", 550, [] { af::Resize_score(); }, 63, 11, 5, 50},
+      // Tiny views never divide by zero.
+      {"fit in a 10-pixel view", 10, [] { af::Centre_on_range(60, 60); }, 60, 1, 0, 10},
+      {"fit in a view of height 0", 0, [] { af::Centre_on_range(60, 60); }, 60, 1, 0, 1},
+      {"resize to 0 then fit and resize", 0,
+       [] { af::Resize_score(); af::Centre_on_range(60, 60); af::Resize_score(); }, 60, 1, 0, 1},
+      {"fit an empty span", 275, [] { af::Set_octave_shift(-4); af::Centre_on_range(84, 84); },
+       37, 5, 2, 55},
+      {"zoom in a tiny view", 10, [] { af::Zoom_in(); af::Zoom_out(); }, 63, 5, 2, 50},
+  };
+  for (const View_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    af::Reset_for_tests();
+    af::Connect({&Target_of, &Refresh, &Set_text});
+    Make_note_view(622, c.height);
+    c.steps();
+    const af::View_state v = af::View();
+    EXPECT_EQ(v.centre_note, c.centre);
+    EXPECT_EQ(v.pixels_per_semitone, c.pixels);
+    EXPECT_EQ(v.note_half_height, c.half);
+    EXPECT_EQ(v.visible_semitones, c.visible);
+  }
+}
+
+TEST_F(Display_test, The_time_scale_grows_by_5_and_never_shrinks_below_30) {
+  EXPECT_EQ(af::View().pixels_per_millisecond, 0.065);
+  for (int i = 0; i < 10; ++i) af::Time_zoom_out();
+  EXPECT_EQ(af::View().pixels_per_second, 30.0);
+  for (int i = 0; i < 20; ++i) af::Time_zoom_in();
+  EXPECT_EQ(af::View().pixels_per_second, 130.0);
+  EXPECT_EQ(af::View().pixels_per_millisecond, 0.13);
+}
+
+TEST_F(Display_test, View_commands_redraw_at_the_last_drawn_time_only_while_frozen) {
+  Make_note_view(622, 275);
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"centre", [] { af::Centre_on_range(50, 70); }}, {"zoom in", [] { af::Zoom_in(); }},
+      {"zoom out", [] { af::Zoom_out(); }},           {"lower", [] { af::Lower_centre(); }},
+      {"raise", [] { af::Raise_centre(); }},          {"set", [] { af::Set_centre(60); }},
+      {"time in", [] { af::Time_zoom_in(); }},        {"time out", [] { af::Time_zoom_out(); }},
+  };
+  af::Draw_score(5000);
+  for (const bool frozen : {false, true}) {
+    if (frozen) {
+      af::Set_look_ahead(0.0);
+      af::Toggle_freeze();
+    }
+    ASSERT_EQ(af::Is_frozen(), frozen);
+    for (const auto& [what, command] : commands) {
+      refreshes.clear();
+      command();
+      EXPECT_EQ(refreshes[Control_id::SCORE_ID], frozen ? 1 : 0) << what;
+      EXPECT_EQ(refreshes[Control_id::MESURES_ID], frozen ? 1 : 0) << what;
+      EXPECT_EQ(af::View().last_drawn_time, 5000) << what;
+    }
+  }
+  EXPECT_EQ(af::View().cursor_x, 622);  // no look-ahead: the cursor at the right edge
+}
+
+// --- Full redraw -------------------------------------------------------------------------
+
+// A 200 x 100 view at 125 px/s, now = 10000, cursor at column 150 (t(0) = 8800):
+// grid rows every 5 pixels (note 60 on row 65), a song playing since 9000, one
+// played note, two bars and a sung curve with a gap and a skipped silent sample.
+class Score_test : public Display_test {
+ protected:
+  void SetUp() override {
+    Display_test::SetUp();
+    Make_note_view(200, 100);
+    Exact_time_scale();
+    Load_song();
+    Play_from(9000);
+    data_pkg::Add_played_note(9000, 9400, 6200);
+    data_pkg::Add_bar(8000, 9200, 0, 1);
+    data_pkg::Add_bar(9200, 10000, 2000, 2);
+    std::vector<Sung> samples;
+    Add_run(samples, 8000, 0, 0);
+    Add_run(samples, 9000, 5800, 900);    // x 25..40, row 75
+    Add_run(samples, 9140, 0, 900);       // the first one silent: a gap
+    samples[14].amplitude = 0;
+    Add_run(samples, 9280, 5800, 900);    // x 60..75, starts with a dot
+    Add_run(samples, 9420, 0, 900);       // no pitch but sound: passed over
+    Add_run(samples, 9560, 6200, 900);    // x 95..110, row 55
+    Add_run(samples, 9700, 0, 0);
+    Sing(samples);
+  }
+
+  static COLORREF View_at(int x, int y) { return Pixel(Control_id::SCORE_ID, x, y); }
+  static COLORREF Strip_at(int x, int y) { return Pixel(Control_id::MESURES_ID, x, y); }
+};
+
+struct Point_case {
+  const char* what;
+  int x, y;
+  COLORREF colour;
+};
+
+TEST_F(Score_test, A_full_redraw_draws_grid_cursor_notes_bars_and_the_sung_curve) {
+  af::Draw_score(10000);
+  const Point_case view_points[] = {
+      {"background", 10, 67, white},
+      {"grid: C (note 60)", 10, 65, grey},
+      {"grid: note 59", 10, 70, light_grey},
+      {"cursor", 150, 42, grey},
+      {"coming note 67 (9500..10000)", 120, 29, light_grey},
+      {"coming note 67 is 4 rows thick", 120, 28, light_grey},
+      {"above coming note 67", 120, 27, white},
+      {"coming note 69 starts at the cursor", 180, 19, light_grey},
+      {"left of coming note 69", 140, 19, white},
+      {"coming note 64 is over", 40, 42, white},
+      {"played note 62", 50, 54, teal},
+      {"played note 62, top row", 50, 53, teal},
+      {"below played note 62", 50, 57, white},
+      {"sung line", 32, 75, red},
+      {"sung line is 3 pixels wide", 32, 74, red},
+      {"no line across the gap", 57, 75, light_grey},
+      {"the dot after the gap", 59, 74, red},
+      {"the skipped sample joins its neighbours", 85, 65, red},
+      {"nothing drawn toward row y(0)", 80, 95, light_grey},
+      {"sung line after the skipped samples", 102, 55, red},
+      {"nothing after the last voiced sample", 120, 55, light_grey},
+  };
+  for (const Point_case& p : view_points)
+    EXPECT_EQ(View_at(p.x, p.y), p.colour) << p.what << " at " << p.x << ", " << p.y;
+  const Point_case strip_points[] = {
+      {"bar 1, cut by the left edge", 20, 9, light_green}, {"bar 1 right edge", 48, 9, black},
+      {"bar 2 left edge", 51, 9, black},  {"bar 2", 100, 16, light_green},
+      {"bar 2 right edge", 148, 9, black}, {"after the last bar", 150, 9, white},
+  };
+  for (const Point_case& p : strip_points)
+    EXPECT_EQ(Strip_at(p.x, p.y), p.colour) << p.what << " at " << p.x << ", " << p.y;
+  int number_pixels = 0;
+  for (int y = 0; y < 18; ++y)
+    for (int x = 57; x < 143; ++x) number_pixels += Strip_at(x, y) != light_green;
+  EXPECT_GT(number_pixels, 5) << "the number of bar 2";
+  EXPECT_EQ(refreshes[Control_id::SCORE_ID], 1);
+  EXPECT_EQ(refreshes[Control_id::MESURES_ID], 1);
+}
+
+TEST_F(Score_test, A_transposition_moves_the_melody_but_not_the_sung_curve) {
+  af::Set_transposition(2);
+  af::Draw_score(10000);
+  const Point_case points[] = {
+      {"coming note 67 + 2", 120, 19, light_grey}, {"old row of note 67", 120, 29, white},
+      {"played note 62 + 2", 50, 44, teal},        {"old row of note 62", 50, 54, white},
+      {"sung line unmoved", 32, 75, red},
+  };
+  for (const Point_case& p : points)
+    EXPECT_EQ(View_at(p.x, p.y), p.colour) << p.what;
+}
+
+TEST_F(Score_test, Coming_notes_show_only_while_playing) {
+  midi_pkg::Pause();
+  af::Draw_score(10000);
+  EXPECT_EQ(View_at(120, 29), white);
+  EXPECT_EQ(View_at(50, 54), teal);
+}
+
+TEST_F(Score_test, A_view_of_height_0_draws_nothing_but_the_bars) {
+  Make(Control_id::SCORE_ID, 200, 0, Res().Brush_white);
+  af::Centre_on_range(60, 60);
+  af::Zoom_in();
+  af::Draw_score(10000);
+  EXPECT_EQ(Strip_at(100, 16), light_green);
+  EXPECT_EQ(refreshes[Control_id::SCORE_ID], 1);
+}
+
+// --- Other displays -----------------------------------------------------------------------
+
+TEST_F(Display_test, The_level_meter_fills_from_the_bottom_in_the_colour_of_its_level) {
+  Make(Control_id::VOLUME_ID, 18, 100, Res().Brush_black);
+  struct Case {
+    std::int16_t level;
+    int top;  // first coloured row
+    COLORREF colour;
+  };
+  const Case cases[] = {{32767, 0, red},   {31129, 5, red},   {31128, 6, green},
+                        {16384, 50, green}, {1000, 97, green}, {999, 97, grey},
+                        {0, 100, grey}};
+  for (const Case& c : cases) {
+    af::Draw_level(c.level);
+    if (c.top > 0) {
+      EXPECT_EQ(Pixel(Control_id::VOLUME_ID, 9, c.top - 1), black) << c.level;
+    }
+    if (c.top < 100) {
+      EXPECT_EQ(Pixel(Control_id::VOLUME_ID, 0, c.top), c.colour) << c.level;
+      EXPECT_EQ(Pixel(Control_id::VOLUME_ID, 17, 99), c.colour) << c.level;
+    }
+  }
+  EXPECT_EQ(refreshes[Control_id::VOLUME_ID], 7);
+}
+
+class Spectrum_test : public Display_test {
+ protected:
+  using Magnitudes = std::array<double, process_pkg::spectrum_points>;
+
+  // The height of column x: its coloured rows up from the bottom.
+  static int Height_of(int x) {
+    const auto& target = surfaces.at(Control_id::SPECTRE_ID).target;
+    int h = 0;
+    while (h < target.height && Pixel(Control_id::SPECTRE_ID, x, target.height - 1 - h) != black) ++h;
+    return h;
+  }
+  static COLORREF Colour_of(int x) { return Pixel(Control_id::SPECTRE_ID, x, 99); }
+};
+
+TEST_F(Spectrum_test, Points_land_every_5_columns_and_the_columns_between_are_interpolated) {
+  Make(Control_id::SPECTRE_ID, 280, 100, Res().Brush_black);
+  Magnitudes m{};
+  m[0] = 0.5;   // column 0: 50
+  m[1] = 0.0;   // column 5: 0, columns 1..4: 40, 30, 20, 10
+  m[2] = 0.03;  // column 10: 3, columns 6..9: 0.6 a step, rounded: 1, 1, 2, 2
+  m[56] = 1.0;  // column 280, outside the 280 columns of the view; 279: 4/5 of 100
+  m[55] = 0.2;
+  af::Draw_spectrum_of(m, -1);
+  const std::vector<std::pair<int, int>> heights = {
+      {0, 50}, {1, 40}, {2, 30}, {3, 20}, {4, 10}, {5, 0}, {6, 1}, {7, 1},
+      {8, 2},  {9, 2},  {10, 3}, {11, 2}, {275, 20}, {276, 36}, {279, 84}};
+  for (const auto& [x, h] : heights) EXPECT_EQ(Height_of(x), h) << x;
+  EXPECT_EQ(refreshes[Control_id::SPECTRE_ID], 1);
+}
+
+TEST_F(Spectrum_test, The_marked_band_is_red_the_rest_green_and_no_pitch_all_grey) {
+  Make(Control_id::SPECTRE_ID, 280, 100, Res().Brush_black);
+  Magnitudes m;
+  m.fill(0.5);
+  struct Case {
+    std::int32_t highlight;
+    std::vector<int> red_columns, green_columns, grey_columns;
+  };
+  const Case cases[] = {
+      {-1, {}, {}, {0, 140, 279}},
+      {0, {}, {}, {0, 140, 279}},
+      {1, {0, 1, 2, 3}, {4, 100}, {}},
+      {10, {43, 44, 45, 46, 47, 48}, {42, 49, 0}, {}},
+      {57, {279}, {278, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    af::Draw_spectrum_of(m, c.highlight);
+    for (int x : c.red_columns) EXPECT_EQ(Colour_of(x), red) << c.highlight << " " << x;
+    for (int x : c.green_columns) EXPECT_EQ(Colour_of(x), green) << c.highlight << " " << x;
+    for (int x : c.grey_columns) EXPECT_EQ(Colour_of(x), grey) << c.highlight << " " << x;
+  }
+}
+
+TEST_F(Spectrum_test, Views_of_any_width_stay_within_their_columns_and_bad_magnitudes_draw_0) {
+  Magnitudes m;
+  m.fill(0.5);
+  Make(Control_id::SPECTRE_ID, 100, 100, Res().Brush_black);
+  af::Draw_spectrum_of(m, 57);
+  EXPECT_EQ(Height_of(99), 50);
+  Make(Control_id::SPECTRE_ID, 300, 100, Res().Brush_black);
+  af::Draw_spectrum_of(m, 3);
+  EXPECT_EQ(Height_of(280), 50);
+  EXPECT_EQ(Height_of(281), 0);
+  EXPECT_EQ(Height_of(299), 0);
+  Make(Control_id::SPECTRE_ID, 0, 0, Res().Brush_black);
+  af::Draw_spectrum_of(m, 3);
+
+  Make(Control_id::SPECTRE_ID, 280, 100, Res().Brush_black);
+  Magnitudes bad{};
+  bad[3] = std::nan("");
+  bad[4] = -0.5;
+  bad[5] = 7.0;
+  af::Draw_spectrum_of(bad, 0);
+  for (int x : {0, 15, 20}) EXPECT_EQ(Height_of(x), 0) << x;
+  EXPECT_EQ(Height_of(25), 100);
+  Magnitudes zero{};
+  af::Draw_spectrum_of(zero, 0);
+  for (int x = 0; x < 280; ++x) ASSERT_EQ(Height_of(x), 0) << x;
+}
+
+TEST_F(Display_test, Pitch_read_outs_show_the_frequency_with_one_decimal_the_note_and_octave) {
+  struct Case {
+    double frequency;
+    std::int32_t note, octave;
+    const char *pitch, *name, *octave_text;
+  };
+  const Case cases[] = {{440.0, 9, 3, " 440.0", "   A", "3"},
+                        {82.41, 4, 1, " 82.4", "   E", "1"},
+                        {1046.5, 0, 5, " 1046.5", "   C", "5"},
+                        {69.3, 1, 1, " 69.3", "  C#", "1"},
+                        {123.47, 11, 2, " 123.5", "   B", "2"}};
+  for (const Case& c : cases) {
+    af::Show_pitch(c.frequency, c.note, c.octave);
+    EXPECT_EQ(texts[Control_id::PITCH_ID], c.pitch);
+    EXPECT_EQ(texts[Control_id::NOM_ID], c.name);
+    EXPECT_EQ(texts[Control_id::OCT_ID], c.octave_text);
+  }
+  EXPECT_THROW(af::Show_pitch(440.0, 12, 3), common_types::CONSTRAINT_ERROR);
+}
+
+TEST_F(Display_test, The_file_name_read_out_shows_the_song_name) {
+  af::Show_file_name();
+  EXPECT_EQ(texts.at(Control_id::NOM_FIC_ID), "");
+  Load_song();
+  af::Show_file_name();
+  EXPECT_EQ(texts.at(Control_id::NOM_FIC_ID), "song.mid");
+}
+
+TEST_F(Display_test, Drawing_before_the_displays_exist_is_an_internal_error) {
+  EXPECT_THROW(af::Draw_score(0), common_types::CONSTRAINT_ERROR);
+  af::Reset_for_tests();
+  EXPECT_THROW(af::Draw_level(0), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(af::Show_pitch(440.0, 9, 3), common_types::CONSTRAINT_ERROR);
+}
+
+// The lyrics panel of the layout: 125 x 102 in "Times" 24, 4 rows.
+class Lyrics_test : public Display_test {
+ protected:
+  void SetUp() override {
+    Display_test::SetUp();
+    Load_song();
+  }
+
+  // Whether row i (from 1) of the panel shows text.
+  static bool Row_shows_text(int i, int line_height = 24) {
+    for (int y = (i - 1) * line_height; y < i * line_height; ++y)
+      for (int x = 0; x < 125; ++x)
+        if (Pixel(Control_id::TEXTE_ID, x, y) != cream) return true;
+    return false;
+  }
+  static std::vector<bool> Rows_shown() {
+    return {Row_shows_text(1), Row_shows_text(2), Row_shows_text(3), Row_shows_text(4)};
+  }
+};
+
+TEST_F(Lyrics_test, The_panel_shows_the_next_lines_and_scrolls_when_the_song_reaches_row_2) {
+  Make(Control_id::TEXTE_ID, 125, 102, Res().Brush_cream);
+  af::Reset_lyrics();
+  EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
+  Play_from(0);
+  Tick_at(2499);
+  af::Advance_lyrics();
+  EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
+  Tick_at(2500);
+  af::Advance_lyrics();
+  EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, false, false}));
+  Tick_at(4000);
+  af::Advance_lyrics();
+  EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, false, false, false}));
+  af::Advance_lyrics();  // row 2 waits for time 2147483647
+  EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(refreshes[Control_id::TEXTE_ID], 5);
+
+  midi_pkg::Rewind();
+  af::Refill_lyrics();
+  EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
+}
+
+TEST_F(Lyrics_test, Row_1_is_bold_the_others_normal_and_the_rows_are_made_once) {
+  const auto font_left = [] {
+    return platform::GetCurrentObject(surfaces.at(Control_id::TEXTE_ID).dc, platform::OBJ_FONT);
+  };
+  Make(Control_id::TEXTE_ID, 125, 30, Res().Brush_cream);  // one row
+  af::Reset_lyrics();
+  EXPECT_EQ(font_left(), Res().Font_bold);
+  af::Reset_for_tests();
+  af::Connect({&Target_of, &Refresh, &Set_text});
+  Make(Control_id::TEXTE_ID, 125, 102, Res().Brush_cream);
+  af::Reset_lyrics();
+  EXPECT_EQ(font_left(), Res().Font_normal);
+  for (int y = 0; y < 102; ++y)
+    EXPECT_EQ(Pixel(Control_id::TEXTE_ID, 0, y), cream) << y;  // text starts at x = 3
+  Make(Control_id::TEXTE_ID, 125, 200, Res().Brush_cream);
+  midi_pkg::Rewind();
+  af::Reset_lyrics();
+  EXPECT_TRUE(Row_shows_text(3));
+  EXPECT_FALSE(Row_shows_text(4));
+  EXPECT_FALSE(Row_shows_text(5));  // still 4 rows in a taller panel
+}
+
+TEST_F(Lyrics_test, A_panel_of_fewer_than_2_rows_never_scrolls) {
+  for (const int height : {30, 10, 0}) {
+    af::Reset_for_tests();
+    af::Connect({&Target_of, &Refresh, &Set_text});
+    midi_pkg::Rewind();
+    Make(Control_id::TEXTE_ID, 125, height, Res().Brush_cream);
+    af::Reset_lyrics();
+    Play_from(0);
+    Tick_at(3000);
+    af::Advance_lyrics();
+    if (height == 30) {
+      EXPECT_TRUE(Row_shows_text(1));
+    }
+    midi_pkg::Stop_player();
+  }
+}
+
+}  // namespace
+}  // namespace lirko
