@@ -2,6 +2,9 @@
 // takes the words after its name and returns the exit status.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,6 +24,14 @@ int Like_the_program(Work work) {
   const int status = work();
   log::Close();
   return status;
+}
+
+// A whole decimal number, or none for any other word.
+inline std::optional<std::int32_t> Number(std::string_view word) {
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace lirko::tools

@@ -1,7 +1,6 @@
 #include "tools/tool_song.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -24,13 +23,6 @@ struct Options {
   std::string file;
   std::optional<std::int32_t> melody;
 };
-
-std::optional<std::int32_t> Number(std::string_view word) {
-  std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return value;
-}
 
 std::optional<Options> Parse(Arguments arguments) {
   Options options;
@@ -261,37 +253,34 @@ void Say_why_not(std::int32_t melody, const std::vector<Track_row>& tracks) {
   std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate: %s\n", melody, why.c_str());
 }
 
-int Load_and_report(const Options& options, std::string& report) {
+}  // namespace
+
+int Load_song(const std::string& file, std::optional<std::int32_t> melody, std::string& report) {
   Refusal refusal;
   midi_pkg::Load_context context;
-  context.ask_midi_file = [&] { return options.file; };
-  context.select_track = [&](const Song& song, const midifile_pkg::Track*,
+  context.ask_midi_file = [&] { return file; };
+  context.select_track = [&](const midifile_pkg::Song& song, const midifile_pkg::Track*,
                              std::span<const midi_pkg::Candidate> rows) {
     refusal.offered.assign(rows.begin(), rows.end());
     refusal.tracks = Track_rows(song);
     const bool known = std::any_of(rows.begin(), rows.end(), [&](const auto& c) {
-      return options.melody && c.track_number == *options.melody;
+      return melody && c.track_number == *melody;
     });
-    return known ? *options.melody : -1;
+    return known ? *melody : -1;
   };
-  context.no_candidate = [&](const Song& song) { refusal.tracks = Track_rows(song); };
+  context.no_candidate = [&](const midifile_pkg::Song& song) { refusal.tracks = Track_rows(song); };
   platform::Take_recorded_boxes();
-  if (midi_pkg::Load(context)) {
-    report = Loaded_report(options.file);
-    return 0;
-  }
+  if (midi_pkg::Load(context)) return 0;
   const auto boxes = platform::Take_recorded_boxes();
   if (!refusal.offered.empty() && midi_pkg::Last_load_error().empty()) {
-    report = Choice_report(refusal, options.melody.has_value());
-    if (options.melody) Say_why_not(*options.melody, refusal.tracks);
+    report = Choice_report(refusal, melody.has_value());
+    if (melody) Say_why_not(*melody, refusal.tracks);
     List_candidates(refusal.offered);
     return 2;
   }
   report = Error_report(boxes, refusal);
   return 1;
 }
-
-}  // namespace
 
 std::string Windows_1252_to_utf8(std::string_view text) {
   std::string out;
@@ -317,7 +306,11 @@ int Song_report(Arguments arguments, std::string& report) {
     std::fputs(usage, stderr);
     return 2;
   }
-  return Like_the_program([&] { return Load_and_report(*options, report); });
+  return Like_the_program([&] {
+    const int status = Load_song(options->file, options->melody, report);
+    if (status == 0) report = Loaded_report(options->file);
+    return status;
+  });
 }
 
 int Song(Arguments arguments) {

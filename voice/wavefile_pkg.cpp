@@ -5,37 +5,52 @@
 namespace lirko::wavefile_pkg {
 namespace {
 
-void Put_text(byte_io::File_type file, std::string_view text) {
-  for (char c : text) byte_io::Write(file, static_cast<std::uint8_t>(c));
-}
-
-// Lowest byte first.
-void Put_number(byte_io::File_type file, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    byte_io::Write(file, static_cast<std::uint8_t>(value % 256));
-    value /= 256;
+class Header_bytes {
+ public:
+  void Text(std::string_view text) {
+    for (char c : text) bytes[used++] = static_cast<std::uint8_t>(c);
   }
-}
+  // Lowest byte first.
+  void Number(std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+      bytes[used++] = static_cast<std::uint8_t>(value % 256);
+      value /= 256;
+    }
+  }
+  std::array<std::uint8_t, header_length> bytes{};
+
+ private:
+  std::size_t used = 0;
+};
 
 }  // namespace
 
-void Write_wave_header(byte_io::File_type file, std::int32_t data_length,
-                       std::int32_t sampling_frequency) {
+std::array<std::uint8_t, header_length> Wave_header(std::int32_t data_length,
+                                                    std::int32_t sampling_frequency,
+                                                    std::int32_t channels) {
   const auto length = static_cast<std::uint32_t>(data_length);
   const auto rate = static_cast<std::uint32_t>(sampling_frequency);
-  Put_text(file, "RIFF");
-  Put_number(file, length + 36, 4);
-  Put_text(file, "WAVE");
-  Put_text(file, "fmt ");
-  Put_number(file, 16, 4);    // format chunk length
-  Put_number(file, 1, 2);     // PCM
-  Put_number(file, 1, 2);     // one channel
-  Put_number(file, rate, 4);
-  Put_number(file, rate * 2, 4);  // bytes per second
-  Put_number(file, 2, 2);     // bytes per sample frame
-  Put_number(file, 16, 2);    // bits per sample
-  Put_text(file, "data");
-  Put_number(file, length, 4);
+  const auto frame = static_cast<std::uint32_t>(channels) * 2;
+  Header_bytes header;
+  header.Text("RIFF");
+  header.Number(length + 36, 4);
+  header.Text("WAVE");
+  header.Text("fmt ");
+  header.Number(16, 4);  // format chunk length
+  header.Number(1, 2);   // PCM
+  header.Number(static_cast<std::uint32_t>(channels), 2);
+  header.Number(rate, 4);
+  header.Number(rate * frame, 4);  // bytes per second
+  header.Number(frame, 2);         // bytes per sample frame
+  header.Number(16, 2);            // bits per sample
+  header.Text("data");
+  header.Number(length, 4);
+  return header.bytes;
+}
+
+void Write_wave_header(byte_io::File_type file, std::int32_t data_length,
+                       std::int32_t sampling_frequency) {
+  for (std::uint8_t byte : Wave_header(data_length, sampling_frequency)) byte_io::Write(file, byte);
 }
 
 }  // namespace lirko::wavefile_pkg

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -121,5 +122,13 @@ BOOL SetCurrentDirectoryA(const char* path) {
   }
   return TRUE;
 }
+
+BOOL SetEnvironmentVariableA(const char* name, const char* value) {
+  if (name != nullptr && value != nullptr && ::setenv(name, value, 1) == 0) return TRUE;
+  SetLastError(Error_from_errno(errno));
+  return FALSE;
+}
+
+bool Standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace lirko::platform

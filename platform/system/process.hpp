@@ -42,4 +42,13 @@ DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
 // Main thread. Changes the current directory; FALSE and the last error on failure.
 BOOL SetCurrentDirectoryA(const char* path);
 
+// Main thread, before other threads are started. Sets a variable of the
+// program's environment (how the virtual devices are chosen); FALSE and the
+// last error on failure.
+BOOL SetEnvironmentVariableA(const char* name, const char* value);
+
+// Any thread. Whether the program's standard error is a terminal (a person
+// watching), where progress can be shown on one line.
+bool Standard_error_is_terminal();
+
 }  // namespace lirko::platform

@@ -99,6 +99,10 @@ void Synth::Render(float* out, int frames) {
   fluid_synth_write_float(impl_->synth, frames, out, 0, 1, impl_->right.data(), 0, 1);
 }
 
+void Synth::Render_stereo(std::int16_t* out, int frames) {
+  fluid_synth_write_s16(impl_->synth, frames, out, 0, 2, out, 1, 2);
+}
+
 bool Synth::Start_output() {
   if (impl_->output != nullptr) return true;
   for (const char* driver : output_drivers) {

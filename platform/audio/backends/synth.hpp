@@ -32,6 +32,9 @@ class Synth {
   // Renders `frames` frames of the left channel into `out` (for tests and
   // benchmarks; not while an output plays).
   void Render(float* out, int frames);
+  // Renders `frames` stereo frames as 16-bit samples, left then right (to make
+  // a WAVE file; not while an output plays).
+  void Render_stereo(std::int16_t* out, int frames);
 
   // Plays through the desktop's default output (PipeWire, PulseAudio or ALSA),
   // with small buffers; false when no output could be opened.
