@@ -189,8 +189,9 @@ bool Open_Mixer(UINT wave_in_device, HWND window) {
     utils_pkg::Error_box(utils_pkg::error_caption, "No mixer device detected on this machine");
     return false;
   }
-  const MMRESULT opened = mixerOpen(&mixer.handle, wave_in_device, reinterpret_cast<DWORD_PTR>(window),
-                                    0, MIXER_OBJECTF_WAVEIN | MIXER_CALLBACK_WINDOW);
+  const MMRESULT opened =
+      mixerOpen(&mixer.handle, wave_in_device, reinterpret_cast<DWORD_PTR>(window), 0,
+                MIXER_OBJECTF_WAVEIN | MIXER_CALLBACK_WINDOW);
   utils_pkg::Device_error(opened, std::string(open_where) + "mixerOpen");
   if (mixer.handle == nullptr) {
     utils_pkg::Error_box(utils_pkg::error_caption, "It was impossible to open a mixer device");

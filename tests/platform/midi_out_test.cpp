@@ -140,7 +140,8 @@ TEST_F(Midi_out_test, The_synthesizer_level_scales_its_output) {
   synth::Synth half(soundfont, rate);
   half.Set_level(0.5);
   for (synth::Synth* s : {&full, &half}) s->Send(0x007F4590);  // note on, A4
-  const double ratio = Power_at(Render(half, rate / 4), 440) / Power_at(Render(full, rate / 4), 440);
+  const double ratio =
+      Power_at(Render(half, rate / 4), 440) / Power_at(Render(full, rate / 4), 440);
   EXPECT_NEAR(ratio, 0.25, 0.02);  // half the amplitude
 }
 

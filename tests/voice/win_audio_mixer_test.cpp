@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "support/debug_pkg.hpp"
 #include "support/log.hpp"
 #include "tests/platform/audio_fixture.hpp"
+#include "tests/platform/window_fixture.hpp"
 
 namespace lirko {
 namespace {
@@ -107,7 +109,8 @@ TEST_F(Mixer_volume_test, The_microphone_source_wins_over_the_recording_line_vol
     Control_ref used;
     DWORD recording_after;  // the recording line's volume, set to 40000 before
   };
-  for (const Case c : {Case{"1", micro_source, 40000}, Case{"no-microphone", recording_line, 12345}}) {
+  for (const Case c :
+       {Case{"1", micro_source, 40000}, Case{"no-microphone", recording_line, 12345}}) {
     SCOPED_TRACE(c.layout);
     Virtual_mixer(c.layout);
     Set(recording_line, 40000);
@@ -256,6 +259,41 @@ TEST_F(Mixer_volume_test, A_mixer_without_a_recording_volume_says_so_in_the_trac
   EXPECT_TRUE(win_audio::No_mixer());
   EXPECT_TRUE(Take_recorded_boxes().empty());
   EXPECT_NE(Log().find("Mixer ouvert pour le device: 0\t\nPas de control\t\n"), std::string::npos);
+}
+
+using Mixer_window_test = testing::Window_test;
+
+// The main window follows the microphone volume while the mixer is open, and
+// no longer once it is closed.
+TEST_F(Mixer_window_test, The_window_hears_of_volume_changes_until_the_mixer_closes) {
+  const std::string mic = testing::Own_temp_path("_mic.wav");
+  std::ofstream(mic, std::ios::binary) << testing::Wave_bytes(11025, testing::Ramp(100));
+  testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIC", mic.c_str());
+  testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIXER", "1");
+  HWND window = Make_top(10, 10);
+  ASSERT_TRUE(win_audio::Open_Mixer(0, window));
+  win_audio::Set_Micro_Volume(30000);  // as another program would: every client hears it
+  Pump();
+  const auto changes = Seen_of({MM_MIXM_CONTROL_CHANGE});
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(win_audio::Is_Micro_Volume_Control(changes[0].lparam));
+
+  win_audio::Close_Mixer();
+  seen.clear();
+  HMIXER other = nullptr;
+  ASSERT_EQ(mixerOpen(&other, 0, 0, 0, 0), MMSYSERR_NOERROR);
+  MIXERCONTROLDETAILS_UNSIGNED detail{20000};
+  MIXERCONTROLDETAILS details{sizeof details, static_cast<DWORD>(changes[0].lparam), 1, {nullptr},
+                              sizeof detail, &detail};
+  EXPECT_EQ(mixerSetControlDetails(other, &details, MIXER_SETCONTROLDETAILSF_VALUE),
+            MMSYSERR_NOERROR);
+  mixerClose(other);
+  Pump();
+  EXPECT_TRUE(Seen_of({MM_MIXM_CONTROL_CHANGE}).empty());
+  EXPECT_FALSE(win_audio::Is_Micro_Volume_Control(changes[0].lparam));
+  testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIC", nullptr);
+  testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIXER", nullptr);
+  std::filesystem::remove(mic);
 }
 
 }  // namespace
