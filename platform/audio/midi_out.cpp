@@ -1,5 +1,6 @@
 #include "platform/audio/midi_out.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "platform/audio/backends/alsa_midi.hpp"
 #include "platform/audio/internal/device_list.hpp"
+#include "platform/audio/internal/synth_level.hpp"
 #include "platform/base/error_texts.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/audio/backends/synth.hpp"
@@ -34,11 +36,15 @@ constexpr char synth_name[] = "Lirko built-in synthesizer";
 constexpr char recorder_name[] = "Lirko virtual MIDI output";
 constexpr int synth_rate = 44100;
 constexpr WORD synth_voices = 256;
+constexpr DWORD full_level = 65535;
 
 // The SoundFont takes a while to load: the synthesizer stays loaded once opened.
 std::unique_ptr<synth::Synth> built_in;
 std::mutex open_lock;  // guards the names of the open devices
 std::set<std::string> open_names;
+std::atomic<DWORD> built_in_level{full_level};  // set under open_lock
+
+void Apply_level() { built_in->Set_level(static_cast<double>(built_in_level) / full_level); }
 
 std::string Recorder_path() {
   const char* path = std::getenv("LIRKO_VIRTUAL_MIDI");
@@ -79,6 +85,7 @@ MMRESULT Open_synthesizer(Midi_out_device& device) {
     auto loaded = std::make_unique<synth::Synth>(synth::Soundfont_path(), synth_rate);
     if (!loaded->ok()) return MMSYSERR_NODRIVER;
     built_in = std::move(loaded);
+    Apply_level();
   }
   // Without an output the synthesizer still takes every message, silently.
   built_in->Start_output();
@@ -115,6 +122,18 @@ void Record(std::FILE* file, DWORD message) {
 }
 
 }  // namespace
+
+namespace synth_level {
+
+DWORD Get() { return built_in_level; }
+
+void Set(DWORD level) {
+  std::lock_guard guard(open_lock);
+  built_in_level = std::min(level, full_level);
+  if (built_in) Apply_level();
+}
+
+}  // namespace synth_level
 
 int Short_message_length(DWORD status) {
   status &= 0xFF;

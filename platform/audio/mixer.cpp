@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/audio/backends/alsa_mixer.hpp"
+#include "platform/audio/backends/synth.hpp"
 #include "platform/audio/internal/device_list.hpp"
 #include "platform/audio/internal/exit_stops.hpp"
+#include "platform/audio/internal/synth_level.hpp"
 #include "platform/base/error_texts.hpp"
 #include "platform/audio/backends/mixer_model.hpp"
 #include "platform/audio/wave_in.hpp"
@@ -32,7 +34,13 @@ struct Mixer_handle {
 namespace {
 
 constexpr char virtual_name[] = "Lirko virtual mixer";
+constexpr char synth_mixer_name[] = "Lirko built-in synthesizer";
 constexpr DWORD full_scale = 65535;
+
+Control Volume(DWORD id, const char* name) {
+  return {id, MIXERCONTROL_CONTROLTYPE_VOLUME, name, full_scale};
+}
+Control Mute(DWORD id, const char* name) { return {id, MIXERCONTROL_CONTROLTYPE_MUTE, name, 1}; }
 
 // The virtual mixer's controls, shared by every handle (as a sound card's are).
 enum Virtual_control : DWORD {
@@ -40,12 +48,39 @@ enum Virtual_control : DWORD {
   speakers_mute,
   synth_volume,
   synth_mute,
-  micro_volume
+  micro_volume,
+  headphones_volume,
+  headphones_mute,
+  recording_volume
 };
+
+// What LIRKO_VIRTUAL_MIXER asks for: a recording line with a microphone source
+// (any value), one without ("no-microphone"), or a driver whose values can be
+// neither read nor set ("broken").
+enum class Virtual_layout { standard, no_microphone, broken };
+
+Virtual_layout Layout_asked() {
+  const char* asked = std::getenv("LIRKO_VIRTUAL_MIXER");
+  if (asked == nullptr) return Virtual_layout::standard;
+  if (std::strcmp(asked, "no-microphone") == 0) return Virtual_layout::no_microphone;
+  if (std::strcmp(asked, "broken") == 0) return Virtual_layout::broken;
+  return Virtual_layout::standard;
+}
 
 class Virtual_mixer final : public mixer_model::Backend {
  public:
-  Virtual_mixer() {
+  explicit Virtual_mixer(Virtual_layout layout) : broken_(layout == Virtual_layout::broken) {
+    Line recording{MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
+                   "Recording",
+                   MIXERLINE_TARGETTYPE_WAVEIN,
+                   {Volume(recording_volume, "Recording Volume")},
+                   {}};
+    if (layout != Virtual_layout::no_microphone)
+      recording.sources.push_back({MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                                   "Microphone",
+                                   MIXERLINE_TARGETTYPE_UNDEFINED,
+                                   {Volume(micro_volume, "Microphone Volume")},
+                                   {}});
     destinations_ = {
         {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
          "Speakers",
@@ -56,15 +91,13 @@ class Virtual_mixer final : public mixer_model::Backend {
            MIXERLINE_TARGETTYPE_MIDIOUT,
            {Volume(synth_volume, "Synth Volume"), Mute(synth_mute, "Synth Mute")},
            {}}}},
-        {MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
-         "Recording",
-         MIXERLINE_TARGETTYPE_WAVEIN,
-         {},
-         {{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-           "Microphone",
-           MIXERLINE_TARGETTYPE_UNDEFINED,
-           {Volume(micro_volume, "Microphone Volume")},
-           {}}}},
+        {MIXERLINE_COMPONENTTYPE_DST_HEADPHONES,
+         "Headphones",
+         MIXERLINE_TARGETTYPE_WAVEOUT,
+         {Volume(headphones_volume, "Headphones Volume"),
+          Mute(headphones_mute, "Headphones Mute")},
+         {}},
+        std::move(recording),
     };
   }
   ~Virtual_mixer() override {
@@ -77,7 +110,7 @@ class Virtual_mixer final : public mixer_model::Backend {
   bool Get(DWORD control, DWORD& value) override {
     std::lock_guard guard(Lock());
     auto found = Values().find(control);
-    if (found == Values().end()) return false;
+    if (broken_ || found == Values().end()) return false;
     value = found->second;
     return true;
   }
@@ -85,7 +118,7 @@ class Virtual_mixer final : public mixer_model::Backend {
   bool Set(DWORD control, DWORD value) override {
     std::unique_lock guard(Lock());
     auto found = Values().find(control);
-    if (found == Values().end()) return false;
+    if (broken_ || found == Values().end()) return false;
     found->second = value;
     for (auto& [watcher, changed] : Watchers()) changed(control);
     return true;
@@ -97,22 +130,15 @@ class Virtual_mixer final : public mixer_model::Backend {
   }
 
  private:
-  static Control Volume(DWORD id, const char* name) {
-    return {id, MIXERCONTROL_CONTROLTYPE_VOLUME, name, full_scale};
-  }
-  static Control Mute(DWORD id, const char* name) {
-    return {id, MIXERCONTROL_CONTROLTYPE_MUTE, name, 1};
-  }
   static std::mutex& Lock() {
     static std::mutex lock;
     return lock;
   }
   static std::map<DWORD, DWORD>& Values() {
-    static std::map<DWORD, DWORD> values = {{speakers_volume, 49152},
-                                            {speakers_mute, 0},
-                                            {synth_volume, 49152},
-                                            {synth_mute, 1},
-                                            {micro_volume, 32768}};
+    static std::map<DWORD, DWORD> values = {
+        {speakers_volume, 49152},   {speakers_mute, 0},   {synth_volume, 49152},
+        {synth_mute, 1},            {micro_volume, 32768}, {headphones_volume, 49152},
+        {headphones_mute, 1},       {recording_volume, 40000}};
     return values;
   }
   static std::map<Virtual_mixer*, std::function<void(DWORD)>>& Watchers() {
@@ -120,12 +146,48 @@ class Virtual_mixer final : public mixer_model::Backend {
     return watchers;
   }
 
+  bool broken_;
   std::vector<Line> destinations_;
 };
 
+// The built-in synthesizer's own loudness, as the synthesizer line of a
+// playback destination that has no controls of its own: turning it up never
+// touches the desktop's speaker or headphone level.
+class Synth_mixer final : public mixer_model::Backend {
+ public:
+  Synth_mixer()
+      : destinations_{{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                       "Synthesizer output",
+                       MIXERLINE_TARGETTYPE_WAVEOUT,
+                       {},
+                       {{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER,
+                         "Synth",
+                         MIXERLINE_TARGETTYPE_MIDIOUT,
+                         {Volume(1, "Synth Volume")},
+                         {}}}}} {}
+
+  const std::vector<Line>& Destinations() const override { return destinations_; }
+  bool Get(DWORD, DWORD& value) override {
+    value = synth_level::Get();
+    return true;
+  }
+  bool Set(DWORD, DWORD value) override {
+    synth_level::Set(value);
+    return true;
+  }
+  // Only this program sets the level, and it watches the microphone's mixer only.
+  void Watch(std::function<void(DWORD)>) override {}
+
+ private:
+  std::vector<Line> destinations_;
+};
+
+enum class Kind { virtual_mixer, card, synthesizer };
+
 struct Device_entry {
   std::string name;
-  int card = -1;  // -1 for the virtual mixer
+  Kind kind = Kind::card;
+  int card = -1;
 };
 
 bool Virtual_on() {
@@ -135,8 +197,11 @@ bool Virtual_on() {
 
 std::vector<Device_entry> Enumerate() {
   std::vector<Device_entry> found;
-  if (Virtual_on()) found.push_back({virtual_name, -1});
-  for (const auto& card : alsa_mixer::Cards()) found.push_back({card.name, card.number});
+  if (Virtual_on()) found.push_back({virtual_name, Kind::virtual_mixer, -1});
+  for (const auto& card : alsa_mixer::Cards())
+    found.push_back({card.name, Kind::card, card.number});
+  // Listed with the MIDI outputs' built-in synthesizer, last: never a microphone's mixer.
+  if (!synth::Soundfont_path().empty()) found.push_back({synth_mixer_name, Kind::synthesizer, -1});
   return found;
 }
 
@@ -144,8 +209,12 @@ device_list::List<Device_entry> devices(Enumerate);
 device_list::Handles<Mixer_handle> handles;
 
 std::unique_ptr<mixer_model::Backend> Open_backend(const Device_entry& entry) {
-  if (entry.card < 0) return std::make_unique<Virtual_mixer>();
-  return alsa_mixer::Open(entry.card);
+  switch (entry.kind) {
+    case Kind::virtual_mixer: return std::make_unique<Virtual_mixer>(Layout_asked());
+    case Kind::synthesizer: return std::make_unique<Synth_mixer>();
+    case Kind::card: return alsa_mixer::Open(entry.card);
+  }
+  return nullptr;
 }
 
 // The mixer of a wave-in device: its own when it has one, else the first.
@@ -156,7 +225,8 @@ MMRESULT Mixer_of_wave_in(UINT wave_in, UINT& mixer) {
   const int card = Wave_in_card(wave_in);
   mixer = 0;
   for (UINT i = 0; auto entry = devices.Find(i); ++i) {
-    if ((is_virtual && entry->card < 0) || (!is_virtual && card >= 0 && entry->card == card))
+    if ((is_virtual && entry->kind == Kind::virtual_mixer) ||
+        (!is_virtual && card >= 0 && entry->kind == Kind::card && entry->card == card))
       mixer = i;
   }
   return MMSYSERR_NOERROR;
@@ -262,6 +332,13 @@ void Close_all() {
 }  // namespace
 
 UINT mixerGetNumDevs() { return devices.Count(); }
+
+bool Mixer_is_hardware(UINT mixer) {
+  const auto entry = devices.Find(mixer);
+  return entry && entry->kind == Kind::card;
+}
+
+UINT Open_mixer_count() { return static_cast<UINT>(handles.All().size()); }
 
 MMRESULT mixerGetDevCapsA(UINT_PTR mixer, MIXERCAPSA* caps, UINT size) {
   if (caps == nullptr || size < sizeof(MIXERCAPSA)) return MMSYSERR_INVALPARAM;

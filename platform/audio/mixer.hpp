@@ -6,7 +6,9 @@
 // handle; long parameter: the control identifier).
 //
 // Devices: the virtual mixer (LIRKO_VIRTUAL_MIXER, first when it is on), then
-// the ALSA simple mixer of each sound card.
+// the ALSA simple mixer of each sound card, then (when the built-in synthesizer
+// is among the MIDI outputs) the built-in synthesizer's own level: a speakers
+// destination without controls whose synthesizer source has a volume.
 //
 // Threads: any thread; notifications are posted from a watching thread.
 // mixerClose waits for the operations other threads are running on the mixer;
@@ -157,5 +159,11 @@ MMRESULT mixerGetLineControlsA(HMIXEROBJ mixer, MIXERLINECONTROLSA* controls, DW
 // gets the same value, and a set takes the first channel's.
 MMRESULT mixerGetControlDetailsA(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
 MMRESULT mixerSetControlDetails(HMIXEROBJ mixer, MIXERCONTROLDETAILS* details, DWORD flags);
+
+// True for a sound card's mixer, whose playback volumes are the user's
+// listening level; false for the virtual mixer and the built-in synthesizer's.
+bool Mixer_is_hardware(UINT mixer);
+// The mixers open now (tests: whoever opens one closes it).
+UINT Open_mixer_count();
 
 }  // namespace lirko::platform

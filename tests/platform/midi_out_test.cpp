@@ -133,6 +133,18 @@ TEST_F(Midi_out_test, The_synthesizer_sounds_a_note_on_at_its_frequency_and_stop
   EXPECT_LT(Power_at(Render(synthesizer, rate / 4), 440), at_note / 1e3);
 }
 
+TEST_F(Midi_out_test, The_synthesizer_level_scales_its_output) {
+  const std::string soundfont = synth::Soundfont_path();
+  if (soundfont.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  synth::Synth full(soundfont, rate);
+  synth::Synth half(soundfont, rate);
+  half.Set_level(0.5);
+  for (synth::Synth* s : {&full, &half}) s->Send(0x007F4590);  // note on, A4
+  const double ratio =
+      Power_at(Render(half, rate / 4), 440) / Power_at(Render(full, rate / 4), 440);
+  EXPECT_NEAR(ratio, 0.25, 0.02);  // half the amplitude
+}
+
 TEST_F(Midi_out_test, Opens_once_at_a_time_and_answers_bad_requests) {
   Set_env("LIRKO_SOUNDFONT", "/no/such.sf2");
   Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/error_texts.hpp"
+#include "platform/audio/backends/synth.hpp"
 #include "platform/audio/wave_in.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/platform/window_fixture.hpp"
@@ -168,6 +169,37 @@ TEST_F(Mixer_test, Playback_lines_show_their_volume_and_mute_controls) {
     ASSERT_EQ(Set(mixer, control.dwControlID, control.Bounds.dwMaximum), MMSYSERR_NOERROR);
     EXPECT_EQ(Get(mixer, control.dwControlID), control.Bounds.dwMaximum);
   }
+}
+
+TEST_F(Mixer_test, The_built_in_synthesizer_level_is_a_mixer_of_its_own_listed_last) {
+  if (synth::Soundfont_path().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  const UINT last = mixerGetNumDevs() - 1;
+  MIXERCAPSA caps{};
+  ASSERT_EQ(mixerGetDevCapsA(last, &caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_STREQ(caps.szPname, "Lirko built-in synthesizer");
+  EXPECT_FALSE(Mixer_is_hardware(last));
+  EXPECT_FALSE(Mixer_is_hardware(0));  // the virtual mixer
+
+  HMIXER mixer = nullptr;
+  ASSERT_EQ(mixerOpen(&mixer, last, 0, 0, 0), MMSYSERR_NOERROR);
+  opened_.push_back(mixer);
+  MIXERLINEA output{};
+  output.cbStruct = sizeof output;
+  ASSERT_EQ(mixerGetLineInfoA(mixer, &output, MIXER_GETLINEINFOF_DESTINATION), MMSYSERR_NOERROR);
+  EXPECT_EQ(output.dwComponentType, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS);
+  EXPECT_EQ(output.cControls, 0u);  // nothing of the desktop's own level
+  MIXERLINEA line = output;
+  ASSERT_EQ(mixerGetLineInfoA(mixer, &line, MIXER_GETLINEINFOF_SOURCE), MMSYSERR_NOERROR);
+  EXPECT_EQ(line.dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER);
+  MIXERCONTROLA control{};
+  MIXERLINECONTROLSA asked{sizeof asked, line.dwLineID, {MIXERCONTROL_CONTROLTYPE_VOLUME}, 1,
+                           sizeof control, &control};
+  ASSERT_EQ(mixerGetLineControlsA(mixer, &asked, MIXER_GETLINECONTROLSF_ONEBYTYPE),
+            MMSYSERR_NOERROR);
+  EXPECT_EQ(Get(mixer, control.dwControlID), 65535u);  // FluidSynth's own gain
+  ASSERT_EQ(Set(mixer, control.dwControlID, 20000), MMSYSERR_NOERROR);
+  EXPECT_EQ(Get(mixer, control.dwControlID), 20000u);
+  ASSERT_EQ(Set(mixer, control.dwControlID, 65535), MMSYSERR_NOERROR);
 }
 
 TEST_F(Mixer_test, Bad_requests_get_their_result_codes) {

@@ -93,6 +93,12 @@ void Synth::Send(std::uint32_t message) {
 
 void Synth::Reset() { fluid_synth_system_reset(impl_->synth); }
 
+void Synth::Set_level(double fraction) {
+  double default_gain = 0.0;
+  fluid_settings_getnum_default(impl_->settings, "synth.gain", &default_gain);
+  fluid_synth_set_gain(impl_->synth, static_cast<float>(default_gain * fraction));
+}
+
 void Synth::Render(float* out, int frames) {
   if (impl_->right.size() < static_cast<std::size_t>(frames))
     impl_->right.resize(static_cast<std::size_t>(frames));

@@ -28,6 +28,8 @@ class Synth {
   void Send(std::uint32_t message);
   // Every sounding note stops at once, controllers back to their defaults.
   void Reset();
+  // Any thread. The loudness as a fraction of FluidSynth's default gain.
+  void Set_level(double fraction);
 
   // Renders `frames` frames of the left channel into `out` (for tests and
   // benchmarks; not while an output plays).
