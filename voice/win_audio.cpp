@@ -65,8 +65,9 @@ void Log_release_failure(MMRESULT result, std::string_view where) {
 }
 
 // Stops, resets, unprepares and closes the open device, then drops the buffers
-// it handed back that still wait in the queue: the headers are queued again by
-// the next start, and a stale message must not hand them over twice.
+// it handed back that still wait in the queue: the next start queues the same
+// headers again, and the device it opens may get the closed one's handle, so a
+// message left over could not be told from a new one.
 void Release_device() {
   if (capture.device == nullptr) return;
   const HWAVEIN device = capture.device;
