@@ -2,15 +2,29 @@
 // each sampling rate, for a voiced signal. "per_s_of_sound" is that time as a
 // fraction of the buffer's duration, shown as analysis time per second of sound
 // ("2.3ms" = 0.23 %); the capture has 11 buffers of slack.
+// Capture_buffer is the same work as the capture handler does it for one
+// buffer at 44100 Hz: from the driver's message to the buffer handed back and
+// analysed, the virtual microphone filling the buffers on simulated time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
+#include <random>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "platform/audio/sim_clock.hpp"
+#include "platform/audio/wave_in.hpp"
+#include "platform/base/files.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/windows.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
+#include "voice/wavefile_pkg.hpp"
+#include "voice/win_audio.hpp"
 
 namespace {
 
@@ -31,6 +45,14 @@ std::vector<std::int16_t> Voice(int rate, double frequency, double seconds) {
   return samples;
 }
 
+// The time of one buffer of `n` samples as a fraction of its sound.
+void Count_per_second_of_sound(benchmark::State& state, std::size_t n, int rate) {
+  const double buffer_seconds = static_cast<double>(n) / rate;
+  state.counters["per_s_of_sound"] = benchmark::Counter(
+      buffer_seconds * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void Analyse_buffer(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const double frequency = static_cast<double>(state.range(1));
@@ -47,15 +69,74 @@ void Analyse_buffer(benchmark::State& state) {
     process_pkg::Analyse_block(process_pkg::Level(buffer));
     start = start + 2 * n <= samples.size() ? start + n : 0;
   }
-  const double buffer_seconds = static_cast<double>(n) / rate;
-  state.counters["per_s_of_sound"] = benchmark::Counter(
-      buffer_seconds * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Count_per_second_of_sound(state, n, rate);
 }
 
 BENCHMARK(Analyse_buffer)
     ->ArgNames({"rate", "hz"})
     ->ArgsProduct({{11025, 22050, 44100}, {98, 440}})
     ->Unit(benchmark::kMicrosecond);
+
+// The virtual microphone's file: `samples` at `rate`, 16-bit mono.
+void Write_microphone_file(const std::string& path, int rate, const std::vector<std::int16_t>& samples) {
+  using namespace lirko::platform;
+  const HANDLE file = CreateFileA(path.c_str(), FILE_GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL);
+  const auto bytes = static_cast<DWORD>(samples.size() * 2);
+  wavefile_pkg::Write_wave_header(file, static_cast<std::int32_t>(bytes), rate);
+  DWORD written = 0;
+  WriteFile(file, samples.data(), bytes, &written);
+  CloseHandle(file);
+}
+
+// Simulated time runs until the driver posts the next filled buffer.
+lirko::platform::MSG Next_buffer() {
+  using namespace lirko::platform;
+  MSG msg{};
+  while (!PeekMessageA(&msg, win_audio::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE))
+    sim_clock::Advance(1);
+  return msg;
+}
+
+void Capture_buffer(benchmark::State& state) {
+  using namespace lirko::platform;
+  constexpr int rate = 44100;
+  // A name of its own: two runs side by side must not share the file.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("lirko_bench_mic_" + std::to_string(std::random_device{}()) + ".wav"))
+                               .string();
+  Write_microphone_file(path, rate, Voice(rate, 220.0, 5.0));
+  ::setenv("LIRKO_VIRTUAL_MIC", path.c_str(), 1);
+  waveInGetNumDevs();
+  headless::Install();
+  WNDCLASSA main_class{};
+  main_class.lpfnWndProc = DefWindowProcA;
+  main_class.lpszClassName = "LirkoBenchMain";
+  RegisterClassA(&main_class);
+  const HWND main_window =
+      CreateWindowExA(0, "LirkoBenchMain", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  win_audio::Create_Data_Class(nullptr);
+  win_audio::Create_Data_Win(nullptr, main_window);
+  sim_clock::Start();
+  data_pkg::Init();
+  process_pkg::Init_analysis(rate, 4096);
+  win_audio::Start_lecture(0, rate, 4096);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const MSG msg = Next_buffer();
+    state.ResumeTiming();
+    win_audio::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  }
+  Count_per_second_of_sound(state, 2048, rate);
+  win_audio::Stop_lecture();
+  sim_clock::Stop();
+  DestroyWindow(main_window);
+  UnregisterClassA("LirkoData", nullptr);
+  UnregisterClassA("LirkoBenchMain", nullptr);
+  ::unsetenv("LIRKO_VIRTUAL_MIC");
+  std::filesystem::remove(path);
+}
+
+BENCHMARK(Capture_buffer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,8 +36,9 @@ struct Analysis {
   std::int32_t hop = 0;
   double ms_per_sample = 0.0;
   std::vector<double> buffer;  // the latest N + B samples, oldest first
-  std::int32_t total_samples = 0;
-  std::int32_t clock_samples = 0;
+  // 64 bits: 32 would run out after 13.5 hours at 44100 Hz.
+  std::int64_t total_samples = 0;
+  std::int64_t clock_samples = 0;
   std::int32_t position = 0;  // first sample of the next hop not analysed
   std::int32_t tracked_bin = 0;
   std::int32_t rank = 0;
@@ -71,7 +72,7 @@ std::int32_t Time_of_sample(std::int64_t s) {
 }
 
 std::int32_t Time_at(std::int32_t index) {
-  return Time_of_sample(static_cast<std::int64_t>(a.total_samples) + index);
+  return Time_of_sample(a.total_samples + index);
 }
 
 std::int32_t Buffer_size() { return a.n + a.block_length; }
@@ -306,9 +307,11 @@ void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
 
 void Advance_clock(std::int32_t n) {
   checked::In_range(n, 0, INT32_MAX);
-  a.total_samples = checked::To_int32(static_cast<std::int64_t>(a.total_samples) + n);
-  a.clock_samples = checked::To_int32(static_cast<std::int64_t>(a.clock_samples) + n);
-  analysis_clock.store(Time_of_sample(a.clock_samples), std::memory_order_relaxed);
+  // The clock in ms fails its range check after 24.8 days, before anything has moved.
+  const std::int32_t clock = Time_of_sample(a.clock_samples + n);
+  a.total_samples += n;
+  a.clock_samples += n;
+  analysis_clock.store(clock, std::memory_order_relaxed);
 }
 
 void Add_samples(std::span<const std::int16_t> samples) {

@@ -9,8 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "tests/voice/capture_fixture.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
+#include "voice/win_audio.hpp"
 
 namespace {
 thread_local bool counting = false;
@@ -58,6 +60,25 @@ TEST(Analysis, A_buffer_is_analysed_without_allocating) {
     }
     EXPECT_EQ(total, 0) << rate;
   }
+}
+
+class Capture_allocation_test : public testing::Capture_test {};
+
+TEST_F(Capture_allocation_test, The_capture_handler_allocates_nothing_while_it_records) {
+  Use_microphone(44100, testing::Sine(44100, 196.0, 44100));
+  ASSERT_TRUE(Start_recording(Path("voice")));
+  Start(44100);
+  long total = 0;
+  for (int b = 0; b < 20; ++b) {
+    const platform::MSG msg = Take_buffer_message();
+    allocations = 0;
+    counting = true;
+    win_audio::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    counting = false;
+    total += allocations;
+  }
+  EXPECT_EQ(total, 0);
+  EXPECT_EQ(levels.size(), 19u);
 }
 
 }  // namespace

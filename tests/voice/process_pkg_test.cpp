@@ -336,6 +336,23 @@ TEST_F(Analysis_test, A_noisy_voice_never_leaves_the_analysis_behind) {
   EXPECT_GT(Hops().back().time, Get_clock() - 250);
 }
 
+// Past 2^31 samples (13.5 hours at 44100 Hz) the clock and the history go on.
+TEST_F(Analysis_test, The_clock_and_the_history_go_on_after_a_day_of_capture) {
+  Init_analysis(44100, 4096);
+  const std::int64_t day = 24LL * 3600 * 44100;
+  for (std::int64_t done = 0; done < day; done += INT32_MAX / 2) {
+    Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(INT32_MAX / 2, day - done)));
+  }
+  EXPECT_EQ(Get_clock(), std::lround((day + 2048 + 4096) * 1000.0 / 44100));
+  const std::vector<std::int16_t> silence(2048, 0);
+  Advance_clock(2048);
+  Add_samples(silence);
+  Analyse_block(Level(silence));
+  ASSERT_FALSE(Hops().empty());
+  EXPECT_GT(Hops().front().time, 24 * 3600 * 1000);
+  EXPECT_LT(Hops().back().time, Get_clock());
+}
+
 // A silent block forgets the tracked peak: the tone after it is judged on its own
 // harmonics (bins 10 and 15 of a missing fundamental at bin 5), not followed from
 // the bin 10 sung before the pause.

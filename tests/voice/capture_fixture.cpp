@@ -1,0 +1,110 @@
+#include "tests/voice/capture_fixture.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/sim_clock.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "voice/data_pkg.hpp"
+#include "voice/process_pkg.hpp"
+#include "voice/win_audio.hpp"
+
+namespace lirko::testing {
+namespace {
+
+using namespace platform;
+
+constexpr const char* main_class = "LirkoCaptureTestMain";
+
+}  // namespace
+
+std::vector<std::int16_t> Capture_test::levels;
+int Capture_test::hops = 0;
+
+void Capture_test::SetUp() {
+  Audio_test::SetUp();
+  headless::Install();
+  WNDCLASSA window_class{};
+  window_class.lpfnWndProc = DefWindowProcA;
+  window_class.lpszClassName = main_class;
+  ASSERT_NE(RegisterClassA(&window_class), 0);
+  main_window_ =
+      CreateWindowExA(0, main_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  win_audio::Create_Data_Class(nullptr);
+  win_audio::Create_Data_Win(nullptr, main_window_);
+  levels.clear();
+  levels.reserve(1000);  // the capture handler's own allocations are counted
+  hops = 0;
+  data_pkg::Init();
+  process_pkg::Connections connections;
+  connections.draw_level = [](std::int16_t level) { levels.push_back(level); };
+  connections.hop = [](const process_pkg::Hop&) { ++hops; };
+  process_pkg::Connect(connections);
+  sim_clock::Start();
+  Take_recorded_boxes();
+}
+
+void Capture_test::TearDown() {
+  win_audio::Stop_lecture();
+  win_audio::Set_analysis_paused(false);
+  process_pkg::Termine_sauvegarde();
+  process_pkg::Connect({});
+  DestroyWindow(main_window_);
+  Pump();
+  UnregisterClassA("LirkoData", nullptr);
+  UnregisterClassA(main_class, nullptr);
+  Take_recorded_boxes();
+  debug_pkg::Read_switches_from("");
+  log::Reset_for_tests();
+  Audio_test::TearDown();
+}
+
+void Capture_test::Use_microphone(int rate, const std::vector<std::int16_t>& samples) {
+  Set_env("LIRKO_VIRTUAL_MIC", Write_wave("mic.wav", rate, samples).c_str());
+  ASSERT_GE(waveInGetNumDevs(), 1u);
+}
+
+std::int32_t Capture_test::Block_length(int rate) {
+  return rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
+}
+
+void Capture_test::Start(int rate) {
+  process_pkg::Init_analysis(rate, Block_length(rate));
+  win_audio::Set_skip_next_buffer();
+  win_audio::Start_lecture(0, rate, Block_length(rate));
+}
+
+void Capture_test::Run(int ms) {
+  for (int step = 0; step < ms; step += 10) {
+    sim_clock::Advance(std::min(10, ms - step));
+    Pump();
+  }
+}
+
+void Capture_test::Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message != WM_QUIT) DispatchMessageA(&msg);
+  }
+}
+
+MSG Capture_test::Take_buffer_message() {
+  MSG msg{};
+  for (int ms = 0; ms < 1000; ++ms) {
+    if (PeekMessageA(&msg, win_audio::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) return msg;
+    sim_clock::Advance(1);
+  }
+  ADD_FAILURE() << "no buffer came back";
+  return msg;
+}
+
+std::int32_t Capture_test::Clock_after(int rate, std::int64_t samples) {
+  const auto p = process_pkg::Current_parameters();
+  return static_cast<std::int32_t>(
+      std::lround(static_cast<double>(p.fft_size + p.block_length + samples) * 1000.0 / rate));
+}
+
+}  // namespace lirko::testing

@@ -1,0 +1,281 @@
+#include "voice/win_audio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/audio/midi_out.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/base/message_box.hpp"
+#include "support/common_types.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "tests/voice/capture_fixture.hpp"
+#include "voice/data_pkg.hpp"
+#include "voice/process_pkg.hpp"
+
+namespace lirko {
+namespace {
+
+using namespace platform;
+using testing::Capture_test;
+
+// A loud 440 Hz tone: every analysed buffer gives history entries.
+std::vector<std::int16_t> Tone(int rate) { return testing::Sine(rate, 440.0, rate); }
+
+int Lines_with(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class Win_audio_test : public Capture_test {};
+
+TEST_F(Win_audio_test, Every_start_reopens_the_device_and_only_counts_its_first_buffer_on_the_clock) {
+  Use_microphone(22050, Tone(22050));
+  // The parameters dialog may change the rate between two starts.
+  for (int rate : {22050, 44100, 11025, 22050}) {
+    SCOPED_TRACE(rate);
+    const std::int64_t per_buffer = Block_length(rate) / 2;
+    levels.clear();
+    hops = 0;
+    Start(rate);
+    Run(100);  // two buffers at every rate
+    EXPECT_EQ(process_pkg::Get_clock(), Clock_after(rate, 2 * per_buffer));
+    EXPECT_EQ(levels.size(), 1u);
+    EXPECT_GT(hops, 0);
+    Run(1000);
+    EXPECT_EQ(process_pkg::Get_clock(), Clock_after(rate, (1100 * rate / 1000 / per_buffer) * per_buffer));
+    win_audio::Stop_lecture();
+    const std::int32_t stopped_at = process_pkg::Get_clock();
+    Run(500);
+    EXPECT_EQ(process_pkg::Get_clock(), stopped_at);
+  }
+  win_audio::Stop_lecture();  // stopping twice is harmless
+  EXPECT_TRUE(Take_recorded_boxes().empty());
+}
+
+TEST_F(Win_audio_test, Paused_analysis_keeps_the_clock_running_without_history_or_recording) {
+  Use_microphone(22050, Tone(22050));
+  ASSERT_TRUE(process_pkg::Start_recording(Path("voice")));
+  Start(22050);
+  Run(100);  // the skipped buffer and one analysed
+  const int hops_before = hops;
+  const std::int32_t newest = data_pkg::Newest_pitch_time();
+  win_audio::Set_analysis_paused(true);
+  Run(1000);
+  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 23 * 1024));
+  EXPECT_EQ(hops, hops_before);
+  EXPECT_EQ(levels.size(), 1u);
+  EXPECT_EQ(data_pkg::Newest_pitch_time(), newest);
+
+  win_audio::Set_analysis_paused(false);
+  Run(100);
+  EXPECT_EQ(levels.size(), 3u);
+  EXPECT_GT(hops, hops_before);
+  process_pkg::Termine_sauvegarde();
+  // Only the three analysed buffers are in the file.
+  EXPECT_EQ(Read_file("voice.wav").size(), 44u + 3 * 2048);
+}
+
+TEST_F(Win_audio_test, Check_config_wants_both_devices_under_exactly_their_names) {
+  Use_microphone(22050, Tone(22050));
+  Set_env("LIRKO_SOUNDFONT", "/no/such.sf2");
+  Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
+  const std::string mic = "Lirko virtual microphone";
+  const std::string midi = "Lirko virtual MIDI output";
+  struct Case {
+    const char* what;
+    win_audio::Devices devices;
+    bool ok;
+    bool box;
+    bool midi_answered;
+  } const cases[] = {
+      {"both as chosen", {0, mic, 0, midi}, true, false, true},
+      {"one character of the microphone differs", {0, "Lirko virtual microphonE", 0, midi}, false, false, false},
+      {"the microphone name one longer", {0, mic + " ", 0, midi}, false, false, false},
+      {"the microphone name one shorter", {0, mic.substr(1), 0, midi}, false, false, false},
+      {"one character of the MIDI output differs", {0, mic, 0, "Lirko virtual MIDI outpuT"}, false, false, true},
+      {"a MIDI output that is gone", {0, mic, 3, midi}, false, true, false},
+      {"a microphone that is gone", {4, mic, 0, midi}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Every check lists the devices afresh, as a new run would.
+    ASSERT_EQ(waveInGetNumDevs(), 1u);
+    ASSERT_EQ(midiOutGetNumDevs(), 1u);
+    bool no_midi_device = true;
+    EXPECT_EQ(win_audio::Check_Config(c.devices, no_midi_device), c.ok);
+    EXPECT_EQ(no_midi_device, !c.midi_answered);
+    const auto boxes = Take_recorded_boxes();
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(boxes[0].caption, "Error in the MIDI device");
+      EXPECT_EQ(boxes[0].text, "No MIDI device could be found on this computer");
+      EXPECT_NE(Read_file("log.txt").find("\tMMSYSERR_BADDEVICEID\n"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Win_audio_test, Buffers_handed_back_before_a_restart_never_reach_the_new_capture) {
+  Use_microphone(22050, Tone(22050));
+  Start(22050);
+  sim_clock::Advance(500);  // ten buffers wait in the queue, unhandled
+  win_audio::Stop_lecture();
+  Start(22050);
+  const std::int32_t clock = process_pkg::Get_clock();
+  Pump();
+  EXPECT_EQ(process_pkg::Get_clock(), clock);
+  Run(50);  // the new start's first buffer uses the skip
+  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 1024));
+  EXPECT_TRUE(levels.empty());
+  Run(50);
+  EXPECT_EQ(levels.size(), 1u);
+  EXPECT_TRUE(Take_recorded_boxes().empty());
+}
+
+TEST_F(Win_audio_test, Data_messages_of_another_device_or_buffer_are_ignored) {
+  Use_microphone(22050, Tone(22050));
+  Start(22050);
+  const MSG real = Take_buffer_message();
+  const std::int32_t clock = process_pkg::Get_clock();
+  std::vector<char> memory(2048, 1);
+  WAVEHDR foreign{memory.data(), 2048, 2048, 1, WHDR_DONE | WHDR_PREPARED, 0, nullptr, 0};
+  const HWND data = win_audio::Data_window();
+  PostMessageA(data, MM_WIM_DATA, real.wParam + 8, real.lParam);
+  PostMessageA(data, MM_WIM_DATA, real.wParam, reinterpret_cast<LPARAM>(&foreign));
+  PostMessageA(data, MM_WIM_DATA, 0, real.lParam);
+  Pump();
+  EXPECT_EQ(process_pkg::Get_clock(), clock);
+  PostMessageA(data, MM_WIM_DATA, real.wParam, real.lParam);
+  Pump();
+  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 1024));
+  win_audio::Stop_lecture();
+  PostMessageA(data, MM_WIM_DATA, real.wParam, real.lParam);  // the device is closed now
+  Pump();
+  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 1024));
+  EXPECT_TRUE(Take_recorded_boxes().empty());
+}
+
+void Throw_on_level(std::int16_t) { throw std::runtime_error("display broke"); }
+
+TEST_F(Win_audio_test, A_buffer_whose_handling_fails_is_still_handed_back) {
+  struct Case {
+    const char* what;
+    bool clock_worn_out;  // fails before the buffer would go back
+    int failures;         // in one second: 21 buffers
+  } const cases[] = {
+      {"the clock has run for 24.8 days", true, 21},
+      {"the display fails after the hand-back", false, 20},
+  };
+  Use_microphone(22050, Tone(22050));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log::Reset_for_tests();
+    Start(22050);
+    if (c.clock_worn_out) {
+      // 20 ms short of what a 32-bit clock in ms holds: the next buffer passes it.
+      const auto p = process_pkg::Current_parameters();
+      std::int64_t samples = (std::int64_t{INT32_MAX} - 20) * 22050 / 1000 - p.fft_size - p.block_length;
+      for (; samples > 0; samples -= INT32_MAX) {
+        process_pkg::Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX)));
+      }
+    } else {
+      process_pkg::Connections throwing;
+      throwing.draw_level = Throw_on_level;
+      process_pkg::Connect(throwing);
+    }
+    Run(1000);
+    const std::string log = Read_file("log.txt");
+    EXPECT_EQ(Lines_with(log, c.clock_worn_out ? "CONSTRAINT_ERROR" : "display broke"), c.failures);
+    EXPECT_TRUE(Take_recorded_boxes().empty());
+    win_audio::Stop_lecture();
+  }
+}
+
+TEST_F(Win_audio_test, The_level_is_the_largest_magnitude_with_minus_32768_as_32767) {
+  struct Case {
+    std::vector<std::int16_t> pattern;
+    std::int16_t level;
+  } const cases[] = {
+      {{0, -32768, 0, 5}, 32767},
+      {{-5, 3, 0, 2}, 5},
+      {{32767, -32767}, 32767},
+      {{0}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int16_t> samples;
+    while (samples.size() < 22050) samples.insert(samples.end(), c.pattern.begin(), c.pattern.end());
+    Use_microphone(22050, samples);
+    levels.clear();
+    Start(22050);
+    Run(100);
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0], c.level) << c.pattern[0] << " " << c.pattern.size();
+    win_audio::Stop_lecture();
+  }
+}
+
+TEST_F(Win_audio_test, A_buffer_with_no_bytes_is_silence_and_leaves_the_clock) {
+  Use_microphone(22050, Tone(22050));
+  Start(22050);
+  Run(50);  // the skipped buffer
+  const MSG msg = Take_buffer_message();
+  reinterpret_cast<WAVEHDR*>(msg.lParam)->dwBytesRecorded = 0;
+  const std::int32_t clock = process_pkg::Get_clock();
+  win_audio::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  EXPECT_EQ(process_pkg::Get_clock(), clock);
+  ASSERT_EQ(levels.size(), 1u);
+  EXPECT_EQ(levels[0], 0);
+  Run(1000);  // it went back with the others
+  EXPECT_EQ(levels.size(), 22u);
+}
+
+TEST_F(Win_audio_test, Mixer_traces_of_start_and_stop_are_written_in_windows_1252) {
+  for (bool traced : {true, false}) {
+    SCOPED_TRACE(traced);
+    log::Reset_for_tests();
+    log::Open();
+    debug_pkg::Read_switches_from(traced ? "mixer\n" : "");
+    Use_microphone(22050, Tone(22050));
+    Start(22050);
+    win_audio::Stop_lecture();
+    const std::string log = Read_file("log.txt");
+    EXPECT_EQ(Lines_with(log, "\tLecture audio d\xE9marr\xE9" "e\t\n"), traced ? 1 : 0);
+    EXPECT_EQ(Lines_with(log, "\tLecture audio arr\xEAt\xE9" "e\t\n"), traced ? 1 : 0);
+  }
+}
+
+TEST_F(Win_audio_test, A_start_that_fails_reports_once_and_ends_the_program) {
+  Use_microphone(22050, Tone(22050));
+  win_audio::Start_lecture(5, 22050, 2048);  // no such device
+  const auto boxes = Take_recorded_boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Error !");
+  EXPECT_EQ(boxes[0].text.rfind("Win_Audio.Start_lecture: waveInOpen\n\r", 0), 0u);
+  EXPECT_EQ(boxes[1].caption, "Error !");
+  EXPECT_EQ(boxes[1].text, "Fatal error ! Please read the file 'log.txt'.");
+  EXPECT_NE(Read_file("log.txt").find("COMMON_TYPES.FATAL_ERROR"), std::string::npos);
+  MSG quit;
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 0u);
+}
+
+TEST_F(Win_audio_test, The_audio_data_window_is_a_hidden_child_and_its_class_is_registered_once) {
+  const HWND data = win_audio::Data_window();
+  EXPECT_EQ(GetParent(data), main_window_);
+  EXPECT_EQ(GetDlgCtrlID(data), 2);
+  EXPECT_FALSE(IsWindowVisible(data));
+  EXPECT_THROW(win_audio::Create_Data_Class(nullptr), common_types::FATAL_ERROR);
+  const auto boxes = Take_recorded_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error during software initialization");
+  EXPECT_NE(boxes[0].text.find("Process_pkg.Create_Data_Class: RegisterClass"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lirko

@@ -1,0 +1,244 @@
+#include "voice/win_audio.hpp"
+
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/audio/midi_out.hpp"
+#include "platform/audio/wave_in.hpp"
+#include "platform/base/error_texts.hpp"
+#include "platform/ui/windows.hpp"
+#include "support/common_types.hpp"
+#include "support/conversions.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+#include "voice/process_pkg.hpp"
+
+namespace lirko::win_audio {
+namespace {
+
+using namespace platform;
+
+constexpr int buffer_count = 11;
+constexpr const char* data_class = "LirkoData";
+constexpr int data_window_id = 2;
+
+struct Capture {
+  HWND data_window = nullptr;
+  HWAVEIN device = nullptr;
+  std::array<WAVEHDR, buffer_count> headers{};
+  std::array<std::vector<std::int16_t>, buffer_count> buffers;
+  bool skip_next_buffer = false;
+  bool analysis_paused = false;
+};
+
+Capture capture;
+
+// Both device checks end the same way when the device does not answer.
+bool Device_answers(MMRESULT result) {
+  if (result == MMSYSERR_NOERROR) return true;
+  log::MM_Error(result);
+  utils_pkg::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
+  return false;
+}
+
+// "mixer" traces of the capture: the timestamp, the item and its tab.
+void Trace(std::string_view text) {
+  if (debug_pkg::Is_On("mixer")) log::Timed_Line(std::string(text) + "\t");
+}
+
+// The boundary handlers go on even when the log cannot take the line.
+void Log_exception_if_possible() {
+  try {
+    utils_pkg::Log_exception();
+  } catch (...) {
+  }
+}
+
+// Failures while letting the device go are only recorded: capture is ending anyway.
+void Log_release_failure(MMRESULT result, std::string_view where) {
+  if (result == MMSYSERR_NOERROR) return;
+  log::MM_Error(result);
+  log::Timed_Line(where);
+}
+
+// Stops, resets, unprepares and closes the open device, then drops the buffers
+// it handed back that still wait in the queue: the next start queues the same
+// headers again, and the device it opens may get the closed one's handle, so a
+// message left over could not be told from a new one.
+void Release_device() {
+  if (capture.device == nullptr) return;
+  const HWAVEIN device = capture.device;
+  capture.device = nullptr;
+  waveInStop(device);
+  Log_release_failure(waveInReset(device), "Win_Audio.Stop_lecture: waveInReset");
+  for (WAVEHDR& header : capture.headers) {
+    Log_release_failure(waveInUnprepareHeader(device, &header, sizeof(WAVEHDR)),
+                        "Win_Audio.Stop_lecture: waveInUnprepareHeader");
+  }
+  Log_release_failure(waveInClose(device), "Win_Audio.Stop_lecture: waveInClose");
+  MSG stale;
+  while (PeekMessageA(&stale, capture.data_window, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
+  }
+}
+
+void Open_device(std::int32_t wave_in_number, std::int32_t sampling_frequency) {
+  const auto rate = static_cast<DWORD>(checked::In_range(sampling_frequency, 1, 1 << 20));
+  const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, rate, 2 * rate, 2, 16, 0};
+  utils_pkg::Device_error(
+      waveInOpen(&capture.device, static_cast<UINT>(wave_in_number), &format,
+                 reinterpret_cast<DWORD_PTR>(capture.data_window), 0, CALLBACK_WINDOW),
+      "Win_Audio.Start_lecture: waveInOpen");
+}
+
+// Buffer number i + 1: B samples of 0, of which the driver fills B bytes.
+void Queue_buffer(std::size_t i, std::int32_t block_length) {
+  std::vector<std::int16_t>& buffer = capture.buffers[i];
+  buffer.assign(static_cast<std::size_t>(block_length), 0);
+  capture.headers[i] = WAVEHDR{reinterpret_cast<char*>(buffer.data()),
+                               static_cast<DWORD>(block_length), 0, i + 1, 0, 0, nullptr, 0};
+  WAVEHDR* header = &capture.headers[i];
+  utils_pkg::Device_error(waveInPrepareHeader(capture.device, header, sizeof(WAVEHDR)),
+                          "Win_Audio.Start_lecture: waveInPrepareHeader");
+  utils_pkg::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)),
+                          "Win_Audio.Start_lecture: waveInAddBuffer");
+}
+
+void Start_device(std::int32_t wave_in_number, std::int32_t sampling_frequency,
+                  std::int32_t block_length) {
+  checked::In_range(block_length, 2, 1 << 20);
+  Release_device();  // a device still open would fill the buffers replaced below
+  Open_device(wave_in_number, sampling_frequency);
+  for (std::size_t i = 0; i < capture.headers.size(); ++i) Queue_buffer(i, block_length);
+  utils_pkg::Device_error(waveInStart(capture.device), "Win_Audio.Start_lecture: waveInStart");
+  Trace("Lecture audio d\xE9marr\xE9"
+        "e");
+}
+
+// The header of a data message for the open device, or nullptr for a message
+// left over from a device closed since, or for a buffer that is not ours.
+WAVEHDR* Own_header(WPARAM wparam, LPARAM lparam) {
+  if (capture.device == nullptr || reinterpret_cast<HWAVEIN>(wparam) != capture.device) return nullptr;
+  for (WAVEHDR& header : capture.headers) {
+    if (reinterpret_cast<LPARAM>(&header) == lparam) return &header;
+  }
+  return nullptr;
+}
+
+// A buffer goes back to the driver once, whatever happens to its handling.
+struct Buffer_in_hand {
+  WAVEHDR* header;
+  bool handed_back = false;
+
+  void Hand_back(std::string_view where) {
+    handed_back = true;
+    utils_pkg::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)), where);
+  }
+};
+
+void Handle_buffer(Buffer_in_hand& buffer) {
+  const WAVEHDR& header = *buffer.header;
+  const auto bytes = static_cast<std::size_t>(
+      checked::In_range(header.dwBytesRecorded, 0, header.dwBufferLength));
+  const std::span<const std::int16_t> samples(reinterpret_cast<const std::int16_t*>(header.lpData),
+                                              bytes / 2);
+  process_pkg::Advance_clock(static_cast<std::int32_t>(samples.size()));
+  // The first buffer after a start, and every buffer while paused, only moves the clock.
+  if (capture.skip_next_buffer || capture.analysis_paused) {
+    capture.skip_next_buffer = false;
+    buffer.Hand_back("Traite_data: waveInAddBuffer-1");
+    return;
+  }
+  const std::int16_t level = process_pkg::Level(samples);
+  if (process_pkg::Is_recording()) {
+    process_pkg::Save_wave_file({reinterpret_cast<const std::uint8_t*>(header.lpData), bytes});
+  }
+  process_pkg::Add_samples(samples);
+  buffer.Hand_back("Traite_data: waveInAddBuffer-2");
+  process_pkg::Analyse_block(level);
+}
+
+// A failed hand-back is not tried twice: it has shown its box already.
+void Hand_back_after_failure(Buffer_in_hand& buffer) {
+  if (buffer.handed_back) return;
+  try {
+    buffer.Hand_back("Traite_data: waveInAddBuffer-2");
+  } catch (...) {
+    Log_exception_if_possible();
+  }
+}
+
+}  // namespace
+
+bool Check_Config(const Devices& devices, bool& no_midi_device) {
+  WAVEINCAPSA wave_in{};
+  if (!Device_answers(waveInGetDevCapsA(static_cast<UINT>(devices.wave_in_number), &wave_in,
+                                        sizeof wave_in)))
+    return false;
+  if (conversions::To_Text(wave_in.szPname) != devices.wave_in_name) return false;
+  MIDIOUTCAPSA midi_out{};
+  if (!Device_answers(midiOutGetDevCapsA(static_cast<UINT>(devices.midi_out_number), &midi_out,
+                                         sizeof midi_out)))
+    return false;
+  no_midi_device = false;
+  return conversions::To_Text(midi_out.szPname) == devices.midi_out_name;
+}
+
+void Create_Data_Class(HINSTANCE instance) {
+  const WNDCLASSA window_class{CS_HREDRAW | CS_VREDRAW, Traite_data, 0, 0, instance, nullptr,
+                               nullptr, nullptr, nullptr, data_class};
+  if (RegisterClassA(&window_class) == 0)
+    utils_pkg::Windows_error("NULL_ID", "Process_pkg.Create_Data_Class: RegisterClass");
+}
+
+void Create_Data_Win(HINSTANCE instance, HWND main_window) {
+  capture.data_window = CreateWindowExA(0, data_class, "", WS_CHILD, 0, 0, 0, 0, main_window,
+                                        reinterpret_cast<HMENU>(data_window_id), instance, nullptr);
+  if (capture.data_window == nullptr)
+    utils_pkg::Windows_error("NULL_ID", "Process_pkg.Create_Data_Win: CreateWindow");
+}
+
+HWND Data_window() { return capture.data_window; }
+
+void Set_skip_next_buffer() { capture.skip_next_buffer = true; }
+
+void Set_analysis_paused(bool paused) { capture.analysis_paused = paused; }
+
+void Start_lecture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
+                   std::int32_t block_length) {
+  try {
+    Start_device(wave_in_number, sampling_frequency, block_length);
+  } catch (...) {
+    Log_exception_if_possible();
+    try {
+      utils_pkg::Fatal_error_box();
+    } catch (...) {
+      // The box was shown; only its log line is missing.
+    }
+    PostQuitMessage(0);
+  }
+}
+
+void Stop_lecture() {
+  Release_device();
+  Trace("Lecture audio arr\xEAt\xE9"
+        "e");
+}
+
+LRESULT Traite_data(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != MM_WIM_DATA) return DefWindowProcA(window, message, wparam, lparam);
+  WAVEHDR* header = Own_header(wparam, lparam);
+  if (header == nullptr) return 0;
+  Buffer_in_hand buffer{header};
+  try {
+    Handle_buffer(buffer);
+  } catch (...) {
+    Log_exception_if_possible();
+    Hand_back_after_failure(buffer);
+  }
+  return 0;
+}
+
+}  // namespace lirko::win_audio

@@ -1,0 +1,63 @@
+// Microphone capture: checks at start-up that the configured devices are still
+// there under their names, opens the wave-in device in 16-bit mono, keeps 11
+// buffers queued and turns every filled buffer into the analysis clock, the
+// recording and the pitch analysis.
+//
+// Threads: the main thread only. The driver posts its filled buffers to the
+// audio-data window, whose procedure Traite_data runs inside the message loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/types.hpp"
+
+namespace lirko::win_audio {
+
+// The devices chosen in the parameters dialog, as the settings keep them.
+struct Devices {
+  std::int32_t wave_in_number = 0;
+  std::string wave_in_name = "<>";
+  std::int32_t midi_out_number = 0;
+  std::string midi_out_name = "<>";
+};
+
+// True when both devices still answer under exactly the configured names.
+// Clears `no_midi_device` once the MIDI output answers. A device that does not
+// answer: "No MIDI device could be found on this computer" in "Error in the
+// MIDI device", and false.
+bool Check_Config(const Devices& devices, bool& no_midi_device);
+
+// Registers the window class "LirkoData" of the audio-data window; a failure
+// shows the system's error and raises FATAL_ERROR.
+void Create_Data_Class(platform::HINSTANCE instance);
+// Creates the hidden audio-data window, child 2 of the main window; a failure
+// shows the system's error and raises FATAL_ERROR.
+void Create_Data_Win(platform::HINSTANCE instance, platform::HWND main_window);
+platform::HWND Data_window();
+
+// The next buffer that arrives only moves the analysis clock (set just before
+// Start_lecture, so the first buffer of every start is not analysed).
+void Set_skip_next_buffer();
+// While paused, buffers keep circulating and the clock runs, but nothing is
+// analysed or recorded (the main window's freeze).
+void Set_analysis_paused(bool paused);
+
+// Opens the wave-in device at `sampling_frequency` with 11 buffers of
+// `block_length` bytes (block_length / 2 samples) and starts capture. Never
+// raises: a failure is logged, "Fatal error ! Please read the file 'log.txt'."
+// is shown and the quit message is posted.
+void Start_lecture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
+                   std::int32_t block_length);
+// Stops capture and closes the device, so that the next Start_lecture opens it
+// afresh. Buffers handed back but not yet handled are dropped. Nothing happens
+// to a device that is not open; it may be called any number of times.
+void Stop_lecture();
+
+// The audio-data window's procedure: for MM_WIM_DATA of the open device and one
+// of its buffers, moves the clock, analyses and records the samples and hands
+// the buffer back. A failure is logged and the buffer still goes back.
+platform::LRESULT Traite_data(platform::HWND window, platform::UINT message,
+                              platform::WPARAM wparam, platform::LPARAM lparam);
+
+}  // namespace lirko::win_audio
