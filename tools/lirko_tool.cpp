@@ -7,6 +7,7 @@
 #include "support/common_types.hpp"
 #include "tools/lirko_tool.hpp"
 #include "tools/tool_pitch.hpp"
+#include "tools/tool_play.hpp"
 #include "tools/tool_skin.hpp"
 #include "tools/tool_song.hpp"
 
@@ -24,6 +25,7 @@ constexpr Command commands[] = {
     {"song", "song FILE [--melody N]   what the program makes of a MIDI or karaoke file (JSON)", Song},
     {"pitch", "pitch FILE.wav           the voice analysis of a 16-bit mono recording (JSON lines)", Pitch},
     {"skin", "skin NAME [--exedir DIR] [--sheet OUT.png]   check a skin as the program loads it", Skin},
+    {"play", "play FILE [--transpose T] [--wav OUT.wav] ...   play a song on simulated time (JSON lines, or a WAVE practice track)", Play},
 };
 
 int Usage(std::FILE* out, int status) {

@@ -1,0 +1,228 @@
+#include "tools/tool_play.hpp"
+
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/backends/synth.hpp"
+#include "song/midi_pkg.hpp"
+#include "tests/common/temp_dir.hpp"
+#include "tests/song/midi_writer.hpp"
+#include "voice/process_pkg.hpp"
+
+namespace lirko {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+struct Message {
+  int clock;
+  int position;
+  std::vector<int> bytes;
+};
+
+struct Played {
+  int status = 0;
+  std::vector<Message> messages;
+  std::vector<int> bars;
+  std::string output;
+};
+
+// 480 ticks a quarter at 480000 us: a tick is a millisecond.
+constexpr std::uint32_t ms_tempo = 480000;
+
+class Tool_play_test : public testing::Temp_dir_test {
+ protected:
+  Played Run(const std::string& arguments) {
+    const std::string command =
+        std::string(LIRKO_TOOL) + " play " + arguments + " 2>" + Path("errors.txt");
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    Played played;
+    static const std::regex message(
+        R"(\{"clock": (-?\d+), "position": (-?\d+), "bytes": \[([\d, ]+)\]\})");
+    static const std::regex bar(R"(\{"bar": (\d+), "clock": -?\d+\})");
+    static const std::regex number(R"(\d+)");
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+      played.output += line;
+      std::cmatch m;
+      if (std::regex_search(line, m, message)) {
+        Message sent{std::stoi(m[1]), std::stoi(m[2]), {}};
+        for (std::cregex_iterator b(m[3].first, m[3].second, number), end; b != end; ++b)
+          sent.bytes.push_back(std::stoi(b->str()));
+        played.messages.push_back(sent);
+      } else if (std::regex_search(line, m, bar)) {
+        played.bars.push_back(std::stoi(m[1]));
+      }
+    }
+    played.status = WEXITSTATUS(::pclose(pipe));
+    return played;
+  }
+
+  // The first track is the melody (channel 0, its own program 10); under it a
+  // bass on channel 1 with velocities 40 and 20 and a drum on channel 9.
+  std::string Small_song() {
+    testing::Track_writer melody, bass;
+    melody.Tempo(0, ms_tempo).Program(0, 0, 10).Melody(0, {60, 62, 64}, 400).End();
+    bass.Note_on(0, 1, 48, 40).Note_on(0, 9, 36).Note_off(100, 9, 36).Note_off(500, 1, 48)
+        .Note_on(0, 1, 50, 20).Note_off(600, 1, 50).End();
+    Write_file("small.mid", testing::Midi_file({melody, bass}));
+    return Path("small.mid") + " --melody 1";
+  }
+
+  // The keys (or velocities, `byte` 2) of the note-ons with velocity on `channel`.
+  static std::vector<int> Note_ons(const Played& played, int channel, int byte = 1) {
+    std::vector<int> found;
+    for (const auto& m : played.messages)
+      if (m.bytes.size() == 3 && m.bytes[0] == 0x90 + channel) found.push_back(m.bytes[byte]);
+    return found;
+  }
+};
+
+TEST_F(Tool_play_test, The_options_act_on_what_the_player_sends) {
+  const std::string song = Small_song();
+  struct Case {
+    std::string options;
+    std::vector<int> melody_keys, melody_velocities, bass_keys, bass_velocities, drum_keys;
+  };
+  const Case cases[] = {
+      {"", {60, 62, 64}, {100, 100, 100}, {48, 50}, {40, 20}, {36}},
+      {"--transpose 2", {62, 64, 66}, {100, 100, 100}, {50, 52}, {40, 20}, {36}},
+      {"--transpose -3", {57, 59, 61}, {100, 100, 100}, {45, 47}, {40, 20}, {36}},
+      {"--melody-volume 0", {60, 62, 64}, {0, 0, 0}, {48, 50}, {40, 20}, {36}},
+      // 75 %: velocities from 31 up play at 127, the others grow by 127 / 31.
+      {"--accomp-volume 75", {60, 62, 64}, {100, 100, 100}, {48, 50}, {127, 81}, {36}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const Played played = Run(song + " " + c.options);
+    ASSERT_EQ(played.status, 0) << Read_file("errors.txt");
+    EXPECT_EQ(Note_ons(played, 0), c.melody_keys);
+    EXPECT_EQ(Note_ons(played, 0, 2), c.melody_velocities);
+    EXPECT_EQ(Note_ons(played, 1), c.bass_keys);
+    EXPECT_EQ(Note_ons(played, 1, 2), c.bass_velocities);
+    EXPECT_EQ(Note_ons(played, 9), c.drum_keys);
+    // It ends as the Stop button does: All Sound Off on every channel.
+    ASSERT_GE(played.messages.size(), 16u);
+    for (int channel = 0; channel < 16; ++channel)
+      EXPECT_THAT(played.messages[played.messages.size() - 16 + channel].bytes,
+                  ElementsAre(0xB0 + channel, 120, 0));
+  }
+}
+
+TEST_F(Tool_play_test, Messages_carry_the_analysis_clock_and_the_song_position_of_their_tick) {
+  const Played played = Run(Small_song());
+  ASSERT_EQ(played.status, 0) << Read_file("errors.txt");
+  ASSERT_FALSE(played.messages.empty());
+  const int start_reference = played.messages.front().clock - played.messages.front().position;
+  for (const auto& m : played.messages) {
+    EXPECT_EQ(m.clock - m.position, start_reference);
+    if (m.bytes[0] == 0x90 && m.bytes[1] == 62) {  // the second note, due at 400 ms
+      EXPECT_GE(m.position, 400);
+      EXPECT_LT(m.position, 400 + 47);  // the clock moves a capture buffer at a time
+    }
+  }
+  EXPECT_THAT(played.bars, ElementsAre(1));
+}
+
+TEST_F(Tool_play_test, An_instrument_replaces_the_melodys_own_program) {
+  const Played played = Run(Small_song() + " --instrument 40");
+  ASSERT_EQ(played.status, 0) << Read_file("errors.txt");
+  std::vector<std::vector<int>> programs;
+  for (const auto& m : played.messages)
+    if ((m.bytes[0] & 0xF0) == 0xC0) programs.push_back(m.bytes);
+  EXPECT_THAT(programs, ElementsAre(ElementsAre(0xC0, 40)));
+  EXPECT_THAT(played.messages.front().bytes, ElementsAre(0xC0, 40));
+}
+
+TEST_F(Tool_play_test, A_loop_plays_its_bars_for_the_passes_asked) {
+  testing::Track_writer melody;
+  melody.Tempo(0, ms_tempo).Melody(0, {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71}, 1920).End();
+  Write_file("twelve.mid", testing::Midi_file({melody}));
+  const Played played = Run(Path("twelve.mid") + " --loop 3 5 --passes 2");
+  ASSERT_EQ(played.status, 0) << Read_file("errors.txt");
+  EXPECT_THAT(played.bars, ElementsAre(3, 4, 5, 3, 4, 5));
+  EXPECT_THAT(Note_ons(played, 0), ElementsAre(62, 63, 64, 62, 63, 64));
+  const Played whole = Run(Path("twelve.mid"));
+  EXPECT_THAT(whole.bars, ElementsAreArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST_F(Tool_play_test, Wrong_arguments_and_refused_songs_say_so) {
+  const std::string song = Small_song();
+  for (const std::string& arguments :
+       {std::string(""), song + " --transpose", song + " --melody-volume 101",
+        song + " --loop 5 3", song + " --passes 0", song + " --instrument 128", song + " extra"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(Run(arguments).status, 2);
+    EXPECT_NE(Read_file("errors.txt").find("usage: lirko-tool play"), std::string::npos);
+  }
+  Write_file("broken.mid", "MThd garbage");
+  const Played refused = Run(Path("broken.mid"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("\"error\": \"MIDIFILE_PKG.INVALID_MIDI\""), std::string::npos);
+}
+
+// The practice track's melody, alone, analysed by the program's own pitch
+// detection: the sung notes are the melody's.
+TEST_F(Tool_play_test, The_rendered_melody_is_heard_at_its_notes) {
+  if (platform::synth::Soundfont_path().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const std::string demo = std::string(LIRKO_DEMO_DIR) + "/demo_song.kar";
+  const Played played = Run(demo + " --accomp-volume 0 --instrument 73 --wav " + Path("melody.wav"));
+  ASSERT_EQ(played.status, 0) << Read_file("errors.txt");
+  const std::string wave = Read_file("melody.wav");
+  ASSERT_GT(wave.size(), 44u);
+  EXPECT_EQ(wave.substr(0, 4), "RIFF");
+  EXPECT_EQ(static_cast<unsigned char>(wave[22]), 2);  // stereo
+
+  // The left channel through the analysis, a capture buffer at a time.
+  std::vector<std::int16_t> left;
+  for (std::size_t i = 44; i + 4 <= wave.size(); i += 4)
+    left.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(wave[i]) |
+                                             static_cast<unsigned char>(wave[i + 1]) << 8));
+  static std::vector<process_pkg::Hop> hops;
+  hops.clear();
+  process_pkg::Init_analysis(44100, 4096);
+  process_pkg::Connect({.hop = [](const process_pkg::Hop& hop) { hops.push_back(hop); }});
+  for (std::size_t at = 0; at + 2048 <= left.size(); at += 2048) {
+    const std::span buffer(left.data() + at, 2048);
+    process_pkg::Advance_clock(2048);
+    if (at == 0) continue;  // as after every start
+    process_pkg::Add_samples(buffer);
+    process_pkg::Analyse_block(process_pkg::Level(buffer));
+  }
+  process_pkg::Connect({});
+
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [&] { return demo; };
+  ASSERT_TRUE(midi_pkg::Load(context));
+  // The file starts with the first message, at most a buffer after song time 0;
+  // a hop's time is 139 ms after where it starts in the file.
+  int notes = 0, heard = 0;
+  for (auto* note = midi_pkg::First_melody_note(); note != nullptr; note = note->next) {
+    if (note->end - note->start < 300) continue;
+    std::vector<int> pitches;
+    for (const auto& hop : hops) {
+      const int t = hop.time - 139;
+      if (t >= note->start + 150 && t <= note->end - 60 && hop.smoothed_pitch > 0)
+        pitches.push_back(hop.smoothed_pitch);
+    }
+    ++notes;
+    if (pitches.empty()) continue;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    heard += std::abs(pitches[pitches.size() / 2] - note->note * 100) <= 50 ? 1 : 0;
+  }
+  ASSERT_GT(notes, 10);
+  EXPECT_GE(heard * 10, notes * 9) << heard << " of " << notes << " notes heard";
+  midi_pkg::Reset_for_tests();
+}
+
+}  // namespace
+}  // namespace lirko

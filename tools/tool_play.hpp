@@ -1,0 +1,21 @@
+// lirko-tool play FILE [options]: plays a song through the program's own player
+// on simulated time, its clock advanced by a silent microphone as the program's
+// is by the singer's, and prints every short message the player sends, or
+// renders them through the built-in synthesizer into a WAVE file.
+#pragma once
+
+#include <string>
+
+#include "tools/lirko_tool.hpp"
+
+namespace lirko::tools {
+
+// Prints one JSON line per short message and per bar begun to standard output
+// (or writes the WAVE file of --wav); returns 0 when the song was played, 1 when
+// it was refused or could not be played or rendered, 2 for wrong arguments or
+// a melody to choose.
+int Play(Arguments arguments);
+// The same, with the JSON lines in `report` instead of standard output.
+int Play_report(Arguments arguments, std::string& report);
+
+}  // namespace lirko::tools
