@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "support/debug_pkg.hpp"
@@ -32,6 +33,24 @@ inline std::optional<std::int32_t> Number(std::string_view word) {
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
   return value;
+}
+
+// The file named by a command's words, the other words being options: `take`
+// reads the option at index i (moving i past its values) and answers whether it
+// was right. None when a word is wrong or no file is named.
+template <typename Take_option>
+std::optional<std::string> File_and_options(Arguments arguments, Take_option take) {
+  std::optional<std::string> file;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i].starts_with("--")) {
+      if (!take(i)) return std::nullopt;
+    } else if (!file && !arguments[i].empty()) {
+      file = std::string(arguments[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return file;
 }
 
 }  // namespace lirko::tools

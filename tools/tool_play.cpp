@@ -96,18 +96,10 @@ bool Take_option(Arguments arguments, std::size_t& i, Options& options) {
 
 std::optional<Options> Parse(Arguments arguments) {
   Options options;
-  bool have_file = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i].starts_with("--")) {
-      if (!Take_option(arguments, i, options)) return std::nullopt;
-    } else if (!have_file && !arguments[i].empty()) {
-      options.file = std::string(arguments[i]);
-      have_file = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!have_file) return std::nullopt;
+  const auto file =
+      File_and_options(arguments, [&](std::size_t& i) { return Take_option(arguments, i, options); });
+  if (!file) return std::nullopt;
+  options.file = *file;
   return options;
 }
 

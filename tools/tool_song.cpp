@@ -26,19 +26,13 @@ struct Options {
 
 std::optional<Options> Parse(Arguments arguments) {
   Options options;
-  bool have_file = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--melody" && i + 1 < arguments.size() && !options.melody) {
-      options.melody = Number(arguments[++i]);
-      if (!options.melody) return std::nullopt;
-    } else if (!have_file && !arguments[i].empty() && !arguments[i].starts_with("--")) {
-      options.file = std::string(arguments[i]);
-      have_file = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!have_file) return std::nullopt;
+  const auto file = File_and_options(arguments, [&](std::size_t& i) {
+    if (arguments[i] != "--melody" || i + 1 >= arguments.size() || options.melody) return false;
+    options.melody = Number(arguments[++i]);
+    return options.melody.has_value();
+  });
+  if (!file) return std::nullopt;
+  options.file = *file;
   return options;
 }
 
