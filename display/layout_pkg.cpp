@@ -318,7 +318,8 @@ Bottom_band Place_volumes(std::int32_t cw, std::int32_t ch) {
 void Place_player(const Bottom_band& band) {
   Control_record& trans = Control(ID::NUM_TRANS_ID);
   trans.x = band.volume_left - trans.width - 5;
-  trans.y = Control(ID::LAB_VOL_AC_ID).y + std::max(Control(ID::ASCENSEUR_H_ID).height, Control(ID::HORIZ_PLUS_ID).height) + 2;
+  const std::int32_t lift_row = std::max(Control(ID::ASCENSEUR_H_ID).height, Control(ID::HORIZ_PLUS_ID).height);
+  trans.y = Control(ID::LAB_VOL_AC_ID).y + lift_row + 2;
   Place_below(Control(ID::NUM_DECAL_ID), trans, 5);
   Place_left_of_centred(Control(ID::LAB_DECAL_ID), Control(ID::NUM_DECAL_ID), 1);
   Place_left_of_centred(Control(ID::LAB_TRANS_ID), trans, 1);

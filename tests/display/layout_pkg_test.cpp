@@ -253,7 +253,8 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
     }
   }
   const auto& loop = objects_pkg::Part_of<objects_pkg::Bistable_part>(Rec(ID::LOOP_ID));
-  EXPECT_EQ(std::tie(loop.bitmap_false, loop.bitmap_true), std::make_tuple(Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID));
+  EXPECT_EQ(std::tie(loop.bitmap_false, loop.bitmap_true),
+            std::make_tuple(Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID));
   EXPECT_EQ(GetTextColor(Rec(ID::COMPTEUR_ID).memory_dc), RGB(255, 255, 255));
   for (ID id : {ID::MESURES_ID, ID::COMPTEUR_ID}) {
     EXPECT_EQ(GetCurrentObject(Rec(id).memory_dc, OBJ_FONT), res.Font_bold) << resources_pkg::Image(id);
