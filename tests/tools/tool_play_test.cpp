@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -15,7 +14,7 @@
 #include "song/midi_pkg.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
-#include "voice/process_pkg.hpp"
+#include "tests/voice/sung_notes.hpp"
 
 namespace lirko {
 namespace {
@@ -187,40 +186,15 @@ TEST_F(Tool_play_test, The_rendered_melody_is_heard_at_its_notes) {
   for (std::size_t i = 44; i + 4 <= wave.size(); i += 4)
     left.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(wave[i]) |
                                              static_cast<unsigned char>(wave[i + 1]) << 8));
-  static std::vector<process_pkg::Hop> hops;
-  hops.clear();
-  process_pkg::Init_analysis(44100, 4096);
-  process_pkg::Connect({.hop = [](const process_pkg::Hop& hop) { hops.push_back(hop); }});
-  for (std::size_t at = 0; at + 2048 <= left.size(); at += 2048) {
-    const std::span buffer(left.data() + at, 2048);
-    process_pkg::Advance_clock(2048);
-    if (at == 0) continue;  // as after every start
-    process_pkg::Add_samples(buffer);
-    process_pkg::Analyse_block(process_pkg::Level(buffer));
-  }
-  process_pkg::Connect({});
+  const auto hops = testing::Analyse_44100(left);
 
   midi_pkg::Load_context context;
   context.ask_midi_file = [&] { return demo; };
   ASSERT_TRUE(midi_pkg::Load(context));
-  // The file starts with the first message, at most a buffer after song time 0;
-  // a hop's time is 139 ms after where it starts in the file.
-  int notes = 0, heard = 0;
-  for (auto* note = midi_pkg::First_melody_note(); note != nullptr; note = note->next) {
-    if (note->end - note->start < 300) continue;
-    std::vector<int> pitches;
-    for (const auto& hop : hops) {
-      const int t = hop.time - 139;
-      if (t >= note->start + 150 && t <= note->end - 60 && hop.smoothed_pitch > 0)
-        pitches.push_back(hop.smoothed_pitch);
-    }
-    ++notes;
-    if (pitches.empty()) continue;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    heard += std::abs(pitches[pitches.size() / 2] - note->note * 100) <= 50 ? 1 : 0;
-  }
-  ASSERT_GT(notes, 10);
-  EXPECT_GE(heard * 10, notes * 9) << heard << " of " << notes << " notes heard";
+  // The file starts with the first message, at most a buffer after song time 0.
+  const testing::Notes_heard heard = testing::Notes_heard_in(hops);
+  ASSERT_GT(heard.notes, 10);
+  EXPECT_GE(heard.heard * 10, heard.notes * 9) << heard.heard << " of " << heard.notes << " notes heard";
   midi_pkg::Reset_for_tests();
 }
 
