@@ -20,6 +20,7 @@
 #include "song/timer_pkg.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
+#include "voice/running_clock.hpp"
 #include "voice/wavefile_pkg.hpp"
 #include "voice/win_audio.hpp"
 #include "tools/tool_song.hpp"
@@ -37,8 +38,10 @@ constexpr const char* usage =
 constexpr std::int32_t rate = 44100;
 constexpr std::int32_t block_length = 4096;
 constexpr std::int32_t virtual_microphone = 0;  // listed first
-constexpr int step_ms = 10;
+// Time moves a millisecond at a time, so each capture buffer is handled as soon
+// as it arrives, as the message loop of the program does.
 // A song, or its passes of a loop, may not play longer than this.
+constexpr int step_ms = 1;
 constexpr std::int64_t longest_ms = 60LL * 60 * 1000;
 constexpr WPARAM stop_id = 1;
 constexpr UINT stop_notice = WM_USER + 101;
@@ -219,7 +222,7 @@ bool Play_through(const Options& options, const std::string& recording_path) {
   return true;
 }
 
-void Set_up_player(const Options& options) {
+void Set_up_player(const Options& options, Player_clock clock) {
   midi_pkg::Set_Transposition(options.transpose);
   midi_pkg::Set_Melody_Volume(options.melody_volume);
   midi_pkg::Set_Accomp_Volume(options.accomp_volume);
@@ -228,7 +231,7 @@ void Set_up_player(const Options& options) {
   midi_pkg::Set_Loop_Start(options.loop_first.value_or(1));
   midi_pkg::Set_Loop_End(options.loop_first ? options.loop_last : midi_pkg::Bar_Count());
   midi_pkg::Set_Loop(options.loop_first.has_value());
-  midi_pkg::Connect({process_pkg::Get_clock, data_pkg::Add_played_note, Report_bar,
+  midi_pkg::Connect({clock != nullptr ? clock : running_clock::Now, data_pkg::Add_played_note, Report_bar,
                      data_pkg::Cut_ends});
 }
 
@@ -304,6 +307,8 @@ class Session {
     midi_pkg::Close_Midi_device();
     DestroyWindow(window_);
     Pump();
+    UnregisterClassA("LirkoData", nullptr);
+    UnregisterClassA(window_class, nullptr);
     sim_clock::Stop();
   }
 
@@ -355,7 +360,7 @@ int Render(const std::string& path) {
   return 1;
 }
 
-int Play_song(const Options& options, std::string& report) {
+int Play_song(const Options& options, Player_clock clock, std::string& report) {
   Work_folder folder;
   Run_state state;
   state.json = !options.wav;
@@ -369,7 +374,7 @@ int Play_song(const Options& options, std::string& report) {
       run = nullptr;
       return status;
     }
-    Set_up_player(options);
+    Set_up_player(options, clock);
     if (!Play_through(options, folder.File("midi.txt"))) {
       std::fputs("lirko-tool play: the song would play for more than an hour\n", stderr);
       status = 1;
@@ -383,13 +388,13 @@ int Play_song(const Options& options, std::string& report) {
 
 }  // namespace
 
-int Play_report(Arguments arguments, std::string& report) {
+int Play_report(Arguments arguments, std::string& report, Player_clock clock) {
   const auto options = Parse(arguments);
   if (!options) {
     std::fputs(usage, stderr);
     return 2;
   }
-  return Like_the_program([&] { return Play_song(*options, report); });
+  return Like_the_program([&] { return Play_song(*options, clock, report); });
 }
 
 int Play(Arguments arguments) {

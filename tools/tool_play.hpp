@@ -4,6 +4,7 @@
 // renders them through the built-in synthesizer into a WAVE file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "tools/lirko_tool.hpp"
@@ -15,7 +16,10 @@ namespace lirko::tools {
 // it was refused or could not be played or rendered, 2 for wrong arguments or
 // a melody to choose.
 int Play(Arguments arguments);
+// The clock the player reads: the program's own (the analysis clock run on
+// between buffers) unless a measure asks for another.
+using Player_clock = std::int32_t (*)();
 // The same, with the JSON lines in `report` instead of standard output.
-int Play_report(Arguments arguments, std::string& report);
+int Play_report(Arguments arguments, std::string& report, Player_clock clock = nullptr);
 
 }  // namespace lirko::tools

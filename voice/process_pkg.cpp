@@ -16,6 +16,7 @@
 #include "support/log.hpp"
 #include "support/utils_pkg.hpp"
 #include "voice/data_pkg.hpp"
+#include "voice/running_clock.hpp"
 #include "voice/wavefile_pkg.hpp"
 
 namespace lirko::process_pkg {
@@ -303,6 +304,9 @@ void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
   a.peak_count = 0;
   a.spectrum.fill(0.0);
   a.last = {};
+  // The analysis clock keeps its old value until the first buffer; the running
+  // clock starts where that buffer will count from, so it never goes back.
+  running_clock::Restart(Time_of_sample(a.clock_samples));
 }
 
 void Advance_clock(std::int32_t n) {
@@ -312,6 +316,9 @@ void Advance_clock(std::int32_t n) {
   a.total_samples += n;
   a.clock_samples += n;
   analysis_clock.store(clock, std::memory_order_relaxed);
+  // A whole buffer later, rounded down so the running clock never passes it.
+  running_clock::Buffer_arrived(
+      clock, clock + static_cast<std::int32_t>(a.block_length / 2 * a.ms_per_sample));
 }
 
 void Add_samples(std::span<const std::int16_t> samples) {

@@ -21,6 +21,7 @@
 #include "tests/voice/capture_fixture.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
+#include "voice/running_clock.hpp"
 
 namespace lirko {
 namespace {
@@ -80,7 +81,7 @@ class Play_along_test : public testing::Capture_test {
                                      nullptr, nullptr, nullptr);
     midi_pkg::Reset_for_tests();
     midi_pkg::Open_Midi_device(Virtual_midi_output());
-    midi_pkg::Connect({process_pkg::Get_clock, data_pkg::Add_played_note, data_pkg::Add_bar,
+    midi_pkg::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar,
                        data_pkg::Cut_ends});
     Start(44100);
     timer_pkg::Start(player_window_, stop_id);
@@ -205,7 +206,7 @@ TEST_F(Play_along_test, Transposition_and_volumes_act_on_the_notes_sent) {
 TEST_F(Play_along_test, The_expected_notes_and_bars_reach_the_history_on_the_analysis_clock) {
   Load_small_song();
   Play_for(500);  // the clock runs before the song starts
-  const std::int32_t start = process_pkg::Get_clock();
+  const std::int32_t start = running_clock::Now();
   midi_pkg::Play();
   EXPECT_EQ(midi_pkg::Start_Reference(), start);
   Play_for(2000);
@@ -214,16 +215,18 @@ TEST_F(Play_along_test, The_expected_notes_and_bars_reach_the_history_on_the_ana
   for (std::size_t i = 0; i < notes.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(notes[i].pitch, 6000 + 200 * static_cast<int>(i));
-    // Heard at the first capture buffer after it was due, and expected for its length.
+    // Sent at the first tick after it was due (messages are handled every 10 ms
+    // here), and expected for its length.
     const std::int32_t due = start + 400 * static_cast<std::int32_t>(i);
     EXPECT_GE(notes[i].start, due);
-    EXPECT_LT(notes[i].start, due + 47);
+    EXPECT_LT(notes[i].start, due + 20);
     EXPECT_EQ(notes[i].end - notes[i].start, 400);
   }
   const auto bars = Bars();
   ASSERT_EQ(bars.size(), 1u);
   EXPECT_EQ(bars[0].number, 1);
-  EXPECT_EQ(bars[0].start, start);
+  EXPECT_GE(bars[0].start, start);
+  EXPECT_LT(bars[0].start, start + 20);
   EXPECT_EQ(bars[0].position, 0);
 }
 
@@ -265,14 +268,14 @@ TEST_F(Play_along_test, A_pause_of_five_seconds_resumes_where_the_song_paused) {
   midi_pkg::Pause();
   const std::int32_t paused_at = midi_pkg::Position();
   const std::int32_t reference = midi_pkg::Start_Reference();
-  const std::int32_t clock = process_pkg::Get_clock();
+  const std::int32_t clock = running_clock::Now();
   Play_for(5000);
   EXPECT_THAT(Note_ons(0), ElementsAre(60));  // nothing more while paused
   midi_pkg::Pause();
-  EXPECT_EQ(midi_pkg::Start_Reference() - reference, process_pkg::Get_clock() - clock);
+  EXPECT_EQ(midi_pkg::Start_Reference() - reference, running_clock::Now() - clock);
   Play_for(20);
   EXPECT_GE(midi_pkg::Position(), paused_at);
-  EXPECT_LT(midi_pkg::Position(), paused_at + 47 + 20);
+  EXPECT_LT(midi_pkg::Position(), paused_at + 20 + 20);
   Play_for(2000);
   EXPECT_THAT(Note_ons(0), ElementsAre(60, 62, 64));
 }

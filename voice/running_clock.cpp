@@ -1,0 +1,55 @@
+#include "voice/running_clock.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/audio/sim_clock.hpp"
+
+namespace lirko::running_clock {
+namespace {
+
+// The clock, the low 24 bits of the device time it arrived at (ms) and how far
+// it may run (ms), in one word so that a reader never mixes two buffers.
+std::atomic<std::uint64_t> last_buffer{0};
+// The largest time handed out since the last restart.
+std::atomic<std::int32_t> latest{INT32_MIN};
+
+constexpr std::uint64_t arrival_mask = 0xFFFFFF;
+constexpr std::int32_t longest_run = 255;
+
+std::uint32_t Device_ms() {
+  return static_cast<std::uint32_t>(platform::sim_clock::Now_ns() / 1'000'000);
+}
+
+void Publish(std::int32_t clock, std::int32_t run) {
+  const auto packed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(clock)) << 32 |
+                      (Device_ms() & arrival_mask) << 8 |
+                      static_cast<std::uint64_t>(std::clamp(run, 0, longest_run));
+  last_buffer.store(packed, std::memory_order_release);
+}
+
+}  // namespace
+
+void Restart(std::int32_t clock) {
+  Publish(clock, 0);
+  latest.store(INT32_MIN, std::memory_order_relaxed);
+}
+
+void Buffer_arrived(std::int32_t clock, std::int32_t next) {
+  Publish(clock, next - clock);
+}
+
+std::int32_t Now() {
+  const std::uint64_t packed = last_buffer.load(std::memory_order_acquire);
+  const auto clock = static_cast<std::int32_t>(static_cast<std::uint32_t>(packed >> 32));
+  const auto arrival = static_cast<std::uint32_t>((packed >> 8) & arrival_mask);
+  const auto run = static_cast<std::int32_t>(packed & 0xFF);
+  const auto elapsed = static_cast<std::int32_t>((Device_ms() - arrival) & arrival_mask);
+  const std::int32_t now = clock + std::min(elapsed, run);
+  std::int32_t seen = latest.load(std::memory_order_relaxed);
+  while (now > seen && !latest.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+  }
+  return std::max(now, seen);
+}
+
+}  // namespace lirko::running_clock

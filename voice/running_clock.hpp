@@ -1,0 +1,24 @@
+// The analysis clock between capture buffers. The analysis clock moves only
+// when a buffer arrives, about every 46 ms; the player's 10 ms tick reads this
+// one instead, the analysis clock moved on by the time since its last buffer
+// arrived, so the song's events go out within a tick of their time on the same
+// time base as the voice. It never passes the time the next buffer will bring
+// and never goes back.
+//
+// Threads: Restart and Buffer_arrived on the main thread (the capture handler),
+// Restart while no other thread reads the clock; Now from any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace lirko::running_clock {
+
+// At a start of the analysis: the clock reads `clock` until the first buffer.
+void Restart(std::int32_t clock);
+// A buffer moved the analysis clock to `clock`; the next whole buffer will
+// move it to `next`.
+void Buffer_arrived(std::int32_t clock, std::int32_t next);
+// The clock now, ms.
+std::int32_t Now();
+
+}  // namespace lirko::running_clock
