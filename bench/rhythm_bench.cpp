@@ -4,8 +4,9 @@
 // clock, which moves only when a capture buffer arrives (46 ms); the program's
 // player reads the running clock, which moves on between buffers.
 //
-// Measured on this machine (2 cores): analysis clock p50 23 ms, p99 46 ms, max 46 ms;
-// running clock p50 5 ms, p99 10 ms, max 10 ms (each tick is 10 ms apart).
+// Measured here (the demo song's 28 melody notes): analysis clock p50 22 ms,
+// p99 43 ms, max 45 ms; running clock p50 0 ms, p99 9 ms, max 9 ms (ticks are
+// 10 ms apart).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
