@@ -496,6 +496,24 @@ TEST_F(Settings_dialogs, The_launch_button_starts_the_volume_control_and_ok_just
   ::setenv("PATH", path.c_str(), 1);
 }
 
+TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_cancelled) {
+  Devices({{"Mic", all_rates}}, one_synth);
+  DestroyWindow(main_);  // the owner is gone
+  registre_pkg::Device_config config{0, "Before", 0, "Before", 11025};
+  bool no_midi = true;
+  EXPECT_FALSE(Select_all(config, no_midi));
+  EXPECT_EQ(config.micro_str, "Before");
+  std::string new_skin;
+  EXPECT_FALSE(Options(new_skin));
+  Launch_sndvol();
+  log::Close();
+  const std::string log_text = Read_file("log.txt");
+  for (const char* name : {"Select_all", "Options", "Launch_sndvol"}) {
+    EXPECT_THAT(log_text, HasSubstr("code= 1400 in Dialog_pkg." + std::string(name) +
+                                    ": DialogBoxIndirect"));
+  }
+}
+
 INT_PTR Failing_proc(HWND, UINT, WPARAM, LPARAM) { throw common_types::BANAL_ERROR("broken"); }
 
 TEST_F(Settings_dialogs, A_failing_procedure_reports_and_quits_or_goes_on_with_the_log_open) {
