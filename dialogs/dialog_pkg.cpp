@@ -5,26 +5,24 @@
 #include <functional>
 #include <string_view>
 
+#include "dialogs/dialog_pkg_internal.hpp"
 #include "dialogs/registre_pkg.hpp"
-#include "platform/ui/dialogs.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
+#include "platform/system/shell.hpp"
+#include "platform/ui/dialogs.hpp"
 #include "platform/ui/windows.hpp"
 #include "support/common_types.hpp"
+#include "support/log.hpp"
 #include "support/utils_pkg.hpp"
 
 namespace lirko::dialog_pkg {
-namespace {
 
 using namespace platform;
 using template_pkg::Item_class;
 
-constexpr std::int32_t min_label_length = 6;        // "TRACKS"
-constexpr std::int32_t min_instrument_length = 11;  // "INSTRUMENTS"
-constexpr int select_base_id = 1000;
-constexpr int last_select_id = 2000;
+namespace internal {
 
-// Moves the box to the middle of the main window, keeping its size, on top.
 void Centre(HWND dialog) {
   RECT m;
   RECT d;
@@ -33,7 +31,6 @@ void Centre(HWND dialog) {
                (m.top + m.bottom - (d.bottom - d.top)) / 2, 0, 0, SWP_NOSIZE);
 }
 
-// Runs a template box over the main window; logs when it could not be created.
 INT_PTR Run_template(const template_pkg::Template& dialog, DLGPROC procedure,
                      std::string_view function_name) {
   SetLastError(ERROR_SUCCESS);
@@ -47,20 +44,97 @@ INT_PTR Run_template(const template_pkg::Template& dialog, DLGPROC procedure,
   return result;
 }
 
-std::int16_t I16(std::int64_t value) { return checked::To_int16(value); }
+void Add(template_pkg::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx,
+         std::int64_t cy, std::int64_t id, std::string_view text, Item_class kind) {
+  using checked::To_int16;
+  template_pkg::Add_item(dialog, To_int16(x), To_int16(y), To_int16(cx), To_int16(cy), To_int16(id),
+                         text, kind);
+}
+
+INT_PTR Fatal_in_procedure(bool program_ends) {
+  utils_pkg::Log_exception();
+  if (program_ends) log::Close();
+  utils_pkg::Fatal_error_box();
+  if (!program_ends) return FALSE;
+  PostQuitMessage(0);
+  return TRUE;
+}
+
+namespace {
+LRESULT To_list(HWND dialog, int id, UINT message, WPARAM wparam = 0, LPARAM lparam = 0) {
+  return SendMessageA(GetDlgItem(dialog, id), message, wparam, lparam);
+}
+}  // namespace
+
+void Add_entry(HWND dialog, int id, std::string_view text) {
+  const std::string entry(text);
+  To_list(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+}
+
+void Select_entry(HWND dialog, int id, int index) {
+  To_list(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index));
+}
+
+int Selection(HWND dialog, int id) { return static_cast<int>(To_list(dialog, id, CB_GETCURSEL)); }
+
+std::string Selected_text(HWND dialog, int id) {
+  const int index = Selection(dialog, id);
+  if (index < 0) return std::string();
+  const auto length = To_list(dialog, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
+  if (length < 0) return std::string();
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  To_list(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index),
+          reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+void Empty_list(HWND dialog, int id) { To_list(dialog, id, CB_RESETCONTENT); }
+
+void Enable(HWND dialog, int id, bool enabled) { EnableWindow(GetDlgItem(dialog, id), enabled); }
+
+bool Is_selection_change(WPARAM wparam, int id) {
+  return LOWORD(wparam) == id && HIWORD(wparam) == CBN_SELCHANGE;
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::Add;
+
+constexpr std::int32_t min_label_length = 6;        // "TRACKS"
+constexpr std::int32_t min_instrument_length = 11;  // "INSTRUMENTS"
+constexpr int select_base_id = 1000;
+constexpr int last_select_id = 2000;
+
+// A row's text as the box shows it: up to a NUL a track name may hold.
+std::string_view Shown(const std::string& text) {
+  return std::string_view(text).substr(0, text.find('\0'));
+}
 
 std::int32_t Longest(std::span<const midi_pkg::Candidate> candidates,
                      std::string midi_pkg::Candidate::*text, std::int32_t at_least) {
   std::int32_t longest = at_least;
   for (const auto& c : candidates) {
-    longest = std::max(longest, static_cast<std::int32_t>((c.*text).size()));
+    longest = std::max(longest, static_cast<std::int32_t>(Shown(c.*text).size()));
   }
   return longest;
 }
 
+// The bytes the rows take beyond the usual buffer at most.
+std::int32_t Rows_size(std::span<const midi_pkg::Candidate> candidates) {
+  std::int64_t size = 0;
+  for (const auto& c : candidates) {
+    size += template_pkg::Item_size(Shown(c.label)) + template_pkg::Item_size(Shown(c.instrument)) +
+            template_pkg::Item_size(c.score) + template_pkg::Item_size("Select");
+  }
+  return checked::To_int32(size);
+}
+
 INT_PTR Track_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
-    Centre(dialog);
+    internal::Centre(dialog);
     return FALSE;
   }
   if (message != WM_COMMAND) return FALSE;
@@ -71,6 +145,28 @@ INT_PTR Track_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   }
   if (id >= select_base_id && id <= last_select_id) {
     EndDialog(dialog, id - select_base_id);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+constexpr int launch_id = 600;
+
+INT_PTR Sndvol_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    internal::Centre(dialog);
+    return FALSE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  const int id = LOWORD(wparam);
+  if (id == launch_id) {
+    // "sndvol32.exe" is the desktop's volume control; what it answers is not checked.
+    ShellExecuteA(nullptr, "open", "sndvol32.exe", nullptr, nullptr, SW_SHOWNORMAL);
+    EndDialog(dialog, 1);
+    return TRUE;
+  }
+  if (id == IDOK) {
+    EndDialog(dialog, 1);
     return TRUE;
   }
   return FALSE;
@@ -124,32 +220,50 @@ template_pkg::Template_access Track_selection_template(
   const std::int64_t l2 =
       Longest(candidates, &midi_pkg::Candidate::instrument, min_instrument_length);
   const std::int64_t m = l1 + l2;
-  const std::int64_t four_m = I16(4 * m);  // must fit in 16 bits
-  auto dialog =
-      template_pkg::New_template(I16(four_m + 130), I16(20 * n + 66), "Melody track selection");
-  auto add = [&](std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy, std::int64_t id,
-                 std::string_view text, Item_class item_class) {
-    template_pkg::Add_item(*dialog, I16(x), I16(y), I16(cx), I16(cy), I16(id), text, item_class);
-  };
-  add((four_m + 59) / 2, 20 * n + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
-  add(12, 17, 4 * l1, 12, 0, "TRACKS", Item_class::STATIC);
-  add(4 * l1 + 17, 17, 4 * l2, 12, 0, "INSTRUMENTS", Item_class::STATIC);
+  const std::int64_t four_m = checked::To_int16(4 * m);  // must fit in 16 bits
+  auto dialog = template_pkg::New_template(checked::To_int16(four_m + 130),
+                                           checked::To_int16(20 * n + 66),
+                                           "Melody track selection", Rows_size(candidates));
+  template_pkg::Template& t = *dialog;
+  Add(t, (four_m + 59) / 2, 20 * n + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
+  Add(t, 12, 17, 4 * l1, 12, 0, "TRACKS", Item_class::STATIC);
+  Add(t, 4 * l1 + 17, 17, 4 * l2, 12, 0, "INSTRUMENTS", Item_class::STATIC);
   std::int64_t k = 0;
   for (const auto& c : candidates) {
     ++k;
     const std::int64_t r = 20 * k + 17;
-    add(12, r, 4 * l1, 12, 2001 + k, c.label, Item_class::STATIC);
-    add(4 * l1 + 17, r, 4 * l2, 12, 2001 + k, c.instrument, Item_class::STATIC);
-    add(four_m + 22, r, 30, 12, 2001 + k, c.score, Item_class::STATIC);
-    add(four_m + 57, r - 2, 70, 16, select_base_id + c.track_number, "Select", Item_class::BUTTON);
+    Add(t, 12, r, 4 * l1, 12, 2001 + k, Shown(c.label), Item_class::STATIC);
+    Add(t, 4 * l1 + 17, r, 4 * l2, 12, 2001 + k, Shown(c.instrument), Item_class::STATIC);
+    Add(t, four_m + 22, r, 30, 12, 2001 + k, c.score, Item_class::STATIC);
+    Add(t, four_m + 57, r - 2, 70, 16, select_base_id + c.track_number, "Select",
+        Item_class::BUTTON);
   }
   return dialog;
+}
+
+template_pkg::Template_access Sndvol_template() {
+  auto dialog = template_pkg::New_template(230, 140, "Microphone volume control");
+  template_pkg::Template& t = *dialog;
+  Add(t, 90, 120, 45, 16, IDOK, "OK", Item_class::BUTTON);
+  Add(t, 12, 5, 200, 75, 200,
+      "The software was not able to automaticaly identify a control for the microphone volume."
+      "\n\r\n\rHowever it is possible that this control could be done by the application "
+      "\"Volume Control\" which is part of the desktop."
+      "\n\r\n\rIf you want to launch this application just click on the button below:",
+      Item_class::STATIC);
+  Add(t, 40, 80, 150, 16, launch_id, "Launch \"Volume Control\"", Item_class::BUTTON);
+  return dialog;
+}
+
+void Launch_sndvol() {
+  const template_pkg::Template_access dialog = Sndvol_template();
+  internal::Run_template(*dialog, internal::Guarded<Sndvol_proc, false>, "Launch_sndvol");
 }
 
 std::int32_t Select_track(const midifile_pkg::Song&, const midifile_pkg::Track*,
                           std::span<const midi_pkg::Candidate> candidates) {
   const template_pkg::Template_access dialog = Track_selection_template(candidates);
-  return static_cast<std::int32_t>(Run_template(*dialog, Track_proc, "Select_track"));
+  return static_cast<std::int32_t>(internal::Run_template(*dialog, Track_proc, "Select_track"));
 }
 
 std::string Ask_midi_file() {

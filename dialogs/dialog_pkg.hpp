@@ -1,19 +1,42 @@
-// The program's dialog boxes: the melody-track selection, built as an
-// in-memory template and run modally over the main window, and the system's
-// open and save file dialogs for MIDI and WAVE files, which remember the
-// folder last used in the registry.
+// The program's dialog boxes, built as in-memory templates and run modally over
+// the main window: the parameters (microphone, frequency, MIDI device), the
+// options (automatic volume, melody instrument, skin), the melody-track
+// selection and the microphone-volume notice; and the system's open and save
+// file dialogs for MIDI and WAVE files, which remember the folder last used in
+// the registry.
 //
 // Threads: main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "dialogs/registre_pkg.hpp"
 #include "dialogs/template_pkg.hpp"
+#include "platform/audio/midi_out.hpp"
+#include "platform/audio/wave_in.hpp"
 #include "song/midi_pkg.hpp"
 
 namespace lirko::dialog_pkg {
+
+// The parameters dialog over the main window. True when the user confirmed with
+// OK: `config` then holds the chosen devices, their names and the rate, and
+// `no_midi_device` is up to date. False when the box failed or ended otherwise
+// (a quit message): both are left as they were. Without any usable microphone
+// it shows "No microphone !" and raises FATAL_ERROR instead.
+bool Select_all(registre_pkg::Device_config& config, bool& no_midi_device);
+
+// The options dialog. True when the user confirmed another skin, whose name is
+// then in `new_skin`. OK also sets the automatic-volume option (process_pkg)
+// and the melody instrument (midi_pkg), whatever the skin; Cancel changes nothing.
+bool Options(std::string& new_skin);
+
+// The notice shown when no microphone volume control was found; offers to start
+// the desktop's volume control.
+void Launch_sndvol();
 
 // Asks which candidate carries the melody; the chosen track's number, or -1
 // when the user cancels or the box cannot be created (then logged). Fits
@@ -21,16 +44,42 @@ namespace lirko::dialog_pkg {
 std::int32_t Select_track(const midifile_pkg::Song& song, const midifile_pkg::Track* lyrics_track,
                           std::span<const midi_pkg::Candidate> candidates);
 
-// The box Select_track shows: "Melody track selection", one row a candidate.
-// Raises a failed range check when it would not fit its buffer.
-template_pkg::Template_access Track_selection_template(
-    std::span<const midi_pkg::Candidate> candidates);
-
 // The open dialog for a MIDI file, starting in MidiDir; the full name, or ""
 // when the user cancels. The chosen file's folder becomes MidiDir.
 std::string Ask_midi_file();
 // The save dialog for a WAVE file, starting in SaveDir; the name as typed (no
 // extension added), or "". The chosen file's folder becomes SaveDir.
 std::string Ask_wave_file();
+
+// --- The pieces of the dialogs --------------------------------------------------
+
+// The usable devices, highest number first.
+struct Device_lists {
+  std::vector<platform::UINT> wave_in;   // with at least one of the 44100, 22050, 11025 formats
+  std::vector<platform::UINT> midi_out;  // synthesizers with voices, no external ports
+};
+// Lists the devices. Without a microphone: the "No microphone !" box, then
+// FATAL_ERROR. Without a MIDI device: the "Error in the MIDI device" box and
+// `no_midi_device` set; otherwise it is cleared.
+Device_lists Scan_devices(bool& no_midi_device);
+
+// The boxes as their dialogs show them. Each raises a failed range check when a
+// list would make an item too tall for the template.
+template_pkg::Template_access Parameters_template(const Device_lists& lists);
+template_pkg::Template_access Options_template(std::int32_t skin_count);
+template_pkg::Template_access Sndvol_template();
+// "Melody track selection", one row a candidate; the buffer grows with the rows.
+template_pkg::Template_access Track_selection_template(
+    std::span<const midi_pkg::Candidate> candidates);
+
+// Tests: where the device counts and capabilities come from. An empty member
+// keeps the system's service.
+struct Device_services {
+  std::function<platform::UINT()> wave_in_count;
+  std::function<platform::MMRESULT(platform::UINT, platform::WAVEINCAPSA&)> wave_in_caps;
+  std::function<platform::UINT()> midi_out_count;
+  std::function<platform::MMRESULT(platform::UINT, platform::MIDIOUTCAPSA&)> midi_out_caps;
+};
+void Set_device_services(Device_services services);
 
 }  // namespace lirko::dialog_pkg

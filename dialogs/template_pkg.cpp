@@ -55,15 +55,19 @@ void Put_units(Template& t, const std::u16string& units) {
 }
 
 // Fails the range check unless the bytes up to `end` (excluded) fit in the buffer.
-void Check_end(std::int64_t end) { checked::In_range(end - 1, 0, LAST_OFFSET); }
+void Check_end(const Template& t, std::int64_t end) {
+  checked::In_range(end - 1, 0, std::int64_t(t.buffer.size()) - 1);
+}
 
 }  // namespace
 
-Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title) {
+Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title,
+                             std::int32_t extra) {
   const std::u16string title_units = Convert(title, TITLE_ROOM);
   if (title_units.empty()) checked::In_range(std::int64_t(title.size()), 0, TITLE_ROOM - 1);
   auto dialog = std::make_unique<Template>();
   Template& t = *dialog;
+  t.buffer.resize(checked::Index(LAST_OFFSET + std::int64_t(extra), INT32_MAX) + 1);
   Put32(t, DIALOG_STYLE);
   Put32(t, 0);  // extended style
   Put16(t, 0);  // item count
@@ -87,7 +91,7 @@ void Add_item(Template& t, std::int16_t x, std::int16_t y, std::int16_t cx, std:
   }
   const std::int32_t padding = (4 - t.length % 4) % 4;
   const std::int64_t title_end = t.length + padding + ITEM_FIXED + 2 * std::int64_t(title.size());
-  Check_end(title_end + title_end % 2 + 2);  // with the creation-data word
+  Check_end(t, title_end + title_end % 2 + 2);  // with the creation-data word
 
   const auto count = static_cast<std::uint16_t>((t.buffer[8] | t.buffer[9] << 8) + 1);
   Put16_at(t, 8, count);
@@ -99,6 +103,11 @@ void Add_item(Template& t, std::int16_t x, std::int16_t y, std::int16_t cx, std:
   Put16(t, static_cast<std::uint16_t>(0x0080 + static_cast<int>(item_class)));
   Put_units(t, title);
   t.length += t.length % 2 + 2;  // the creation-data word, left zero
+}
+
+std::int32_t Item_size(std::string_view text) {
+  const std::int64_t worst_padding = 3;
+  return checked::To_int32(worst_padding + ITEM_FIXED + 2 * (std::int64_t(text.size()) + 1) + 1 + 2);
 }
 
 void Free_template(Template_access& dialog) { dialog.reset(); }

@@ -4,10 +4,10 @@
 // Threads: the main thread (dialogs are built and run there).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace lirko::template_pkg {
 
@@ -19,15 +19,19 @@ inline constexpr std::int32_t LAST_OFFSET = 8192;
 // The buffer starts all zero: padding, the menu and class words and the
 // creation-data words are never written and rely on it.
 struct Template {
-  std::array<std::uint8_t, LAST_OFFSET + 1> buffer{};
-  std::int32_t length = 0;  // where the next byte goes
+  std::vector<std::uint8_t> buffer;  // LAST_OFFSET + 1 bytes, or more when asked for
+  std::int32_t length = 0;           // where the next byte goes
 };
 using Template_access = std::unique_ptr<Template>;
 
 // A template holding the header: a captioned, resizable box of cx x cy dialog
 // units, 8-point "MS Shell Dlg". The title (Windows-1252) may have at most 49
-// characters; a longer one is a failed range check.
-Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title);
+// characters; a longer one is a failed range check. A box whose items grow with
+// its contents asks for `extra` bytes beyond the usual buffer (see Item_size).
+Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title,
+                             std::int32_t extra = 0);
+// The most bytes an item with `text` takes, padding included.
+std::int32_t Item_size(std::string_view text);
 
 // Appends one item and counts it; items come in tab order. A button added first
 // is the default button; a combo box always gets the empty title. Raises

@@ -55,6 +55,7 @@ struct Analysis {
 };
 
 Analysis a;
+bool automatic_volume = false;  // the options dialog's "Automatic volume"
 std::atomic<std::int32_t> analysis_clock{0};
 Connections connected;
 
@@ -371,6 +372,9 @@ double To_cents(double frequency) {
 std::span<const double, spectrum_points> Spectrum() { return a.spectrum; }
 
 Block_result Last_block() { return a.last; }
+
+void Set_Automatic_volume(bool on) { automatic_volume = on; }
+bool Automatic_volume() { return automatic_volume; }
 
 Parameters Current_parameters() {
   return {a.sampling_frequency, a.block_length, a.n, a.hop};

@@ -78,6 +78,11 @@ double To_cents(double frequency);
 std::span<const double, spectrum_points> Spectrum();
 Block_result Last_block();
 
+// The "Automatic volume" option (off at start): on overload, the receiver of
+// Connections::overload lowers the microphone volume only when it is on. Main thread.
+void Set_Automatic_volume(bool on);
+bool Automatic_volume();
+
 // Analysis parameters in force.
 struct Parameters {
   std::int32_t sampling_frequency;

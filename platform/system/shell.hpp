@@ -12,8 +12,7 @@
 
 namespace lirko::platform {
 
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
+// Show commands: SW_HIDE, SW_SHOWNORMAL (platform/base/types.hpp).
 
 // Results of 32 or less are failures.
 inline constexpr std::intptr_t SE_ERR_FNF = 2;            // file not found

@@ -378,6 +378,8 @@ void Answer_headless(HWND dialog) {
     user = std::move(box_answers.front());
     box_answers.pop_front();
   }
+  MSG quit;
+  if (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return;  // ends the box first
   if (user) {
     user(dialog);
   } else if (!Ended(dialog)) {

@@ -183,6 +183,7 @@ void Press_escape(HWND dialog);     // IDCANCEL (also closing the box)
 // Without a host that shows dialogs: what the user does with the next boxes.
 // Each answer serves one box, in order. A template box with no answer left gets
 // Enter; when an answer leaves it open and nothing is queued, it ends with 0.
+// A box whose start left a quit message queued ends with 0 before its answer plays.
 // A file dialog with no answer left is cancelled.
 namespace dialog_answers {
 void Next_dialog(std::function<void(HWND dialog)> user);

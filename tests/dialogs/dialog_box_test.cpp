@@ -141,6 +141,38 @@ INT_PTR Ending_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   return FALSE;
 }
 
+// Quits on the message `quit_on` (a failure the program cannot survive); other
+// clicks end the box with the button's identifier.
+UINT quit_on = 0;
+INT_PTR Quitting_on_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == quit_on) {
+    PostQuitMessage(3);
+    return TRUE;
+  }
+  return Ending_proc(dialog, message, wparam, lparam);
+}
+
+TEST_F(Dialog_box, A_quit_posted_while_the_box_opens_or_runs_ends_it_with_0_before_any_more_input) {
+  const struct {
+    UINT quit_on;
+    bool user_acts;
+  } cases[] = {{WM_INITDIALOG, false}, {WM_COMMAND, true}};
+  for (const auto& c : cases) {
+    auto dialog = Small_template();
+    bool user_acted = false;
+    dialog_answers::Next_dialog([&](HWND box) {
+      user_acted = true;
+      dialog_input::Click(GetDlgItem(box, OK_ID));  // ends it with 1 unless it quits
+    });
+    quit_on = c.quit_on;
+    EXPECT_EQ(Run_box(*dialog, Quitting_on_proc), 0);
+    EXPECT_EQ(user_acted, c.user_acts);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // left for the main loop
+    EXPECT_EQ(msg.wParam, 3u);
+  }
+}
+
 TEST_F(Dialog_box, Enter_clicks_the_default_button_and_escape_or_closing_sends_cancel) {
   auto with_default = template_pkg::New_template(100, 50, "Keys");
   template_pkg::Add_item(*with_default, 10, 10, 40, 16, 7, "Go", Item_class::BUTTON);

@@ -21,6 +21,7 @@
 #include "support/utils_pkg.hpp"
 #include "tests/common/qt_host.hpp"
 #include "tests/common/temp_dir.hpp"
+#include "tests/dialogs/dialogs_fixture.hpp"
 
 namespace lirko::dialog_pkg {
 namespace {
@@ -32,24 +33,8 @@ using ::testing::Not;
 const midi_pkg::Candidate melody{3, " 1: Melody", "Flute", " 87 %"};
 const midi_pkg::Candidate bass{5, " 2: Electric Bass (finger)", "Electric Bass (finger)", " 0 %"};
 
-struct Item {
-  WORD atom;
-  int x, y, cx, cy, id;
-  std::u16string text;
-  bool operator==(const Item&) const = default;
-};
-
-std::vector<Item> Items_of(const Dialog_model& model) {
-  std::vector<Item> items;
-  for (const auto& i : model.items) {
-    items.push_back({i.class_atom, i.x, i.y, i.cx, i.cy, i.id, i.text});
-  }
-  return items;
-}
-
 Dialog_model Model_of(std::span<const midi_pkg::Candidate> candidates) {
-  const auto dialog = Track_selection_template(candidates);
-  return *Parse_dialog_template({dialog->buffer.data(), static_cast<std::size_t>(dialog->length)});
+  return dialog_pkg::Model_of(*Track_selection_template(candidates));
 }
 
 TEST(Track_selection_template, Rows_size_with_the_longest_label_and_instrument) {
@@ -85,41 +70,14 @@ TEST(Track_selection_template, Without_candidates_the_box_keeps_its_least_size) 
   EXPECT_EQ(model.items[0].y, 46);
 }
 
-LRESULT Plain_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return DefWindowProcA(window, message, wparam, lparam);
+TEST(Track_selection_template, A_track_name_is_shown_and_measured_up_to_a_nul) {
+  const midi_pkg::Candidate rows[] = {
+      {3, std::string(" 1: Mel\0ody and a long tail", 27), "Flute", " 87 %"}};
+  const Dialog_model model = Model_of(rows);
+  ASSERT_EQ(model.items.size(), 7u);
+  EXPECT_EQ(model.items[3].text, u" 1: Mel");
+  EXPECT_EQ(model.items[3].cx, 4 * 7);  // L1 = 7
 }
-
-class Dialogs_test : public testing::Temp_dir_test {
- protected:
-  void SetUp() override {
-    Temp_dir_test::SetUp();
-    ::setenv("LIRKO_REGISTRY_DIR", Path("config").c_str(), 1);
-    headless::Install();
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = Plain_proc;
-    window_class.lpszClassName = "LirkoTestMain";
-    RegisterClassA(&window_class);
-    main_ = CreateWindowExA(0, "LirkoTestMain", "Lirko", 0, 100, 40, 700, 500, nullptr, nullptr,
-                            nullptr, nullptr);
-    utils_pkg::Set_main_window(main_);
-    log::Open();
-  }
-  void TearDown() override {
-    log::Close();
-    utils_pkg::Set_main_window(nullptr);
-    if (IsWindow(main_)) DestroyWindow(main_);
-    UnregisterClassA("LirkoTestMain", nullptr);
-    dialog_answers::Forget();
-    Take_recorded_boxes();
-    ::unsetenv("LIRKO_REGISTRY_DIR");
-    Temp_dir_test::TearDown();
-  }
-  std::int32_t Select(std::span<const midi_pkg::Candidate> rows) {
-    const midifile_pkg::Song song;
-    return Select_track(song, nullptr, rows);
-  }
-  HWND main_ = nullptr;
-};
 
 TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_minus_one) {
   const midi_pkg::Candidate rows[] = {melody, bass};
@@ -145,6 +103,19 @@ TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_min
   }
   log::Close();
   EXPECT_THAT(Read_file("log.txt"), Not(HasSubstr("DialogBoxIndirect")));
+}
+
+TEST_F(Dialogs_test, Forty_single_voice_tracks_fit_in_the_box_and_the_last_can_be_chosen) {
+  std::vector<midi_pkg::Candidate> rows;
+  for (std::int32_t k = 1; k <= 40; ++k) {
+    rows.push_back({k + 1, log::Image(k) + ": " + std::string(25, 'T'), "Electric Bass (finger)",
+                    " 0 %"});
+  }
+  const Dialog_model model = Model_of(rows);
+  EXPECT_EQ(model.items.size(), 3u + 4 * 40);
+  EXPECT_EQ(model.cy, 20 * 40 + 66);
+  dialog_answers::Next_dialog([](HWND box) { dialog_input::Click(GetDlgItem(box, 1041)); });
+  EXPECT_EQ(Select(rows), 41);
 }
 
 class Dialogs_under_qt : public Dialogs_test {
