@@ -13,6 +13,7 @@
 
 #include "platform/base/error_codes.hpp"
 #include "platform/base/types.hpp"
+#include "platform/system/shell.hpp"
 
 namespace lirko::platform {
 
@@ -115,9 +116,7 @@ inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 // Mouse key state in the word parameter of mouse messages.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 
-// ShowWindow commands.
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
+// ShowWindow commands (SW_HIDE and SW_SHOWNORMAL are the shell's, shared).
 inline constexpr int SW_SHOWMINIMIZED = 2;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
