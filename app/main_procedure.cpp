@@ -81,7 +81,9 @@ void Message_loop() {
   }
 }
 
-void Sequence() {
+}  // namespace
+
+void Start_up() {
   log::Open();
   debug_pkg::Read_Switches();
   platform::Set_problem_reporter([](std::string_view problem) { log::Timed_Line(problem); });
@@ -102,12 +104,16 @@ void Sequence() {
   }
   user_interface::Start_appli();
   Trace("Start_appli: OK");
-  Message_loop();
+}
+
+void Shut_down() {
   commands::Finish_recording();
   user_interface::Stop_appli();
   Trace("Stop_appli: OK");
   log::Close();
 }
+
+namespace {
 
 void Fatal_handler() {
   try {
@@ -125,7 +131,9 @@ void Fatal_handler() {
 
 void Run() {
   try {
-    Sequence();
+    Start_up();
+    Message_loop();
+    Shut_down();
   } catch (...) {
     Fatal_handler();
   }

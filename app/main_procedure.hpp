@@ -10,4 +10,9 @@ namespace lirko::main_procedure {
 // normally after a fatal error too (its information is in the log).
 void Run();
 
+// The steps before and after the message loop, for tests that play the user
+// in between; their errors go on to the caller.
+void Start_up();
+void Shut_down();
+
 }  // namespace lirko::main_procedure
