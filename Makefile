@@ -16,11 +16,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-# What `make run` starts, and so all it builds: the program once app/ exists, else the inspector.
-PROGRAM := $(if $(wildcard app/CMakeLists.txt),lirko,lirko-tool)
-
+# `make run` builds only the program and starts it in a window.
 run: configure
-	@cmake --build $(BUILD) --target $(PROGRAM)
+	@cmake --build $(BUILD) --target lirko
 	@scripts/run-program $(BUILD)
 
 test: build

@@ -1,6 +1,7 @@
 #include "platform/system/process.hpp"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +122,36 @@ BOOL SetCurrentDirectoryA(const char* path) {
     return FALSE;
   }
   return TRUE;
+}
+
+namespace {
+
+std::string State_folder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
+    return std::string(state) + "/lirko";
+  }
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/.local/state/lirko";
+}
+
+// Makes every missing folder of `path`, as mkdir -p.
+bool Make_folders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+}  // namespace
+
+BOOL Enter_state_folder() {
+  const std::string folder = State_folder();
+  if (!Make_folders(folder)) {
+    SetLastError(Error_from_errno(errno));
+    return FALSE;
+  }
+  return SetCurrentDirectoryA(folder.c_str());
 }
 
 BOOL SetEnvironmentVariableA(const char* name, const char* value) {

@@ -42,6 +42,10 @@ DWORD GetCurrentDirectoryA(DWORD size, char* buffer);
 // Main thread. Changes the current directory; FALSE and the last error on failure.
 BOOL SetCurrentDirectoryA(const char* path);
 
+// Main thread, at start. Makes the user's own folder for the program's working
+// files, ${XDG_STATE_HOME:-~/.local/state}/lirko (with the folders above it), and
+// makes it the current directory; FALSE and the last error on failure.
+BOOL Enter_state_folder();
 // Main thread, before other threads are started. Sets a variable of the
 // program's environment (how the virtual devices are chosen); FALSE and the
 // last error on failure.

@@ -1,0 +1,43 @@
+#include "app/app_state.hpp"
+
+namespace lirko::app_state {
+namespace {
+
+State state;
+
+bool Known_frequency(std::int32_t frequency) {
+  return frequency == 11025 || frequency == 22050 || frequency == 44100;
+}
+
+}  // namespace
+
+State& App() { return state; }
+
+bool Is_usable(const registre_pkg::Device_config& config) {
+  return config.micro_num >= 0 && config.midi_num >= 0 && Known_frequency(config.freq);
+}
+
+void Take_config(const registre_pkg::Device_config& config) {
+  if (!Is_usable(config)) {
+    throw common_types::CONSTRAINT_ERROR("device configuration out of range: freq=" + std::to_string(config.freq) +
+                                         " micro=" + std::to_string(config.micro_num) +
+                                         " midi=" + std::to_string(config.midi_num));
+  }
+  state.sampling_frequency = config.freq;
+  state.devices = {config.micro_num, config.micro_str, config.midi_num, config.midi_str};
+}
+
+registre_pkg::Device_config Config() {
+  return {state.devices.wave_in_number, state.devices.wave_in_name, state.devices.midi_out_number,
+          state.devices.midi_out_name, state.sampling_frequency};
+}
+
+std::int32_t Block_length_for(std::int32_t sampling_frequency) {
+  if (sampling_frequency == 44100) return 4096;
+  if (sampling_frequency == 22050) return 2048;
+  return 1024;
+}
+
+void Reset_for_tests() { state = State{}; }
+
+}  // namespace lirko::app_state

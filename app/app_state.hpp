@@ -1,0 +1,44 @@
+// The application state: the few process-wide variables that several units
+// read. The main window handle lives in utils_pkg (it owns every box), the
+// back buffer in bitmap_pkg and the skip-next-buffer flag in win_audio; this
+// unit keeps the rest.
+//
+// Threads: written on the main thread only; read there too.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/registre_pkg.hpp"
+#include "platform/base/types.hpp"
+#include "voice/win_audio.hpp"
+
+namespace lirko::app_state {
+
+struct State {
+  std::int32_t sampling_frequency = 44100;  // 11025, 22050 or 44100 Hz
+  std::int32_t block_length = 4096;         // bytes of a capture buffer
+  win_audio::Devices devices;               // numbers and names of wave-in and MIDI-out
+  bool no_midi_device = true;
+  platform::HINSTANCE instance = nullptr;
+  platform::HDC window_dc = nullptr;  // the main window's own context
+};
+
+State& App();
+
+// Whether a configuration read from the settings store can be used as it is:
+// both device numbers not negative, a sampling frequency the capture knows.
+bool Is_usable(const registre_pkg::Device_config& config);
+// Copies a configuration into the state; one that is not usable raises
+// CONSTRAINT_ERROR and changes nothing.
+void Take_config(const registre_pkg::Device_config& config);
+// The state's configuration, as the settings store keeps it.
+registre_pkg::Device_config Config();
+
+// The block length for a sampling frequency: 4096 at 44100 Hz, 2048 at 22050 Hz,
+// 1024 at any other rate.
+std::int32_t Block_length_for(std::int32_t sampling_frequency);
+
+// Tests: the defaults of a fresh start.
+void Reset_for_tests();
+
+}  // namespace lirko::app_state

@@ -1,0 +1,447 @@
+#include "app/commands.hpp"
+
+#include <algorithm>
+
+#include "app/app_state.hpp"
+#include "app/dialog_calls.hpp"
+#include "app/user_interface.hpp"
+#include "dialogs/dialog_pkg.hpp"
+#include "dialogs/registre_pkg.hpp"
+#include "display/affichage_pkg.hpp"
+#include "platform/ui/windows.hpp"
+#include "skin/objects_pkg.hpp"
+#include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
+#include "support/common_types.hpp"
+#include "support/utils_pkg.hpp"
+#include "voice/data_pkg.hpp"
+#include "voice/process_pkg.hpp"
+#include "voice/win_audio.hpp"
+#include "voice/win_audio_mixer.hpp"
+
+namespace lirko::commands {
+namespace {
+
+using namespace platform;
+using objects_pkg::Control_kind;
+using resources_pkg::Control_id;
+using ID = Control_id;
+
+constexpr std::int32_t lowest_view_note = 38;
+constexpr std::int32_t highest_view_note = 88;
+constexpr std::int32_t octave_bound = 4;
+constexpr std::int32_t transposition_bound = 11;
+
+struct Command_state {
+  bool frozen = false;
+  bool play_was_valid = false;
+  bool was_playing = false;
+  std::int32_t transposition = 0;
+  std::int32_t octave_shift = 0;
+  bool dragging = false;
+  std::int32_t dragged_bar = 0;
+};
+Command_state s;
+
+std::int32_t Lo() { return midi_pkg::Lowest_note(); }
+std::int32_t Hi() { return midi_pkg::Highest_note(); }
+
+// A melody wider than the view cannot be fitted by any shift.
+bool Fits(std::int32_t lowest, std::int32_t highest) {
+  return highest - lowest <= highest_view_note - lowest_view_note;
+}
+
+Limits Bounded(std::int32_t min, std::int32_t max, std::int32_t bound) {
+  min = std::clamp(min, -bound, bound);
+  max = std::clamp(max, -bound, bound);
+  if (min > max) return {-bound, bound};
+  return {min, max};
+}
+
+void Set_edit(ID id, std::int32_t value) {
+  objects_pkg::Set_num_value(id, value);
+  objects_pkg::Draw_num_edit(id);
+}
+
+void Update_vertical_lift() { objects_pkg::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre()); }
+
+// --- Buttons ---------------------------------------------------------------------
+
+void Exit() {
+  if (process_pkg::Is_recording()) Stop_recording();
+  win_audio::Stop_lecture();
+  PostQuitMessage(0);
+}
+
+void Param() {
+  auto& app = app_state::App();
+  const std::int32_t old_frequency = app.sampling_frequency;
+  user_interface::Stop_appli();
+  if (dialog_calls::Parameters()) registre_pkg::Store_config(app_state::Config());
+  // The file's header holds one rate: a recording cannot go on at another.
+  if (process_pkg::Is_recording() && app.sampling_frequency != old_frequency) Stop_recording();
+  if (app.no_midi_device) {
+    objects_pkg::Invalidate(ID::LOAD_ID);
+  } else {
+    objects_pkg::Validate(ID::LOAD_ID);
+  }
+  user_interface::Start_appli();
+}
+
+void Rec() {
+  if (process_pkg::Is_recording()) {
+    Stop_recording();
+    return;
+  }
+  const std::string name = dialog_pkg::Ask_wave_file();
+  if (name.empty()) return;
+  if (process_pkg::Start_recording(Base_name(name))) user_interface::Draw_state();
+}
+
+void Options() {
+  std::string skin;
+  if (dialog_pkg::Options(skin)) {
+    registre_pkg::Set_Skin(skin);
+    utils_pkg::Info_box("Importante information", std::string("The skin change will be effective at") +
+                                                      std::string(utils_pkg::line_break) +
+                                                      "the next startup of the application.");
+  }
+  if (midi_pkg::Melody_Instrument_Flag()) midi_pkg::Send_Melody_Instrument();
+}
+
+// The octave shift kept from the song before may not suit the new one.
+void Keep_octave_shift_within_limits() {
+  const Limits limits = Octave_limits(Lo(), Hi(), s.transposition);
+  const std::int32_t o = std::clamp(s.octave_shift, limits.min, limits.max);
+  if (o == s.octave_shift) return;
+  s.octave_shift = o;
+  affichage_pkg::Set_octave_shift(o);
+  Set_num_ranges();
+  Set_edit(ID::NUM_DECAL_ID, o);
+}
+
+void Set_loop_edits(std::int32_t bars) {
+  objects_pkg::Set_num_min(ID::MESURE_DEBUT_ID, 1);
+  objects_pkg::Set_num_max(ID::MESURE_DEBUT_ID, bars);
+  objects_pkg::Set_num_value(ID::MESURE_DEBUT_ID, 1);
+  midi_pkg::Set_Loop_Start(1);
+  objects_pkg::Set_num_min(ID::MESURE_FIN_ID, 1);
+  objects_pkg::Set_num_max(ID::MESURE_FIN_ID, bars);
+  objects_pkg::Set_num_value(ID::MESURE_FIN_ID, bars);
+  midi_pkg::Set_Loop_End(bars);
+  objects_pkg::Draw_num_edit(ID::MESURE_DEBUT_ID);
+  objects_pkg::Draw_num_edit(ID::MESURE_FIN_ID);
+}
+
+void Load() {
+  if (midi_pkg::Player_State() != midi_pkg::Play_state::STOPPED) user_interface::Stop_player();
+  midi_pkg::Load_context context;
+  context.no_midi_device = app_state::App().no_midi_device;
+  context.ask_midi_file = dialog_pkg::Ask_midi_file;
+  context.select_track = dialog_pkg::Select_track;
+  context.centre_on_range = affichage_pkg::Centre_on_range;
+  context.clear_bars = data_pkg::Clear_bars;
+  if (!midi_pkg::Load(context)) return;
+  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Validate(id);
+  affichage_pkg::Reset_lyrics();
+  user_interface::Draw_state();
+  user_interface::Draw_counter();
+  affichage_pkg::Show_file_name();
+  s.transposition = 0;
+  Set_num_ranges();
+  midi_pkg::Set_Transposition(0);
+  affichage_pkg::Set_transposition(0);
+  Set_edit(ID::NUM_TRANS_ID, 0);
+  Keep_octave_shift_within_limits();
+  Update_vertical_lift();
+  Set_loop_edits(midi_pkg::Bar_Count());
+}
+
+void Play() {
+  midi_pkg::Play();
+  user_interface::Draw_state();
+}
+
+void Pause() {
+  midi_pkg::Pause();
+  user_interface::Draw_state();
+}
+
+void Clear() {
+  data_pkg::Clear_history();
+  affichage_pkg::Draw_score(process_pkg::Get_clock());
+}
+
+void Centre() {
+  affichage_pkg::Centre_on_range(Lo() + s.transposition, Hi() + s.transposition);
+  Update_vertical_lift();
+}
+
+// A view change that moves the note range, then the lift follows.
+void View_step(void (*step)()) {
+  step();
+  Update_vertical_lift();
+}
+
+LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (resources_pkg::To_control_id(static_cast<std::int32_t>(wparam))) {
+    case ID::SORTIE_ID: Exit(); break;
+    case ID::AIDE_ID: user_interface::Open_help(); break;
+    case ID::GOTO_SITE_ID: user_interface::Open_web_site(); break;
+    case ID::PARAM_ID: Param(); break;
+    case ID::REC_ID: Rec(); break;
+    case ID::FREEZE_ID: s.frozen ? Unfreeze() : Freeze(); break;
+    case ID::CLEAR_ID: Clear(); break;
+    case ID::OPTIONS_ID: Options(); break;
+    case ID::LOAD_ID: Load(); break;
+    case ID::PLAY_ID: Play(); break;
+    case ID::PAUSE_ID: Pause(); break;
+    case ID::STOP_ID: user_interface::Stop_player(); break;
+    case ID::ZOOM_PLUS_ID: View_step(affichage_pkg::Zoom_in); break;
+    case ID::ZOOM_MOINS_ID: View_step(affichage_pkg::Zoom_out); break;
+    case ID::SCROLL_PLUS_ID: View_step(affichage_pkg::Lower_centre); break;
+    case ID::SCROLL_MOINS_ID: View_step(affichage_pkg::Raise_centre); break;
+    case ID::HORIZ_PLUS_ID: affichage_pkg::Time_zoom_in(); break;
+    case ID::HORIZ_MOINS_ID: affichage_pkg::Time_zoom_out(); break;
+    case ID::CENTRER_ID: Centre(); break;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+  }
+  return 0;
+}
+
+// --- Faders, edits, switch ------------------------------------------------------------
+
+void Fader(ID id) {
+  const std::int32_t value = objects_pkg::Get_value(id);
+  switch (id) {
+    case ID::FADER_ID: win_audio::Set_Micro_Volume(static_cast<std::uint16_t>(value)); break;
+    case ID::VOL_MELODIE_ID: midi_pkg::Set_Melody_Volume(value); break;
+    case ID::VOL_ACCOMP_ID: midi_pkg::Set_Accomp_Volume(value); break;
+    case ID::ASCENSEUR_H_ID:
+      if (s.frozen) affichage_pkg::Draw_score(value);
+      break;
+    case ID::ASCENSEUR_V_ID: affichage_pkg::Set_centre(value); break;
+    default: break;
+  }
+}
+
+void Set_loop_start(std::int32_t bar) {
+  midi_pkg::Set_Loop_Start(bar);
+  objects_pkg::Set_num_min(ID::MESURE_FIN_ID, bar);
+}
+
+void Set_loop_end(std::int32_t bar) {
+  midi_pkg::Set_Loop_End(bar);
+  objects_pkg::Set_num_max(ID::MESURE_DEBUT_ID, bar);
+}
+
+// A bar dragged from the bar strip onto a loop edit, kept within the edit's range.
+LRESULT Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id) {
+  if (id != ID::MESURE_DEBUT_ID && id != ID::MESURE_FIN_ID) return DefWindowProcA(window, message, wparam, lparam);
+  const auto& edit = objects_pkg::Part_of<objects_pkg::Num_edit_part>(*objects_pkg::Get_object(id));
+  const std::int32_t bar = std::clamp(s.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
+  Set_edit(id, bar);
+  id == ID::MESURE_DEBUT_ID ? Set_loop_start(bar) : Set_loop_end(bar);
+  return 0;
+}
+
+void Transposition_entered() {
+  const std::int32_t t = Fit_transposition(Lo(), Hi(), objects_pkg::Get_num_value(ID::NUM_TRANS_ID), s.octave_shift);
+  s.transposition = t;
+  midi_pkg::Set_Transposition(t);
+  affichage_pkg::Set_transposition(t);
+  Set_edit(ID::NUM_TRANS_ID, t);
+}
+
+void Octave_shift_entered() {
+  const std::int32_t o = Fit_octave_shift(Lo(), Hi(), s.transposition, objects_pkg::Get_num_value(ID::NUM_DECAL_ID));
+  s.octave_shift = o;
+  affichage_pkg::Set_octave_shift(o);
+  if (s.frozen) affichage_pkg::Redraw_score();
+  Set_num_ranges();
+  Set_edit(ID::NUM_DECAL_ID, o);
+}
+
+LRESULT Num_edit(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const ID id = resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
+  if (s.dragging) {
+    s.dragging = false;
+    return Drop_bar(window, message, wparam, lparam, id);
+  }
+  switch (id) {
+    case ID::NUM_TRANS_ID: Transposition_entered(); break;
+    case ID::NUM_DECAL_ID: Octave_shift_entered(); break;
+    case ID::MESURE_DEBUT_ID: Set_loop_start(objects_pkg::Get_num_value(id)); break;
+    case ID::MESURE_FIN_ID: Set_loop_end(objects_pkg::Get_num_value(id)); break;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+  }
+  return 0;
+}
+
+LRESULT Bistable(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (resources_pkg::To_control_id(static_cast<std::int32_t>(wparam)) != ID::LOOP_ID) {
+    return DefWindowProcA(window, message, wparam, lparam);
+  }
+  midi_pkg::Set_Loop(objects_pkg::Get_state(ID::LOOP_ID));
+  return 0;
+}
+
+// --- Mouse on the displays ---------------------------------------------------------
+
+std::int32_t Low_word(LPARAM lparam) { return static_cast<std::int16_t>(lparam & 0xFFFF); }
+std::int32_t High_word(LPARAM lparam) { return static_cast<std::int16_t>((lparam >> 16) & 0xFFFF); }
+
+void Press(ID id, LPARAM lparam) {
+  if (id == ID::SCORE_ID) {
+    midi_pkg::Test_Note_On(affichage_pkg::Note_at(High_word(lparam)), app_state::App().no_midi_device);
+  } else if (id == ID::MESURES_ID) {
+    if (const auto bar = affichage_pkg::Bar_at(Low_word(lparam))) {
+      s.dragged_bar = bar->number;
+      s.dragging = true;
+    }
+  }
+}
+
+void Release(ID id, LPARAM lparam) {
+  if (id == ID::SCORE_ID) {
+    midi_pkg::Test_Note_Off(app_state::App().no_midi_device);
+  } else if (id == ID::MESURES_ID) {
+    if (const auto bar = affichage_pkg::Bar_at(Low_word(lparam))) {
+      if (s.frozen) Unfreeze();
+      midi_pkg::Seek(bar->position);
+    }
+  }
+  s.dragging = false;
+}
+
+// Only a display forwards its mouse with its identifier; the main window's own
+// mouse messages carry key flags (0 or MK_LBUTTON), never a display's identifier.
+LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const ID id = resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
+  const objects_pkg::Control_record* record = objects_pkg::Get_object(id);
+  if (record == nullptr || record->kind != Control_kind::DISPLAY) {
+    return DefWindowProcA(window, message, wparam, lparam);
+  }
+  const bool handled = id == ID::SCORE_ID || id == ID::MESURES_ID;
+  if (message == WM_LBUTTONDOWN) {
+    Press(id, lparam);
+  } else {
+    Release(id, lparam);
+  }
+  return handled ? 0 : DefWindowProcA(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case objects_pkg::WM_BUTTON_CLICKED:
+      return Button(window, message, wparam, lparam);
+    case objects_pkg::WM_FADER_MOVED:
+      Fader(resources_pkg::To_control_id(static_cast<std::int32_t>(wparam)));
+      return 0;
+    case objects_pkg::WM_NUM_EDIT_CHANGED:
+      return Num_edit(window, message, wparam, lparam);
+    case objects_pkg::WM_BISTABLE_TOGGLED:
+      return Bistable(window, message, wparam, lparam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      return Mouse(window, message, wparam, lparam);
+    default:
+      return DefWindowProcA(window, message, wparam, lparam);
+  }
+}
+
+void Freeze() {
+  s.play_was_valid = objects_pkg::Is_valid(ID::PLAY_ID);
+  for (const ID id : {ID::REC_ID, ID::PARAM_ID, ID::LOAD_ID, ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) {
+    objects_pkg::Invalidate(id);
+  }
+  s.was_playing = midi_pkg::Player_State() == midi_pkg::Play_state::PLAYING;
+  if (s.was_playing) midi_pkg::Pause();
+  win_audio::Set_analysis_paused(true);
+  affichage_pkg::Set_look_ahead(0.0);
+  affichage_pkg::Toggle_freeze();
+  objects_pkg::Set_range(ID::ASCENSEUR_H_ID, data_pkg::Oldest_pitch_time(), data_pkg::Newest_pitch_time());
+  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, data_pkg::Oldest_pitch_time());
+  objects_pkg::Validate(ID::ASCENSEUR_H_ID);
+  s.frozen = true;
+  affichage_pkg::Redraw_score();
+}
+
+void Unfreeze() {
+  objects_pkg::Validate(ID::REC_ID);
+  objects_pkg::Validate(ID::PARAM_ID);
+  if (!app_state::App().no_midi_device) objects_pkg::Validate(ID::LOAD_ID);
+  if (s.play_was_valid) {
+    for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Validate(id);
+  }
+  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, 0);
+  objects_pkg::Invalidate(ID::ASCENSEUR_H_ID);
+  affichage_pkg::Set_look_ahead(2.0);
+  affichage_pkg::Toggle_freeze();
+  win_audio::Set_analysis_paused(false);
+  if (s.was_playing) midi_pkg::Pause();
+  s.frozen = false;
+}
+
+bool Is_frozen() { return s.frozen; }
+
+void Stop_recording() {
+  process_pkg::Termine_sauvegarde();
+  user_interface::Draw_state();
+}
+
+void Finish_recording() { process_pkg::Termine_sauvegarde(); }
+
+void Set_num_ranges() {
+  const Limits octave = Octave_limits(Lo(), Hi(), s.transposition);
+  objects_pkg::Set_num_max(ID::NUM_DECAL_ID, octave.max);
+  objects_pkg::Set_num_min(ID::NUM_DECAL_ID, octave.min);
+  const Limits transposition = Transposition_limits(Lo(), Hi(), s.octave_shift);
+  objects_pkg::Set_num_max(ID::NUM_TRANS_ID, transposition.max);
+  objects_pkg::Set_num_min(ID::NUM_TRANS_ID, transposition.min);
+}
+
+Limits Octave_limits(std::int32_t lowest, std::int32_t highest, std::int32_t t) {
+  if (!Fits(lowest, highest)) return {-octave_bound, octave_bound};
+  return Bounded((lowest_view_note - lowest - t) / 12, (highest_view_note - highest - t) / 12, octave_bound);
+}
+
+Limits Transposition_limits(std::int32_t lowest, std::int32_t highest, std::int32_t o) {
+  if (!Fits(lowest, highest)) return {-transposition_bound, transposition_bound};
+  return Bounded(lowest_view_note - 12 * o - lowest, highest_view_note - 12 * o - highest, transposition_bound);
+}
+
+std::int32_t Fit_transposition(std::int32_t lowest, std::int32_t highest, std::int32_t t, std::int32_t o) {
+  if (Fits(lowest, highest)) {
+    if (t + highest + 12 * o > highest_view_note) {
+      t = highest_view_note - 12 * o - highest;
+    } else if (t + lowest + 12 * o < lowest_view_note) {
+      t = lowest_view_note - 12 * o - lowest;
+    }
+  }
+  return std::clamp(t, -transposition_bound, transposition_bound);
+}
+
+std::int32_t Fit_octave_shift(std::int32_t lowest, std::int32_t highest, std::int32_t t, std::int32_t o) {
+  if (Fits(lowest, highest)) {
+    if (highest + t + 12 * o > highest_view_note) {
+      o = (highest_view_note - t - highest) / 12;
+    } else if (lowest + t + 12 * o < lowest_view_note) {
+      o = (lowest_view_note - t - lowest) / 12;
+    }
+  }
+  return std::clamp(o, -octave_bound, octave_bound);
+}
+
+std::string Base_name(const std::string& name) {
+  const auto dot = name.rfind('.');
+  const auto separator = name.rfind('/');
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return name;
+  return name.substr(0, dot);
+}
+
+void Reset_for_tests() { s = Command_state{}; }
+
+}  // namespace lirko::commands

@@ -1,0 +1,142 @@
+#include "app/main_procedure.hpp"
+
+#include <string_view>
+
+#include "app/app_state.hpp"
+#include "app/commands.hpp"
+#include "app/dialog_calls.hpp"
+#include "app/user_interface.hpp"
+#include "dialogs/registre_pkg.hpp"
+#include "platform/system/process.hpp"
+#include "platform/system/registry.hpp"
+#include "platform/ui/windows.hpp"
+#include "skin/objects_pkg.hpp"
+#include "skin/skins_pkg.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+#include "voice/data_pkg.hpp"
+#include "voice/win_audio.hpp"
+
+namespace lirko::main_procedure {
+namespace {
+
+using resources_pkg::Control_id;
+
+// A start-up line, written only with the debug category "init".
+void Trace(std::string_view text) {
+  if (!debug_pkg::Is_On("init")) return;
+  log::Put(text);
+  log::New_Line();
+}
+
+void Raise_priority() {
+  if (!platform::SetPriorityClass(platform::HIGH_PRIORITY_CLASS)) {
+    utils_pkg::Windows_error("NULL_ID", "SetPriorityClass");
+  }
+}
+
+void Load_skin() {
+  if (skins_pkg::Load_skin(registre_pkg::Get_Skin(), registre_pkg::Get_Exedir())) {
+    Trace("Load_skin: OK");
+    return;
+  }
+  Trace("Load_skin: Error, loading default skin");
+  skins_pkg::Load_default_skin();
+}
+
+// The stored configuration, when the store holds one the devices can use.
+bool Read_config() {
+  registre_pkg::Device_config config = app_state::Config();
+  bool read = false;
+  try {
+    read = registre_pkg::Read_config(config);
+  } catch (const common_types::CONSTRAINT_ERROR&) {
+    utils_pkg::Log_exception();  // a negative device number in the store
+    return false;
+  }
+  if (!read || !app_state::Is_usable(config)) return false;
+  app_state::Take_config(config);
+  return true;
+}
+
+void Configure() {
+  auto& app = app_state::App();
+  if (Read_config() && win_audio::Check_Config(app.devices, app.no_midi_device)) {
+    Trace("Read+Check_Config: OK");
+    return;
+  }
+  // A cancelled dialog leaves the store as it was: the next start asks again.
+  if (!dialog_calls::Parameters()) return;
+  Trace("Dialog_select: OK");
+  registre_pkg::Store_config(app_state::Config());
+  Trace("Store_config: OK");
+}
+
+void Message_loop() {
+  platform::MSG msg{};
+  while (platform::GetMessageA(&msg, nullptr, 0, 0)) {
+    platform::TranslateMessage(&msg);
+    platform::DispatchMessageA(&msg);
+  }
+}
+
+}  // namespace
+
+void Start_up() {
+  log::Open();
+  debug_pkg::Read_Switches();
+  platform::Set_problem_reporter([](std::string_view problem) { log::Timed_Line(problem); });
+  app_state::App().instance = platform::GetModuleHandleA(nullptr);
+  Raise_priority();
+  Load_skin();
+  data_pkg::Init();
+  Trace("Data_pkg.Init: OK");
+  user_interface::Connect_units();
+  user_interface::Register_classes();
+  user_interface::Init_UI();
+  Trace("Init_UI: OK");
+  Configure();
+  if (app_state::App().no_midi_device) {
+    log::Put("No MIDI device, invalidating player");
+    log::New_Line();
+    objects_pkg::Invalidate(Control_id::LOAD_ID);
+  }
+  user_interface::Start_appli();
+  Trace("Start_appli: OK");
+}
+
+void Shut_down() {
+  commands::Finish_recording();
+  user_interface::Stop_appli();
+  Trace("Stop_appli: OK");
+  log::Close();
+}
+
+namespace {
+
+void Fatal_handler() {
+  try {
+    utils_pkg::Log_exception();
+  } catch (const log::FILE_ERROR& error) {
+    log::Exit_without_log(error);
+  }
+  // The recording's header is completed even on this way out.
+  commands::Finish_recording();
+  utils_pkg::Fatal_error_box();
+  log::Close();
+}
+
+}  // namespace
+
+void Run() {
+  try {
+    Start_up();
+    Message_loop();
+    Shut_down();
+  } catch (...) {
+    Fatal_handler();
+  }
+}
+
+}  // namespace lirko::main_procedure

@@ -1,0 +1,385 @@
+#include "app/user_interface.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "app/app_state.hpp"
+#include "app/commands.hpp"
+#include "dialogs/dialog_pkg.hpp"
+#include "display/affichage_pkg.hpp"
+#include "display/layout_pkg.hpp"
+#include "platform/audio/mixer.hpp"
+#include "platform/base/files.hpp"
+#include "platform/system/process.hpp"
+#include "platform/system/shell.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/text.hpp"
+#include "platform/ui/windows.hpp"
+#include "skin/bitmap_pkg.hpp"
+#include "skin/objects_pkg.hpp"
+#include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
+#include "song/timer_pkg.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+#include "voice/data_pkg.hpp"
+#include "voice/process_pkg.hpp"
+#include "voice/running_clock.hpp"
+#include "voice/win_audio.hpp"
+#include "voice/win_audio_mixer.hpp"
+
+#ifndef LIRKO_WEB_SITE
+#define LIRKO_WEB_SITE ""
+#endif
+
+namespace lirko::user_interface {
+namespace {
+
+using namespace platform;
+using resources_pkg::Bitmap_id;
+using resources_pkg::Control_id;
+using ID = Control_id;
+
+constexpr const char* main_class = "Lirko";
+constexpr const char* title = "Lirko - v1.11";
+constexpr std::string_view version_label = "v1.11-en";
+// Sent by the player after every jump in the song.
+constexpr UINT WM_AFTER_SEEK = WM_USER + 106;
+
+bool player_failed = false;
+
+objects_pkg::Control_record& Record(ID id) { return *checked::Not_null(objects_pkg::Get_object(id)); }
+const resources_pkg::Drawing_resources& Res() { return resources_pkg::Resources(); }
+
+// --- Connections ---------------------------------------------------------------
+
+affichage_pkg::Display_target Target_of(ID id) {
+  const auto& record = Record(id);
+  return {record.memory_dc, record.inner_width, record.inner_height, record.height, record.brush};
+}
+
+void Refresh(ID id) { objects_pkg::Refresh_display(Record(id)); }
+
+// The voice overloads the input: lower the microphone and show the new volume.
+void Overload() {
+  const auto volume = win_audio::Reduce_gain(process_pkg::Last_block().level, process_pkg::Automatic_volume());
+  if (volume) objects_pkg::Set_value(ID::FADER_ID, *volume);
+}
+
+// --- Painting --------------------------------------------------------------------
+
+void Draw_frame(HDC dc) {
+  RECT client{};
+  GetClientRect(utils_pkg::Main_window(), &client);
+  const int W = client.right, H = client.bottom;
+  const int w = bitmap_pkg::Bitmap_width(Bitmap_id::MAIN_CHG_ID);
+  const int h = bitmap_pkg::Bitmap_height(Bitmap_id::MAIN_CHG_ID);
+  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CHG_ID, 0, 0);
+  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CHD_ID, W - w, 0);
+  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CBG_ID, 0, H - h);
+  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CBD_ID, W - w, H - h);
+  bitmap_pkg::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BH_ID, w, 0, W - 2 * w);
+  bitmap_pkg::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BB_ID, w, H - h, W - 2 * w);
+  bitmap_pkg::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BG_ID, 0, h, H - 2 * h);
+  bitmap_pkg::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BD_ID, W - w, h, H - 2 * h);
+}
+
+void Draw_version(HDC dc) {
+  SelectObject(dc, Res().Font_bold);
+  SetBkMode(dc, TRANSPARENT);
+  const RECT place = layout_pkg::Version_rectangle();
+  RECT shadow{place.left + 2, place.top + 1, place.right + 2, place.bottom + 1};
+  RECT label = place;
+  constexpr UINT format = DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX;
+  SetTextColor(dc, 0x7F7F7F);
+  DrawTextA(dc, version_label.data(), static_cast<int>(version_label.size()), &shadow, format);
+  SetTextColor(dc, 0xFFFFFF);
+  DrawTextA(dc, version_label.data(), static_cast<int>(version_label.size()), &label, format);
+}
+
+void Paint(HWND window) {
+  PAINTSTRUCT paint{};
+  const HDC dc = BeginPaint(window, &paint);
+  RECT client{};
+  GetClientRect(window, &client);
+  if (bitmap_pkg::Back_buffer() != nullptr) {
+    BitBlt(dc, 0, 0, client.right, client.bottom, bitmap_pkg::Back_buffer(), 0, 0, SRCCOPY);
+  }
+  Draw_frame(dc);
+  Draw_version(dc);
+  EndPaint(window, &paint);
+  if (commands::Is_frozen()) affichage_pkg::Redraw_score();
+}
+
+bool Controls_exist() { return objects_pkg::Get_object(ID::SCORE_ID) != nullptr; }
+
+void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (wparam == SIZE_MINIMIZED) {
+    DefWindowProcA(window, message, wparam, lparam);
+    return;
+  }
+  if (!Controls_exist()) return;  // the window's first size comes before its controls
+  layout_pkg::Resize_window();
+  affichage_pkg::Resize_score();
+  if (commands::Is_frozen()) affichage_pkg::Redraw_score();
+}
+
+void On_timer() {
+  if (commands::Is_frozen()) return;
+  affichage_pkg::Draw_score(process_pkg::Get_clock());
+  if (midi_pkg::Player_State() == midi_pkg::Play_state::PLAYING) {
+    affichage_pkg::Advance_lyrics();
+    Draw_counter();
+  }
+}
+
+LRESULT On_mixer_change(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (debug_pkg::Is_On("mixer")) {
+    log::Put(log::Timestamp(Local_now()));
+    log::Put("MM_MIXM_CONTROL_CHANGE Id=" + log::Image(lparam));
+    log::New_Line();
+  }
+  if (!win_audio::Is_Micro_Volume_Control(lparam)) return DefWindowProcA(window, message, wparam, lparam);
+  Show_mixer_volume();
+  return 0;
+}
+
+// A tick of the player failed: its error is in the log; say so once and end normally.
+void On_player_failed() {
+  if (player_failed) return;
+  player_failed = true;
+  utils_pkg::Fatal_error_box();
+  PostQuitMessage(0);
+}
+
+LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_DESTROY:
+      commands::Finish_recording();
+      Stop_appli();
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      Resize(window, message, wparam, lparam);
+      return 0;
+    case WM_PAINT:
+      Paint(window);
+      return 0;
+    case WM_TIMER:
+      On_timer();
+      return 0;
+    case MM_MIXM_CONTROL_CHANGE:
+      return On_mixer_change(window, message, wparam, lparam);
+    case objects_pkg::WM_COUNTER_PAINTED:
+      resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
+      Draw_state();
+      Draw_counter();
+      return 0;
+    case WM_AFTER_SEEK:
+      affichage_pkg::Refill_lyrics();
+      Draw_state();
+      return 0;
+    case timer_pkg::WM_PLAYER_FAILED:
+      On_player_failed();
+      return 0;
+    default:
+      return commands::Handle(window, message, wparam, lparam);
+  }
+}
+
+// --- Shell ---------------------------------------------------------------------
+
+// Opens a file or address through the shell; a failure is logged with `item` and shown.
+void Shell_open(const char* file, const char* directory, std::string_view item, std::string_view failure) {
+  const std::intptr_t result = ShellExecuteA(utils_pkg::Main_window(), "open", file, nullptr, directory,
+                                             platform::SW_SHOWNORMAL);
+  if (result > 32) return;
+  log::Put(log::Timestamp(Local_now()));
+  log::Put(std::string(item) + log::Image(result));
+  log::New_Line();
+  utils_pkg::Error_box(utils_pkg::error_caption, failure);
+}
+
+void Open_help_page(const char* page) {
+  std::array<char, 512> directory{};
+  if (GetCurrentDirectoryA(directory.size(), directory.data()) == 0) directory[0] = '\0';
+  Shell_open(page, directory.data(), "Start_aide, ShellExecute=", "It was not possible to open the help file.");
+}
+
+}  // namespace
+
+void Register_classes() {
+  auto& app = app_state::App();
+  app.instance = GetModuleHandleA(nullptr);
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  const WNDCLASSA window_class{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, Main_window_proc, 0, 0, app.instance,
+                               LoadIconA(app.instance, "ICON"), arrow, nullptr, nullptr, main_class};
+  if (RegisterClassA(&window_class) == 0) {
+    utils_pkg::Error_box("Error in the class creation", "Error creating class " + log::Image(GetLastError()));
+    throw common_types::FATAL_ERROR();
+  }
+  win_audio::Create_Data_Class(app.instance);
+  objects_pkg::Register_class();
+}
+
+void Connect_units() {
+  midi_pkg::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar, data_pkg::Cut_ends});
+  process_pkg::Connections voice;
+  voice.show_pitch = affichage_pkg::Show_pitch;
+  voice.draw_level = affichage_pkg::Draw_level;
+  voice.draw_spectrum = affichage_pkg::Draw_spectrum;
+  voice.overload = Overload;
+  process_pkg::Connect(voice);
+  affichage_pkg::Connect({Target_of, Refresh, objects_pkg::Set_text});
+}
+
+namespace {
+
+void Create_main_window() {
+  auto& app = app_state::App();
+  const HWND window = CreateWindowExA(0, main_class, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      layout_pkg::Window_width(), layout_pkg::Window_height(), nullptr, nullptr,
+                                      app.instance, nullptr);
+  if (window == nullptr) {
+    utils_pkg::Error_box(utils_pkg::init_error_caption,
+                         "Error creating window Main, code=" + log::Image(GetLastError()));
+    throw common_types::FATAL_ERROR();
+  }
+  utils_pkg::Set_main_window(window);
+  if (bitmap_pkg::Bitmap_width(Bitmap_id::MAIN_BACKGROUND_ID) <= 0) return;
+  app.window_dc = GetDC(window);
+  bitmap_pkg::Set_back_buffer(CreateCompatibleDC(app.window_dc));
+  bitmap_pkg::Stretch_background(layout_pkg::Window_width(), layout_pkg::Window_height());
+}
+
+}  // namespace
+
+void Init_UI() {
+  Create_main_window();
+  const HWND window = utils_pkg::Main_window();
+  win_audio::Create_Data_Win(app_state::App().instance, window);
+  layout_pkg::Create_objects();
+  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Invalidate(id);
+  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, 1000);
+  objects_pkg::Invalidate(ID::ASCENSEUR_H_ID);
+  objects_pkg::Set_range(ID::ASCENSEUR_V_ID, 38, 88);
+  objects_pkg::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre());
+  objects_pkg::Set_value(ID::VOL_MELODIE_ID, 50);
+  objects_pkg::Set_value(ID::VOL_ACCOMP_ID, 50);
+  midi_pkg::Set_Melody_Volume(50);
+  midi_pkg::Set_Accomp_Volume(50);
+  win_audio::Raise_playback_volumes();
+  affichage_pkg::Set_look_ahead(2.0);
+  for (const ID id : {ID::REC_ID, ID::FREEZE_ID, ID::CLEAR_ID}) objects_pkg::Validate(id);
+  if (app_state::App().window_dc != nullptr) Draw_version(app_state::App().window_dc);
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+}
+
+void Start_appli() {
+  auto& app = app_state::App();
+  win_audio::Set_skip_next_buffer();
+  app.block_length = app_state::Block_length_for(app.sampling_frequency);
+  process_pkg::Init_analysis(app.sampling_frequency, app.block_length);
+  if (win_audio::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), utils_pkg::Main_window())) {
+    Show_mixer_volume();
+  } else {
+    dialog_pkg::Launch_sndvol();
+  }
+  win_audio::Start_lecture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
+  timer_pkg::Start(utils_pkg::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
+  // Without a MIDI output device there is nothing to open: the player stays silent.
+  if (!app.no_midi_device) midi_pkg::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
+}
+
+void Stop_appli() {
+  if (Controls_exist()) Stop_player();
+  midi_pkg::Close_Midi_device();
+  timer_pkg::Stop();
+  win_audio::Stop_lecture();
+  win_audio::Close_Mixer();
+  data_pkg::Clear_history();
+}
+
+void Stop_player() {
+  if (midi_pkg::Player_State() == midi_pkg::Play_state::STOPPED) return;
+  midi_pkg::Stop_player();
+  affichage_pkg::Reset_lyrics();
+  Draw_state();
+  Draw_counter();
+}
+
+void Draw_state() {
+  auto& counter = Record(ID::COMPTEUR_ID);
+  const HDC dc = counter.memory_dc;
+  RECT place{4, 2, 80, 20};
+  FillRect(dc, &place, counter.brush);
+  static constexpr std::array<const char*, 3> texts{"Stop", "Play", "Pause"};
+  SelectObject(dc, Res().Font_bold);
+  DrawTextA(dc, texts.at(static_cast<std::size_t>(midi_pkg::Player_State())), -1, &place,
+            DT_LEFT | DT_TOP | DT_NOPREFIX);
+  if (process_pkg::Is_recording()) bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::VOYANT_REC_ID, 55, 5);
+  objects_pkg::Refresh_display(counter);
+}
+
+std::string Counter_text(std::int32_t position_ms) {
+  // No two-digit minutes from 100 on: the counter stays at its last value.
+  const std::int32_t p = std::clamp(position_ms, 0, 100 * 60000 - 1);
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%02d:%02d.%d", p / 60000, p / 1000 % 60, p / 100 % 10);
+  return text.data();
+}
+
+void Draw_counter() {
+  auto& counter = Record(ID::COMPTEUR_ID);
+  const HDC dc = counter.memory_dc;
+  RECT place{4, 21, 83, 67};
+  FillRect(dc, &place, counter.brush);
+  const std::string text = Counter_text(midi_pkg::Position());
+  SelectObject(dc, Res().Font_large_bold);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(dc, Res().Font_bold);
+  objects_pkg::Refresh_display(counter);
+}
+
+void Show_mixer_volume() {
+  objects_pkg::Set_value(ID::FADER_ID, win_audio::Get_Micro_Volume());
+  objects_pkg::Draw_control(ID::FADER_ID);
+}
+
+void Open_help() { Open_help_page("help/index.htm"); }
+
+void Open_web_site() {
+  const std::string_view address = LIRKO_WEB_SITE;
+  // Without a home page of its own the build opens the help's "about" page.
+  if (address.empty()) {
+    Open_help_page("help/about.htm");
+    return;
+  }
+  Shell_open(address.data(), nullptr, "Start_web, ShellExecute=", "It was not possible to start you web browser.");
+}
+
+LRESULT Main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  try {
+    return Handle(window, message, wparam, lparam);
+  } catch (...) {
+    try {
+      utils_pkg::Log_exception();
+      utils_pkg::Fatal_error_box();
+    } catch (...) {
+      // The log itself failed: nothing more can be told.
+    }
+    PostQuitMessage(0);
+    return 1;
+  }
+}
+
+void Reset_for_tests() {
+  player_failed = false;
+  UnregisterClassA(main_class, nullptr);
+  UnregisterClassA("LirkoData", nullptr);
+}
+
+}  // namespace lirko::user_interface

@@ -1,0 +1,47 @@
+// The main window: its class, its creation with every control, the start and
+// stop of capture, timer and MIDI output, and its window procedure (painting,
+// resizing, the player's messages, the mixer's notification, the counter).
+// What the controls ask for is the commands unit's.
+//
+// Threads: main thread only. The player's timer thread reaches the window only
+// through the messages it posts or sends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/types.hpp"
+
+namespace lirko::user_interface {
+
+// The window class "Lirko", then the audio-data and the skinned-control classes.
+// A failure shows its box and raises FATAL_ERROR.
+void Register_classes();
+// Connects the units that meet only here: the player to the analysis data and
+// clock, the analysis to the displays and the mixer, the displays to the controls.
+void Connect_units();
+// Creates and shows the main window, the audio-data window and every control.
+void Init_UI();
+// Starts analysis, mixer, capture, timer and (with a MIDI device) MIDI output.
+void Start_appli();
+// Stops what Start_appli started; harmless when called again.
+void Stop_appli();
+// Stops the player when it is not stopped and shows it.
+void Stop_player();
+
+void Draw_state();
+void Draw_counter();
+// The counter's text for a song position: "MM:SS.t"; from 100 minutes on, 99:59.9.
+std::string Counter_text(std::int32_t position_ms);
+void Show_mixer_volume();
+
+void Open_help();
+void Open_web_site();
+
+platform::LRESULT Main_window_proc(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
+                                   platform::LPARAM lparam);
+
+// Tests: a run may start again (the classes are unregistered, the window gone).
+void Reset_for_tests();
+
+}  // namespace lirko::user_interface

@@ -1,0 +1,375 @@
+// The whole program on the headless host, virtual devices and simulated time:
+// its start-up and shutdown, its main window and the commands of its controls.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/app_state.hpp"
+#include "app/commands.hpp"
+#include "app/main_procedure.hpp"
+#include "app/user_interface.hpp"
+#include "dialogs/registre_pkg.hpp"
+#include "display/affichage_pkg.hpp"
+#include "display/layout_pkg.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/system/registry.hpp"
+#include "platform/ui/dialogs.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/windows.hpp"
+#include "skin/bitmap_pkg.hpp"
+#include "skin/objects_pkg.hpp"
+#include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
+#include "song/timer_pkg.hpp"
+#include "support/debug_pkg.hpp"
+#include "support/log.hpp"
+#include "support/utils_pkg.hpp"
+#include "tests/platform/audio_fixture.hpp"
+#include "voice/data_pkg.hpp"
+#include "voice/process_pkg.hpp"
+
+namespace lirko {
+namespace {
+
+using namespace platform;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using resources_pkg::Control_id;
+using ID = Control_id;
+
+constexpr const char* fatal_text = "Fatal error ! Please read the file 'log.txt'.";
+
+class App_test : public testing::Audio_test {
+ protected:
+  void SetUp() override {
+    Audio_test::SetUp();
+    headless::Install();
+    Set_env("LIRKO_REGISTRY_DIR", Path("settings").c_str());
+    Set_env("LIRKO_REGISTRY_DEFAULTS", Path("no-defaults.txt").c_str());
+    Set_env("LIRKO_SOUNDFONT", Path("no-soundfont.sf2").c_str());
+    Set_env("LIRKO_VIRTUAL_MIC", Write_wave("mic.wav", 44100, testing::Sine(44100, 220.0, 44100)).c_str());
+    Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
+    Set_env("LIRKO_VIRTUAL_MIXER", "1");
+    registre_pkg::Set_wait([](int) {});
+    sim_clock::Start();
+    Take_recorded_boxes();
+  }
+  void TearDown() override {
+    Reset_program();
+    dialog_answers::Forget();
+    debug_pkg::Read_switches_from("");
+    Set_problem_reporter({});
+    registre_pkg::Set_wait({});
+    for (const char* name : {"LIRKO_REGISTRY_DIR", "LIRKO_REGISTRY_DEFAULTS"}) Set_env(name, nullptr);
+    Audio_test::TearDown();
+  }
+
+  // Everything a second start of the process would find fresh.
+  void Reset_program() {
+    if (IsWindow(Main())) DestroyWindow(Main());
+    Drain();
+    user_interface::Stop_appli();
+    objects_pkg::Reset_for_tests();
+    layout_pkg::Reset_for_tests();
+    affichage_pkg::Reset_for_tests();
+    midi_pkg::Reset_for_tests();
+    user_interface::Reset_for_tests();
+    commands::Reset_for_tests();
+    app_state::Reset_for_tests();
+    bitmap_pkg::Set_back_buffer(nullptr);
+    bitmap_pkg::Free_bitmaps();
+    utils_pkg::Set_main_window(nullptr);
+    log::Reset_for_tests();
+  }
+
+  // Drops every queued message, the quit message too.
+  static bool Drain() {
+    bool quit = false;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+    return quit;
+  }
+  // The whole program with the user closing it at once.
+  static void Run_and_quit() {
+    PostQuitMessage(0);
+    main_procedure::Run();
+  }
+  // The next parameters dialog is confirmed as it comes, and the user then
+  // quits when `quit`.
+  static void Confirm_the_parameters(bool quit = false) {
+    dialog_answers::Next_dialog([quit](HWND box) {
+      dialog_input::Press_enter(box);
+      if (quit) PostQuitMessage(0);
+    });
+  }
+  static void Run_confirming_the_parameters() {
+    Confirm_the_parameters(true);
+    main_procedure::Run();
+  }
+  // `ms` of simulated time, the queue handled every 10 ms as the message loop would.
+  static void Run_for(int ms) {
+    for (int step = 0; step < ms; step += 10) {
+      sim_clock::Advance(10);
+      headless::Pump();
+    }
+  }
+  static HWND Main() { return utils_pkg::Main_window(); }
+  static LRESULT Send(UINT message, ID id, LPARAM lparam = 0) {
+    return SendMessageA(Main(), message, static_cast<WPARAM>(id), lparam);
+  }
+  static void Click(ID id) { Send(objects_pkg::WM_BUTTON_CLICKED, id); }
+  // Whether the quit message is waiting (it is taken off the queue).
+  static bool Quit_posted() {
+    MSG msg;
+    return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+  }
+  std::string Log() const { return Read_file("log.txt"); }
+  std::string Settings() const { return Read_file("settings/registry.txt"); }
+  static std::vector<std::string> Box_texts() {
+    std::vector<std::string> texts;
+    for (const auto& box : Take_recorded_boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  void Load_demo_song() {
+    const std::string song = std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar";
+    dialog_answers::Next_file_dialog([song](const File_request&) { return std::optional<std::string>(song); });
+    Click(ID::LOAD_ID);
+    ASSERT_TRUE(midi_pkg::Song_loaded()) << ::testing::PrintToString(Box_texts());
+  }
+};
+
+// ---- Start-up and shutdown --------------------------------------------------------
+
+TEST_F(App_test, FirstRunAsksForTheDevicesAfterTheWindowAndTheSecondRunDoesNot) {
+  Write_file("debug.txt", "init\n");
+  Run_confirming_the_parameters();
+  const std::string first = Log();
+  // The dialog comes once the window is there; an empty store is logged on the way.
+  EXPECT_THAT(first, ::testing::ContainsRegex("Init_UI: OK\t\n(.|\n)*Dialog_select: OK\t\nStore_config: OK\t\n"));
+  EXPECT_THAT(first, HasSubstr("Stop_appli: OK\t\nLog closed at"));
+  EXPECT_THAT(Settings(), HasSubstr("\"MicroStr\" REG_SZ \"Lirko virtual microphone\""));
+  EXPECT_THAT(Settings(), HasSubstr("\"Freq\" REG_DWORD 44100"));
+
+  Reset_program();
+  Run_and_quit();
+  EXPECT_THAT(Log(), HasSubstr("Init_UI: OK\t\nRead+Check_Config: OK\t\nStart_appli: OK\t\n"));
+  EXPECT_THAT(Log(), Not(HasSubstr("Dialog_select")));
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
+TEST_F(App_test, StartUpLinesNeedTheInitSwitch) {
+  Run_and_quit();
+  EXPECT_THAT(Log(), Not(HasSubstr(": OK")));
+  EXPECT_THAT(Log(), HasSubstr("Log closed at"));
+}
+
+// A stored configuration the devices cannot use brings the parameters dialog back.
+TEST_F(App_test, UnusableStoredConfigurationAsksAgain) {
+  for (const char* freq : {"12345", "0"}) {
+    Write_file("debug.txt", "init\n");
+    Write_file("settings/registry.txt",
+               std::string("lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
+                           "value \"MicroNum\" REG_DWORD 0\nvalue \"MicroStr\" REG_SZ \"Lirko virtual microphone\"\n"
+                           "value \"MidiNum\" REG_DWORD 0\nvalue \"MidiStr\" REG_SZ \"Lirko virtual MIDI output\"\n"
+                           "value \"Freq\" REG_DWORD ") + freq + "\n");
+    Run_confirming_the_parameters();
+    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << freq;
+    Reset_program();
+  }
+}
+
+TEST_F(App_test, WithoutMidiDeviceLoadIsDisabledAndTheVoiceIsStillAnalysed) {
+  Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
+  Confirm_the_parameters();
+  main_procedure::Start_up();
+  EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
+  Run_for(1000);
+  EXPECT_GT(data_pkg::Newest_pitch_time(), 0);
+  EXPECT_GT(process_pkg::Last_block().level, 0);
+  main_procedure::Shut_down();
+  EXPECT_THAT(Log(), HasSubstr("No MIDI device, invalidating player\t\n"));
+  EXPECT_THAT(Log(), HasSubstr("Log closed at"));
+  // The parameters dialog told the user; nothing else did.
+  EXPECT_THAT(Box_texts(), ElementsAre("No MIDI device could be found on this computer"));
+}
+
+TEST_F(App_test, ExitAndTitleBarCloseEndWithAClosedLogAndNoError) {
+  for (const bool title_bar : {false, true}) {
+    main_procedure::Start_up();
+    Run_for(200);
+    if (title_bar) {
+      headless::Close(Main());
+      headless::Pump();
+    } else {
+      Click(ID::SORTIE_ID);
+    }
+    EXPECT_TRUE(Quit_posted()) << title_bar;
+    main_procedure::Shut_down();
+    EXPECT_THAT(Log(), HasSubstr("Log closed at")) << title_bar;
+    EXPECT_THAT(Log(), Not(HasSubstr("Error"))) << title_bar;
+    EXPECT_THAT(Box_texts(), ::testing::IsEmpty()) << title_bar;
+    Reset_program();
+  }
+}
+
+TEST_F(App_test, FailureInACommandShowsTheFatalBoxOnceAndQuits) {
+  main_procedure::Start_up();
+  EXPECT_EQ(SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, 47, 0), 1);
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
+  EXPECT_TRUE(Quit_posted());
+  main_procedure::Shut_down();
+  EXPECT_THAT(Log(), HasSubstr("CONSTRAINT_ERROR"));
+  EXPECT_THAT(Log(), HasSubstr("Log closed at"));
+}
+
+TEST_F(App_test, FailedPlayerTickIsToldOnceAndEndsTheRun) {
+  main_procedure::Start_up();
+  PostMessageA(Main(), timer_pkg::WM_PLAYER_FAILED, 0, 0);
+  PostMessageA(Main(), timer_pkg::WM_PLAYER_FAILED, 0, 0);
+  headless::Pump();
+  Drain();
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
+  main_procedure::Shut_down();
+  EXPECT_THAT(Log(), HasSubstr("Log closed at"));
+}
+
+// ---- Main window -----------------------------------------------------------------
+
+TEST_F(App_test, CounterShowsMinutesSecondsAndTenths) {
+  const std::vector<std::tuple<std::int32_t, std::string>> cases = {
+      {0, "00:00.0"}, {61234, "01:01.2"}, {5999999, "99:59.9"}, {6000000, "99:59.9"}, {2147483647, "99:59.9"},
+      {-5, "00:00.0"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(user_interface::Counter_text(ms), text) << ms;
+}
+
+TEST_F(App_test, WindowShowsTheSkinAndTheVersionLabel) {
+  main_procedure::Start_up();
+  headless::Pump();
+  const RECT label = layout_pkg::Version_rectangle();
+  bool white = false;
+  for (int y = label.top; y < label.bottom && !white; ++y) {
+    for (int x = label.left; x < label.right && !white; ++x) white = headless::Pixel(Main(), x, y) == 0xFFFFFF;
+  }
+  EXPECT_TRUE(white);
+  main_procedure::Shut_down();
+}
+
+// The main window's own clicks carry key flags, not a display's identifier.
+TEST_F(App_test, ClicksOnTheWindowItselfAreNotTakenForTheNoteView) {
+  main_procedure::Start_up();
+  headless::Mouse_down(Main(), 2, 2);
+  headless::Mouse_up(Main(), 2, 2);
+  headless::Pump();
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+  EXPECT_FALSE(Quit_posted());
+  main_procedure::Shut_down();
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+TEST_F(App_test, DemoSongLoadsAndPlays) {
+  main_procedure::Start_up();
+  Load_demo_song();
+  EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), midi_pkg::Bar_Count());
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID), 1);
+  Click(ID::PLAY_ID);
+  Run_for(3000);
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+  EXPECT_GT(midi_pkg::Position(), 2000);
+  EXPECT_THAT(Read_file("midi.txt"), HasSubstr(" 9"));  // note-ons went out
+  Click(ID::STOP_ID);
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+  main_procedure::Shut_down();
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
+TEST_F(App_test, FreezePausesThePlayerAndUnfreezeResumesIt) {
+  main_procedure::Start_up();
+  Load_demo_song();
+  Click(ID::PLAY_ID);
+  Run_for(1000);
+  Click(ID::FREEZE_ID);
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PAUSED);
+  EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
+  const std::int32_t drawn = affichage_pkg::View().last_drawn_time;
+  Run_for(500);
+  EXPECT_EQ(affichage_pkg::View().last_drawn_time, drawn);
+  Click(ID::FREEZE_ID);
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+  EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
+  main_procedure::Shut_down();
+}
+
+TEST_F(App_test, RecordingIsFinishedOnEveryWayOut) {
+  for (const bool title_bar : {false, true}) {
+    main_procedure::Start_up();
+    dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
+    Click(ID::REC_ID);
+    ASSERT_TRUE(process_pkg::Is_recording());
+    Run_for(500);
+    if (title_bar) {
+      headless::Close(Main());
+      headless::Pump();
+    }
+    main_procedure::Shut_down();
+    const std::string wave = Read_file("take.wav");
+    ASSERT_GT(wave.size(), 44u);
+    const auto riff = static_cast<std::uint32_t>(static_cast<std::uint8_t>(wave[4]) |
+                                                 static_cast<std::uint8_t>(wave[5]) << 8 |
+                                                 static_cast<std::uint8_t>(wave[6]) << 16 |
+                                                 static_cast<std::uint8_t>(wave[7]) << 24);
+    EXPECT_EQ(riff, wave.size() - 8) << title_bar;
+    Reset_program();
+  }
+}
+
+TEST(Commands, LimitsKeepTheMelodyInTheView) {
+  using commands::Limits;
+  struct Case {
+    int lo, hi, t, o;
+    Limits octave, transposition;
+  };
+  const std::vector<Case> cases = {
+      {60, 72, 0, 0, {-1, 1}, {-11, 11}},
+      {60, 84, 0, 0, {-1, 0}, {-11, 4}},
+      {45, 70, 0, 0, {0, 1}, {-7, 11}},
+      {30, 95, 0, 0, {-4, 4}, {-11, 11}},  // too wide to fit: the plain bounds
+      {100, 110, 0, 0, {-4, -1}, {-11, -11}},
+  };
+  for (const Case& c : cases) {
+    const Limits octave = commands::Octave_limits(c.lo, c.hi, c.t);
+    const Limits transposition = commands::Transposition_limits(c.lo, c.hi, c.o);
+    EXPECT_EQ(std::tie(octave.min, octave.max), std::tie(c.octave.min, c.octave.max)) << c.lo << ".." << c.hi;
+    EXPECT_EQ(std::tie(transposition.min, transposition.max), std::tie(c.transposition.min, c.transposition.max))
+        << c.lo << ".." << c.hi;
+  }
+}
+
+TEST(Commands, EntriesAreFittedToTheView) {
+  EXPECT_EQ(commands::Fit_transposition(60, 84, 7, 0), 4);
+  EXPECT_EQ(commands::Fit_transposition(60, 72, -30, 0), -11);
+  EXPECT_EQ(commands::Fit_transposition(30, 95, 20, 0), 11);  // too wide: only the bounds
+  EXPECT_EQ(commands::Fit_octave_shift(45, 70, 0, -2), 0);
+  EXPECT_EQ(commands::Fit_octave_shift(60, 72, 0, 3), 1);
+  EXPECT_EQ(commands::Fit_octave_shift(30, 95, 0, -9), -4);
+}
+
+TEST(Commands, RecordingBaseNameDropsTheExtension) {
+  const std::vector<std::tuple<std::string, std::string>> cases = {
+      {"/songs/take.1/voice", "/songs/take.1/voice"},
+      {"/songs/voice.wav", "/songs/voice"},
+      {"voice", "voice"},
+      {"a.b.c", "a.b"},
+  };
+  for (const auto& [name, base] : cases) EXPECT_EQ(commands::Base_name(name), base) << name;
+}
+
+}  // namespace
+}  // namespace lirko
