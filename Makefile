@@ -26,8 +26,10 @@ run: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j 2
 
-# The Debian package lirko_VERSION_ARCH.deb in $(BUILD), from what `cmake --install` lays out.
-package: build
+# The Debian package lirko_VERSION_ARCH.deb in $(BUILD), from what `cmake --install` lays
+# out; it builds only the programs the package holds.
+package: configure
+	@cmake --build $(BUILD) --target $(sort $(PROGRAM) lirko-tool)
 	@cd $(BUILD) && cpack
 
 # Each fuzz target for FUZZ_SECONDS on a copy of its corpus, built with clang in build-fuzz.
