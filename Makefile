@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test fuzz clean
+.PHONY: all deps configure build run test package fuzz clean
 
 all: build
 
@@ -23,6 +23,12 @@ run: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j 2
+
+# The Debian package lirko_VERSION_ARCH.deb in $(BUILD), from what `cmake --install` lays
+# out; it builds only the programs the package holds.
+package: configure
+	@cmake --build $(BUILD) --target $(sort $(PROGRAM) lirko-tool)
+	@cd $(BUILD) && cpack
 
 # Each fuzz target for FUZZ_SECONDS on a copy of its corpus, built with clang in build-fuzz.
 fuzz:
