@@ -36,8 +36,11 @@ Rgb Grey_out(Rgb c, const Palette& p) {
 }
 
 // The same float as std::hypot gives (the products of two floats are exact in
-// double), without the library call: it is taken 16 times a pixel.
+// double), without the library call: it is taken 16 times a pixel. Inside a
+// rounded box, most of the time, one side is 0 and no root is needed.
 float Length(float x, float y) {
+  if (x == 0) return std::abs(y);
+  if (y == 0) return std::abs(x);
   return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
 }
 
