@@ -2,7 +2,9 @@
 // start-up (every bitmap byte is read with its own system call), and composing
 // a button face over the main background image, which every button redraw does;
 // painting the built-in skin's 69 pictures, which the first use of the built-in
-// skin costs (median of 15 runs, same machine: before ... after ...).
+// skin costs (median of 15 runs, processor time, same machine, interleaved:
+// 17.9 ms when shapes and shaders were std::function calls and lengths hypotf,
+// and each frame piece was cut from a whole frame painted for it; 5.3 ms now).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -2,12 +2,18 @@
 // spawning the process to its end (most of it is what every process does
 // before its main procedure: loading libraries, static initialisation).
 //
-// Median of 15 runs of 20, same machine (2 shared cores), before and after the
-// built-in skin was painted on first use instead of at static initialisation:
-//   lirko-tool song, 50 KB:   before ...  after ...
+// "child_cpu_ms" is the process's own processor time (user and system), which
+// a loaded machine disturbs less than the wall time.
+//
+// Median of 40 interleaved runs, same machine (2 cores shared with other work),
+// before and after the built-in skin was painted at its first use instead of
+// at static initialisation, and painted faster:
+//   wall 118 ms -> 81 ms, processor 57 ms -> 39 ms (/bin/true: 8 ms, 3 ms).
+// What is left is mostly the loading of the shared libraries FluidSynth brings.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -41,8 +47,9 @@ std::string Written_song() {
   return path.string();
 }
 
-// Runs the tool with its output thrown away and waits for its end; false when it fails.
-bool Run_tool(const std::string& song) {
+// Runs the tool with its output thrown away and waits for its end, adding its
+// processor time to `cpu_ms`; false when it fails.
+bool Run_tool(const std::string& song, double& cpu_ms) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -52,18 +59,23 @@ bool Run_tool(const std::string& song) {
   const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  return failed == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  if (failed != 0 || wait4(pid, &status, 0, &usage) != pid) return false;
+  for (const timeval& t : {usage.ru_utime, usage.ru_stime}) cpu_ms += t.tv_sec * 1e3 + t.tv_usec / 1e3;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void Tool_song_on_50_kb_file(benchmark::State& state) {
   const std::string song = Written_song();
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(song));
+  double cpu_ms = 0;
   for (auto _ : state) {
-    if (!Run_tool(song)) {
+    if (!Run_tool(song, cpu_ms)) {
       state.SkipWithError("lirko-tool song failed");
       break;
     }
   }
+  state.counters["child_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
   std::filesystem::remove(song);
 }
 BENCHMARK(Tool_song_on_50_kb_file)
