@@ -1,17 +1,31 @@
 // Cost of what a skin does: loading the built-in skin and a skin from disk at
 // start-up (every bitmap byte is read with its own system call), and composing
-// a button face over the main background image, which every button redraw does.
+// a button face over the main background image, which every button redraw does;
+// painting the built-in skin's 69 pictures, which the first use of the built-in
+// skin costs (median of 15 runs, processor time, same machine, interleaved:
+// 17.9 ms when shapes and shaders were std::function calls and lengths hypotf,
+// and each frame piece was cut from a whole frame painted for it; 5.3 ms now).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "platform/ui/gdi.hpp"
 #include "skin/bitmap_pkg.hpp"
+#include "skin/picture_painter.hpp"
 #include "skin/skins_pkg.hpp"
 
 namespace {
 
 using namespace lirko;
+
+void Paint_builtin_pictures(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const picture_painter::Picture_kind& kind : picture_painter::Kinds()) {
+      benchmark::DoNotOptimize(picture_painter::Paint(kind.name, picture_painter::Blue_grey()));
+    }
+  }
+}
+BENCHMARK(Paint_builtin_pictures)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 void Load_default_skin(benchmark::State& state) {
   for (auto _ : state) skins_pkg::Load_default_skin();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 
 namespace lirko::picture_painter {
 namespace {
@@ -36,33 +35,42 @@ Rgb Grey_out(Rgb c, const Palette& p) {
   return Mix(Mix(c, Rgb{grey, grey, grey}, 0.6f), p.background, 0.45f);
 }
 
+// The same float as std::hypot gives (the products of two floats are exact in
+// double), without the library call: it is taken 16 times a pixel. Inside a
+// rounded box, most of the time, one side is 0 and no root is needed.
+float Length(float x, float y) {
+  if (x == 0) return std::abs(y);
+  if (y == 0) return std::abs(x);
+  return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
+
 // Signed distance from (x, y) to a rounded box: negative inside.
 float Box_distance(float x, float y, float x0, float y0, float x1, float y1, float r) {
   const float qx = std::abs(x - (x0 + x1) / 2) - (x1 - x0) / 2 + r;
   const float qy = std::abs(y - (y0 + y1) / 2) - (y1 - y0) / 2 + r;
-  return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+  return Length(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-using Shape = std::function<bool(float, float)>;
-using Shader = std::function<Rgb(float, float)>;
+// Shapes are calls (x, y) -> bool, shaders (x, y) -> Rgb, in pixels from the
+// top left; they are templates' arguments so that each sample is an inline call.
 
-Shape Rounded_box(float x0, float y0, float x1, float y1, float r) {
+auto Rounded_box(float x0, float y0, float x1, float y1, float r) {
   return [=](float x, float y) { return Box_distance(x, y, x0, y0, x1, y1, r) <= 0; };
 }
 
-Shape Box(float x0, float y0, float x1, float y1) {
+auto Box(float x0, float y0, float x1, float y1) {
   return [=](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
 }
 
-Shape Disc(float cx, float cy, float r) {
-  return [=](float x, float y) { return std::hypot(x - cx, y - cy) <= r; };
+auto Disc(float cx, float cy, float r) {
+  return [=](float x, float y) { return Length(x - cx, y - cy) <= r; };
 }
 
 struct Point {
   float x, y;
 };
 
-Shape Triangle(Point a, Point b, Point c) {
+auto Triangle(Point a, Point b, Point c) {
   return [=](float x, float y) {
     const auto side = [&](Point p, Point q) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); };
     const float s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
@@ -70,30 +78,33 @@ Shape Triangle(Point a, Point b, Point c) {
   };
 }
 
-Shape Either(Shape a, Shape b) {
+auto Either(auto a, auto b) {
   return [=](float x, float y) { return a(x, y) || b(x, y); };
 }
 
-Shader Plain(Rgb c) {
+auto Plain(Rgb c) {
   return [=](float, float) { return c; };
 }
 
-Shader Vertical(Rgb top, Rgb bottom, float y0, float y1) {
+auto Vertical(Rgb top, Rgb bottom, float y0, float y1) {
   return [=](float, float y) { return Mix(top, bottom, (y - y0) / (y1 - y0)); };
 }
 
 constexpr int samples = 4;  // per axis, for soft edges
 
-// Straight-alpha pixels, painted top-down, turned into the bottom-up layout at the end.
+// Straight-alpha pixels, painted top-down, turned into the bottom-up layout at
+// the end. A canvas shows [left, left + width) x [top, top + height) of the
+// plane shapes and shaders are drawn on: a piece of a larger drawing is painted alone.
 class Canvas {
  public:
-  Canvas(int width, int height) : width_(width), height_(height), pixels_(width * height, Colour{}) {}
+  Canvas(int width, int height, int left = 0, int top = 0)
+      : width_(width), height_(height), left_(left), top_(top), pixels_(width * height, Colour{}) {}
 
   int Width() const { return width_; }
   int Height() const { return height_; }
 
   // Paints `shade` over what is there, weighted by how much of each pixel `inside` covers.
-  void Paint(const Shape& inside, const Shader& shade, float opacity = 1) {
+  void Paint(const auto& inside, const auto& shade, float opacity = 1) {
     For_each_pixel([&](int x, int y, Colour& target) {
       int hits = 0;
       Sample(x, y, [&](float sx, float sy) { hits += inside(sx, sy) ? 1 : 0; });
@@ -103,7 +114,7 @@ class Canvas {
   }
 
   // Sets every pixel, opaque, to the average of `shade` over the pixel.
-  void Shade(const Shader& shade) {
+  void Shade(const auto& shade) {
     For_each_pixel([&](int x, int y, Colour& target) {
       Colour sum{0, 0, 0, 1};
       Sample(x, y, [&](float sx, float sy) {
@@ -115,15 +126,6 @@ class Canvas {
       const float n = samples * samples;
       target = {sum.r / n, sum.g / n, sum.b / n, 1};
     });
-  }
-
-  // The part [x, x + w) x [y, y + h).
-  Canvas Cut(int x, int y, int w, int h) const {
-    Canvas part(w, h);
-    for (int row = 0; row < h; ++row) {
-      for (int col = 0; col < w; ++col) part.At(col, row) = At(x + col, y + row);
-    }
-    return part;
   }
 
   Canvas Transposed() const {
@@ -156,10 +158,11 @@ class Canvas {
   Colour& At(int x, int y) { return pixels_[y * width_ + x]; }
   const Colour& At(int x, int y) const { return pixels_[y * width_ + x]; }
 
+  // `f` gets the pixel's place in the plane.
   template <typename F>
   void For_each_pixel(F f) {
     for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) f(x, y, At(x, y));
+      for (int x = 0; x < width_; ++x) f(left_ + x, top_ + y, At(x, y));
     }
   }
 
@@ -179,6 +182,8 @@ class Canvas {
 
   int width_;
   int height_;
+  int left_;
+  int top_;
   std::vector<Colour> pixels_;
 };
 
@@ -211,24 +216,23 @@ Frame_style Frame_of(std::string_view family, const Palette& p) {
 }
 
 // A framed box of 2T + 2 pixels, lit from the top left; the eight pieces are
-// cut from it, so that each side gets its own shading and the corners meet the edges.
-Canvas Frame_box(const Frame_style& s, const Palette& p) {
+// parts of it, so that each side gets its own shading and the corners meet the edges.
+// `part` is the canvas of the piece, placed on the box.
+void Frame_box(Canvas& part, const Frame_style& s, const Palette& p) {
   const float n = 2.0f * s.thickness + 2;
   const auto distance = [&](float x, float y) { return Box_distance(x, y, 0, 0, n, n, s.radius); };
-  Canvas box(static_cast<int>(n), static_cast<int>(n));
-  box.Shade([&](float x, float y) {
+  part.Shade([&](float x, float y) {
     const float inside = -distance(x, y);
     if (inside < 0) return p.background;
     const float e = 0.05f;
     const float nx = distance(x + e, y) - distance(x - e, y);
     const float ny = distance(x, y + e) - distance(x, y - e);
-    const float light = (-nx - ny) / std::max(std::hypot(nx, ny), 1e-6f) / std::sqrt(2.0f);
+    const float light = (-nx - ny) / std::max(Length(nx, ny), 1e-6f) / std::sqrt(2.0f);
     for (const Band& band : s.bands) {
       if (inside < band.until) return Lit(band.base, light * band.light);
     }
     return s.bands.back().base;
   });
-  return box;
 }
 
 // Frame pieces are named family_piece ("main_chg"), clockwise from the top-left corner.
@@ -248,7 +252,9 @@ Picture Frame(const Picture_kind& kind, const Palette& p) {
     if (place.piece != piece) continue;
     const int x = place.x == edge ? t : place.x == far ? 2 * t + 2 - kind.width : 0;
     const int y = place.y == edge ? t : place.y == far ? 2 * t + 2 - kind.height : 0;
-    return Frame_box(s, p).Cut(x, y, kind.width, kind.height).Finish(p.background);
+    Canvas piece_canvas(kind.width, kind.height, x, y);
+    Frame_box(piece_canvas, s, p);
+    return piece_canvas.Finish(p.background);
   }
   return {};
 }
@@ -329,7 +335,7 @@ Canvas Knob(int w, int h, State state, bool grip_across, const Palette& p) {
 }
 
 // A sunken slot on the window's ground.
-Shader Slot(float x0, float y0, float x1, float y1, float r, const Palette& p) {
+auto Slot(float x0, float y0, float x1, float y1, float r, const Palette& p) {
   return [=, &p](float x, float y) {
     const float d = Box_distance(x, y, x0, y0, x1, y1, r);
     if (d > 0) return d < 1 ? Lit(p.background, 0.5f) : p.background;
@@ -343,19 +349,20 @@ Picture Fader(const Picture_kind& kind, const Palette& p) {
     return Knob(kind.width, kind.height, State_of(kind.name), true, p).Finish(p.background);
   }
   // The track: top end rows 0-9, stretched middle rows 10-12, bottom end rows 13-22.
-  Canvas track(20, 23);
-  track.Shade(Slot(7, 2, 13, 21, 3, p));
   const int top = kind.name.ends_with('1') ? 0 : kind.name.ends_with('2') ? 10 : 13;
-  return track.Cut(0, top, kind.width, kind.height).Finish(p.background);
+  Canvas track(kind.width, kind.height, 0, top);
+  track.Shade(Slot(7, 2, 13, 21, 3, p));
+  return track.Finish(p.background);
 }
 
 // Horizontal lift pieces; the vertical ones are the same pictures turned over the diagonal.
 Canvas Lift_h(std::string_view piece, const Palette& p) {
   if (piece.starts_with("curs")) return Knob(16, 13, State_of(piece), false, p);
-  Canvas track(9, 18);
-  track.Shade(Slot(0.5f, 4, 8.5f, 14, 3.5f, p));
+  // The track is 9 by 18 pixels: ends of 4 columns and a middle one.
   const int left = piece == "g" || piece == "h" ? 0 : piece == "c" ? 4 : 5;
-  return track.Cut(left, 0, piece == "c" ? 1 : 4, 18);
+  Canvas track(piece == "c" ? 1 : 4, 18, left, 0);
+  track.Shade(Slot(0.5f, 4, 8.5f, 14, 3.5f, p));
+  return track;
 }
 
 Picture Lift(const Picture_kind& kind, const Palette& p) {
@@ -366,28 +373,29 @@ Picture Lift(const Picture_kind& kind, const Palette& p) {
 
 // ---- Symbols, black on transparent ground.
 
-Shape Symbol_shape(std::string_view name) {
-  if (name == "plus") return Either(Box(1, 3.5f, 8, 5.5f), Box(3.5f, 1, 5.5f, 8));
-  if (name == "moins") return Box(1, 3.5f, 8, 5.5f);
-  if (name == "tri_haut") return Triangle({0.5f, 7}, {8.5f, 7}, {4.5f, 2});
-  if (name == "tri_bas") return Triangle({0.5f, 2}, {8.5f, 2}, {4.5f, 7});
-  if (name == "tri_gauche") return Triangle({7, 0.5f}, {7, 8.5f}, {2, 4.5f});
-  if (name == "tri_droite") return Triangle({2, 0.5f}, {2, 8.5f}, {7, 4.5f});
+// Calls `paint` with the shape of the symbol of that name.
+void With_symbol_shape(std::string_view name, const auto& paint) {
+  if (name == "plus") return paint(Either(Box(1, 3.5f, 8, 5.5f), Box(3.5f, 1, 5.5f, 8)));
+  if (name == "moins") return paint(Box(1, 3.5f, 8, 5.5f));
+  if (name == "tri_haut") return paint(Triangle({0.5f, 7}, {8.5f, 7}, {4.5f, 2}));
+  if (name == "tri_bas") return paint(Triangle({0.5f, 2}, {8.5f, 2}, {4.5f, 7}));
+  if (name == "tri_gauche") return paint(Triangle({7, 0.5f}, {7, 8.5f}, {2, 4.5f}));
+  if (name == "tri_droite") return paint(Triangle({2, 0.5f}, {2, 8.5f}, {7, 4.5f}));
   if (name == "cible") {
-    const Shape square = [](float x, float y) {
+    const auto square = [](float x, float y) {
       return Box(3, 3, 17, 17)(x, y) && !Box(4.5f, 4.5f, 15.5f, 15.5f)(x, y);
     };
-    return Either(square, Either(Box(1, 9, 19, 11), Box(9, 1, 11, 19)));
+    return paint(Either(square, Either(Box(1, 9, 19, 11), Box(9, 1, 11, 19))));
   }
-  if (name == "bitmap_play") return Triangle({2, 0.5f}, {2, 10.5f}, {13.5f, 5.5f});
-  if (name == "bitmap_pause") return Either(Box(1.5f, 1, 4.5f, 10), Box(6.5f, 1, 9.5f, 10));
-  if (name == "bitmap_stop") return Rounded_box(1, 1, 10, 10, 1);
-  return Either(Triangle({0.5f, 8}, {10.5f, 8}, {5.5f, 2}), Box(0.5f, 10, 10.5f, 13));  // open
+  if (name == "bitmap_play") return paint(Triangle({2, 0.5f}, {2, 10.5f}, {13.5f, 5.5f}));
+  if (name == "bitmap_pause") return paint(Either(Box(1.5f, 1, 4.5f, 10), Box(6.5f, 1, 9.5f, 10)));
+  if (name == "bitmap_stop") return paint(Rounded_box(1, 1, 10, 10, 1));
+  paint(Either(Triangle({0.5f, 8}, {10.5f, 8}, {5.5f, 2}), Box(0.5f, 10, 10.5f, 13)));  // open
 }
 
 Picture Symbol(const Picture_kind& kind, const Palette& p) {
   Canvas c(kind.width, kind.height);
-  c.Paint(Symbol_shape(kind.name), Plain(p.symbol));
+  With_symbol_shape(kind.name, [&](const auto& shape) { c.Paint(shape, Plain(p.symbol)); });
   return c.Finish(p.background);
 }
 
@@ -395,7 +403,7 @@ Picture Record_lamp(const Picture_kind& kind, const Palette& p) {
   Canvas c(kind.width, kind.height);
   c.Paint(Disc(7, 7, 6.5f), Plain(Lit(p.lamp, -0.45f)));
   c.Paint(Disc(7, 7, 5.6f), [&p](float x, float y) {
-    return Mix(Lit(p.lamp, 0.45f), Lit(p.lamp, -0.2f), std::hypot(x - 5, y - 5) / 8);
+    return Mix(Lit(p.lamp, 0.45f), Lit(p.lamp, -0.2f), Length(x - 5, y - 5) / 8);
   });
   c.Paint(Disc(5, 4.8f, 1.8f), Plain(white), 0.55f);
   return c.Finish(p.background);
@@ -407,7 +415,7 @@ Picture Loop(const Picture_kind& kind, const Palette& p) {
   c.Paint(Rounded_box(0.5f, 0.5f, 29.5f, 16.5f, 3), Plain(Mix(p.border, p.panel, 0.6f)));
   c.Paint(Rounded_box(1.5f, 1.5f, 28.5f, 15.5f, 2),
           Vertical(p.panel, Mix(p.panel, p.face_light, 0.5f), 1.5f, 15.5f));
-  const Shape ring = [](float x, float y) {
+  const auto ring = [](float x, float y) {
     const bool gap = x > 13 && x < 18.5f && y < 8.5f;
     return std::abs(Box_distance(x, y, 6, 4, 24, 13, 4.5f)) <= 0.8f && !gap;
   };
@@ -475,7 +483,7 @@ constexpr auto Make_kinds() {
 
 constexpr auto kinds = Make_kinds();
 
-const Palette blue_grey{
+constexpr Palette blue_grey{
     .background = {228, 233, 240},
     .face_light = {214, 222, 234},
     .face_dark = {150, 166, 190},

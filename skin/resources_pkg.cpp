@@ -45,14 +45,13 @@ Library Paint_library() {
   return library;
 }
 
-// Painted once, on first use, and kept until the process ends.
+// Painted once, on first use (a process that shows no skin never pays for it),
+// and kept until the process ends. The first use may come from any thread, even
+// from another unit's static initialisation: the language makes it happen once.
 const Library& The_library() {
   static const Library library = Paint_library();
   return library;
 }
-
-// Painted before the main procedure starts, as the program expects of its resources.
-[[maybe_unused]] const Library& painted_at_start = The_library();
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // fixed pens, brushes and fonts.
 //
 // Threads: main thread. The identifiers, their images and the built-in
-// library are constant and may be read from any thread.
+// library are constant and may be read from any thread; the library is painted
+// at its first use, once, whichever thread comes first.
 #pragma once
 
 #include <array>

@@ -1,0 +1,88 @@
+// Start-up: the wall time of `lirko-tool song` on a 50 KB karaoke file, from
+// spawning the process to its end (most of it is what every process does
+// before its main procedure: loading libraries, static initialisation).
+//
+// "child_cpu_ms" is the process's own processor time (user and system), which
+// a loaded machine disturbs less than the wall time.
+//
+// Median of 40 interleaved runs, same machine (2 cores shared with other work),
+// before and after the built-in skin was painted at its first use instead of
+// at static initialisation, and painted faster:
+//   wall 118 ms -> 81 ms, processor 57 ms -> 39 ms (/bin/true: 8 ms, 3 ms).
+// What is left is mostly the loading of the shared libraries FluidSynth brings.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/song/midi_writer.hpp"
+
+extern char** environ;
+
+namespace {
+
+using lirko::testing::Track_writer;
+
+// A melody with a syllable a note, and a chord track, about 50 KB in all.
+std::string Song_of_50_kb() {
+  constexpr int notes = 1560;
+  Track_writer melody, chords;
+  melody.Name("Melody");
+  for (int i = 0; i < notes; ++i) {
+    melody.Lyric(i == 0 ? 0 : 20, "la").Note_on(0, 0, 60 + i % 12).Note_off(220, 0, 60 + i % 12);
+    const int root = 48 + i % 12;
+    chords.Note_on(i == 0 ? 0 : 60, 1, root).Note_on(0, 1, root + 7).Note_off(180, 1, root).Note_off(0, 1, root + 7);
+  }
+  return lirko::testing::Midi_file({melody.End(), chords.End()});
+}
+
+std::string Written_song() {
+  const auto path = std::filesystem::temp_directory_path() / "lirko_startup_bench.mid";
+  std::ofstream(path, std::ios::binary) << Song_of_50_kb();
+  return path.string();
+}
+
+// Runs the tool with its output thrown away and waits for its end, adding its
+// processor time to `cpu_ms`; false when it fails.
+bool Run_tool(const std::string& song, double& cpu_ms) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string tool = LIRKO_TOOL, command = "song", file = song;
+  char* argv[] = {tool.data(), command.data(), file.data(), nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  if (failed != 0 || wait4(pid, &status, 0, &usage) != pid) return false;
+  for (const timeval& t : {usage.ru_utime, usage.ru_stime}) cpu_ms += t.tv_sec * 1e3 + t.tv_usec / 1e3;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Tool_song_on_50_kb_file(benchmark::State& state) {
+  const std::string song = Written_song();
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(song));
+  double cpu_ms = 0;
+  for (auto _ : state) {
+    if (!Run_tool(song, cpu_ms)) {
+      state.SkipWithError("lirko-tool song failed");
+      break;
+    }
+  }
+  state.counters["child_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+  std::filesystem::remove(song);
+}
+BENCHMARK(Tool_song_on_50_kb_file)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
