@@ -19,6 +19,9 @@ namespace {
 std::forward_list<Bitmap_record> store;
 
 platform::HDC back_buffer = nullptr;
+// The background image selected into the back-buffer, and what it held before.
+platform::HBITMAP background = nullptr;
+platform::HGDIOBJ held_before = nullptr;
 
 // A 32-bit bottom-up section; its pixels through `bits`.
 platform::HBITMAP New_section(std::int32_t width, std::int32_t height, void** bits) {
@@ -301,19 +304,32 @@ std::int32_t Bitmap_height(Bitmap_id id) {
   return bitmap == nullptr ? 0 : bitmap->header.height;
 }
 
-void Set_back_buffer(platform::HDC dc) { back_buffer = dc; }
+void Set_back_buffer(platform::HDC dc) {
+  if (background != nullptr) {
+    platform::SelectObject(back_buffer, held_before);
+    platform::DeleteObject(background);
+    background = nullptr;
+    held_before = nullptr;
+  }
+  back_buffer = dc;
+}
 
 platform::HDC Back_buffer() { return back_buffer; }
 
 void Stretch_background(std::int32_t window_width, std::int32_t window_height) {
-  const Bitmap_record* background = Drawable(Bitmap_id::MAIN_BACKGROUND_ID);
-  if (background == nullptr || back_buffer == nullptr) return;
+  const Bitmap_record* picture = Drawable(Bitmap_id::MAIN_BACKGROUND_ID);
+  if (picture == nullptr || back_buffer == nullptr) return;
   void* bits = nullptr;
   const platform::HBITMAP section = New_section(window_width, window_height, &bits);
   if (section == nullptr) return;
   const platform::HGDIOBJ previous = platform::SelectObject(back_buffer, section);
-  Stretch(back_buffer, *background, 0, 0, window_width, window_height);
-  if (previous != nullptr) platform::DeleteObject(previous);
+  if (background == nullptr) {
+    held_before = previous;
+  } else {
+    platform::DeleteObject(background);
+  }
+  background = section;
+  Stretch(back_buffer, *picture, 0, 0, window_width, window_height);
 }
 
 void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y) {

@@ -55,7 +55,9 @@ std::int32_t Bitmap_width(Bitmap_id id);
 std::int32_t Bitmap_height(Bitmap_id id);
 
 // The main window's back-buffer, a memory context that holds the main background
-// image; set once it exists. The blends over the window read from it.
+// image; set once it exists. The blends over the window read from it. Setting
+// another one (or null) first gives the previous one back what it held and
+// frees the background image made for it.
 void Set_back_buffer(platform::HDC back_buffer);
 // That memory context, or null before it is set: controls copy their background from it.
 platform::HDC Back_buffer();
