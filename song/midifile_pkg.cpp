@@ -49,8 +49,12 @@ constexpr Kind_info kinds[] = {
 
 constexpr std::int64_t limit_31 = std::int64_t{1} << 31;
 
-// The entries of a song-level list by tick, to find an entry's place at once.
-using Entry_index = std::map<std::int32_t, Midi_Event*>;
+// The entries of a song-level list by tick, as places in the song's storage.
+using Entry_index = std::map<std::int32_t, std::size_t>;
+
+// Every text event takes at least four bytes of the file, so a text's place always
+// fits in an event's payload.
+static_assert(largest_file / 4 < std::int64_t{1} << 24);
 
 // The reader's working state, reset by every read.
 struct Reader {
@@ -68,6 +72,20 @@ struct Reader {
 
 Reader reader;
 std::string last_failure;
+
+// Makes `after` follow `before` in the list; a null one stands for the list's end.
+void Join(Event_list& list, Midi_Event* before, Midi_Event* after) {
+  if (before != nullptr) {
+    before->next = after;
+  } else {
+    list.first = after;
+  }
+  if (after != nullptr) {
+    after->previous = before;
+  } else {
+    list.last = before;
+  }
+}
 
 std::string Time_item(std::int64_t time) { return "[" + log::Image(time) + " ]"; }
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -133,22 +151,28 @@ bool Has_text(Event_Kind kind) {
   return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS;
 }
 
+// The place of `text` in the song's texts.
+std::uint32_t New_text(std::string text) {
+  reader.song->texts.push_back(std::move(text));
+  return static_cast<std::uint32_t>(reader.song->texts.size() - 1);
+}
+
+// The track's events are listed once the chunk is read, when they no longer move.
 Midi_Event& New_event(Event_Kind kind) {
   auto& event = reader.track->storage.emplace_back();
-  event.event_class = Class_of(kind);
   event.kind = kind;
   event.time = static_cast<std::int32_t>(reader.absolute_time);
-  Append(reader.track->events, &event);
   return event;
 }
 
 // One line about the track's last event, after the meta events that the reader keeps.
 void Trace_last_event() {
-  const Midi_Event* event = reader.track->events.last;
-  if (!reader.tracing || event == nullptr) return;
-  log::Put(Time_item(event->time));
-  log::Put(Kind_name(event->kind));
-  if (Has_text(event->kind)) log::Put("  " + Quoted(event->text));
+  const Event_store& events = reader.track->storage;
+  if (!reader.tracing || events.empty()) return;
+  const Midi_Event& event = events.back();
+  log::Put(Time_item(event.time));
+  log::Put(Kind_name(event.kind));
+  if (Has_text(event.kind)) log::Put("  " + Quoted(Text(*reader.song, event)));
   log::New_Line();
 }
 
@@ -175,7 +199,7 @@ void Trace_channel_event(const Midi_Event& e) {
       log::Put("Value=" + log::Image(e.data1));
       break;
     default:
-      log::Put("Value=" + log::Image(e.bend));
+      log::Put("Value=" + log::Image(e.bend()));
       break;
   }
   log::New_Line();
@@ -206,12 +230,8 @@ void Read_channel_event(std::uint8_t candidate) {
 
   Midi_Event& event = New_event(kind);
   event.channel = status & 0x0F;
-  if (kind == Event_Kind::PITCH_BEND) {
-    event.bend = first * 128 + second;
-  } else {
-    event.data1 = first;
-    event.data2 = second;
-  }
+  event.data1 = first;
+  event.data2 = second;
   if (kind == Event_Kind::PROGRAM_CHANGE && reader.track->program == 0)
     reader.track->program = first;
   Trace_channel_event(event);
@@ -225,21 +245,23 @@ void Read_sysex_event() {
   log::New_Line();
 }
 
-// The entry of a song-level list for the current time, kept in tick order: an entry
-// at the same tick is overwritten, otherwise a new one goes to its place. The place
-// comes from the index, so no order of tracks can make the search slow.
-Midi_Event& Song_entry(Event_list& list, Entry_index& index, Event_Kind kind) {
+struct Song_entry_place {
+  Midi_Event& entry;
+  bool is_new;
+};
+
+// The entry of a song-level list for the current time: an entry at the same tick is
+// overwritten, otherwise a new one is made. The index keeps them in tick order,
+// so no order of tracks can make the search slow; the lists are linked at the end.
+Song_entry_place Song_entry(Entry_index& index, Event_Kind kind) {
   const auto time = static_cast<std::int32_t>(reader.absolute_time);
-  const auto after = index.upper_bound(time);
-  Midi_Event* before = after == index.begin() ? nullptr : std::prev(after)->second;
-  if (before != nullptr && before->time == time) return *before;
-  auto& entry = reader.song->storage.emplace_back();
-  entry.event_class = Event_Class::META_EVENT;
+  Event_store& storage = reader.song->storage;
+  const auto [place, is_new] = index.try_emplace(time, storage.size());
+  if (!is_new) return {storage[place->second], false};
+  auto& entry = storage.emplace_back();
   entry.kind = kind;
   entry.time = time;
-  Insert_after(list, before, &entry);
-  index.emplace_hint(after, time, &entry);
-  return entry;
+  return {entry, true};
 }
 
 void Trace_name(std::string_view label, const std::string& name) {
@@ -254,10 +276,10 @@ void Read_meta_event() {
   const std::int64_t length = Variable_length();
   switch (type) {
     case 0x01:
-      New_event(Event_Kind::META_TEXT).text = Chunk_text(length);
+      New_event(Event_Kind::META_TEXT).Set_payload(New_text(Chunk_text(length)));
       break;
     case 0x05:
-      New_event(Event_Kind::META_LYRICS).text = Chunk_text(length);
+      New_event(Event_Kind::META_LYRICS).Set_payload(New_text(Chunk_text(length)));
       break;
     case 0x03:
       reader.track->name = Chunk_text(length);
@@ -273,17 +295,19 @@ void Read_meta_event() {
       break;
     case 0x51: {
       if (length != 3) Invalid_in_track("Invalid length in tempo event");
-      const auto tempo = static_cast<std::int32_t>(Big_endian(3, Chunk_byte));
-      Song_entry(reader.song->tempo_list, reader.tempo_index, Event_Kind::META_TEMPO).tempo = tempo;
+      const auto tempo = static_cast<std::uint32_t>(Big_endian(3, Chunk_byte));
+      Song_entry(reader.tempo_index, Event_Kind::META_TEMPO).entry.Set_payload(tempo);
       break;
     }
     case 0x58: {
       if (length != 4) Invalid_in_track("Invalid length in time signature event");
-      std::array<std::uint8_t, 4> bytes{};
-      for (auto& b : bytes) b = Chunk_byte();
-      Song_entry(reader.song->time_signature_list, reader.signature_index,
-                 Event_Kind::META_TIME_SIGNATURE)
-          .signature = bytes;
+      std::string bytes = Chunk_text(4);
+      const auto place = Song_entry(reader.signature_index, Event_Kind::META_TIME_SIGNATURE);
+      if (place.is_new) {
+        place.entry.Set_payload(New_text(std::move(bytes)));
+      } else {
+        Text(*reader.song, place.entry) = std::move(bytes);
+      }
       break;
     }
     default:
@@ -335,6 +359,21 @@ void Read_track_chunk() {
   }
 }
 
+// Trims the track's events to their count and lists them in file order.
+void List_track_events(Track& track) {
+  track.storage.shrink_to_fit();
+  for (auto& event : track.storage) Append(track.events, &event);
+}
+
+// Lists the song-level entries in tick order, once none of them moves any more.
+void List_song_entries(Song& song) {
+  song.storage.shrink_to_fit();
+  song.texts.shrink_to_fit();
+  for (const auto& [tick, place] : reader.tempo_index) Append(song.tempo_list, &song.storage[place]);
+  for (const auto& [tick, place] : reader.signature_index)
+    Append(song.time_signature_list, &song.storage[place]);
+}
+
 void Read_header(Song& song) {
   if (!Is_tag("MThd")) {
     log::Put("Invalid MIDI header file");
@@ -364,7 +403,9 @@ std::unique_ptr<Song> Read_song() {
     reader.track = &track;
     reader.track_number = i;
     Read_track_chunk();
+    List_track_events(track);
   }
+  List_song_entries(*song);
   return song;
 }
 
@@ -433,19 +474,51 @@ Event_Class Class_of(Event_Kind kind) {
   return Event_Class::SYSEX_EVENT;
 }
 
+Event_link::operator Midi_Event*() const {
+  if (offset_ == 0) return nullptr;
+  return reinterpret_cast<Midi_Event*>(reinterpret_cast<std::intptr_t>(this) + offset_);
+}
+
+void Event_link::Set(Midi_Event* event) {
+  offset_ = event == nullptr ? 0
+                             : checked::To_int32(reinterpret_cast<std::intptr_t>(event) -
+                                                 reinterpret_cast<std::intptr_t>(this));
+}
+
+void Midi_Event::Set_payload(std::uint32_t value) {
+  checked::In_range(value, 0, 0xFFFFFF);
+  channel = static_cast<std::uint8_t>(value >> 16);
+  data1 = static_cast<std::uint8_t>(value >> 8);
+  data2 = static_cast<std::uint8_t>(value);
+}
+
+const std::string& Text(const Song& song, const Midi_Event& event) {
+  return song.texts[checked::Index(event.Payload(), song.texts.size())];
+}
+
+std::string& Text(Song& song, const Midi_Event& event) {
+  return song.texts[checked::Index(event.Payload(), song.texts.size())];
+}
+
+std::array<std::uint8_t, 4> Signature(const Song& song, const Midi_Event& event) {
+  const std::string& bytes = Text(song, event);
+  std::array<std::uint8_t, 4> signature{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), signature.size()), signature.begin());
+  return signature;
+}
+
 void Append(Event_list& list, Midi_Event* event) { Insert_after(list, list.last, event); }
 
 void Insert_after(Event_list& list, Midi_Event* position, Midi_Event* event) {
   Midi_Event* following = position != nullptr ? position->next : list.first;
   event->previous = position;
   event->next = following;
-  (position != nullptr ? position->next : list.first) = event;
-  (following != nullptr ? following->previous : list.last) = event;
+  Join(list, position, event);
+  Join(list, event, following);
 }
 
 void Unlink(Event_list& list, Midi_Event* event) {
-  (event->previous != nullptr ? event->previous->next : list.first) = event->next;
-  (event->next != nullptr ? event->next->previous : list.last) = event->previous;
+  Join(list, event->previous, event->next);
   event->next = nullptr;
   event->previous = nullptr;
 }
@@ -470,17 +543,6 @@ std::unique_ptr<Song> Read_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Last_failure_reason() { return last_failure; }
-
-Midi_Event& Event_store::emplace_back() {
-  constexpr std::size_t first_block = 8, largest_block = 4096;
-  if (room_ == 0) {
-    last_block_size_ = std::clamp(size_, first_block, largest_block);
-    blocks_.push_back(std::make_unique<Midi_Event[]>(last_block_size_));
-    room_ = last_block_size_;
-  }
-  ++size_;
-  return blocks_.back()[last_block_size_ - room_--];
-}
 
 void Free(std::unique_ptr<Song>& song) { song.reset(); }
 

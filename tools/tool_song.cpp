@@ -66,7 +66,7 @@ void Song_lists(Json_writer& json, const Song& song) {
         .Key("ms")
         .Value(e->ms)
         .Key("tempo")
-        .Value(e->tempo)
+        .Value(e->tempo())
         .End_object();
   }
   json.End_array();
@@ -79,7 +79,7 @@ void Song_lists(Json_writer& json, const Song& song) {
         .Value(e->ms)
         .Key("bytes")
         .Begin_array();
-    for (auto b : e->signature) json.Value(b);
+    for (auto b : midifile_pkg::Signature(song, *e)) json.Value(b);
     json.End_array().End_object();
   }
   json.End_array();

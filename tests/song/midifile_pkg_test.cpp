@@ -86,10 +86,16 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return out;
 }
 
-std::vector<Seen> Events(const midifile_pkg::Track& track) {
+// What each event says, by its kind: the payload of the other kinds is not a channel.
+std::vector<Seen> Events(const Song& song, const midifile_pkg::Track& track) {
   std::vector<Seen> seen;
   for (auto* e = track.events.first; e != nullptr; e = e->next) {
-    seen.push_back({e->kind, e->time, e->channel, e->data1, e->data2, e->bend, e->text});
+    const bool bend = e->kind == Event_Kind::PITCH_BEND;
+    const bool channel = e->event_class() == midifile_pkg::Event_Class::CHANNEL_EVENT;
+    const bool text = e->kind == Event_Kind::META_TEXT || e->kind == Event_Kind::META_LYRICS;
+    seen.push_back({e->kind, e->time, channel ? e->channel : 0, channel && !bend ? e->data1 : 0,
+                    channel && !bend ? e->data2 : 0, bend ? e->bend() : 0,
+                    text ? midifile_pkg::Text(song, *e) : ""});
   }
   return seen;
 }
@@ -126,7 +132,7 @@ TEST_F(Midifile_test, A_track_keeps_its_channel_events_texts_and_names) {
       {Event_Kind::NOTE_OFF, 25, 2, 60, 0, 0, ""},
       {Event_Kind::META_END_OF_TRACK, 25, 0, 0, 0, 0, ""},
   };
-  EXPECT_EQ(Events(track), expected);
+  EXPECT_EQ(Events(*song, track), expected);
   EXPECT_EQ(song->tempo_list.first, nullptr);
 }
 
@@ -152,8 +158,8 @@ TEST_F(Midifile_test, Running_status_goes_on_across_meta_events_and_tracks) {
       {Event_Kind::NOTE_OFF, 7, 0, 62, 0, 0, ""},
       {Event_Kind::META_END_OF_TRACK, 7, 0, 0, 0, 0, ""},
   };
-  EXPECT_EQ(Events(song->tracks[0]), expected_first);
-  EXPECT_EQ(Events(song->tracks[1]), expected_second);
+  EXPECT_EQ(Events(*song, song->tracks[0]), expected_first);
+  EXPECT_EQ(Events(*song, song->tracks[1]), expected_second);
 }
 
 TEST_F(Midifile_test, Bytes_after_the_end_of_track_are_discarded_and_the_end_is_optional) {
@@ -187,7 +193,7 @@ using Entries = std::vector<std::pair<std::int32_t, std::int32_t>>;  // tick, te
 Entries Tempo_entries(const Song& song) {
   Entries entries;
   for (auto* e = song.tempo_list.first; e != nullptr; e = e->next)
-    entries.emplace_back(e->time, e->tempo);
+    entries.emplace_back(e->time, e->tempo());
   return entries;
 }
 
@@ -231,10 +237,10 @@ TEST_F(Midifile_test, Song_level_lists_stay_in_tick_order_across_tracks) {
   const auto song = Read_through_file(testing::Midi_file({conductor, other}));
   const auto* first = song->time_signature_list.first;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->signature, (std::array<std::uint8_t, 4>{2, 2, 24, 8}));
+  EXPECT_EQ(midifile_pkg::Signature(*song, *first), (std::array<std::uint8_t, 4>{2, 2, 24, 8}));
   ASSERT_NE(first->next, nullptr);
   EXPECT_EQ(first->next->time, 960);
-  EXPECT_EQ(first->next->signature[0], 6);
+  EXPECT_EQ(midifile_pkg::Signature(*song, *first->next)[0], 6);
 }
 
 TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
@@ -374,7 +380,7 @@ Outcome Outcome_of(const std::function<std::unique_ptr<Song>()>& read) {
     outcome.division = song->division;
     outcome.track_count = song->track_count;
     for (const auto& track : song->tracks) {
-      outcome.events.push_back(Events(track));
+      outcome.events.push_back(Events(*song, track));
       outcome.names.push_back(track.name);
     }
     outcome.tempos = Tempo_entries(*song);
