@@ -113,7 +113,7 @@ void Name_from_single_text(const Song& song, Track& track) {
     if (e->kind != Event_Kind::META_TEXT) continue;
     if (count++ == 0) text = e;
   }
-  if (count == 1 && !track.name && !track.instrument_name) track.name = midifile_pkg::Text(song, *text);
+  if (count == 1 && !track.name && !track.instrument_name) track.name = std::string(midifile_pkg::Text(song, *text));
 }
 
 void Analyse_tracks(Song& song) {
@@ -212,9 +212,8 @@ void Clean_lyrics(Song& song, Track& track) {
   Midi_Event* e = track.events.first;
   while (e != nullptr) {
     Midi_Event* following = e->next;
-    std::string* text_place = Is_text(e) ? &midifile_pkg::Text(song, *e) : nullptr;
-    if (text_place != nullptr && !text_place->empty()) {
-      std::string& text = *text_place;
+    const std::span<char> text = Is_text(e) ? midifile_pkg::Text(song, *e) : std::span<char>();
+    if (!text.empty()) {
       if (text[0] == '@') {
         if (text.size() >= 2 && text[1] == 'T') {
           text[0] = ' ';

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "support/byte_io.hpp"
 #include "support/debug_pkg.hpp"
@@ -151,10 +152,19 @@ bool Has_text(Event_Kind kind) {
   return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS;
 }
 
-// The place of `text` in the song's texts.
-std::uint32_t New_text(std::string text) {
-  reader.song->texts.push_back(std::move(text));
-  return static_cast<std::uint32_t>(reader.song->texts.size() - 1);
+// The number of `text` among the song's texts.
+std::uint32_t New_text(const std::string& text) {
+  Song& song = *reader.song;
+  song.text_starts.push_back(static_cast<std::uint32_t>(song.text_bytes.size()));
+  song.text_bytes += text;
+  return static_cast<std::uint32_t>(song.text_starts.size() - 1);
+}
+
+// Where the bytes of a text of `song` start and end in its text_bytes.
+std::pair<std::size_t, std::size_t> Text_range(const Song& song, const Midi_Event& event) {
+  const auto& starts = song.text_starts;
+  const std::size_t i = checked::Index(event.Payload(), starts.size());
+  return {starts[i], i + 1 < starts.size() ? starts[i + 1] : song.text_bytes.size()};
 }
 
 // The track's events are listed once the chunk is read, when they no longer move.
@@ -172,7 +182,7 @@ void Trace_last_event() {
   const Midi_Event& event = events.back();
   log::Put(Time_item(event.time));
   log::Put(Kind_name(event.kind));
-  if (Has_text(event.kind)) log::Put("  " + Quoted(Text(*reader.song, event)));
+  if (Has_text(event.kind)) log::Put("  " + Quoted(Text(std::as_const(*reader.song), event)));
   log::New_Line();
 }
 
@@ -301,12 +311,12 @@ void Read_meta_event() {
     }
     case 0x58: {
       if (length != 4) Invalid_in_track("Invalid length in time signature event");
-      std::string bytes = Chunk_text(4);
+      const std::string bytes = Chunk_text(4);
       const auto place = Song_entry(reader.signature_index, Event_Kind::META_TIME_SIGNATURE);
       if (place.is_new) {
-        place.entry.Set_payload(New_text(std::move(bytes)));
+        place.entry.Set_payload(New_text(bytes));
       } else {
-        Text(*reader.song, place.entry) = std::move(bytes);
+        std::copy(bytes.begin(), bytes.end(), Text(*reader.song, place.entry).begin());
       }
       break;
     }
@@ -368,7 +378,8 @@ void List_track_events(Track& track) {
 // Lists the song-level entries in tick order, once none of them moves any more.
 void List_song_entries(Song& song) {
   song.storage.shrink_to_fit();
-  song.texts.shrink_to_fit();
+  song.text_bytes.shrink_to_fit();
+  song.text_starts.shrink_to_fit();
   for (const auto& [tick, place] : reader.tempo_index) Append(song.tempo_list, &song.storage[place]);
   for (const auto& [tick, place] : reader.signature_index)
     Append(song.time_signature_list, &song.storage[place]);
@@ -492,16 +503,18 @@ void Midi_Event::Set_payload(std::uint32_t value) {
   data2 = static_cast<std::uint8_t>(value);
 }
 
-const std::string& Text(const Song& song, const Midi_Event& event) {
-  return song.texts[checked::Index(event.Payload(), song.texts.size())];
+std::string_view Text(const Song& song, const Midi_Event& event) {
+  const auto [start, end] = Text_range(song, event);
+  return std::string_view(song.text_bytes).substr(start, end - start);
 }
 
-std::string& Text(Song& song, const Midi_Event& event) {
-  return song.texts[checked::Index(event.Payload(), song.texts.size())];
+std::span<char> Text(Song& song, const Midi_Event& event) {
+  const auto [start, end] = Text_range(song, event);
+  return std::span(song.text_bytes).subspan(start, end - start);
 }
 
 std::array<std::uint8_t, 4> Signature(const Song& song, const Midi_Event& event) {
-  const std::string& bytes = Text(song, event);
+  const std::string_view bytes = Text(song, event);
   std::array<std::uint8_t, 4> signature{};
   std::copy_n(bytes.begin(), std::min(bytes.size(), signature.size()), signature.begin());
   return signature;

@@ -28,7 +28,7 @@ LIRKO_EXCEPTION(INVALID_MIDI, "MIDIFILE_PKG.INVALID_MIDI");
 struct Song;
 
 // The largest song file read: a few MB hold the longest songs, and every byte
-// of a file can cost at most about thirteen bytes of events and texts.
+// of a file can cost at most about ten bytes of events and texts.
 inline constexpr std::int64_t largest_file = std::int64_t{4} << 20;
 
 // Reads `file_name` into a new song. FILE_NOT_FOUND when it cannot be opened,
@@ -179,14 +179,15 @@ struct Song {
   Event_list time_signature_list;  // META_TIME_SIGNATURE entries in tick order
 
   Event_store storage;  // the entries of both song-level lists
-  // The bytes of the text and lyric events and of the time signatures, in the
-  // order read; an event's payload is the place of its own.
-  std::vector<std::string> texts;
+  // The bytes of the text and lyric events and of the time signatures, one after
+  // the other in the order read; an event's payload is the number of its own.
+  std::string text_bytes;
+  std::vector<std::uint32_t> text_starts;  // where each one starts in text_bytes
 };
 
 // The bytes of a META_TEXT or META_LYRICS event of `song`, exactly as stored.
-const std::string& Text(const Song& song, const Midi_Event& event);
-std::string& Text(Song& song, const Midi_Event& event);
+std::string_view Text(const Song& song, const Midi_Event& event);
+std::span<char> Text(Song& song, const Midi_Event& event);
 // The four bytes of a META_TIME_SIGNATURE entry of `song`, in file order.
 std::array<std::uint8_t, 4> Signature(const Song& song, const Midi_Event& event);
 

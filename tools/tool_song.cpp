@@ -163,7 +163,7 @@ void Melody(Json_writer& json) {
 void Lyrics(Json_writer& json) {
   json.Key("lyrics").Begin_array();
   midi_pkg::Rewind();
-  for (auto l = midi_pkg::Next_Lyric(false); l.text != nullptr; l = midi_pkg::Next_Lyric(true)) {
+  for (auto l = midi_pkg::Next_Lyric(false); l.text; l = midi_pkg::Next_Lyric(true)) {
     json.Begin_array().Value(l.time).Value(Windows_1252_to_utf8(*l.text)).End_array();
   }
   json.End_array();

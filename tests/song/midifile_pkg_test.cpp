@@ -95,7 +95,7 @@ std::vector<Seen> Events(const Song& song, const midifile_pkg::Track& track) {
     const bool text = e->kind == Event_Kind::META_TEXT || e->kind == Event_Kind::META_LYRICS;
     seen.push_back({e->kind, e->time, channel ? e->channel : 0, channel && !bend ? e->data1 : 0,
                     channel && !bend ? e->data2 : 0, bend ? e->bend() : 0,
-                    text ? midifile_pkg::Text(song, *e) : ""});
+                    text ? std::string(midifile_pkg::Text(song, *e)) : ""});
   }
   return seen;
 }
