@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,11 @@
 namespace {
 thread_local bool counting = false;
 thread_local std::size_t allocated = 0;  // bytes asked for while counting
+thread_local long held = 0;               // bytes taken less bytes given back while counting
+
+void Count_free(void* p) {
+  if (counting && p != nullptr) held -= static_cast<long>(malloc_usable_size(p));
+}
 }  // namespace
 
 // Every allocation of the program goes through here; GCC takes the free of what
@@ -23,12 +30,19 @@ thread_local std::size_t allocated = 0;  // bytes asked for while counting
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  if (counting) allocated += size;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  if (counting) {
+    allocated += size;
+    held += static_cast<long>(malloc_usable_size(p));
+  }
+  return p;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  Count_free(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 #pragma GCC diagnostic pop
 
 namespace lirko {
@@ -454,6 +468,36 @@ TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
     for (const Outcome& outcome : outcomes) {
       EXPECT_THAT(outcome.failure, HasSubstr(c.reason)) << c.what;
     }
+  }
+}
+
+// Twenty bytes an event, a text's bytes and four more: a bound for each form of file.
+TEST_F(Midifile_test, A_read_song_holds_a_few_bytes_per_byte_of_its_file) {
+  Track_writer status, running, lyrics;
+  running.Note_on(0, 1, 60);
+  for (int i = 0; i < 4000; ++i) {
+    const int note = 60 + i % 12;
+    status.Note_on(10, 1, note).Note_off(10, 1, note);
+    running.Event(10, {note, 100}).Event(10, {note, 0});
+    lyrics.Lyric(10, "la");
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    double most_per_byte;
+  };
+  const Case cases[] = {
+      {"notes of four bytes", testing::Midi_file({status.End()}), 5.2},
+      {"notes in running status, three bytes", testing::Midi_file({running.End()}), 7},
+      {"lyrics of six bytes", testing::Midi_file({lyrics.End()}), 4.5},
+  };
+  for (const auto& c : cases) {
+    held = 0;
+    counting = true;
+    const auto song = Read_from_memory(c.file);
+    counting = false;
+    EXPECT_LE(static_cast<double>(held), c.most_per_byte * static_cast<double>(c.file.size()))
+        << c.what;
   }
 }
 
