@@ -484,15 +484,8 @@ Event_Class Class_of(Event_Kind kind) {
   return Event_Class::SYSEX_EVENT;
 }
 
-Event_link::operator Midi_Event*() const {
-  if (offset_ == 0) return nullptr;
-  return reinterpret_cast<Midi_Event*>(reinterpret_cast<std::intptr_t>(this) + offset_);
-}
-
-void Event_link::Set(Midi_Event* event) {
-  offset_ = event == nullptr ? 0
-                             : checked::To_int32(reinterpret_cast<std::intptr_t>(event) -
-                                                 reinterpret_cast<std::intptr_t>(this));
+void Event_link::Too_far() {
+  checked::Fail("an event linked to one beyond 2^31 bytes", std::source_location::current());
 }
 
 void Midi_Event::Set_payload(std::uint32_t value) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -106,11 +107,23 @@ class Event_link {
     Set(event);
     return *this;
   }
-  operator Midi_Event*() const;
+  operator Midi_Event*() const {
+    if (offset_ == 0) return nullptr;
+    return reinterpret_cast<Midi_Event*>(Address(this) + offset_);
+  }
   Midi_Event* operator->() const { return *this; }
 
  private:
-  void Set(Midi_Event* event);
+  static std::intptr_t Address(const void* place) {
+    return reinterpret_cast<std::intptr_t>(place);
+  }
+  void Set(Midi_Event* event) {
+    const std::intptr_t distance = event == nullptr ? 0 : Address(event) - Address(this);
+    if (distance != static_cast<std::int32_t>(distance)) Too_far();
+    offset_ = static_cast<std::int32_t>(distance);
+  }
+  [[noreturn]] static void Too_far();
+
   std::int32_t offset_ = 0;  // bytes from this link to the event; 0 for none
 };
 
