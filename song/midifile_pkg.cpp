@@ -52,6 +52,9 @@ constexpr std::int64_t limit_31 = std::int64_t{1} << 31;
 // The entries of a song-level list by tick, as places in the song's storage.
 using Entry_index = std::map<std::int32_t, std::size_t>;
 
+// What a song costs rests on this.
+static_assert(sizeof(Midi_Event) == 20);
+
 // Every text event takes at least four bytes of the file, so a text's place always
 // fits in an event's payload.
 static_assert(largest_file / 4 < std::int64_t{1} << 24);
