@@ -4,6 +4,8 @@
 // "bytes_per_second" is the file's size over the (CPU) time. Then the player's
 // 10 ms tick on the same 16-track song, sending to the first MIDI output (the
 // built-in synthesizer when there is a SoundFont), with the allocations it makes.
+// Memory_per_file_byte: the bytes a read song, and a whole loaded song, hold per
+// byte of the file, and the most they held at once while being built.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,16 +20,34 @@
 #include "song/midifile_pkg.hpp"
 #include "tests/song/midi_writer.hpp"
 
-// Every allocation of the process is counted, to show the tick makes none.
+// Every allocation of the process is counted, to show the tick makes none, with
+// the bytes held: each block carries its size in a header of its own.
 std::atomic<long> allocations{0};
+std::atomic<long> bytes_held{0};
+std::atomic<long> most_bytes_held{0};
+
+namespace {
+constexpr std::size_t header = alignof(std::max_align_t);
+}
 
 void* operator new(std::size_t size) {
   ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
+  auto* block = static_cast<char*>(std::malloc(size + header));
+  if (block == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<std::size_t*>(block) = size;
+  const long held = bytes_held += static_cast<long>(size);
+  long most = most_bytes_held;
+  while (held > most && !most_bytes_held.compare_exchange_weak(most, held)) {
+  }
+  return block + header;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  char* block = static_cast<char*>(p) - header;
+  bytes_held -= static_cast<long>(*reinterpret_cast<std::size_t*>(block));
+  std::free(block);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -105,6 +125,34 @@ void Read_song_bytes(benchmark::State& state) {
   Count_bytes(state, bytes.size());
 }
 BENCHMARK(Read_song_bytes)->Unit(benchmark::kMillisecond);
+
+// What building `make` holds, kept and at its most, per byte of `file`.
+template <typename Make>
+void Held_per_byte(benchmark::State& state, const std::string& label, const std::string& file,
+                   Make make) {
+  const long before = bytes_held;
+  most_bytes_held = before;
+  const auto kept = make();
+  benchmark::DoNotOptimize(kept);
+  const auto size = static_cast<double>(file.size());
+  state.counters[label + "_kept_per_byte"] = static_cast<double>(bytes_held - before) / size;
+  state.counters[label + "_most_per_byte"] = static_cast<double>(most_bytes_held - before) / size;
+}
+
+// The memory of the 1 MB song, read alone and loaded whole; timed as one load.
+void Memory_per_file_byte(benchmark::State& state) {
+  const std::string bytes = Big_song();
+  const std::span memory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  midi_pkg::Load_context context;
+  context.ask_midi_file = [] { return std::string("big.mid"); };
+  context.read_song = [&](const std::string&) { return midifile_pkg::Read_bytes(memory); };
+  for (auto _ : state) {
+    Held_per_byte(state, "read", bytes, [&] { return midifile_pkg::Read_bytes(memory); });
+    Held_per_byte(state, "load", bytes, [&] { return midi_pkg::Load(context); });
+    midi_pkg::Reset_for_tests();
+  }
+}
+BENCHMARK(Memory_per_file_byte)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::int32_t clock = 0;  // the analysis clock, ms
 

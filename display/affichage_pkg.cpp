@@ -241,8 +241,8 @@ void Draw_sung_pitch(const Display_target& v) {
 // --- Lyrics ------------------------------------------------------------------------
 
 Lyric_row Row_of(const midi_pkg::Lyric& lyric) {
-  if (lyric.text == nullptr) return Lyric_row{lyric.time, false, {}};
-  return Lyric_row{lyric.time, true, *lyric.text};
+  if (!lyric.text) return Lyric_row{lyric.time, false, {}};
+  return Lyric_row{lyric.time, true, std::string(*lyric.text)};
 }
 
 void Draw_lyrics() {

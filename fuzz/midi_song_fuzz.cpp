@@ -14,7 +14,7 @@ namespace {
 
 void Ask_the_song() {
   midi_pkg::Rewind();
-  for (auto l = midi_pkg::Next_Lyric(false); l.text != nullptr; l = midi_pkg::Next_Lyric(true)) {
+  for (auto l = midi_pkg::Next_Lyric(false); l.text; l = midi_pkg::Next_Lyric(true)) {
   }
   const auto window = midi_pkg::Notes_In_Window(0, midi_pkg::Song_length());
   (void)window;

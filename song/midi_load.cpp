@@ -34,7 +34,7 @@ class Tempo_map {
  public:
   explicit Tempo_map(const Song& song) : division_(song.division) {
     for (const Midi_Event* e = song.tempo_list.first; e != nullptr; e = e->next) {
-      entries_.push_back({e->time, e->ms, e->tempo});
+      entries_.push_back({e->time, e->ms, e->tempo()});
     }
   }
 
@@ -106,14 +106,14 @@ Polyphony Track_polyphony(const Song& song, const Tempo_map& tempo, const Track&
 }
 
 // A track without names takes the text of its only text event as its name.
-void Name_from_single_text(Track& track) {
+void Name_from_single_text(const Song& song, Track& track) {
   const Midi_Event* text = nullptr;
   int count = 0;
   for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) {
     if (e->kind != Event_Kind::META_TEXT) continue;
     if (count++ == 0) text = e;
   }
-  if (count == 1 && !track.name && !track.instrument_name) track.name = text->text;
+  if (count == 1 && !track.name && !track.instrument_name) track.name = std::string(midifile_pkg::Text(song, *text));
 }
 
 void Analyse_tracks(Song& song) {
@@ -121,7 +121,7 @@ void Analyse_tracks(Song& song) {
   const auto polyphonies = Polyphonies(song);
   for (std::size_t i = 0; i < polyphonies.size(); ++i) {
     song.tracks[i].largest_polyphony = polyphonies[i].largest;
-    Name_from_single_text(song.tracks[i]);
+    Name_from_single_text(song, song.tracks[i]);
   }
 }
 
@@ -134,7 +134,7 @@ std::int32_t Convert_times(Song& song) {
   for (Midi_Event* e = song.tempo_list.first; e != nullptr; e = e->next) {
     ms += checked::Divide(tempo / 1000 * (e->time - tick), song.division);
     e->ms = checked::To_int32(checked::In_range(ms, 0, open_end));
-    tempo = e->tempo;
+    tempo = e->tempo();
     tick = e->time;
   }
   std::int32_t length = 0;
@@ -208,12 +208,12 @@ unsigned char Dos_to_latin_1(unsigned char c) {
 
 // "@T" marks a title kept as text; other "@" lines are karaoke headers and go;
 // "/" and "\" mark line breaks and digits are timing marks: all become blanks.
-void Clean_lyrics(Track& track) {
+void Clean_lyrics(Song& song, Track& track) {
   Midi_Event* e = track.events.first;
   while (e != nullptr) {
     Midi_Event* following = e->next;
-    if (Is_text(e) && !e->text.empty()) {
-      std::string& text = e->text;
+    const std::span<char> text = Is_text(e) ? midifile_pkg::Text(song, *e) : std::span<char>();
+    if (!text.empty()) {
       if (text[0] == '@') {
         if (text.size() >= 2 && text[1] == 'T') {
           text[0] = ' ';
@@ -241,12 +241,12 @@ struct Lyric_times {
   std::vector<std::int64_t> all;     // every text and lyric event
 };
 
-Lyric_times Lyric_times_from(const Midi_Event* lyric_cursor) {
+Lyric_times Lyric_times_from(const Song& song, const Midi_Event* lyric_cursor) {
   Lyric_times times;
   for (const Midi_Event* l = lyric_cursor; l != nullptr; l = l->next) {
     if (!Is_text(l)) continue;
     times.all.push_back(l->ms);
-    if (!l->text.empty() && l->ms > 1000) times.scored.push_back(l->ms);
+    if (!midifile_pkg::Text(song, *l).empty() && l->ms > 1000) times.scored.push_back(l->ms);
   }
   return times;
 }
@@ -300,7 +300,7 @@ Choice Choose_melody(Model& next, const Load_context& context) {
     return Choice::chosen;
   }
   if (next.lyrics_track != nullptr) {
-    const Lyric_times lyrics = Lyric_times_from(next.lyric_cursor);
+    const Lyric_times lyrics = Lyric_times_from(*next.song, next.lyric_cursor);
     for (Track* track : candidates) track->lyrics_score = Lyrics_score(*track, lyrics);
   }
   const auto rows = Candidates(*next.song);
@@ -329,13 +329,21 @@ const Track& Track_numbered(const Song& song, std::int32_t number) {
   checked::Fail("no track with the melody number", std::source_location::current());
 }
 
+std::size_t Note_on_count(const Track& track) {
+  std::size_t count = 0;
+  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
+    count += e->kind == Event_Kind::NOTE_ON ? 1 : 0;
+  return count;
+}
+
 void Build_melody_notes(Model& next) {
   auto& notes = next.notes;
+  const Track& melody = Track_numbered(*next.song, next.melody_track_number);
+  notes.reserve(Note_on_count(melody));
   // Index of the latest note of each note number, for the note-offs.
   std::array<std::int64_t, 256> latest;
   latest.fill(-1);
-  for (const Midi_Event* e = Track_numbered(*next.song, next.melody_track_number).events.first;
-       e != nullptr; e = e->next) {
+  for (const Midi_Event* e = melody.events.first; e != nullptr; e = e->next) {
     if (e->kind == Event_Kind::NOTE_ON) {
       if (!notes.empty() && notes.back().end > e->ms) notes.back().end = e->ms;
       notes.push_back({e->ms, open_end, e->data1});
@@ -382,9 +390,10 @@ void Build_bar_list(Model& next) {
   do {
     // A numerator of 0 would make bars of no length: the previous one stays.
     signatures.Apply_to(start, [&](const Midi_Event& e) {
-      if (e.signature[0] != 0) numerator = e.signature[0];
+      const auto signature = midifile_pkg::Signature(song, e);
+      if (signature[0] != 0) numerator = signature[0];
     });
-    tempos.Apply_to(start, [&](const Midi_Event& e) { tempo = e.tempo; });
+    tempos.Apply_to(start, [&](const Midi_Event& e) { tempo = e.tempo(); });
     const std::int64_t end = start + numerator * (tempo / 1000);
     next.bars.push_back({checked::To_int32(start), checked::To_int32(end),
                          checked::To_int16(static_cast<std::int64_t>(next.bars.size()) + 1)});
@@ -475,7 +484,7 @@ Choice Prepare(const std::string& file_name, const Load_context& context, Model&
   next.length = Convert_times(song);
   next.lyrics_track = Find_lyrics_track(song);
   if (next.lyrics_track != nullptr) {
-    Clean_lyrics(*next.lyrics_track);
+    Clean_lyrics(song, *next.lyrics_track);
     next.lyric_cursor = First_text_event(next.lyrics_track->events.first);
   }
   const Choice choice = Choose_melody(next, context);

@@ -94,7 +94,7 @@ Lyric Next_Lyric(bool advance) {
   if (advance) model.lyric_cursor = model.lyric_cursor->next;
   model.lyric_cursor = First_text_event(model.lyric_cursor);
   if (model.lyric_cursor == nullptr) return {};
-  return {model.lyric_cursor->ms, &model.lyric_cursor->text};
+  return {model.lyric_cursor->ms, midifile_pkg::Text(std::as_const(*model.song), *model.lyric_cursor)};
 }
 
 Note_window Notes_In_Window(std::int32_t from, std::int32_t to) {

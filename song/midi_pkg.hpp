@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "song/midifile_pkg.hpp"
@@ -86,7 +88,7 @@ void Rewind();
 
 struct Lyric {
   std::int32_t time = open_end;       // ms
-  const std::string* text = nullptr;  // none when there is no lyric left
+  std::optional<std::string_view> text;  // none when there is no lyric left
 };
 // The lyric at the cursor (after moving it on one event when `advance`).
 Lyric Next_Lyric(bool advance);

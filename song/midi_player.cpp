@@ -106,7 +106,7 @@ std::uint8_t Channel_of_melody() {
   for (const auto& track : song->tracks) {
     if (track.number != State().current.melody_track_number) continue;
     for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
-      if (e->event_class == midifile_pkg::Event_Class::CHANNEL_EVENT) return e->channel;
+      if (e->event_class() == midifile_pkg::Event_Class::CHANNEL_EVENT) return e->channel;
   }
   return 0;
 }
@@ -230,7 +230,7 @@ void Play_track(midifile_pkg::Track& track, std::int32_t position, std::int32_t 
   Midi_Event*& cursor = track.play_cursor;
   for (; cursor != nullptr; cursor = cursor->next) {
     const Midi_Event& event = *cursor;
-    if (event.event_class != midifile_pkg::Event_Class::CHANNEL_EVENT) continue;
+    if (event.event_class() != midifile_pkg::Event_Class::CHANNEL_EVENT) continue;
     if (event.ms > position) return;
     if (melody && Player().melody_instrument_flag && event.kind == Event_Kind::PROGRAM_CHANGE)
       continue;
@@ -256,7 +256,7 @@ void Store_volume(std::int32_t percent, std::int32_t& volume, Velocity_table& ta
 }  // namespace
 
 void Send_Event(const Midi_Event& event, bool melody) {
-  if (event.event_class != midifile_pkg::Event_Class::CHANNEL_EVENT) return;
+  if (event.event_class() != midifile_pkg::Event_Class::CHANNEL_EVENT) return;
   const std::uint8_t code = midifile_pkg::Code(event.kind);
   switch (event.kind) {
     case Event_Kind::NOTE_ON:
@@ -268,8 +268,8 @@ void Send_Event(const Midi_Event& event, bool melody) {
                  event.data2);
       return;
     case Event_Kind::PITCH_BEND:
-      if (event.bend < 0 || event.bend > 16383) return;
-      Send_short(code, event.channel, event.bend / 128, event.bend % 128);
+      if (event.bend() < 0 || event.bend() > 16383) return;
+      Send_short(code, event.channel, event.bend() / 128, event.bend() % 128);
       return;
     case Event_Kind::PROGRAM_CHANGE:
     case Event_Kind::CHANNEL_AFTERTOUCH:

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <iterator>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "support/byte_io.hpp"
 #include "support/debug_pkg.hpp"
@@ -49,8 +49,15 @@ constexpr Kind_info kinds[] = {
 
 constexpr std::int64_t limit_31 = std::int64_t{1} << 31;
 
-// The entries of a song-level list by tick, to find an entry's place at once.
-using Entry_index = std::map<std::int32_t, Midi_Event*>;
+// The entries of a song-level list by tick, as places in the song's storage.
+using Entry_index = std::map<std::int32_t, std::size_t>;
+
+// What a song costs rests on this.
+static_assert(sizeof(Midi_Event) == 20);
+
+// Every text event takes at least four bytes of the file, so a text's place always
+// fits in an event's payload.
+static_assert(largest_file / 4 < std::int64_t{1} << 24);
 
 // The reader's working state, reset by every read.
 struct Reader {
@@ -68,6 +75,20 @@ struct Reader {
 
 Reader reader;
 std::string last_failure;
+
+// Makes `after` follow `before` in the list; a null one stands for the list's end.
+void Join(Event_list& list, Midi_Event* before, Midi_Event* after) {
+  if (before != nullptr) {
+    before->next = after;
+  } else {
+    list.first = after;
+  }
+  if (after != nullptr) {
+    after->previous = before;
+  } else {
+    list.last = before;
+  }
+}
 
 std::string Time_item(std::int64_t time) { return "[" + log::Image(time) + " ]"; }
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -133,22 +154,37 @@ bool Has_text(Event_Kind kind) {
   return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS;
 }
 
+// The number of `text` among the song's texts.
+std::uint32_t New_text(const std::string& text) {
+  Song& song = *reader.song;
+  song.text_starts.push_back(static_cast<std::uint32_t>(song.text_bytes.size()));
+  song.text_bytes += text;
+  return static_cast<std::uint32_t>(song.text_starts.size() - 1);
+}
+
+// Where the bytes of a text of `song` start and end in its text_bytes.
+std::pair<std::size_t, std::size_t> Text_range(const Song& song, const Midi_Event& event) {
+  const auto& starts = song.text_starts;
+  const std::size_t i = checked::Index(event.Payload(), starts.size());
+  return {starts[i], i + 1 < starts.size() ? starts[i + 1] : song.text_bytes.size()};
+}
+
+// The track's events are listed once the chunk is read, when they no longer move.
 Midi_Event& New_event(Event_Kind kind) {
   auto& event = reader.track->storage.emplace_back();
-  event.event_class = Class_of(kind);
   event.kind = kind;
   event.time = static_cast<std::int32_t>(reader.absolute_time);
-  Append(reader.track->events, &event);
   return event;
 }
 
 // One line about the track's last event, after the meta events that the reader keeps.
 void Trace_last_event() {
-  const Midi_Event* event = reader.track->events.last;
-  if (!reader.tracing || event == nullptr) return;
-  log::Put(Time_item(event->time));
-  log::Put(Kind_name(event->kind));
-  if (Has_text(event->kind)) log::Put("  " + Quoted(event->text));
+  const Event_store& events = reader.track->storage;
+  if (!reader.tracing || events.empty()) return;
+  const Midi_Event& event = events.back();
+  log::Put(Time_item(event.time));
+  log::Put(Kind_name(event.kind));
+  if (Has_text(event.kind)) log::Put("  " + Quoted(Text(std::as_const(*reader.song), event)));
   log::New_Line();
 }
 
@@ -175,7 +211,7 @@ void Trace_channel_event(const Midi_Event& e) {
       log::Put("Value=" + log::Image(e.data1));
       break;
     default:
-      log::Put("Value=" + log::Image(e.bend));
+      log::Put("Value=" + log::Image(e.bend()));
       break;
   }
   log::New_Line();
@@ -206,12 +242,8 @@ void Read_channel_event(std::uint8_t candidate) {
 
   Midi_Event& event = New_event(kind);
   event.channel = status & 0x0F;
-  if (kind == Event_Kind::PITCH_BEND) {
-    event.bend = first * 128 + second;
-  } else {
-    event.data1 = first;
-    event.data2 = second;
-  }
+  event.data1 = first;
+  event.data2 = second;
   if (kind == Event_Kind::PROGRAM_CHANGE && reader.track->program == 0)
     reader.track->program = first;
   Trace_channel_event(event);
@@ -225,21 +257,23 @@ void Read_sysex_event() {
   log::New_Line();
 }
 
-// The entry of a song-level list for the current time, kept in tick order: an entry
-// at the same tick is overwritten, otherwise a new one goes to its place. The place
-// comes from the index, so no order of tracks can make the search slow.
-Midi_Event& Song_entry(Event_list& list, Entry_index& index, Event_Kind kind) {
+struct Song_entry_place {
+  Midi_Event& entry;
+  bool is_new;
+};
+
+// The entry of a song-level list for the current time: an entry at the same tick is
+// overwritten, otherwise a new one is made. The index keeps them in tick order,
+// so no order of tracks can make the search slow; the lists are linked at the end.
+Song_entry_place Song_entry(Entry_index& index, Event_Kind kind) {
   const auto time = static_cast<std::int32_t>(reader.absolute_time);
-  const auto after = index.upper_bound(time);
-  Midi_Event* before = after == index.begin() ? nullptr : std::prev(after)->second;
-  if (before != nullptr && before->time == time) return *before;
-  auto& entry = reader.song->storage.emplace_back();
-  entry.event_class = Event_Class::META_EVENT;
+  Event_store& storage = reader.song->storage;
+  const auto [place, is_new] = index.try_emplace(time, storage.size());
+  if (!is_new) return {storage[place->second], false};
+  auto& entry = storage.emplace_back();
   entry.kind = kind;
   entry.time = time;
-  Insert_after(list, before, &entry);
-  index.emplace_hint(after, time, &entry);
-  return entry;
+  return {entry, true};
 }
 
 void Trace_name(std::string_view label, const std::string& name) {
@@ -254,10 +288,10 @@ void Read_meta_event() {
   const std::int64_t length = Variable_length();
   switch (type) {
     case 0x01:
-      New_event(Event_Kind::META_TEXT).text = Chunk_text(length);
+      New_event(Event_Kind::META_TEXT).Set_payload(New_text(Chunk_text(length)));
       break;
     case 0x05:
-      New_event(Event_Kind::META_LYRICS).text = Chunk_text(length);
+      New_event(Event_Kind::META_LYRICS).Set_payload(New_text(Chunk_text(length)));
       break;
     case 0x03:
       reader.track->name = Chunk_text(length);
@@ -273,17 +307,19 @@ void Read_meta_event() {
       break;
     case 0x51: {
       if (length != 3) Invalid_in_track("Invalid length in tempo event");
-      const auto tempo = static_cast<std::int32_t>(Big_endian(3, Chunk_byte));
-      Song_entry(reader.song->tempo_list, reader.tempo_index, Event_Kind::META_TEMPO).tempo = tempo;
+      const auto tempo = static_cast<std::uint32_t>(Big_endian(3, Chunk_byte));
+      Song_entry(reader.tempo_index, Event_Kind::META_TEMPO).entry.Set_payload(tempo);
       break;
     }
     case 0x58: {
       if (length != 4) Invalid_in_track("Invalid length in time signature event");
-      std::array<std::uint8_t, 4> bytes{};
-      for (auto& b : bytes) b = Chunk_byte();
-      Song_entry(reader.song->time_signature_list, reader.signature_index,
-                 Event_Kind::META_TIME_SIGNATURE)
-          .signature = bytes;
+      const std::string bytes = Chunk_text(4);
+      const auto place = Song_entry(reader.signature_index, Event_Kind::META_TIME_SIGNATURE);
+      if (place.is_new) {
+        place.entry.Set_payload(New_text(bytes));
+      } else {
+        std::copy(bytes.begin(), bytes.end(), Text(*reader.song, place.entry).begin());
+      }
       break;
     }
     default:
@@ -335,6 +371,22 @@ void Read_track_chunk() {
   }
 }
 
+// Trims the track's events to their count and lists them in file order.
+void List_track_events(Track& track) {
+  track.storage.shrink_to_fit();
+  for (auto& event : track.storage) Append(track.events, &event);
+}
+
+// Lists the song-level entries in tick order, once none of them moves any more.
+void List_song_entries(Song& song) {
+  song.storage.shrink_to_fit();
+  song.text_bytes.shrink_to_fit();
+  song.text_starts.shrink_to_fit();
+  for (const auto& [tick, place] : reader.tempo_index) Append(song.tempo_list, &song.storage[place]);
+  for (const auto& [tick, place] : reader.signature_index)
+    Append(song.time_signature_list, &song.storage[place]);
+}
+
 void Read_header(Song& song) {
   if (!Is_tag("MThd")) {
     log::Put("Invalid MIDI header file");
@@ -364,7 +416,9 @@ std::unique_ptr<Song> Read_song() {
     reader.track = &track;
     reader.track_number = i;
     Read_track_chunk();
+    List_track_events(track);
   }
+  List_song_entries(*song);
   return song;
 }
 
@@ -433,19 +487,46 @@ Event_Class Class_of(Event_Kind kind) {
   return Event_Class::SYSEX_EVENT;
 }
 
+void Event_link::Too_far() {
+  checked::Fail("an event linked to one beyond 2^31 bytes", std::source_location::current());
+}
+
+void Midi_Event::Set_payload(std::uint32_t value) {
+  checked::In_range(value, 0, 0xFFFFFF);
+  channel = static_cast<std::uint8_t>(value >> 16);
+  data1 = static_cast<std::uint8_t>(value >> 8);
+  data2 = static_cast<std::uint8_t>(value);
+}
+
+std::string_view Text(const Song& song, const Midi_Event& event) {
+  const auto [start, end] = Text_range(song, event);
+  return std::string_view(song.text_bytes).substr(start, end - start);
+}
+
+std::span<char> Text(Song& song, const Midi_Event& event) {
+  const auto [start, end] = Text_range(song, event);
+  return std::span(song.text_bytes).subspan(start, end - start);
+}
+
+std::array<std::uint8_t, 4> Signature(const Song& song, const Midi_Event& event) {
+  const std::string_view bytes = Text(song, event);
+  std::array<std::uint8_t, 4> signature{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), signature.size()), signature.begin());
+  return signature;
+}
+
 void Append(Event_list& list, Midi_Event* event) { Insert_after(list, list.last, event); }
 
 void Insert_after(Event_list& list, Midi_Event* position, Midi_Event* event) {
   Midi_Event* following = position != nullptr ? position->next : list.first;
   event->previous = position;
   event->next = following;
-  (position != nullptr ? position->next : list.first) = event;
-  (following != nullptr ? following->previous : list.last) = event;
+  Join(list, position, event);
+  Join(list, event, following);
 }
 
 void Unlink(Event_list& list, Midi_Event* event) {
-  (event->previous != nullptr ? event->previous->next : list.first) = event->next;
-  (event->next != nullptr ? event->next->previous : list.last) = event->previous;
+  Join(list, event->previous, event->next);
   event->next = nullptr;
   event->previous = nullptr;
 }
@@ -470,17 +551,6 @@ std::unique_ptr<Song> Read_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Last_failure_reason() { return last_failure; }
-
-Midi_Event& Event_store::emplace_back() {
-  constexpr std::size_t first_block = 8, largest_block = 4096;
-  if (room_ == 0) {
-    last_block_size_ = std::clamp(size_, first_block, largest_block);
-    blocks_.push_back(std::make_unique<Midi_Event[]>(last_block_size_));
-    room_ = last_block_size_;
-  }
-  ++size_;
-  return blocks_.back()[last_block_size_ - room_--];
-}
 
 void Free(std::unique_ptr<Song>& song) { song.reset(); }
 

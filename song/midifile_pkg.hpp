@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -28,7 +29,7 @@ LIRKO_EXCEPTION(INVALID_MIDI, "MIDIFILE_PKG.INVALID_MIDI");
 struct Song;
 
 // The largest song file read: a few MB hold the longest songs, and every byte
-// of a file can cost about forty bytes of events.
+// of a file can cost at most about ten bytes of events and texts.
 inline constexpr std::int64_t largest_file = std::int64_t{4} << 20;
 
 // Reads `file_name` into a new song. FILE_NOT_FOUND when it cannot be opened,
@@ -89,20 +90,65 @@ std::string_view Kind_name(Event_Kind kind);
 std::uint8_t Code(Event_Kind kind);
 Event_Class Class_of(Event_Kind kind);
 
+struct Midi_Event;
+
+// A link to another event, kept as the distance from the link to it in 32 bits:
+// linked events lie in one block of their owner (Event_store), or near each other.
+// It reads and assigns like a pointer, a copy included.
+class Event_link {
+ public:
+  Event_link() = default;
+  Event_link(const Event_link& other) { Set(other); }
+  Event_link& operator=(const Event_link& other) {
+    Set(other);
+    return *this;
+  }
+  Event_link& operator=(Midi_Event* event) {
+    Set(event);
+    return *this;
+  }
+  operator Midi_Event*() const {
+    if (offset_ == 0) return nullptr;
+    return reinterpret_cast<Midi_Event*>(Address(this) + offset_);
+  }
+  Midi_Event* operator->() const { return *this; }
+
+ private:
+  static std::intptr_t Address(const void* place) {
+    return reinterpret_cast<std::intptr_t>(place);
+  }
+  void Set(Midi_Event* event) {
+    const std::intptr_t distance = event == nullptr ? 0 : Address(event) - Address(this);
+    if (distance != static_cast<std::int32_t>(distance)) Too_far();
+    offset_ = static_cast<std::int32_t>(distance);
+  }
+  [[noreturn]] static void Too_far();
+
+  std::int32_t offset_ = 0;  // bytes from this link to the event; 0 for none
+};
+
+// Twenty bytes an event. Channel events keep their channel and data bytes as read
+// (PITCH_BEND its two bytes, bend() joins them); the other events keep a number
+// of 24 bits in the same three bytes: META_TEMPO its tempo, META_TEXT, META_LYRICS
+// and META_TIME_SIGNATURE the place of their bytes in the song (Text, Signature).
 struct Midi_Event {
-  Event_Class event_class = Event_Class::CHANNEL_EVENT;
-  Event_Kind kind = Event_Kind::NOTE_ON;
   std::int32_t time = 0;  // ticks from the start of the event's track
   std::int32_t ms = 0;    // filled in by the song model
-  Midi_Event* next = nullptr;
-  Midi_Event* previous = nullptr;
+  Event_link next;
+  Event_link previous;
+  Event_Kind kind = Event_Kind::NOTE_ON;
   std::uint8_t channel = 0;
   std::uint8_t data1 = 0;
   std::uint8_t data2 = 0;
-  std::int32_t bend = 0;                    // PITCH_BEND: first byte * 128 + second
-  std::string text;                         // META_TEXT, META_LYRICS: bytes as stored
-  std::int32_t tempo = 0;                   // META_TEMPO: microseconds per quarter note
-  std::array<std::uint8_t, 4> signature{};  // META_TIME_SIGNATURE: the four bytes
+
+  Event_Class event_class() const { return Class_of(kind); }
+  // PITCH_BEND: first byte * 128 + second.
+  std::int32_t bend() const { return data1 * 128 + data2; }
+  // META_TEMPO: microseconds per quarter note.
+  std::int32_t tempo() const { return static_cast<std::int32_t>(Payload()); }
+  std::uint32_t Payload() const { return channel << 16 | data1 << 8 | data2; }
+  // Below 2^24, which every number a file of largest_file bytes can give stays.
+  void Set_payload(std::uint32_t value);
 };
 
 // A doubly linked list of events that it does not own.
@@ -117,20 +163,10 @@ void Insert_after(Event_list& list, Midi_Event* position, Midi_Event* event);
 // Takes `event` out of the list; it stays in its owner's storage.
 void Unlink(Event_list& list, Midi_Event* event);
 
-// Events at fixed addresses, in blocks that grow with the count (up to a bound):
-// a song costs a few allocations, an empty track none. Named as the standard
-// container it stands for.
-class Event_store {
- public:
-  Midi_Event& emplace_back();
-  std::size_t size() const { return size_; }
-
- private:
-  std::vector<std::unique_ptr<Midi_Event[]>> blocks_;
-  std::size_t size_ = 0;
-  std::size_t last_block_size_ = 0;
-  std::size_t room_ = 0;  // free places in the last block
-};
+// The events of a track, or the entries of the song-level lists, side by side in
+// one block so that the links between them stay small. The reader fills it and
+// trims it; from then on the events keep their addresses.
+using Event_store = std::vector<Midi_Event>;
 
 struct Track {
   std::int32_t number = 0;                     // chunk position, from 1
@@ -144,7 +180,7 @@ struct Track {
   // Player: the next event to play.
   Midi_Event* play_cursor = nullptr;
 
-  // Owns every event the reader stored, listed or not, at fixed addresses.
+  // Owns every event the reader stored, listed or not.
   Event_store storage;
 };
 
@@ -156,6 +192,16 @@ struct Song {
   Event_list time_signature_list;  // META_TIME_SIGNATURE entries in tick order
 
   Event_store storage;  // the entries of both song-level lists
+  // The bytes of the text and lyric events and of the time signatures, one after
+  // the other in the order read; an event's payload is the number of its own.
+  std::string text_bytes;
+  std::vector<std::uint32_t> text_starts;  // where each one starts in text_bytes
 };
+
+// The bytes of a META_TEXT or META_LYRICS event of `song`, exactly as stored.
+std::string_view Text(const Song& song, const Midi_Event& event);
+std::span<char> Text(Song& song, const Midi_Event& event);
+// The four bytes of a META_TIME_SIGNATURE entry of `song`, in file order.
+std::array<std::uint8_t, 4> Signature(const Song& song, const Midi_Event& event);
 
 }  // namespace lirko::midifile_pkg

@@ -66,7 +66,7 @@ void Song_lists(Json_writer& json, const Song& song) {
         .Key("ms")
         .Value(e->ms)
         .Key("tempo")
-        .Value(e->tempo)
+        .Value(e->tempo())
         .End_object();
   }
   json.End_array();
@@ -79,7 +79,7 @@ void Song_lists(Json_writer& json, const Song& song) {
         .Value(e->ms)
         .Key("bytes")
         .Begin_array();
-    for (auto b : e->signature) json.Value(b);
+    for (auto b : midifile_pkg::Signature(song, *e)) json.Value(b);
     json.End_array().End_object();
   }
   json.End_array();
@@ -163,7 +163,7 @@ void Melody(Json_writer& json) {
 void Lyrics(Json_writer& json) {
   json.Key("lyrics").Begin_array();
   midi_pkg::Rewind();
-  for (auto l = midi_pkg::Next_Lyric(false); l.text != nullptr; l = midi_pkg::Next_Lyric(true)) {
+  for (auto l = midi_pkg::Next_Lyric(false); l.text; l = midi_pkg::Next_Lyric(true)) {
     json.Begin_array().Value(l.time).Value(Windows_1252_to_utf8(*l.text)).End_array();
   }
   json.End_array();

@@ -50,7 +50,7 @@ std::vector<Bar_seen> Bars() {
 std::vector<Lyric_seen> Lyrics() {
   std::vector<Lyric_seen> lyrics;
   midi_pkg::Rewind();
-  for (auto l = midi_pkg::Next_Lyric(false); l.text != nullptr; l = midi_pkg::Next_Lyric(true)) {
+  for (auto l = midi_pkg::Next_Lyric(false); l.text; l = midi_pkg::Next_Lyric(true)) {
     lyrics.emplace_back(l.time, *l.text);
   }
   return lyrics;
@@ -124,7 +124,7 @@ TEST_F(Song_test, One_monophonic_track_loads_without_asking) {
 
   const auto no_lyric = midi_pkg::Next_Lyric(false);
   EXPECT_EQ(no_lyric.time, open_end);
-  EXPECT_EQ(no_lyric.text, nullptr);
+  EXPECT_FALSE(no_lyric.text);
 }
 
 TEST_F(Song_test, Notes_in_window_are_the_run_seen_between_two_times) {

@@ -27,18 +27,13 @@ using Lines = std::vector<std::string>;
 Midi_Event Event(Event_Kind kind, int channel, int data1, int data2 = 0) {
   Midi_Event event;
   event.kind = kind;
-  event.event_class = midifile_pkg::Class_of(kind);
   event.channel = static_cast<std::uint8_t>(channel);
   event.data1 = static_cast<std::uint8_t>(data1);
   event.data2 = static_cast<std::uint8_t>(data2);
   return event;
 }
 
-Midi_Event Bend(int first, int second) {
-  Midi_Event event = Event(Event_Kind::PITCH_BEND, 0, 0);
-  event.bend = first * 128 + second;
-  return event;
-}
+Midi_Event Bend(int first, int second) { return Event(Event_Kind::PITCH_BEND, 0, first, second); }
 
 // Sends to the virtual MIDI output, whose file the tests read back.
 class Player_test : public testing::Temp_dir_test {
@@ -105,11 +100,7 @@ struct Step {
 };
 
 TEST_F(Player_test, Channel_events_are_packed_moved_by_the_transposition_or_left_unsent) {
-  const Midi_Event meta = [] {
-    Midi_Event e = Event(Event_Kind::META_LYRICS, 0, 0);
-    e.text = "la";
-    return e;
-  }();
+  const Midi_Event meta = Event(Event_Kind::META_LYRICS, 0, 0);
   struct Case {
     const char* what;
     std::vector<Step> steps;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,11 @@
 namespace {
 thread_local bool counting = false;
 thread_local std::size_t allocated = 0;  // bytes asked for while counting
+thread_local long held = 0;               // bytes taken less bytes given back while counting
+
+void Count_free(void* p) {
+  if (counting && p != nullptr) held -= static_cast<long>(malloc_usable_size(p));
+}
 }  // namespace
 
 // Every allocation of the program goes through here; GCC takes the free of what
@@ -23,12 +30,19 @@ thread_local std::size_t allocated = 0;  // bytes asked for while counting
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-  if (counting) allocated += size;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  if (counting) {
+    allocated += size;
+    held += static_cast<long>(malloc_usable_size(p));
+  }
+  return p;
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  Count_free(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 #pragma GCC diagnostic pop
 
 namespace lirko {
@@ -86,10 +100,16 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return out;
 }
 
-std::vector<Seen> Events(const midifile_pkg::Track& track) {
+// What each event says, by its kind: the payload of the other kinds is not a channel.
+std::vector<Seen> Events(const Song& song, const midifile_pkg::Track& track) {
   std::vector<Seen> seen;
   for (auto* e = track.events.first; e != nullptr; e = e->next) {
-    seen.push_back({e->kind, e->time, e->channel, e->data1, e->data2, e->bend, e->text});
+    const bool bend = e->kind == Event_Kind::PITCH_BEND;
+    const bool channel = e->event_class() == midifile_pkg::Event_Class::CHANNEL_EVENT;
+    const bool text = e->kind == Event_Kind::META_TEXT || e->kind == Event_Kind::META_LYRICS;
+    seen.push_back({e->kind, e->time, channel ? e->channel : 0, channel && !bend ? e->data1 : 0,
+                    channel && !bend ? e->data2 : 0, bend ? e->bend() : 0,
+                    text ? std::string(midifile_pkg::Text(song, *e)) : ""});
   }
   return seen;
 }
@@ -126,7 +146,7 @@ TEST_F(Midifile_test, A_track_keeps_its_channel_events_texts_and_names) {
       {Event_Kind::NOTE_OFF, 25, 2, 60, 0, 0, ""},
       {Event_Kind::META_END_OF_TRACK, 25, 0, 0, 0, 0, ""},
   };
-  EXPECT_EQ(Events(track), expected);
+  EXPECT_EQ(Events(*song, track), expected);
   EXPECT_EQ(song->tempo_list.first, nullptr);
 }
 
@@ -152,8 +172,8 @@ TEST_F(Midifile_test, Running_status_goes_on_across_meta_events_and_tracks) {
       {Event_Kind::NOTE_OFF, 7, 0, 62, 0, 0, ""},
       {Event_Kind::META_END_OF_TRACK, 7, 0, 0, 0, 0, ""},
   };
-  EXPECT_EQ(Events(song->tracks[0]), expected_first);
-  EXPECT_EQ(Events(song->tracks[1]), expected_second);
+  EXPECT_EQ(Events(*song, song->tracks[0]), expected_first);
+  EXPECT_EQ(Events(*song, song->tracks[1]), expected_second);
 }
 
 TEST_F(Midifile_test, Bytes_after_the_end_of_track_are_discarded_and_the_end_is_optional) {
@@ -187,7 +207,7 @@ using Entries = std::vector<std::pair<std::int32_t, std::int32_t>>;  // tick, te
 Entries Tempo_entries(const Song& song) {
   Entries entries;
   for (auto* e = song.tempo_list.first; e != nullptr; e = e->next)
-    entries.emplace_back(e->time, e->tempo);
+    entries.emplace_back(e->time, e->tempo());
   return entries;
 }
 
@@ -231,10 +251,10 @@ TEST_F(Midifile_test, Song_level_lists_stay_in_tick_order_across_tracks) {
   const auto song = Read_through_file(testing::Midi_file({conductor, other}));
   const auto* first = song->time_signature_list.first;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->signature, (std::array<std::uint8_t, 4>{2, 2, 24, 8}));
+  EXPECT_EQ(midifile_pkg::Signature(*song, *first), (std::array<std::uint8_t, 4>{2, 2, 24, 8}));
   ASSERT_NE(first->next, nullptr);
   EXPECT_EQ(first->next->time, 960);
-  EXPECT_EQ(first->next->signature[0], 6);
+  EXPECT_EQ(midifile_pkg::Signature(*song, *first->next)[0], 6);
 }
 
 TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
@@ -374,7 +394,7 @@ Outcome Outcome_of(const std::function<std::unique_ptr<Song>()>& read) {
     outcome.division = song->division;
     outcome.track_count = song->track_count;
     for (const auto& track : song->tracks) {
-      outcome.events.push_back(Events(track));
+      outcome.events.push_back(Events(*song, track));
       outcome.names.push_back(track.name);
     }
     outcome.tempos = Tempo_entries(*song);
@@ -448,6 +468,36 @@ TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
     for (const Outcome& outcome : outcomes) {
       EXPECT_THAT(outcome.failure, HasSubstr(c.reason)) << c.what;
     }
+  }
+}
+
+// Twenty bytes an event, a text's bytes and four more: a bound for each form of file.
+TEST_F(Midifile_test, A_read_song_holds_a_few_bytes_per_byte_of_its_file) {
+  Track_writer status, running, lyrics;
+  running.Note_on(0, 1, 60);
+  for (int i = 0; i < 4000; ++i) {
+    const int note = 60 + i % 12;
+    status.Note_on(10, 1, note).Note_off(10, 1, note);
+    running.Event(10, {note, 100}).Event(10, {note, 0});
+    lyrics.Lyric(10, "la");
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    double most_per_byte;
+  };
+  const Case cases[] = {
+      {"notes of four bytes", testing::Midi_file({status.End()}), 5.2},
+      {"notes in running status, three bytes", testing::Midi_file({running.End()}), 7},
+      {"lyrics of six bytes", testing::Midi_file({lyrics.End()}), 4.5},
+  };
+  for (const auto& c : cases) {
+    held = 0;
+    counting = true;
+    const auto song = Read_from_memory(c.file);
+    counting = false;
+    EXPECT_LE(static_cast<double>(held), c.most_per_byte * static_cast<double>(c.file.size()))
+        << c.what;
   }
 }
 
