@@ -135,6 +135,13 @@ void On_timer() {
   }
 }
 
+// The back-buffer goes with the window it was made for.
+void Release_back_buffer() {
+  const HDC back_buffer = bitmap_pkg::Back_buffer();
+  bitmap_pkg::Set_back_buffer(nullptr);
+  if (back_buffer != nullptr) DeleteDC(back_buffer);
+}
+
 LRESULT On_mixer_change(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (debug_pkg::Is_On("mixer")) {
     log::Put(log::Timestamp(Local_now()));
@@ -159,6 +166,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       commands::Finish_recording();
       Stop_appli();
+      Release_back_buffer();
       PostQuitMessage(0);
       return 0;
     case WM_SIZE:
