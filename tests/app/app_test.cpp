@@ -146,7 +146,7 @@ class App_test : public testing::Audio_test {
 
 // ---- Start-up and shutdown --------------------------------------------------------
 
-TEST_F(App_test, FirstRunAsksForTheDevicesAfterTheWindowAndTheSecondRunDoesNot) {
+TEST_F(App_test, First_run_asks_for_the_devices_after_the_window_and_the_second_run_does_not) {
   Write_file("debug.txt", "init\n");
   Run_confirming_the_parameters();
   const std::string first = Log();
@@ -163,14 +163,14 @@ TEST_F(App_test, FirstRunAsksForTheDevicesAfterTheWindowAndTheSecondRunDoesNot) 
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
 
-TEST_F(App_test, StartUpLinesNeedTheInitSwitch) {
+TEST_F(App_test, Start_up_lines_need_the_init_switch) {
   Run_and_quit();
   EXPECT_THAT(Log(), Not(HasSubstr(": OK")));
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
 
 // A stored configuration the devices cannot use brings the parameters dialog back.
-TEST_F(App_test, UnusableStoredConfigurationAsksAgain) {
+TEST_F(App_test, Unusable_stored_configuration_asks_again) {
   for (const char* freq : {"12345", "0"}) {
     Write_file("debug.txt", "init\n");
     Write_file("settings/registry.txt",
@@ -184,7 +184,7 @@ TEST_F(App_test, UnusableStoredConfigurationAsksAgain) {
   }
 }
 
-TEST_F(App_test, WithoutMidiDeviceLoadIsDisabledAndTheVoiceIsStillAnalysed) {
+TEST_F(App_test, Without_a_MIDI_device_Load_is_disabled_and_the_voice_is_still_analysed) {
   Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
   Confirm_the_parameters();
   main_procedure::Start_up();
@@ -199,7 +199,7 @@ TEST_F(App_test, WithoutMidiDeviceLoadIsDisabledAndTheVoiceIsStillAnalysed) {
   EXPECT_THAT(Box_texts(), ElementsAre("No MIDI device could be found on this computer"));
 }
 
-TEST_F(App_test, ExitAndTitleBarCloseEndWithAClosedLogAndNoError) {
+TEST_F(App_test, Exit_and_title_bar_close_end_with_a_closed_log_and_no_error) {
   for (const bool title_bar : {false, true}) {
     main_procedure::Start_up();
     Run_for(200);
@@ -218,7 +218,7 @@ TEST_F(App_test, ExitAndTitleBarCloseEndWithAClosedLogAndNoError) {
   }
 }
 
-TEST_F(App_test, FailureInACommandShowsTheFatalBoxOnceAndQuits) {
+TEST_F(App_test, Failure_in_a_command_shows_the_fatal_box_once_and_quits) {
   main_procedure::Start_up();
   EXPECT_EQ(SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, 47, 0), 1);
   EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
@@ -228,7 +228,7 @@ TEST_F(App_test, FailureInACommandShowsTheFatalBoxOnceAndQuits) {
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
 
-TEST_F(App_test, FailedPlayerTickIsToldOnceAndEndsTheRun) {
+TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
   main_procedure::Start_up();
   PostMessageA(Main(), timer_pkg::WM_PLAYER_FAILED, 0, 0);
   PostMessageA(Main(), timer_pkg::WM_PLAYER_FAILED, 0, 0);
@@ -241,14 +241,14 @@ TEST_F(App_test, FailedPlayerTickIsToldOnceAndEndsTheRun) {
 
 // ---- Main window -----------------------------------------------------------------
 
-TEST_F(App_test, CounterShowsMinutesSecondsAndTenths) {
+TEST_F(App_test, Counter_shows_minutes_seconds_and_tenths) {
   const std::vector<std::tuple<std::int32_t, std::string>> cases = {
       {0, "00:00.0"}, {61234, "01:01.2"}, {5999999, "99:59.9"}, {6000000, "99:59.9"}, {2147483647, "99:59.9"},
       {-5, "00:00.0"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(user_interface::Counter_text(ms), text) << ms;
 }
 
-TEST_F(App_test, WindowShowsTheSkinAndTheVersionLabel) {
+TEST_F(App_test, Window_shows_the_skin_and_the_version_label) {
   main_procedure::Start_up();
   headless::Pump();
   const RECT label = layout_pkg::Version_rectangle();
@@ -261,7 +261,7 @@ TEST_F(App_test, WindowShowsTheSkinAndTheVersionLabel) {
 }
 
 // The main window's own clicks carry key flags, not a display's identifier.
-TEST_F(App_test, ClicksOnTheWindowItselfAreNotTakenForTheNoteView) {
+TEST_F(App_test, Clicks_on_the_window_itself_are_not_taken_for_the_note_view) {
   main_procedure::Start_up();
   headless::Mouse_down(Main(), 2, 2);
   headless::Mouse_up(Main(), 2, 2);
@@ -273,7 +273,7 @@ TEST_F(App_test, ClicksOnTheWindowItselfAreNotTakenForTheNoteView) {
 
 // ---- Commands ---------------------------------------------------------------------
 
-TEST_F(App_test, DemoSongLoadsAndPlays) {
+TEST_F(App_test, Demo_song_loads_and_plays) {
   main_procedure::Start_up();
   Load_demo_song();
   EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
@@ -290,7 +290,7 @@ TEST_F(App_test, DemoSongLoadsAndPlays) {
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
 
-TEST_F(App_test, FreezePausesThePlayerAndUnfreezeResumesIt) {
+TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
   main_procedure::Start_up();
   Load_demo_song();
   Click(ID::PLAY_ID);
@@ -307,7 +307,7 @@ TEST_F(App_test, FreezePausesThePlayerAndUnfreezeResumesIt) {
   main_procedure::Shut_down();
 }
 
-TEST_F(App_test, RecordingIsFinishedOnEveryWayOut) {
+TEST_F(App_test, Recording_is_finished_on_every_way_out) {
   for (const bool title_bar : {false, true}) {
     main_procedure::Start_up();
     dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
@@ -330,7 +330,7 @@ TEST_F(App_test, RecordingIsFinishedOnEveryWayOut) {
   }
 }
 
-TEST(Commands, LimitsKeepTheMelodyInTheView) {
+TEST(Commands_test, Limits_keep_the_melody_in_the_view) {
   using commands::Limits;
   struct Case {
     int lo, hi, t, o;
@@ -352,7 +352,7 @@ TEST(Commands, LimitsKeepTheMelodyInTheView) {
   }
 }
 
-TEST(Commands, EntriesAreFittedToTheView) {
+TEST(Commands_test, Entries_are_fitted_to_the_view) {
   EXPECT_EQ(commands::Fit_transposition(60, 84, 7, 0), 4);
   EXPECT_EQ(commands::Fit_transposition(60, 72, -30, 0), -11);
   EXPECT_EQ(commands::Fit_transposition(30, 95, 20, 0), 11);  // too wide: only the bounds
@@ -361,7 +361,7 @@ TEST(Commands, EntriesAreFittedToTheView) {
   EXPECT_EQ(commands::Fit_octave_shift(30, 95, 0, -9), -4);
 }
 
-TEST(Commands, RecordingBaseNameDropsTheExtension) {
+TEST(Commands_test, Recording_base_name_drops_the_extension) {
   const std::vector<std::tuple<std::string, std::string>> cases = {
       {"/songs/take.1/voice", "/songs/take.1/voice"},
       {"/songs/voice.wav", "/songs/voice"},
