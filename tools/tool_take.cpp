@@ -150,6 +150,7 @@ int Load(const Options& options) {
   dialog_answers::Forget();
   if (midi_pkg::Song_loaded()) return 0;
   if (asked && !chosen) {
+    if (options.melody) std::fprintf(stderr, "lirko-tool take: track %d cannot be the melody\n", *options.melody);
     std::fputs("lirko-tool take: choose the melody track with --melody N (lirko-tool song SONG lists them)\n",
                stderr);
     return 2;

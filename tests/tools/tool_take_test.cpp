@@ -101,6 +101,15 @@ TEST_F(Tool_take_test, The_demo_take_shows_the_sung_curve_along_the_played_notes
   EXPECT_NE(Read_file("log.txt").find("Log closed at"), std::string::npos);
 }
 
+// The options reach the window's controls; the picture is taken at the song time asked.
+TEST_F(Tool_take_test, Options_choose_the_melody_and_the_moment) {
+  ASSERT_EQ(Run(demo_ + "/two_voices.mid " + demo_ + "/demo_voice.wav --melody 3 --transpose 40 --at 2000"), 0)
+      << Read_file("errors.txt");
+  EXPECT_EQ(Read_file("printed.txt"), "take.png\n");
+  EXPECT_NE(Read_file("errors.txt").find("transposition 40 is out of the program's limits"), std::string::npos);
+  EXPECT_EQ(Decode(Read_file("take.png")).width, layout_pkg::min_window_width);
+}
+
 TEST_F(Tool_take_test, Wrong_arguments_refused_songs_and_unreadable_recordings_have_their_status) {
   Write_file("not.wav", "RIFF....WAVEjunk");
   Write_file("not.mid", "MThd junk");
@@ -116,6 +125,8 @@ TEST_F(Tool_take_test, Wrong_arguments_refused_songs_and_unreadable_recordings_h
       {demo_ + "/demo_song.kar " + Path("missing.wav"), 1},
       {Path("not.mid") + " " + demo_ + "/demo_voice.wav", 1},
       {demo_ + "/drums_only.mid " + demo_ + "/demo_voice.wav", 1},
+      {demo_ + "/two_voices.mid " + demo_ + "/demo_voice.wav", 2},  // a melody to choose
+      {demo_ + "/two_voices.mid " + demo_ + "/demo_voice.wav --melody 7", 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.arguments), c.status) << c.arguments << "\n" << Read_file("errors.txt");
