@@ -10,6 +10,7 @@
 #include "tools/tool_play.hpp"
 #include "tools/tool_skin.hpp"
 #include "tools/tool_song.hpp"
+#include "tools/tool_take.hpp"
 
 namespace lirko::tools {
 namespace {
@@ -26,6 +27,7 @@ constexpr Command commands[] = {
     {"pitch", "pitch FILE.wav           the voice analysis of a 16-bit mono recording (JSON lines)", Pitch},
     {"skin", "skin NAME [--exedir DIR] [--sheet OUT.png]   check a skin as the program loads it", Skin},
     {"play", "play FILE [--transpose T] [--wav OUT.wav] ...   play a song on simulated time (JSON lines, or a WAVE practice track)", Play},
+    {"take", "take SONG VOICE.wav [--png OUT.png] ...   the main window after singing a recording through a song", Take},
 };
 
 int Usage(std::FILE* out, int status) {

@@ -1,10 +1,8 @@
 #include "tools/tool_play.hpp"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "voice/running_clock.hpp"
 #include "voice/wavefile_pkg.hpp"
 #include "voice/win_audio.hpp"
+#include "tools/tool_run.hpp"
 #include "tools/tool_song.hpp"
 
 namespace lirko::tools {
@@ -172,27 +171,6 @@ void Pump() {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
-// One line on the terminal that fills up as `done` goes from 0 to 1.
-class Progress {
- public:
-  explicit Progress(const char* what) : what_(what), shown_(Standard_error_is_terminal()) {}
-  ~Progress() {
-    if (shown_ && percent_ >= 0) std::fputc('\n', stderr);
-  }
-  void Show(double done) {
-    const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100);
-    if (!shown_ || percent == percent_) return;
-    percent_ = percent;
-    std::fprintf(stderr, "\r%-9s [%-40.*s] %3d%%", what_, percent * 40 / 100,
-                 "########################################", percent);
-  }
-
- private:
-  const char* what_;
-  bool shown_;
-  int percent_ = -1;
-};
-
 // How long the song, or the passes of its loop, should take.
 std::int64_t Expected_ms(const Options& options) {
   if (!options.loop_first) return midi_pkg::Song_length();
@@ -244,26 +222,6 @@ UINT Virtual_midi_output() {
   }
   return 0;
 }
-
-// A folder of its own for the silent microphone's sound and the recording.
-class Work_folder {
- public:
-  Work_folder() {
-    std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
-    do {
-      path_ = base / ("lirko-play-" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
-  }
-  ~Work_folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // One second of silence, which the virtual microphone plays over and over.
 void Write_silence(const std::string& path) {
@@ -361,7 +319,7 @@ int Render(const std::string& path) {
 }
 
 int Play_song(const Options& options, Player_clock clock, std::string& report) {
-  Work_folder folder;
+  Work_folder folder("lirko-play-");
   Run_state state;
   state.json = !options.wav;
   state.passes_wanted = options.loop_first ? options.passes : 1;

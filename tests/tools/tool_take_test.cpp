@@ -1,0 +1,138 @@
+// lirko-tool take, run as a user runs it: the demo recording sung through the
+// demo song, and the picture of the main window it leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/layout_pkg.hpp"
+#include "tests/common/temp_dir.hpp"
+
+namespace lirko {
+namespace {
+
+// The pixels of a PNG as the program writes it: 8-bit RGB, no filter, stored
+// deflate blocks.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::uint32_t At(int x, int y) const {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  }
+};
+
+std::uint32_t Big_endian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+Picture Decode(const std::string& png) {
+  Picture picture;
+  std::string zlib;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t size = Big_endian(png, at);
+    const std::string type = png.substr(at + 4, 4);
+    if (type == "IHDR") {
+      picture.width = static_cast<int>(Big_endian(png, at + 8));
+      picture.height = static_cast<int>(Big_endian(png, at + 12));
+    }
+    if (type == "IDAT") zlib += png.substr(at + 8, size);
+    at += 12 + size;
+  }
+  std::string raw;
+  for (std::size_t at = 2; at + 5 <= zlib.size();) {  // block header, LEN, NLEN
+    const std::size_t length = static_cast<std::uint8_t>(zlib[at + 1]) | static_cast<std::uint8_t>(zlib[at + 2]) << 8;
+    raw += zlib.substr(at + 5, length);
+    if ((zlib[at] & 1) != 0) break;
+    at += 5 + length;
+  }
+  const std::size_t row = static_cast<std::size_t>(picture.width) * 3;
+  for (int y = 0; y < picture.height && (y + 1) * (row + 1) <= raw.size(); ++y)
+    picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (row + 1) + 1, raw.begin() + (y + 1) * (row + 1));
+  return picture;
+}
+
+constexpr std::uint32_t teal = 0x15C0A8;   // the played notes
+constexpr std::uint32_t red = 0xDA2246;    // the sung pitch
+
+class Tool_take_test : public testing::Temp_dir_test {
+ protected:
+  int Run(const std::string& arguments) {
+    const std::string command = "cd " + Path("") + " && " + LIRKO_TOOL + " take " + arguments + " >" +
+                                Path("printed.txt") + " 2>" + Path("errors.txt");
+    return WEXITSTATUS(std::system(command.c_str()));
+  }
+  const std::string demo_ = LIRKO_DEMO_DIR;
+};
+
+TEST_F(Tool_take_test, The_demo_take_shows_the_sung_curve_along_the_played_notes) {
+  ASSERT_EQ(Run(demo_ + "/demo_song.kar " + demo_ + "/demo_voice.wav --png x.png"), 0) << Read_file("errors.txt");
+  const Picture picture = Decode(Read_file("x.png"));
+  EXPECT_EQ(picture.width, layout_pkg::min_window_width);
+  EXPECT_EQ(picture.height, layout_pkg::min_window_height);
+  ASSERT_EQ(picture.rgb.size(), static_cast<std::size_t>(picture.width) * picture.height * 3);
+  // The notes are drawn only in the note view: their extent is the view's.
+  int left = picture.width, right = -1, top = picture.height, bottom = -1;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) != teal) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GT(right, left + 50) << "no played notes";
+  // Within it, the sung curve runs close above or below a note in the same column.
+  int sung = 0, near_a_note = 0;
+  for (int x = left; x <= right; ++x) {
+    for (int y = top; y <= bottom; ++y) {
+      if (picture.At(x, y) != red) continue;
+      ++sung;
+      bool near = false;
+      for (int d = -12; d <= 12 && !near; ++d) near = y + d >= 0 && y + d < picture.height && picture.At(x, y + d) == teal;
+      near_a_note += near ? 1 : 0;
+    }
+  }
+  EXPECT_GT(sung, 100);
+  EXPECT_GT(near_a_note, sung / 2);
+  EXPECT_NE(Read_file("log.txt").find("Log closed at"), std::string::npos);
+}
+
+// The options reach the window's controls; the picture is taken at the song time asked.
+TEST_F(Tool_take_test, Options_choose_the_melody_and_the_moment) {
+  ASSERT_EQ(Run(demo_ + "/two_voices.mid " + demo_ + "/demo_voice.wav --melody 3 --transpose 40 --at 2000"), 0)
+      << Read_file("errors.txt");
+  EXPECT_EQ(Read_file("printed.txt"), "take.png\n");
+  EXPECT_NE(Read_file("errors.txt").find("transposition 40 is out of the program's limits"), std::string::npos);
+  EXPECT_EQ(Decode(Read_file("take.png")).width, layout_pkg::min_window_width);
+}
+
+TEST_F(Tool_take_test, Wrong_arguments_refused_songs_and_unreadable_recordings_have_their_status) {
+  Write_file("not.wav", "RIFF....WAVEjunk");
+  Write_file("not.mid", "MThd junk");
+  const struct {
+    std::string arguments;
+    int status;
+  } cases[] = {
+      {"", 2},
+      {demo_ + "/demo_song.kar", 2},
+      {demo_ + "/demo_song.kar " + demo_ + "/demo_voice.wav --at", 2},
+      {demo_ + "/demo_song.kar " + demo_ + "/demo_voice.wav --octave one", 2},
+      {demo_ + "/demo_song.kar " + Path("not.wav"), 1},
+      {demo_ + "/demo_song.kar " + Path("missing.wav"), 1},
+      {Path("not.mid") + " " + demo_ + "/demo_voice.wav", 1},
+      {demo_ + "/drums_only.mid " + demo_ + "/demo_voice.wav", 1},
+      {demo_ + "/two_voices.mid " + demo_ + "/demo_voice.wav", 2},  // a melody to choose
+      {demo_ + "/two_voices.mid " + demo_ + "/demo_voice.wav --melody 7", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.arguments), c.status) << c.arguments << "\n" << Read_file("errors.txt");
+    EXPECT_NE(Read_file("errors.txt"), "") << c.arguments;
+  }
+}
+
+}  // namespace
+}  // namespace lirko

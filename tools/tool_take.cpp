@@ -1,0 +1,238 @@
+#include "tools/tool_take.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_procedure.hpp"
+#include "dialogs/registre_pkg.hpp"
+#include "platform/audio/backends/virtual_mic.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/system/process.hpp"
+#include "platform/ui/dialogs.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/windows.hpp"
+#include "skin/objects_pkg.hpp"
+#include "song/midi_pkg.hpp"
+#include "song/midi_player.hpp"
+#include "support/common_types.hpp"
+#include "support/utils_pkg.hpp"
+#include "tools/tool_run.hpp"
+
+namespace lirko::tools {
+namespace {
+
+using namespace platform;
+using ID = resources_pkg::Control_id;
+
+constexpr const char* usage =
+    "usage: lirko-tool take SONG VOICE.wav [--melody N] [--transpose T] [--octave O]\n"
+    "                  [--skin NAME] [--at MS] [--png OUT.png]\n";
+
+// The message loop's pace, and how long a take may run at most.
+constexpr int step_ms = 10;
+constexpr std::int64_t longest_ms = 60LL * 60 * 1000;
+// An hour of 16-bit mono sound at 48 kHz, with room to spare.
+constexpr std::uintmax_t largest_wave = 512u << 20;
+constexpr int track_button_base = 1000;  // the track dialog's Select buttons
+
+struct Options {
+  std::string song;
+  std::string voice;
+  std::optional<std::int32_t> melody;
+  std::optional<std::int32_t> transpose;
+  std::optional<std::int32_t> octave;
+  std::optional<std::string> skin;
+  std::optional<std::int32_t> at_ms;
+  std::string png = "take.png";
+};
+
+bool Number_after(Arguments arguments, std::size_t& i, std::int32_t low, std::optional<std::int32_t>& value) {
+  if (value || i + 1 >= arguments.size()) return false;
+  value = Number(arguments[++i]);
+  return value && *value >= low;
+}
+
+bool Text_after(Arguments arguments, std::size_t& i, std::string& value) {
+  if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return false;
+  value = std::string(arguments[++i]);
+  return true;
+}
+
+bool Option(Arguments arguments, std::size_t& i, Options& options) {
+  const std::string_view word = arguments[i];
+  if (word == "--melody") return Number_after(arguments, i, 0, options.melody);
+  if (word == "--transpose") return Number_after(arguments, i, INT32_MIN, options.transpose);
+  if (word == "--octave") return Number_after(arguments, i, INT32_MIN, options.octave);
+  if (word == "--at") return Number_after(arguments, i, 0, options.at_ms);
+  if (word == "--png") return Text_after(arguments, i, options.png);
+  if (word == "--skin" && !options.skin) return Text_after(arguments, i, options.skin.emplace());
+  return false;
+}
+
+std::optional<Options> Parse(Arguments arguments) {
+  Options options;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i].starts_with("--")) {
+      if (!Option(arguments, i, options)) return std::nullopt;
+    } else if (!arguments[i].empty()) {
+      files.emplace_back(arguments[i]);
+    }
+  }
+  if (files.size() != 2) return std::nullopt;
+  options.song = files[0];
+  options.voice = files[1];
+  return options;
+}
+
+// The program's message boxes, told on standard error.
+void Tell_boxes() {
+  for (const auto& box : Take_recorded_boxes()) {
+    std::string text;
+    for (char c : box.text) {
+      if (c != '\r') text += c;
+    }
+    std::fprintf(stderr, "lirko-tool take: %s: %s\n", box.caption.c_str(), text.c_str());
+  }
+}
+
+// The virtual microphone plays what the program's own reader takes.
+bool Readable_voice(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size <= largest_wave && virtual_mic::Load_wave(path)) return true;
+  std::fprintf(stderr, "lirko-tool take: %s is not a readable 16-bit mono PCM WAVE file%s\n", path.c_str(),
+               !error && size > largest_wave ? " (too large)" : "");
+  return false;
+}
+
+// The devices are the virtual ones, the settings a folder of their own: the
+// user's settings and sound stay untouched.
+void Use_virtual_devices(const Work_folder& folder, const Options& options) {
+  SetEnvironmentVariableA("LIRKO_REGISTRY_DIR", folder.File("settings").c_str());
+  SetEnvironmentVariableA("LIRKO_SOUNDFONT", folder.File("no-soundfont.sf2").c_str());
+  SetEnvironmentVariableA("LIRKO_VIRTUAL_MIC", options.voice.c_str());
+  SetEnvironmentVariableA("LIRKO_VIRTUAL_MIC_ONCE", nullptr);
+  SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder.File("midi.txt").c_str());
+  SetEnvironmentVariableA("LIRKO_VIRTUAL_MIXER", "1");
+}
+
+HWND Main() { return utils_pkg::Main_window(); }
+
+// Types `value` into a numeric edit as the user would; the program keeps it
+// within its limits, and the user is told when it had to.
+void Enter(ID id, const char* what, std::optional<std::int32_t> value) {
+  if (!value) return;
+  objects_pkg::Set_num_value(id, *value);
+  SendMessageA(Main(), objects_pkg::WM_NUM_EDIT_CHANGED, static_cast<WPARAM>(id), 0);
+  const std::int32_t taken = objects_pkg::Get_num_value(id);
+  if (taken != *value)
+    std::fprintf(stderr, "lirko-tool take: %s %d is out of the program's limits; it takes %d\n", what, *value,
+                 taken);
+}
+
+// Loads the song through the Load button, answering the track choice with
+// --melody; 0 when loaded, else the exit status.
+int Load(const Options& options) {
+  bool asked = false, chosen = false;
+  dialog_answers::Next_dialog([&](HWND box) {
+    asked = true;
+    const HWND button = options.melody ? GetDlgItem(box, track_button_base + *options.melody) : nullptr;
+    chosen = button != nullptr;
+    chosen ? dialog_input::Click(button) : dialog_input::Press_escape(box);
+  });
+  dialog_answers::Next_file_dialog([&](const File_request&) { return std::optional<std::string>(options.song); });
+  SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
+  dialog_answers::Forget();
+  if (midi_pkg::Song_loaded()) return 0;
+  if (asked && !chosen) {
+    if (options.melody) std::fprintf(stderr, "lirko-tool take: track %d cannot be the melody\n", *options.melody);
+    std::fputs("lirko-tool take: choose the melody track with --melody N (lirko-tool song SONG lists them)\n",
+               stderr);
+    return 2;
+  }
+  Tell_boxes();
+  std::fprintf(stderr, "lirko-tool take: %s was refused\n", options.song.c_str());
+  return 1;
+}
+
+// Whether a fatal error ended the program's run (its box has been told).
+bool Failed() {
+  MSG msg;
+  if (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) == 0) return false;
+  Tell_boxes();
+  return true;
+}
+
+// From Play to the end of the song, or to song time --at; false on a failure.
+bool Sing(const Options& options) {
+  SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PLAY_ID), 0);
+  const std::int64_t end = options.at_ms.value_or(midi_pkg::Song_length());
+  Progress progress("singing");
+  for (std::int64_t t = 0; t <= longest_ms; t += step_ms) {
+    if (midi_pkg::Player_State() == midi_pkg::Play_state::STOPPED ||
+        (options.at_ms && midi_pkg::Position() >= *options.at_ms))
+      return true;
+    sim_clock::Advance(step_ms);
+    headless::Pump();
+    if (Failed()) return false;
+    progress.Show(static_cast<double>(midi_pkg::Position()) / static_cast<double>(std::max<std::int64_t>(end, 1)));
+  }
+  std::fputs("lirko-tool take: the song would play for more than an hour\n", stderr);
+  return false;
+}
+
+int Picture(const Options& options) {
+  if (const int status = Load(options); status != 0) return status;
+  Enter(ID::NUM_DECAL_ID, "octave shift", options.octave);
+  Enter(ID::NUM_TRANS_ID, "transposition", options.transpose);
+  if (!Sing(options)) return 1;
+  headless::Pump();
+  if (!headless::Save_png(Main(), options.png)) {
+    std::fprintf(stderr, "lirko-tool take: cannot write %s\n", options.png.c_str());
+    return 1;
+  }
+  std::puts(options.png.c_str());
+  return 0;
+}
+
+// The program's start, the take, and its shutdown, its errors ending in a
+// message as the program's last handler would.
+int Run_take(const Options& options) {
+  Work_folder folder("lirko-take-");
+  Use_virtual_devices(folder, options);
+  headless::Install();
+  sim_clock::Start();
+  if (options.skin) registre_pkg::Set_Skin(*options.skin);
+  int status = 1;
+  try {
+    main_procedure::Start_up();
+    Tell_boxes();  // a skin that could not be loaded, a device missing
+    if (!Failed()) status = Picture(options);
+    main_procedure::Shut_down();
+  } catch (...) {
+    std::fprintf(stderr, "lirko-tool take: %s\n",
+                 common_types::Exception_information(std::current_exception()).c_str());
+    status = 1;
+  }
+  sim_clock::Stop();
+  return status;
+}
+
+}  // namespace
+
+int Take(Arguments arguments) {
+  const auto options = Parse(arguments);
+  if (!options) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  if (!Readable_voice(options->voice)) return 1;
+  return Run_take(*options);
+}
+
+}  // namespace lirko::tools

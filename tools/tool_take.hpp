@@ -1,0 +1,16 @@
+// lirko-tool take SONG VOICE.wav [options]: runs the whole program without a
+// display on simulated time, the recording singing into the virtual microphone,
+// from Play to the end of the song (or to a song time), and keeps a picture of
+// the main window as it looks then.
+#pragma once
+
+#include "tools/lirko_tool.hpp"
+
+namespace lirko::tools {
+
+// Writes the PNG (take.png unless --png names another file) and prints its name;
+// returns 0 when written, 1 when the song is refused, the recording cannot be
+// read or the program fails, 2 for wrong arguments or a melody to choose.
+int Take(Arguments arguments);
+
+}  // namespace lirko::tools
