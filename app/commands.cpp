@@ -7,6 +7,8 @@
 #include "app/user_interface.hpp"
 #include "dialogs/dialog_pkg.hpp"
 #include "dialogs/registre_pkg.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
 #include "display/affichage_pkg.hpp"
 #include "platform/ui/windows.hpp"
 #include "skin/objects_pkg.hpp"
@@ -88,6 +90,23 @@ void Param() {
   user_interface::Start_appli();
 }
 
+bool File_exists(const std::string& name) {
+  const HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+// The save dialog asked about the name it was given; the recording goes to
+// that name with ".wav", which may be another file already there.
+bool May_write(const std::string& chosen, const std::string& wave) {
+  if (wave == chosen || !File_exists(wave)) return true;
+  const std::string text = "\"" + wave + "\" already exists." + std::string(utils_pkg::line_break) + "Replace it?";
+  return MessageBoxA(utils_pkg::Main_window(), text.c_str(), "Saving WAVE file", MB_YESNO | MB_ICONQUESTION) ==
+         IDYES;
+}
+
 void Rec() {
   if (process_pkg::Is_recording()) {
     Stop_recording();
@@ -95,13 +114,14 @@ void Rec() {
   }
   const std::string name = dialog_pkg::Ask_wave_file();
   if (name.empty()) return;
-  if (process_pkg::Start_recording(Base_name(name))) user_interface::Draw_state();
+  const std::string base = Base_name(name);
+  if (!May_write(name, base + ".wav")) return;
+  if (process_pkg::Start_recording(base)) user_interface::Draw_state();
 }
 
 void Options() {
   std::string skin;
-  if (dialog_pkg::Options(skin)) {
-    registre_pkg::Set_Skin(skin);
+  if (dialog_pkg::Options(skin) && registre_pkg::Set_Skin(skin)) {
     utils_pkg::Info_box("Importante information", std::string("The skin change will be effective at") +
                                                       std::string(utils_pkg::line_break) +
                                                       "the next startup of the application.");

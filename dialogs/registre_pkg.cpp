@@ -192,20 +192,21 @@ std::string Get_String(std::string_view name) {
   return Read_str(key, name);
 }
 
-void Set_String(std::string_view name, std::string_view text) {
+bool Set_String(std::string_view name, std::string_view text) {
   HKEY key = 0;
   if (Open_for_writing(key) != ERROR_SUCCESS) {
     utils_pkg::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" + Quoted(text));
-    return;
+    return false;
   }
   Write_str(key, name, text);
+  return true;
 }
 
 std::string Get_Exedir() { return Get_String("Exedir"); }
 std::string Get_Skin() { return Get_String("Skin"); }
 std::string Get_SaveDir() { return Get_String("SaveDir"); }
 std::string Get_MidiDir() { return Get_String("MidiDir"); }
-void Set_Skin(std::string_view text) { Set_String("Skin", text); }
+bool Set_Skin(std::string_view text) { return Set_String("Skin", text); }
 void Set_SaveDir(std::string_view text) { Set_String("SaveDir", text); }
 void Set_MidiDir(std::string_view text) { Set_String("MidiDir", text); }
 

@@ -35,15 +35,16 @@ void Store_config(const Device_config& config);
 
 // A text value, or the empty text on any failure (logged).
 std::string Get_String(std::string_view name);
-// Writes a text value; a key that cannot be created is only logged, a failed
-// write raises REG_ERROR.
-void Set_String(std::string_view name, std::string_view text);
+// Writes a text value; a key that cannot be created is only logged (false), a
+// failed write raises REG_ERROR.
+bool Set_String(std::string_view name, std::string_view text);
 
 std::string Get_Exedir();
 std::string Get_Skin();
 std::string Get_SaveDir();
 std::string Get_MidiDir();
-void Set_Skin(std::string_view text);
+// False when the store could not be opened (logged).
+bool Set_Skin(std::string_view text);
 void Set_SaveDir(std::string_view text);
 void Set_MidiDir(std::string_view text);
 

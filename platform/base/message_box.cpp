@@ -27,7 +27,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
     std::lock_guard guard(boxes.lock);
     if (!boxes.presenter) {
       boxes.recorded.push_back(std::move(box));
-      return IDOK;
+      return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     }
     presenter = boxes.presenter;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/ui/dialogs.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
+#include "platform/audio/mixer.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "skin/objects_pkg.hpp"
 #include "song/midi_pkg.hpp"
@@ -32,6 +34,7 @@
 #include "tests/platform/audio_fixture.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
+#include "voice/win_audio_mixer.hpp"
 
 namespace lirko {
 namespace {
@@ -65,6 +68,7 @@ class App_test : public testing::Audio_test {
     dialog_answers::Forget();
     debug_pkg::Read_switches_from("");
     Set_problem_reporter({});
+    Set_box_presenter({});
     registre_pkg::Set_wait({});
     for (const char* name : {"LIRKO_REGISTRY_DIR", "LIRKO_REGISTRY_DEFAULTS"}) Set_env(name, nullptr);
     Audio_test::TearDown();
@@ -136,6 +140,34 @@ class App_test : public testing::Audio_test {
     for (const auto& box : Take_recorded_boxes()) texts.push_back(box.text);
     return texts;
   }
+  // A stored configuration; `extra` adds value lines.
+  void Store_configuration(const std::string& micro, const std::string& midi, const std::string& freq,
+                           const std::string& extra = "") {
+    std::filesystem::create_directories(Path("settings"));
+    Write_file("settings/registry.txt",
+               "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
+               "value \"MicroNum\" REG_DWORD 0\nvalue \"MicroStr\" REG_SZ \"" + micro + "\"\n"
+               "value \"MidiNum\" REG_DWORD 0\nvalue \"MidiStr\" REG_SZ \"" + midi + "\"\n"
+               "value \"Freq\" REG_DWORD " + freq + "\n" + extra);
+  }
+  static std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+                                      static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
+                                      static_cast<std::uint8_t>(bytes[at + 3]) << 24);
+  }
+  // The file's RIFF and data lengths agree with its size.
+  void Expect_whole_wave(const std::string& name, const std::string& label) {
+    const std::string wave = Read_file(name);
+    ASSERT_GT(wave.size(), 44u) << label;
+    EXPECT_EQ(wave.substr(0, 4), "RIFF") << label;
+    EXPECT_EQ(Le32(wave, 4), wave.size() - 8) << label;
+    EXPECT_EQ(wave.substr(36, 4), "data") << label;
+    EXPECT_EQ(Le32(wave, 40), wave.size() - 44) << label;
+  }
+  void Answer_the_file_dialog(const std::string& name) {
+    dialog_answers::Next_file_dialog([name](const File_request&) { return std::optional<std::string>(name); });
+  }
   void Load_demo_song() {
     const std::string song = std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar";
     dialog_answers::Next_file_dialog([song](const File_request&) { return std::optional<std::string>(song); });
@@ -169,17 +201,20 @@ TEST_F(App_test, Start_up_lines_need_the_init_switch) {
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
 
-// A stored configuration the devices cannot use brings the parameters dialog back.
-TEST_F(App_test, Unusable_stored_configuration_asks_again) {
-  for (const char* freq : {"12345", "0"}) {
+// A stored configuration the devices cannot use, or names other devices than
+// those found, brings the parameters dialog back.
+TEST_F(App_test, Unusable_or_changed_stored_configuration_asks_again) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"Lirko virtual microphone", "Lirko virtual MIDI output", "12345"},
+      {"Lirko virtual microphone", "Lirko virtual MIDI output", "0"},
+      {"Another microphone", "Lirko virtual MIDI output", "44100"},
+      {"Lirko virtual microphone", "Another synthesizer", "44100"},
+  };
+  for (const auto& [micro, midi, freq] : cases) {
     Write_file("debug.txt", "init\n");
-    Write_file("settings/registry.txt",
-               std::string("lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-                           "value \"MicroNum\" REG_DWORD 0\nvalue \"MicroStr\" REG_SZ \"Lirko virtual microphone\"\n"
-                           "value \"MidiNum\" REG_DWORD 0\nvalue \"MidiStr\" REG_SZ \"Lirko virtual MIDI output\"\n"
-                           "value \"Freq\" REG_DWORD ") + freq + "\n");
+    Store_configuration(micro, midi, freq);
     Run_confirming_the_parameters();
-    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << freq;
+    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << micro << " " << midi << " " << freq;
     Reset_program();
   }
 }
@@ -319,15 +354,186 @@ TEST_F(App_test, Recording_is_finished_on_every_way_out) {
       headless::Pump();
     }
     main_procedure::Shut_down();
-    const std::string wave = Read_file("take.wav");
-    ASSERT_GT(wave.size(), 44u);
-    const auto riff = static_cast<std::uint32_t>(static_cast<std::uint8_t>(wave[4]) |
-                                                 static_cast<std::uint8_t>(wave[5]) << 8 |
-                                                 static_cast<std::uint8_t>(wave[6]) << 16 |
-                                                 static_cast<std::uint8_t>(wave[7]) << 24);
-    EXPECT_EQ(riff, wave.size() - 8) << title_bar;
+    Expect_whole_wave("take.wav", title_bar ? "title bar" : "exit");
     Reset_program();
   }
+}
+
+TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_sets_it_within_range) {
+  main_procedure::Start_up();
+  Load_demo_song();
+  Click(ID::PLAY_ID);
+  Run_for(8000);
+  std::vector<std::tuple<std::int32_t, data_pkg::Passed_bar>> bars;  // x of each bar's first column
+  for (std::int32_t x = 0; x < 4000; ++x) {
+    const auto bar = affichage_pkg::Bar_at(x);
+    if (bar && (bars.empty() || std::get<1>(bars.back()).number != bar->number)) bars.emplace_back(x, *bar);
+  }
+  ASSERT_GE(bars.size(), 3u);
+  const auto& [x1, first] = bars[0];
+  const auto& [x2, second] = bars[1];
+  const auto& [x3, third] = bars[2];
+  Send(WM_LBUTTONDOWN, ID::MESURES_ID, x2);
+  Send(WM_LBUTTONUP, ID::MESURES_ID, x2);
+  Run_for(10);
+  EXPECT_GE(midi_pkg::Position(), second.position);
+  EXPECT_LT(midi_pkg::Position(), third.position);
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+
+  // Dropped as it is, then below the loop start: the edit's range holds.
+  Send(WM_LBUTTONDOWN, ID::MESURES_ID, x3);
+  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID);
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), third.number);
+  objects_pkg::Set_num_value(ID::MESURE_DEBUT_ID, second.number);
+  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_DEBUT_ID);
+  Send(WM_LBUTTONDOWN, ID::MESURES_ID, x1);
+  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID);
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), second.number);
+  // The player got the clamped end: from the loop start it plays that one bar and stops.
+  Click(ID::STOP_ID);
+  Click(ID::PLAY_ID);
+  Run_for(third.position - second.position + 1000);
+  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+  main_procedure::Shut_down();
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
+// A new rate restarts capture and ends the recording made at the old one; the
+// same rate lets it go on.
+TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {
+  for (const int rate_entry : {0, 1}) {
+    main_procedure::Start_up();
+    Answer_the_file_dialog(Path("take.wav"));
+    Click(ID::REC_ID);
+    Run_for(300);
+    dialog_answers::Next_dialog([rate_entry](HWND box) {
+      dialog_input::Select(GetDlgItem(box, 302), rate_entry);
+      dialog_input::Press_enter(box);
+    });
+    Click(ID::PARAM_ID);
+    const bool new_rate = rate_entry == 1;
+    EXPECT_EQ(app_state::App().sampling_frequency, new_rate ? 22050 : 44100);
+    EXPECT_THAT(Settings(), HasSubstr(new_rate ? "\"Freq\" REG_DWORD 22050" : "\"Freq\" REG_DWORD 44100"));
+    EXPECT_EQ(process_pkg::Is_recording(), !new_rate) << rate_entry;
+    if (new_rate) Expect_whole_wave("take.wav", "new rate");
+    Run_for(1000);
+    EXPECT_GT(data_pkg::Newest_pitch_time(), 0) << rate_entry;
+    EXPECT_TRUE(objects_pkg::Is_valid(ID::LOAD_ID));
+    main_procedure::Shut_down();
+    EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+    Reset_program();
+  }
+}
+
+TEST_F(App_test, Param_without_a_MIDI_device_any_more_disables_Load) {
+  main_procedure::Start_up();
+  EXPECT_TRUE(objects_pkg::Is_valid(ID::LOAD_ID));
+  Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
+  Confirm_the_parameters();
+  Click(ID::PARAM_ID);
+  EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
+  Run_for(500);
+  EXPECT_GT(data_pkg::Newest_pitch_time(), 0);
+  main_procedure::Shut_down();
+}
+
+TEST_F(App_test, Rec_pressed_again_ends_a_whole_wave_file) {
+  main_procedure::Start_up();
+  Answer_the_file_dialog(Path("take"));
+  Click(ID::REC_ID);
+  ASSERT_TRUE(process_pkg::Is_recording());
+  Run_for(1000);
+  Click(ID::REC_ID);
+  EXPECT_FALSE(process_pkg::Is_recording());
+  Expect_whole_wave("take.wav", "stopped");
+  EXPECT_GT(Read_file("take.wav").size(), 44u + 8820u);  // a tenth of a second of sound at least
+  main_procedure::Shut_down();
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
+// The save dialog asks about the name it was given; the ".wav" file made from
+// another name is asked about here.
+TEST_F(App_test, Rec_asks_before_replacing_a_wave_file_the_dialog_did_not_name) {
+  struct Case {
+    std::string typed;
+    int answer;
+    bool asked, recording;
+  };
+  const std::vector<Case> cases = {
+      {"take", IDNO, true, false}, {"take", IDYES, true, true}, {"take.wav", IDNO, false, true}};
+  for (const Case& c : cases) {
+    Write_file("take.wav", "earlier take");
+    std::vector<Message_box> asked;
+    Set_box_presenter([&asked, &c](const Message_box& box) {
+      asked.push_back(box);
+      return c.answer;
+    });
+    main_procedure::Start_up();
+    Answer_the_file_dialog(Path(c.typed));
+    Click(ID::REC_ID);
+    EXPECT_EQ(process_pkg::Is_recording(), c.recording) << c.typed << c.answer;
+    main_procedure::Shut_down();
+    Set_box_presenter({});
+    ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << c.typed << c.answer;
+    if (c.asked) {
+      EXPECT_EQ(asked[0].text, "\"" + Path("take.wav") + "\" already exists.\n\rReplace it?");
+      EXPECT_EQ(asked[0].type, MB_YESNO | MB_ICONQUESTION);
+    }
+    EXPECT_EQ(Read_file("take.wav") == "earlier take", !c.recording) << c.typed << c.answer;
+    Reset_program();
+  }
+}
+
+// Other controls change too; only the microphone volume moves the fader.
+TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_the_fader) {
+  Write_file("debug.txt", "mixer\n");
+  main_procedure::Start_up();
+  objects_pkg::Set_value(ID::FADER_ID, 0);
+  SendMessageA(Main(), MM_MIXM_CONTROL_CHANGE, 0, 987654);
+  EXPECT_EQ(objects_pkg::Get_value(ID::FADER_ID), 0);
+  win_audio::Set_Micro_Volume(30000);
+  headless::Pump();
+  EXPECT_GT(objects_pkg::Get_value(ID::FADER_ID), 0);
+  main_procedure::Shut_down();
+  const std::string log = Log();
+  EXPECT_THAT(log, HasSubstr("MM_MIXM_CONTROL_CHANGE Id= 987654"));
+  std::size_t lines = 0;
+  for (auto at = log.find("MM_MIXM_CONTROL_CHANGE Id="); at != std::string::npos;
+       at = log.find("MM_MIXM_CONTROL_CHANGE Id=", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 2u);
+}
+
+// The working folder of a test has no help folder.
+TEST_F(App_test, Missing_help_file_is_told_and_the_program_goes_on) {
+  main_procedure::Start_up();
+  Click(ID::AIDE_ID);
+  EXPECT_THAT(Box_texts(), ElementsAre("It was not possible to open the help file."));
+  EXPECT_FALSE(Quit_posted());
+  Run_for(300);
+  EXPECT_GT(data_pkg::Newest_pitch_time(), 0);
+  main_procedure::Shut_down();
+  EXPECT_THAT(Log(), HasSubstr("Start_aide, ShellExecute="));
+}
+
+TEST_F(App_test, Options_with_another_skin_stores_it_for_the_next_start) {
+  std::filesystem::create_directories(Path("skins"));
+  Write_file("skins/other.skn", "");
+  Store_configuration("Lirko virtual microphone", "Lirko virtual MIDI output", "44100",
+                      "value \"Exedir\" REG_SZ \"" + Path("") + "\"\n");
+  main_procedure::Start_up();
+  dialog_answers::Next_dialog([](HWND box) {
+    dialog_input::Select(GetDlgItem(box, 304), 1);
+    dialog_input::Press_enter(box);
+  });
+  Click(ID::OPTIONS_ID);
+  const auto boxes = Take_recorded_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Importante information");
+  EXPECT_EQ(boxes[0].text, "The skin change will be effective at\n\rthe next startup of the application.");
+  EXPECT_THAT(Settings(), HasSubstr("\"Skin\" REG_SZ \"other\""));
+  main_procedure::Shut_down();
 }
 
 TEST(Commands_test, Limits_keep_the_melody_in_the_view) {

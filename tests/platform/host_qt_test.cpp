@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
@@ -147,6 +149,26 @@ TEST_F(Qt_host, A_box_asked_from_another_thread_is_shown_on_the_gui_thread_while
   EXPECT_EQ(shown.icon, QMessageBox::Warning);
   EXPECT_EQ(shown.parent, qt_host::Widget_of(top));
   EXPECT_EQ(Seen_of({WM_TIMER}).size(), 1u);
+}
+
+TEST_F(Qt_host, A_yes_no_box_answers_the_button_pressed_and_no_when_closed_otherwise) {
+  HWND top = Make_top(200, 100, WS_VISIBLE);
+  Run_both();
+  const std::vector<std::tuple<QMessageBox::StandardButton, int>> cases = {
+      {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::NoButton, IDNO}};
+  for (const auto& [button, answer] : cases) {
+    QMessageBox::StandardButtons shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&, button = button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = box->standardButtons();
+      button == QMessageBox::NoButton ? box->reject() : box->button(button)->click();
+    });
+    closer.start(5);
+    EXPECT_EQ(MessageBoxA(top, "Replace it?", "Saving", MB_YESNO | MB_ICONQUESTION), answer) << button;
+    EXPECT_EQ(shown, QMessageBox::Yes | QMessageBox::No) << button;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
 #include "platform/ui/windows.hpp"
 #include "tests/platform/window_fixture.hpp"
 
@@ -14,6 +15,17 @@ namespace {
 using namespace platform;
 
 using Messages = Window_test;
+
+// Without a host a box is recorded and its first button taken, as Enter would.
+TEST_F(Messages, Boxes_without_a_host_are_recorded_and_answered_with_their_first_button) {
+  Take_recorded_boxes();
+  EXPECT_EQ(MessageBoxA(nullptr, "Done.", "Info", MB_OK | MB_ICONINFORMATION), IDOK);
+  EXPECT_EQ(MessageBoxA(nullptr, "Replace it?", "Saving", MB_YESNO | MB_ICONQUESTION), IDYES);
+  const auto boxes = Take_recorded_boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "Replace it?");
+  EXPECT_EQ(boxes[1].type, MB_YESNO | MB_ICONQUESTION);
+}
 
 TEST_F(Messages, A_message_sent_from_another_thread_runs_on_the_window_thread_and_returns_its_result) {
   HWND window = Make_top(100, 80);

@@ -156,8 +156,10 @@ int Show_box(const Message_box& box) {
   dialog.setText(From_ansi(box.text));
   dialog.setIcon((box.type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning
                  : (box.type & 0xF0) == MB_ICONINFORMATION ? QMessageBox::Information
+                 : (box.type & 0xF0) == MB_ICONQUESTION    ? QMessageBox::Question
                                                             : QMessageBox::NoIcon);
-  dialog.setStandardButtons(QMessageBox::Ok);
+  const bool yes_no = (box.type & MB_TYPEMASK) == MB_YESNO;
+  dialog.setStandardButtons(yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
   dialog.setWindowModality(Qt::ApplicationModal);
   // A modal loop of our own, as on Windows: posted messages (the player's
   // WM_TIMER, captured buffers) go on being dispatched while the box is up.
@@ -178,7 +180,9 @@ int Show_box(const Message_box& box) {
       The_host().Wait();
     }
   }
-  return IDOK;
+  if (!yes_no) return IDOK;
+  // A box ended any other way than by Yes is a No: nothing is replaced unasked.
+  return dialog.clickedButton() == dialog.button(QMessageBox::Yes) ? IDYES : IDNO;
 }
 
 // Boxes asked from other threads travel as a message sent to this hidden
