@@ -384,6 +384,12 @@ LRESULT Main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
   }
 }
 
+void Close_window() {
+  if (IsWindow(utils_pkg::Main_window())) DestroyWindow(utils_pkg::Main_window());
+  objects_pkg::Destroy_all();
+  bitmap_pkg::Free_bitmaps();
+}
+
 void Reset_for_tests() {
   player_failed = false;
   UnregisterClassA(main_class, nullptr);

@@ -41,6 +41,11 @@ void Open_web_site();
 platform::LRESULT Main_window_proc(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
                                    platform::LPARAM lparam);
 
+// Destroys the main window (stopping the application as a close does) with its
+// controls, and frees the skin's pictures: for a run inside another program,
+// which must leave nothing behind.
+void Close_window();
+
 // Tests: a run may start again (the classes are unregistered, the window gone).
 void Reset_for_tests();
 

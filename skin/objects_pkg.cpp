@@ -458,7 +458,7 @@ std::int32_t Text_width(std::string_view text, platform::HDC dc) {
   return checked::To_int32(width);
 }
 
-void Reset_for_tests() {
+void Destroy_all() {
   for (Control_record& record : controls) {
     if (platform::IsWindow(record.window)) platform::DestroyWindow(record.window);
     if (record.memory_dc != nullptr) platform::DeleteDC(record.memory_dc);

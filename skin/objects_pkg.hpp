@@ -183,8 +183,9 @@ void Set_num_min(Control_id id, std::int32_t value);
 // Pixel width of a text in the context's font; characters below 32 raise CONSTRAINT_ERROR.
 std::int32_t Text_width(std::string_view text, platform::HDC dc);
 
-// Tests: destroys every control and its objects and unregisters the class.
-void Reset_for_tests();
+// Destroys every control and frees its surfaces, and unregisters the class: at
+// the end of a run that must leave nothing behind, and between tests.
+void Destroy_all();
 
 template <typename Part>
 Part& Part_of(Control_record& record) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main_procedure.hpp"
+#include "app/user_interface.hpp"
 #include "dialogs/registre_pkg.hpp"
 #include "platform/audio/backends/virtual_mic.hpp"
 #include "platform/audio/sim_clock.hpp"
@@ -214,6 +215,7 @@ int Run_take(const Options& options) {
     Tell_boxes();  // a skin that could not be loaded, a device missing
     if (!Failed()) status = Picture(options);
     main_procedure::Shut_down();
+    user_interface::Close_window();
   } catch (...) {
     std::fprintf(stderr, "lirko-tool take: %s\n",
                  common_types::Exception_information(std::current_exception()).c_str());

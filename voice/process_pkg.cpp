@@ -318,8 +318,8 @@ void Advance_clock(std::int32_t n) {
   a.clock_samples += n;
   analysis_clock.store(clock, std::memory_order_relaxed);
   // A whole buffer later, rounded down so the running clock never passes it.
-  running_clock::Buffer_arrived(
-      clock, clock + static_cast<std::int32_t>(a.block_length / 2 * a.ms_per_sample));
+  const std::int64_t next = clock + static_cast<std::int64_t>(a.block_length / 2 * a.ms_per_sample);
+  running_clock::Buffer_arrived(clock, static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX)));
 }
 
 void Add_samples(std::span<const std::int16_t> samples) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include "platform/audio/sim_clock.hpp"
 
@@ -45,7 +46,8 @@ std::int32_t Now() {
   const auto arrival = static_cast<std::uint32_t>((packed >> 8) & arrival_mask);
   const auto run = static_cast<std::int32_t>(packed & 0xFF);
   const auto elapsed = static_cast<std::int32_t>((Device_ms() - arrival) & arrival_mask);
-  const std::int32_t now = clock + std::min(elapsed, run);
+  const auto now = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{clock} + std::min(elapsed, run), INT32_MAX));
   std::int32_t seen = latest.load(std::memory_order_relaxed);
   while (now > seen && !latest.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
   }

@@ -79,7 +79,7 @@ class App_test : public testing::Audio_test {
     if (IsWindow(Main())) DestroyWindow(Main());
     Drain();
     user_interface::Stop_appli();
-    objects_pkg::Reset_for_tests();
+    objects_pkg::Destroy_all();
     layout_pkg::Reset_for_tests();
     affichage_pkg::Reset_for_tests();
     midi_pkg::Reset_for_tests();

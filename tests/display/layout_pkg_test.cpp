@@ -80,7 +80,7 @@ class Layout_test : public testing::Temp_dir_test {
     headless::Pump();
   }
   void TearDown() override {
-    objects_pkg::Reset_for_tests();
+    objects_pkg::Destroy_all();
     Reset_for_tests();
     DestroyWindow(main_);
     headless::Pump();
@@ -385,7 +385,7 @@ TEST_F(Layout_test, Places_the_controls_from_the_client_area_step_by_step) {
     const Control_record& score = Rec(ID::SCORE_ID);
     EXPECT_EQ(score.x + score.width + 3, Rec(ID::ZOOM_PLUS_ID).x);
     EXPECT_EQ(score.y + score.height + 3, Rec(ID::MESURES_ID).y);
-    objects_pkg::Reset_for_tests();
+    objects_pkg::Destroy_all();
     skins_pkg::Load_default_skin();
   }
 }
@@ -460,7 +460,7 @@ TEST_F(Layout_test, Nothing_is_placed_without_the_level_fader_or_without_a_clien
   objects_pkg::Create_display(ID::VOLUME_ID, false, {}, 10, 10, nullptr, false);
   Place_objects();
   EXPECT_EQ(Box_of(ID::VOLUME_ID), Box(0, 0, 10, 10));
-  objects_pkg::Reset_for_tests();
+  objects_pkg::Destroy_all();
 
   Create();
   headless::Resize(main_, 800, 600, true);

@@ -335,9 +335,8 @@ TEST_F(Bitmap_drawing_test, Blending_over_the_window_uses_the_background_image_n
   for (int twice = 0; twice < 2; ++twice) Blend_over_window(surface_, Bitmap_id::BMAP_PLUS_ID, 1, 0, 2, 1);
   EXPECT_EQ(At(1, 0), RGB(255, 128, 128)) << "red 255 stays, 0 becomes 128";
   EXPECT_EQ(At(2, 0), RGB(0, 0, 255)) << "transparent: the background image, not the white surface";
-  const platform::HGDIOBJ image = platform::GetCurrentObject(back, platform::OBJ_BITMAP);
+  Set_back_buffer(nullptr);  // frees the background image made for it
   platform::DeleteDC(back);
-  platform::DeleteObject(image);
 }
 
 TEST_F(Bitmap_drawing_test, Blending_over_a_bitmap_takes_its_rows_counted_from_the_top) {

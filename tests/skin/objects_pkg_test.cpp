@@ -86,7 +86,7 @@ class Controls_test : public testing::Temp_dir_test {
   }
   void TearDown() override {
     ReleaseCapture();
-    Reset_for_tests();
+    Destroy_all();
     DestroyWindow(main_);
     headless::Pump();
     UnregisterClassA("LirkoObjectsTestMain", nullptr);
