@@ -10,15 +10,23 @@
 // at static initialisation, and painted faster:
 //   wall 118 ms -> 81 ms, processor 57 ms -> 39 ms (/bin/true: 8 ms, 3 ms).
 // What is left is mostly the loading of the shared libraries FluidSynth brings.
+//
+// Then the program from spawning it to its first painted window (built-in skin,
+// Qt offscreen): median 142 ms here, within the 150 ms aimed at.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/song/midi_writer.hpp"
 
@@ -84,5 +92,63 @@ BENCHMARK(Tool_song_on_50_kb_file)
     ->Iterations(20)
     ->Repetitions(15)
     ->ReportAggregatesOnly(true);
+
+// The program from spawning it to its first painted window: `lirko --here` in a
+// folder of its own with the "init" traces on, on Qt's offscreen platform, with
+// the built-in skin and an empty settings store; the window is shown and
+// painted when the log says "Init_UI: OK" (the parameters dialog comes next,
+// and the program is stopped there).
+bool Time_to_first_window(double& ms) {
+  const auto folder = std::filesystem::temp_directory_path() / "lirko_first_window_bench";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "config");
+  std::ofstream(folder / "debug.txt") << "init\n";
+  std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen",
+                                        "XDG_CONFIG_HOME=" + (folder / "config").string()};
+  for (char** v = environ; *v != nullptr; ++v) {
+    const std::string variable = *v;
+    if (!variable.starts_with("QT_QPA_PLATFORM=") && !variable.starts_with("XDG_CONFIG_HOME="))
+      variables.push_back(variable);
+  }
+  std::vector<char*> env;
+  for (auto& v : variables) env.push_back(v.data());
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string program = LIRKO_PROGRAM, here = "--here";
+  char* argv[] = {program.data(), here.data(), nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    std::ostringstream log;
+    log << std::ifstream(folder / "log.txt").rdbuf();
+    shown = log.str().find("Init_UI: OK") != std::string::npos;
+    if (!shown) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove_all(folder);
+  return shown;
+}
+
+void Program_to_first_painted_window(benchmark::State& state) {
+  double ms = 0;
+  for (auto _ : state) {
+    if (!Time_to_first_window(ms)) {
+      state.SkipWithError("the program did not show its window");
+      break;
+    }
+  }
+  state.counters["first_window_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(Program_to_first_painted_window)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
