@@ -56,16 +56,21 @@ std::string Written_song() {
   return path.string();
 }
 
-// Runs the tool with its output thrown away and waits for its end, adding its
-// processor time to `cpu_ms`; false when it fails.
-bool Run_tool(const std::string& song, double& cpu_ms) {
+// Runs the tool with `words`, in the temporary folder, its output thrown away,
+// and waits for its end, adding its processor time to `cpu_ms`; false when it fails.
+bool Run_tool(std::vector<std::string> words, double& cpu_ms) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  const auto folder = std::filesystem::temp_directory_path();
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string tool = LIRKO_TOOL, command = "song", file = song;
-  char* argv[] = {tool.data(), command.data(), file.data(), nullptr};
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string tool = LIRKO_TOOL;
+  std::vector<char*> argv = {tool.data()};
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+  const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
@@ -79,7 +84,7 @@ void Tool_song_on_50_kb_file(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(song));
   double cpu_ms = 0;
   for (auto _ : state) {
-    if (!Run_tool(song, cpu_ms)) {
+    if (!Run_tool({"song", song}, cpu_ms)) {
       state.SkipWithError("lirko-tool song failed");
       break;
     }
@@ -158,27 +163,10 @@ BENCHMARK(Program_to_first_painted_window)->Unit(benchmark::kMillisecond)->Itera
 // song's seconds is the share of one core the capture handler, the analysis,
 // the 100 ms redraws (and here the tick too) take: about 0.5 % here.
 bool Take_cpu_ms(const char* at, double& cpu_ms) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const auto folder = std::filesystem::temp_directory_path();
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string tool = LIRKO_TOOL, command = "take";
-  std::string song = std::string(LIRKO_SOURCE_DIR) + "/resources/demo/demo_song.kar";
-  std::string voice = std::string(LIRKO_SOURCE_DIR) + "/resources/demo/demo_voice.wav";
-  std::string at_option = "--at", at_value = at, png_option = "--png",
-              png = (folder / "lirko_busy_bench.png").string();
-  char* argv[] = {tool.data(), command.data(), song.data(), voice.data(), at_option.data(),
-                  at_value.data(), png_option.data(), png.data(), nullptr};
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  if (failed != 0 || wait4(pid, &status, 0, &usage) != pid) return false;
-  for (const timeval& t : {usage.ru_utime, usage.ru_stime}) cpu_ms += t.tv_sec * 1e3 + t.tv_usec / 1e3;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::string demo = std::string(LIRKO_SOURCE_DIR) + "/resources/demo/";
+  return Run_tool({"take", demo + "demo_song.kar", demo + "demo_voice.wav", "--at", at, "--png",
+                   "lirko_busy_bench.png"},
+                  cpu_ms);
 }
 
 void Main_thread_busy_share_while_playing(benchmark::State& state) {

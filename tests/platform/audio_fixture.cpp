@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <numbers>
 
+#include <cstring>
+
+#include "platform/audio/midi_out.hpp"
 #include "platform/audio/sim_clock.hpp"
 
 namespace lirko::testing {
@@ -82,6 +85,16 @@ std::vector<std::int16_t> Sine(int rate, double frequency, int count) {
     samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
         std::lround(10000 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
   return samples;
+}
+
+unsigned Virtual_midi_output() {
+  for (platform::UINT i = 0; i < platform::midiOutGetNumDevs(); ++i) {
+    platform::MIDIOUTCAPSA caps{};
+    platform::midiOutGetDevCapsA(i, &caps, sizeof caps);
+    if (std::strcmp(caps.szPname, "Lirko virtual MIDI output") == 0) return i;
+  }
+  ADD_FAILURE() << "no virtual MIDI output";
+  return 0;
 }
 
 }  // namespace lirko::testing

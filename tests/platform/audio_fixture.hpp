@@ -35,5 +35,7 @@ std::string Wave_bytes(int rate, const std::vector<std::int16_t>& samples);
 std::vector<std::int16_t> Ramp(int count);
 // A sine of `frequency` Hz, amplitude 10000.
 std::vector<std::int16_t> Sine(int rate, double frequency, int count);
+// The number of the virtual MIDI output (LIRKO_VIRTUAL_MIDI set); a failure when none.
+unsigned Virtual_midi_output();
 
 }  // namespace lirko::testing

@@ -22,6 +22,7 @@
 #include "song/midi_player.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
+#include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"
 
 namespace lirko {
@@ -59,15 +60,6 @@ std::int32_t Simulated_ms() {
   return static_cast<std::int32_t>(sim_clock::Now_ns() / 1000000);
 }
 
-UINT Virtual_output() {
-  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
-    MIDIOUTCAPSA caps{};
-    midiOutGetDevCapsA(i, &caps, sizeof caps);
-    if (std::strcmp(caps.szPname, "Lirko virtual MIDI output") == 0) return i;
-  }
-  ADD_FAILURE() << "no virtual MIDI output";
-  return 0;
-}
 
 // A main window on the headless host, the player on the virtual output, its
 // clock on simulated time.
@@ -88,7 +80,7 @@ class Timer_pkg_test : public testing::Temp_dir_test {
     main_window_ = CreateWindowExA(0, window_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr,
                                    nullptr, nullptr);
     midi_pkg::Reset_for_tests();
-    midi_pkg::Open_Midi_device(Virtual_output());
+    midi_pkg::Open_Midi_device(testing::Virtual_midi_output());
     midi_pkg::Connect({Simulated_ms, nullptr, nullptr, nullptr});
     // A main-thread player operation that has to wait means a tick kept the lock
     // across its send: fail instead of hanging.

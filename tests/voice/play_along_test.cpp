@@ -54,15 +54,6 @@ LRESULT Player_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-UINT Virtual_midi_output() {
-  for (UINT i = 0; i < midiOutGetNumDevs(); ++i) {
-    MIDIOUTCAPSA caps{};
-    midiOutGetDevCapsA(i, &caps, sizeof caps);
-    if (std::strcmp(caps.szPname, "Lirko virtual MIDI output") == 0) return i;
-  }
-  ADD_FAILURE() << "no virtual MIDI output";
-  return 0;
-}
 
 class Play_along_test : public testing::Capture_test {
  protected:
@@ -80,7 +71,7 @@ class Play_along_test : public testing::Capture_test {
     player_window_ = CreateWindowExA(0, player_class, "player", 0, 0, 0, 10, 10, nullptr,
                                      nullptr, nullptr, nullptr);
     midi_pkg::Reset_for_tests();
-    midi_pkg::Open_Midi_device(Virtual_midi_output());
+    midi_pkg::Open_Midi_device(testing::Virtual_midi_output());
     midi_pkg::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar,
                        data_pkg::Cut_ends});
     Start(44100);
