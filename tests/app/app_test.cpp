@@ -283,6 +283,22 @@ TEST_F(App_test, Counter_shows_minutes_seconds_and_tenths) {
   for (const auto& [ms, text] : cases) EXPECT_EQ(user_interface::Counter_text(ms), text) << ms;
 }
 
+TEST_F(App_test, Counter_time_shows_whole_inside_its_display) {
+  main_procedure::Start_up();
+  const auto& counter = *objects_pkg::Get_object(ID::COMPTEUR_ID);
+  auto white_in_row = [&](int y) {
+    for (int x = 0; x < counter.inner_width; ++x) {
+      if (GetPixel(counter.memory_dc, x, y) == 0xFFFFFF) return true;
+    }
+    return false;
+  };
+  bool time_drawn = false;
+  for (int y = 21; y < counter.inner_height; ++y) time_drawn = time_drawn || white_in_row(y);
+  EXPECT_TRUE(time_drawn);
+  EXPECT_FALSE(white_in_row(counter.inner_height - 1)) << "the digits run off the display's bottom";
+  main_procedure::Shut_down();
+}
+
 TEST_F(App_test, Window_shows_the_skin_and_the_version_label) {
   main_procedure::Start_up();
   headless::Pump();
