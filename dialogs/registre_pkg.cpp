@@ -29,6 +29,20 @@ std::function<void(int)> wait = Real_wait;
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
+// Closes the key it was given when the operation ends, whichever way it ends.
+class Key_closer {
+ public:
+  explicit Key_closer(const HKEY& key) : key_(key) {}
+  Key_closer(const Key_closer&) = delete;
+  Key_closer& operator=(const Key_closer&) = delete;
+  ~Key_closer() {
+    if (key_ != 0) RegCloseKey(key_);
+  }
+
+ private:
+  const HKEY& key_;
+};
+
 // Opens the key for reading: three tries, each failure followed by the wait.
 // Returns the last result; the key when it is ERROR_SUCCESS.
 LONG Open_for_reading(HKEY& key) {
@@ -125,6 +139,7 @@ void Trace_device(std::string_view label, std::int32_t number, std::string_view 
 
 bool Read_config(Device_config& config) {
   HKEY key = 0;
+  const Key_closer closer(key);
   if (Open_for_reading(key) != ERROR_SUCCESS) {
     utils_pkg::Log_windows_error("Registre_pkg.Read_config: RegOpenKeyEx");
     return false;
@@ -163,6 +178,7 @@ bool Read_config(Device_config& config) {
 
 void Store_config(const Device_config& config) {
   HKEY key = 0;
+  const Key_closer closer(key);
   if (Open_for_writing(key) != ERROR_SUCCESS) {
     utils_pkg::Log_windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
   }
@@ -183,6 +199,7 @@ void Store_config(const Device_config& config) {
 
 std::string Get_String(std::string_view name) {
   HKEY key = 0;
+  const Key_closer closer(key);
   const LONG result = Open_for_reading(key);
   if (result != ERROR_SUCCESS) {
     utils_pkg::Log_windows_error("Registre_pkg.Get_String: RegOpenKeyEx resu=" + log::Image(result) + " pour " +
@@ -194,6 +211,7 @@ std::string Get_String(std::string_view name) {
 
 bool Set_String(std::string_view name, std::string_view text) {
   HKEY key = 0;
+  const Key_closer closer(key);
   if (Open_for_writing(key) != ERROR_SUCCESS) {
     utils_pkg::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" + Quoted(text));
     return false;
