@@ -9,22 +9,26 @@ bool Known_frequency(std::int32_t frequency) {
   return frequency == 11025 || frequency == 22050 || frequency == 44100;
 }
 
-}  // namespace
-
-State& App() { return state; }
-
+// Both device numbers not negative, a sampling frequency the capture knows.
 bool Is_usable(const registre_pkg::Device_config& config) {
   return config.micro_num >= 0 && config.midi_num >= 0 && Known_frequency(config.freq);
 }
 
-void Take_config(const registre_pkg::Device_config& config) {
-  if (!Is_usable(config)) {
-    throw common_types::CONSTRAINT_ERROR("device configuration out of range: freq=" + std::to_string(config.freq) +
-                                         " micro=" + std::to_string(config.micro_num) +
-                                         " midi=" + std::to_string(config.midi_num));
+}  // namespace
+
+State& App() { return state; }
+
+bool Take_config(const registre_pkg::Device_config& config) {
+  if (config.micro_num >= 0) {
+    state.devices.wave_in_number = config.micro_num;
+    state.devices.wave_in_name = config.micro_str;
   }
-  state.sampling_frequency = config.freq;
-  state.devices = {config.micro_num, config.micro_str, config.midi_num, config.midi_str};
+  if (config.midi_num >= 0) {
+    state.devices.midi_out_number = config.midi_num;
+    state.devices.midi_out_name = config.midi_str;
+  }
+  if (Known_frequency(config.freq)) state.sampling_frequency = config.freq;
+  return Is_usable(config);
 }
 
 registre_pkg::Device_config Config() {

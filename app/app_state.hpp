@@ -25,12 +25,10 @@ struct State {
 
 State& App();
 
-// Whether a configuration read from the settings store can be used as it is:
-// both device numbers not negative, a sampling frequency the capture knows.
-bool Is_usable(const registre_pkg::Device_config& config);
-// Copies a configuration into the state; one that is not usable raises
-// CONSTRAINT_ERROR and changes nothing.
-void Take_config(const registre_pkg::Device_config& config);
+// Copies into the state each value of a configuration that is in range (a device
+// with its name when its number is not negative, a frequency the capture knows);
+// the others stay as they were. True when all were taken.
+bool Take_config(const registre_pkg::Device_config& config);
 // The state's configuration, as the settings store keeps it.
 registre_pkg::Device_config Config();
 

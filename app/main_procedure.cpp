@@ -45,7 +45,8 @@ void Load_skin() {
   skins_pkg::Load_default_skin();
 }
 
-// The stored configuration, when the store holds one the devices can use.
+// Whether the store holds a whole configuration the devices can use. The values
+// read before a missing or wrong one stay, so the dialog starts from them.
 bool Read_config() {
   registre_pkg::Device_config config = app_state::Config();
   bool read = false;
@@ -53,11 +54,8 @@ bool Read_config() {
     read = registre_pkg::Read_config(config);
   } catch (const common_types::CONSTRAINT_ERROR&) {
     utils_pkg::Log_exception();  // a negative device number in the store
-    return false;
   }
-  if (!read || !app_state::Is_usable(config)) return false;
-  app_state::Take_config(config);
-  return true;
+  return app_state::Take_config(config) && read;
 }
 
 void Configure() {
@@ -121,8 +119,13 @@ void Fatal_handler() {
   } catch (const log::FILE_ERROR& error) {
     log::Exit_without_log(error);
   }
-  // The recording's header is completed even on this way out.
-  commands::Finish_recording();
+  // The recording's header is completed even on this way out; a file that
+  // cannot be finished must not keep the box from coming.
+  try {
+    commands::Finish_recording();
+  } catch (...) {
+    utils_pkg::Log_exception();
+  }
   utils_pkg::Fatal_error_box();
   log::Close();
 }

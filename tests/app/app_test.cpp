@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -142,12 +143,13 @@ class App_test : public testing::Audio_test {
   }
   // A stored configuration; `extra` adds value lines.
   void Store_configuration(const std::string& micro, const std::string& midi, const std::string& freq,
-                           const std::string& extra = "") {
+                           const std::string& extra = "", const std::string& micro_num = "0",
+                           const std::string& midi_num = "0") {
     std::filesystem::create_directories(Path("settings"));
     Write_file("settings/registry.txt",
                "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-               "value \"MicroNum\" REG_DWORD 0\nvalue \"MicroStr\" REG_SZ \"" + micro + "\"\n"
-               "value \"MidiNum\" REG_DWORD 0\nvalue \"MidiStr\" REG_SZ \"" + midi + "\"\n"
+               "value \"MicroNum\" REG_DWORD " + micro_num + "\nvalue \"MicroStr\" REG_SZ \"" + micro + "\"\n"
+               "value \"MidiNum\" REG_DWORD " + midi_num + "\nvalue \"MidiStr\" REG_SZ \"" + midi + "\"\n"
                "value \"Freq\" REG_DWORD " + freq + "\n" + extra);
   }
   static std::uint32_t Le32(const std::string& bytes, std::size_t at) {
@@ -204,19 +206,38 @@ TEST_F(App_test, Start_up_lines_need_the_init_switch) {
 // A stored configuration the devices cannot use, or names other devices than
 // those found, brings the parameters dialog back.
 TEST_F(App_test, Unusable_or_changed_stored_configuration_asks_again) {
-  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {"Lirko virtual microphone", "Lirko virtual MIDI output", "12345"},
-      {"Lirko virtual microphone", "Lirko virtual MIDI output", "0"},
-      {"Another microphone", "Lirko virtual MIDI output", "44100"},
-      {"Lirko virtual microphone", "Another synthesizer", "44100"},
+  const std::string mic = "Lirko virtual microphone", synth = "Lirko virtual MIDI output";
+  struct Case {
+    std::string micro, midi, freq, micro_num = "0", midi_num = "0";
   };
-  for (const auto& [micro, midi, freq] : cases) {
+  const std::vector<Case> cases = {
+      {mic, synth, "12345"},
+      {mic, synth, "0"},
+      {"Another microphone", synth, "44100"},
+      {mic, "Another synthesizer", "44100"},
+      {mic, synth, "44100", "4294967295"},  // -1 as a DWORD
+      {mic, synth, "44100", "0", "2147483648"},
+  };
+  for (const Case& c : cases) {
     Write_file("debug.txt", "init\n");
-    Store_configuration(micro, midi, freq);
+    Store_configuration(c.micro, c.midi, c.freq, "", c.micro_num, c.midi_num);
     Run_confirming_the_parameters();
-    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << micro << " " << midi << " " << freq;
+    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << c.micro << " " << c.midi << " " << c.freq;
+    EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+    EXPECT_THAT(Settings(), HasSubstr("\"MicroNum\" REG_DWORD 0\n"));
     Reset_program();
   }
+}
+
+// The frequency stored before the missing MIDI values is what the dialog offers first.
+TEST_F(App_test, Values_read_before_a_missing_one_are_kept_for_the_dialog) {
+  std::filesystem::create_directories(Path("settings"));
+  Write_file("settings/registry.txt",
+             "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
+             "value \"MicroNum\" REG_DWORD 0\nvalue \"MicroStr\" REG_SZ \"Lirko virtual microphone\"\n"
+             "value \"Freq\" REG_DWORD 22050\n");
+  Run_confirming_the_parameters();
+  EXPECT_THAT(Settings(), HasSubstr("\"Freq\" REG_DWORD 22050"));
 }
 
 TEST_F(App_test, Without_a_MIDI_device_Load_is_disabled_and_the_voice_is_still_analysed) {
@@ -261,6 +282,18 @@ TEST_F(App_test, Failure_in_a_command_shows_the_fatal_box_once_and_quits) {
   main_procedure::Shut_down();
   EXPECT_THAT(Log(), HasSubstr("CONSTRAINT_ERROR"));
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
+}
+
+// The settings cannot be stored: the store's folder is a file.
+TEST_F(App_test, Failure_during_start_up_ends_in_one_box_and_a_closed_log) {
+  Write_file("debug.txt", "init\n");
+  Write_file("not-a-folder", "");
+  Set_env("LIRKO_REGISTRY_DIR", Path("not-a-folder").c_str());
+  Run_confirming_the_parameters();
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
+  EXPECT_THAT(Log(), HasSubstr("REG_ERROR"));
+  EXPECT_THAT(Log(), HasSubstr("Log closed at"));
+  EXPECT_THAT(Log(), Not(HasSubstr("Stop_appli")));
 }
 
 TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
@@ -359,18 +392,21 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
 }
 
 TEST_F(App_test, Recording_is_finished_on_every_way_out) {
-  for (const bool title_bar : {false, true}) {
+  const std::vector<std::pair<std::string, std::function<void()>>> ways_out = {
+      {"Exit", [] { Click(ID::SORTIE_ID); }},
+      {"title bar", [] { headless::Close(Main()); }},
+      {"failed command", [] { SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, 47, 0); }},
+  };
+  for (const auto& [way, leave] : ways_out) {
     main_procedure::Start_up();
     dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
     Click(ID::REC_ID);
     ASSERT_TRUE(process_pkg::Is_recording());
     Run_for(500);
-    if (title_bar) {
-      headless::Close(Main());
-      headless::Pump();
-    }
+    leave();
+    headless::Pump();
     main_procedure::Shut_down();
-    Expect_whole_wave("take.wav", title_bar ? "title bar" : "exit");
+    Expect_whole_wave("take.wav", way);
     Reset_program();
   }
 }
