@@ -210,11 +210,15 @@ void Shell_open(const char* file, const char* directory, std::string_view item, 
   utils_pkg::Error_box(utils_pkg::error_caption, failure);
 }
 
-void Open_help_page(const char* page) {
+// A page of the help, found from the current directory.
+void Open_help_page(const char* page, std::string_view item, std::string_view failure) {
   std::array<char, 512> directory{};
   if (GetCurrentDirectoryA(directory.size(), directory.data()) == 0) directory[0] = '\0';
-  Shell_open(page, directory.data(), "Start_aide, ShellExecute=", "It was not possible to open the help file.");
+  Shell_open(page, directory.data(), item, failure);
 }
+
+constexpr std::string_view web_item = "Start_web, ShellExecute=";
+constexpr std::string_view web_failure = "It was not possible to start you web browser.";
 
 }  // namespace
 
@@ -360,16 +364,18 @@ void Show_mixer_volume() {
   objects_pkg::Draw_control(ID::FADER_ID);
 }
 
-void Open_help() { Open_help_page("help/index.htm"); }
+void Open_help() {
+  Open_help_page("help/index.htm", "Start_aide, ShellExecute=", "It was not possible to open the help file.");
+}
 
 void Open_web_site() {
   const std::string_view address = LIRKO_WEB_SITE;
   // Without a home page of its own the build opens the help's "about" page.
   if (address.empty()) {
-    Open_help_page("help/about.htm");
+    Open_help_page("help/about.htm", web_item, web_failure);
     return;
   }
-  Shell_open(address.data(), nullptr, "Start_web, ShellExecute=", "It was not possible to start you web browser.");
+  Shell_open(address.data(), nullptr, web_item, web_failure);
 }
 
 LRESULT Main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/base/files.hpp"
 
@@ -143,15 +145,28 @@ bool Make_folders(const std::string& path) {
   }
 }
 
+// Points the link `help` of the current folder at `target`, unless it does already
+// or `help` is something else than a link.
+void Link_help(const std::string& target) {
+  std::array<char, 4096> current{};
+  const ssize_t length = ::readlink("help", current.data(), current.size());
+  if (length >= 0 && std::string_view(current.data(), static_cast<std::size_t>(length)) == target) return;
+  if (length < 0 && errno != ENOENT) return;  // a folder or file of the user's
+  if (length >= 0) ::unlink("help");
+  (void)::symlink(target.c_str(), "help");
+}
+
 }  // namespace
 
-BOOL Enter_state_folder() {
+BOOL Enter_state_folder(const std::string& help_folder) {
   const std::string folder = State_folder();
   if (!Make_folders(folder)) {
     SetLastError(Error_from_errno(errno));
     return FALSE;
   }
-  return SetCurrentDirectoryA(folder.c_str());
+  if (!SetCurrentDirectoryA(folder.c_str())) return FALSE;
+  if (!help_folder.empty()) Link_help(help_folder);
+  return TRUE;
 }
 
 BOOL SetEnvironmentVariableA(const char* name, const char* value) {

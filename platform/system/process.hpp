@@ -3,6 +3,8 @@
 // directory.
 #pragma once
 
+#include <string>
+
 #include "platform/base/types.hpp"
 
 namespace lirko::platform {
@@ -44,8 +46,11 @@ BOOL SetCurrentDirectoryA(const char* path);
 
 // Main thread, at start. Makes the user's own folder for the program's working
 // files, ${XDG_STATE_HOME:-~/.local/state}/lirko (with the folders above it), and
-// makes it the current directory; FALSE and the last error on failure.
-BOOL Enter_state_folder();
+// makes it the current directory; FALSE and the last error on failure. Its `help`
+// entry is then a link to `help_folder` (the installed help), made again when it
+// points elsewhere; a real folder of that name is the user's and stays. No link
+// when `help_folder` is empty; a link that cannot be made is not a failure.
+BOOL Enter_state_folder(const std::string& help_folder);
 // Main thread, before other threads are started. Sets a variable of the
 // program's environment (how the virtual devices are chosen); FALSE and the
 // last error on failure.

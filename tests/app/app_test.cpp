@@ -558,15 +558,22 @@ TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_t
 }
 
 // The working folder of a test has no help folder.
-TEST_F(App_test, Missing_help_file_is_told_and_the_program_goes_on) {
+// The build names no home page, so the Web button opens the help's "about" page.
+TEST_F(App_test, Missing_help_pages_are_told_as_their_button_says_and_the_program_goes_on) {
+  const std::vector<std::tuple<ID, std::string, std::string>> cases = {
+      {ID::AIDE_ID, "Start_aide, ShellExecute=", "It was not possible to open the help file."},
+      {ID::GOTO_SITE_ID, "Start_web, ShellExecute=", "It was not possible to start you web browser."},
+  };
   main_procedure::Start_up();
-  Click(ID::AIDE_ID);
-  EXPECT_THAT(Box_texts(), ElementsAre("It was not possible to open the help file."));
-  EXPECT_FALSE(Quit_posted());
+  for (const auto& [button, trace, text] : cases) {
+    Click(button);
+    EXPECT_THAT(Box_texts(), ElementsAre(text));
+    EXPECT_FALSE(Quit_posted());
+    EXPECT_THAT(Log(), HasSubstr(trace));
+  }
   Run_for(300);
   EXPECT_GT(data_pkg::Newest_pitch_time(), 0);
   main_procedure::Shut_down();
-  EXPECT_THAT(Log(), HasSubstr("Start_aide, ShellExecute="));
 }
 
 TEST_F(App_test, Options_with_another_skin_stores_it_for_the_next_start) {

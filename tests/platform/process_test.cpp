@@ -52,6 +52,25 @@ TEST_F(Current_directory_test, Is_read_and_changed_with_the_size_rules_of_the_sy
   EXPECT_EQ(std::filesystem::current_path().string(), expected);
 }
 
+// Runs in a child process: the current directory and the environment stay there.
+TEST_F(Current_directory_test, State_folder_is_made_current_with_a_help_link_that_follows_the_installation) {
+  EXPECT_EXIT(
+      {
+        const std::string state = std::filesystem::current_path().string() + "/state";
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+        bool right = Enter_state_folder("/opt/one/help") &&
+                     std::filesystem::current_path() == std::filesystem::path(state) / "lirko" &&
+                     std::filesystem::read_symlink("help") == "/opt/one/help";
+        right = right && Enter_state_folder("/opt/two/help") && std::filesystem::read_symlink("help") == "/opt/two/help";
+        // The user's own folder of that name is left alone.
+        std::filesystem::remove("help");
+        std::filesystem::create_directory("help");
+        right = right && Enter_state_folder("/opt/three/help") && !std::filesystem::is_symlink("help");
+        std::exit(right ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Runs in a child process: the priority stays with the process that asked.
 TEST(Process_death, Asking_for_high_priority_succeeds_and_raises_it_as_far_as_allowed) {
   EXPECT_EXIT(
