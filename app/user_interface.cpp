@@ -350,12 +350,11 @@ void Draw_counter() {
   RECT place{4, 21, 83, 67};
   FillRect(dc, &place, counter.brush);
   const std::string text = Counter_text(midi_pkg::Position());
-  SelectObject(dc, Res().Font_large_bold);
+  SelectObject(dc, Res().Font_bold);
   // The rectangle reaches below the 45-pixel display: centre the time in the part that shows.
   RECT visible = place;
   visible.bottom = std::min(place.bottom, counter.inner_height);
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &visible, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-  SelectObject(dc, Res().Font_bold);
   objects_pkg::Refresh_display(counter);
 }
 
