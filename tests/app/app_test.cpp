@@ -33,6 +33,7 @@
 #include "support/log.hpp"
 #include "support/utils_pkg.hpp"
 #include "tests/platform/audio_fixture.hpp"
+#include "tests/song/midi_writer.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
 #include "voice/win_audio_mixer.hpp"
@@ -170,11 +171,18 @@ class App_test : public testing::Audio_test {
   void Answer_the_file_dialog(const std::string& name) {
     dialog_answers::Next_file_dialog([name](const File_request&) { return std::optional<std::string>(name); });
   }
-  void Load_demo_song() {
-    const std::string song = std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar";
+  void Load_song(const std::string& song) {
     dialog_answers::Next_file_dialog([song](const File_request&) { return std::optional<std::string>(song); });
     Click(ID::LOAD_ID);
     ASSERT_TRUE(midi_pkg::Song_loaded()) << ::testing::PrintToString(Box_texts());
+  }
+  void Load_demo_song() { Load_song(std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar"); }
+  // A one-track song of the notes given, a beat each.
+  std::string Song_of(const std::string& name, std::initializer_list<int> notes) {
+    testing::Track_writer track;
+    track.Melody(0, notes, 480).End();
+    Write_file(name, testing::Midi_file({track}));
+    return Path(name);
   }
 };
 
@@ -592,6 +600,40 @@ TEST_F(App_test, Options_with_another_skin_stores_it_for_the_next_start) {
   EXPECT_EQ(boxes[0].caption, "Importante information");
   EXPECT_EQ(boxes[0].text, "The skin change will be effective at\n\rthe next startup of the application.");
   EXPECT_THAT(Settings(), HasSubstr("\"Skin\" REG_SZ \"other\""));
+  main_procedure::Shut_down();
+}
+
+TEST_F(App_test, Options_does_not_announce_a_skin_change_it_could_not_store) {
+  std::filesystem::create_directories(Path("skins"));
+  Write_file("skins/other.skn", "");
+  Write_file("defaults.txt", "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
+                             "value \"Exedir\" REG_SZ \"" + Path("") + "\"\n");
+  Set_env("LIRKO_REGISTRY_DEFAULTS", Path("defaults.txt").c_str());
+  Store_configuration("Lirko virtual microphone", "Lirko virtual MIDI output", "44100");
+  main_procedure::Start_up();
+  std::filesystem::remove_all(Path("settings"));
+  Write_file("settings", "");  // the store's folder is now a file
+  dialog_answers::Next_dialog([](HWND box) {
+    dialog_input::Select(GetDlgItem(box, 304), 1);
+    dialog_input::Press_enter(box);
+  });
+  Click(ID::OPTIONS_ID);
+  // The failed write is an error of its own, not a change to come.
+  EXPECT_THAT(Box_texts(), ElementsAre(fatal_text));
+  EXPECT_THAT(Log(), HasSubstr("Registre_pkg.Write_str: RegSetValueEx 'Skin':'other'"));
+  main_procedure::Shut_down();
+}
+
+// Three octaves up fit a low song; a high one then keeps only what still fits.
+TEST_F(App_test, Loading_a_higher_song_lowers_the_kept_octave_shift_in_the_view_and_the_edit) {
+  main_procedure::Start_up();
+  Load_song(Song_of("low.mid", {40, 41, 42}));
+  objects_pkg::Set_num_value(ID::NUM_DECAL_ID, 3);
+  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::NUM_DECAL_ID);
+  ASSERT_EQ(affichage_pkg::View().octave_shift, 3);
+  Load_song(Song_of("high.mid", {70, 71, 72}));
+  EXPECT_EQ(affichage_pkg::View().octave_shift, 1);
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::NUM_DECAL_ID), 1);
   main_procedure::Shut_down();
 }
 
