@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <span>
+#include <optional>
 #include <utility>
 
 #include "platform/system/code_page.hpp"
@@ -399,13 +400,29 @@ void Interact(HWND dialog) {
   End_unanswered(dialog);
 }
 
+// The owner of a modal box or file dialog is disabled while it runs, and comes
+// back as it was, whatever way the box ends.
+class Disabled_owner {
+ public:
+  explicit Disabled_owner(HWND owner) : owner_(owner != nullptr && IsWindowEnabled(owner) ? owner : nullptr) {
+    if (owner_ != nullptr) EnableWindow(owner_, FALSE);
+  }
+  ~Disabled_owner() { Release(); }
+  void Release() {
+    if (owner_ != nullptr) EnableWindow(std::exchange(owner_, nullptr), TRUE);
+  }
+  Disabled_owner(const Disabled_owner&) = delete;
+  Disabled_owner& operator=(const Disabled_owner&) = delete;
+
+ private:
+  HWND owner_;
+};
+
 // Whatever way the box ends (also by an exception): the view lets it go, the
 // owner comes back, the windows go.
 class Running_box {
  public:
-  explicit Running_box(HWND owner) : owner_(owner) {
-    owner_was_enabled_ = owner != nullptr && IsWindowEnabled(owner);
-  }
+  explicit Running_box(HWND owner) : owner_(owner) {}
   ~Running_box() { Finish(); }
   // Lets the box go now rather than at the end of the scope.
   void Finish() {
@@ -413,7 +430,7 @@ class Running_box {
     const Box* box = Box_of(window_);
     Dialog_view* view = View();
     if (box != nullptr && box->shown && view != nullptr) view->Closed(window_);
-    if (owner_was_enabled_) EnableWindow(owner_, TRUE);
+    if (disabled_) disabled_->Release();
     DestroyWindow(window_);
     boxes.erase(std::exchange(window_, nullptr));
   }
@@ -421,13 +438,13 @@ class Running_box {
   Running_box& operator=(const Running_box&) = delete;
   void Started(HWND window) {
     window_ = window;
-    if (owner_was_enabled_) EnableWindow(owner_, FALSE);
+    disabled_.emplace(owner_);
   }
 
  private:
   HWND owner_;
   HWND window_ = nullptr;
-  bool owner_was_enabled_ = false;
+  std::optional<Disabled_owner> disabled_;
 };
 
 // --- File dialogs --------------------------------------------------------------
@@ -483,6 +500,7 @@ BOOL Ask_file(OPENFILENAMEA* request, bool save) {
   }
   const File_request asked = Request_of(*request, save);
   Dialog_view* view = View();
+  const Disabled_owner disabled(IsWindow(request->hwndOwner) ? request->hwndOwner : nullptr);
   const std::optional<File_answer> answer =
       view != nullptr ? view->Ask_file(asked) : Answer_file_headless(asked);
   if (!answer) return FALSE;

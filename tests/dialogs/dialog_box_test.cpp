@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,31 +331,60 @@ LRESULT Click_counting_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-TEST_F(Dialog_box_with_owner, Clicks_on_a_child_of_the_owner_go_nowhere_while_the_box_runs) {
+// A child holding the capture (a button the mouse rested on) loses it when the
+// box or file dialog opens, so the first click after it goes where the mouse is.
+TEST_F(Dialog_box_with_owner, Clicks_on_a_child_of_the_owner_go_nowhere_while_a_box_or_file_dialog_runs) {
   WNDCLASSA child_class{};
   child_class.lpfnWndProc = Click_counting_proc;
   child_class.lpszClassName = "LirkoClickCounter";
   RegisterClassA(&child_class);
   ShowWindow(owner_, SW_SHOW);
-  CreateWindowExA(0, "LirkoClickCounter", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, owner_,
-                  reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  const HWND child = CreateWindowExA(0, "LirkoClickCounter", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, owner_,
+                                     reinterpret_cast<HMENU>(1), nullptr, nullptr);
   auto click_the_child = [this] {
     headless::Mouse_down(owner_, 10, 10);
     headless::Mouse_up(owner_, 10, 10);
     headless::Pump();
   };
-  clicks_heard = 0;
-  int heard_inside = -1;
   auto dialog = Small_template();
-  dialog_answers::Next_dialog([&](HWND box) {
-    click_the_child();
-    heard_inside = clicks_heard;
-    dialog_input::Click(GetDlgItem(box, OK_ID));
-  });
-  Run_box(*dialog, Small_proc, owner_);
-  EXPECT_EQ(heard_inside, 0);
-  click_the_child();  // the box is gone: the child hears again
-  EXPECT_EQ(clicks_heard, 2);
+  char file[64] = {};
+  OPENFILENAMEA request{};
+  request.lStructSize = 76;
+  request.hwndOwner = owner_;
+  request.lpstrFile = file;
+  request.nMaxFile = sizeof file;
+  const std::vector<std::pair<std::string, std::function<void(std::function<void()>)>>> runs = {
+      {"box",
+       [&](std::function<void()> inside) {
+         dialog_answers::Next_dialog([&, inside](HWND box) {
+           inside();
+           dialog_input::Click(GetDlgItem(box, OK_ID));
+         });
+         Run_box(*dialog, Small_proc, owner_);
+       }},
+      {"file dialog",
+       [&](std::function<void()> inside) {
+         dialog_answers::Next_file_dialog([inside](const File_request&) {
+           inside();
+           return std::nullopt;
+         });
+         GetOpenFileNameA(&request);
+       }},
+  };
+  for (const auto& [name, run] : runs) {
+    SetCapture(child);
+    clicks_heard = 0;
+    int heard_inside = -1;
+    run([&] {
+      click_the_child();
+      heard_inside = clicks_heard;
+    });
+    EXPECT_EQ(heard_inside, 0) << name;
+    EXPECT_EQ(GetCapture(), nullptr) << name;
+    EXPECT_TRUE(IsWindowEnabled(owner_)) << name;
+    click_the_child();  // the box is gone: the child hears again
+    EXPECT_EQ(clicks_heard, 2) << name;
+  }
   DestroyWindow(owner_);
   UnregisterClassA("LirkoClickCounter", nullptr);
 }

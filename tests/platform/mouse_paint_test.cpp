@@ -124,6 +124,24 @@ TEST_F(Mouse, A_disabled_window_and_everything_inside_it_hear_no_mouse_input) {
   }
 }
 
+// A button the mouse rested on opens a modal box: after the box, the next click
+// goes where the mouse is.
+TEST_F(Mouse, Disabling_a_window_takes_the_capture_from_a_child_inside_it) {
+  SetCapture(a_);
+  seen.clear();
+  EnableWindow(top_, FALSE);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Events(), (std::vector<Event>{{a_, WM_CAPTURECHANGED, 0, 0}}));
+  EnableWindow(top_, TRUE);
+  on_message = nullptr;
+  seen.clear();
+  headless::Mouse_down(top_, 120, 20);
+  headless::Pump();
+  EXPECT_EQ(Events(), (std::vector<Event>{{b_, WM_LBUTTONDOWN, 20, 10}}));
+  headless::Mouse_up(top_, 120, 20);
+  headless::Pump();
+}
+
 using Painting = Window_test;
 
 TEST_F(Painting, Invalidating_a_parent_repaints_it_then_its_children_erasing_first) {
