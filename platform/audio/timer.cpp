@@ -12,6 +12,7 @@
 
 #include "platform/base/error_texts.hpp"
 #include "platform/audio/internal/exit_stops.hpp"
+#include "platform/audio/internal/realtime.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/ui/windows.hpp"
 
@@ -64,6 +65,7 @@ void Run_callbacks(Timer& timer) {
 }
 
 void Run_thread(Timer& timer) {
+  realtime::Raise_this_thread();  // before the first deadline is set
   try {
     Run_callbacks(timer);
   } catch (...) {

@@ -1,5 +1,6 @@
 // The periodic multimedia timer: a callback every `delay` ms on a thread of
-// its own, on absolute deadlines so that it does not drift. Under simulated
+// its own, on absolute deadlines so that it does not drift; the thread is
+// real-time where the system allows it (audio/internal/realtime.hpp). Under simulated
 // time (platform/audio/sim_clock.hpp) the callbacks run inside sim_clock::Advance.
 // A callback that throws ends the calls of its timer. No timer thread outlives
 // main: the ones still running at exit are stopped and joined.

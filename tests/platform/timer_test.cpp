@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/base/error_texts.hpp"
+#include "platform/audio/internal/realtime.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/ui/windows.hpp"
 #include "tests/platform/window_fixture.hpp"
@@ -187,6 +188,23 @@ TEST_F(Timer_test, No_timer_thread_outlives_the_program) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+std::atomic<int> realtime_asked{0};
+
+int Refuse_realtime(int, int) {
+  ++realtime_asked;
+  return -1;
+}
+
+TEST_F(Timer_test, A_timer_thread_refused_real_time_scheduling_keeps_calling) {
+  realtime::Set_request(Refuse_realtime);
+  const UINT timer = timeSetEvent(1, 1, Count, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  ASSERT_NE(timer, 0u);
+  calls.Wait_for(3);
+  EXPECT_EQ(timeKillEvent(timer), MMSYSERR_NOERROR);
+  realtime::Set_request(nullptr);
+  EXPECT_EQ(realtime_asked, 1);  // once, by the timer's thread
 }
 
 TEST_F(Timer_test, A_callback_can_kill_its_own_timer) {
