@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test package fuzz clean
+.PHONY: all deps configure build run test package screenshots fuzz clean
 
 all: build
 
@@ -29,6 +29,11 @@ test: build
 package: configure
 	@cmake --build $(BUILD) --target $(sort $(PROGRAM) lirko-tool)
 	@cd $(BUILD) && cpack
+
+# The user guide's screenshots (resources/help/screenshots/), from takes of the demo song.
+screenshots: configure
+	@cmake --build $(BUILD) --target lirko-tool
+	@scripts/screenshots $(BUILD)
 
 # Each fuzz target for FUZZ_SECONDS on a copy of its corpus, built with clang in build-fuzz.
 fuzz:

@@ -1,6 +1,8 @@
 #include "app/commands.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "app/app_state.hpp"
 #include "app/dialog_calls.hpp"
@@ -33,6 +35,8 @@ constexpr std::int32_t lowest_view_note = 38;
 constexpr std::int32_t highest_view_note = 88;
 constexpr std::int32_t octave_bound = 4;
 constexpr std::int32_t transposition_bound = 11;
+// Posted to the main window to load the song named at start.
+constexpr UINT WM_LOAD_STARTING_SONG = WM_USER + 110;
 
 struct Command_state {
   bool frozen = false;
@@ -42,6 +46,7 @@ struct Command_state {
   std::int32_t octave_shift = 0;
   bool dragging = false;
   std::int32_t dragged_bar = 0;
+  std::string starting_song;
 };
 Command_state s;
 
@@ -153,11 +158,12 @@ void Set_loop_edits(std::int32_t bars) {
   objects_pkg::Draw_num_edit(ID::MESURE_FIN_ID);
 }
 
-void Load() {
+// The Load command; `ask_midi_file` names the file (the file dialog, or the song named at start).
+void Load(std::function<std::string()> ask_midi_file) {
   if (midi_pkg::Player_State() != midi_pkg::Play_state::STOPPED) user_interface::Stop_player();
   midi_pkg::Load_context context;
   context.no_midi_device = app_state::App().no_midi_device;
-  context.ask_midi_file = dialog_pkg::Ask_midi_file;
+  context.ask_midi_file = std::move(ask_midi_file);
   context.select_track = dialog_pkg::Select_track;
   context.centre_on_range = affichage_pkg::Centre_on_range;
   context.clear_bars = data_pkg::Clear_bars;
@@ -213,7 +219,7 @@ LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case ID::FREEZE_ID: s.frozen ? Unfreeze() : Freeze(); break;
     case ID::CLEAR_ID: Clear(); break;
     case ID::OPTIONS_ID: Options(); break;
-    case ID::LOAD_ID: Load(); break;
+    case ID::LOAD_ID: Load(dialog_pkg::Ask_midi_file); break;
     case ID::PLAY_ID: Play(); break;
     case ID::PAUSE_ID: Pause(); break;
     case ID::STOP_ID: user_interface::Stop_player(); break;
@@ -367,9 +373,17 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
       return Mouse(window, message, wparam, lparam);
+    case WM_LOAD_STARTING_SONG:
+      Load([] { return std::exchange(s.starting_song, {}); });
+      return 0;
     default:
       return DefWindowProcA(window, message, wparam, lparam);
   }
+}
+
+void Load_at_start(std::string file_name) {
+  s.starting_song = std::move(file_name);
+  PostMessageA(utils_pkg::Main_window(), WM_LOAD_STARTING_SONG, 0, 0);
 }
 
 void Freeze() {

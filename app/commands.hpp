@@ -18,6 +18,11 @@ namespace lirko::commands {
 platform::LRESULT Handle(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
                          platform::LPARAM lparam);
 
+// Loads the song named when the program was started, as the Load command does
+// with that file chosen in its dialog (the track question and the error boxes
+// included), once the message loop runs.
+void Load_at_start(std::string file_name);
+
 // The view stops for browsing the history, and starts again.
 void Freeze();
 void Unfreeze();

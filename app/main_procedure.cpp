@@ -132,9 +132,10 @@ void Fatal_handler() {
 
 }  // namespace
 
-void Run() {
+void Run(const std::string& song) {
   try {
     Start_up();
+    if (!song.empty()) commands::Load_at_start(song);
     Message_loop();
     Shut_down();
   } catch (...) {

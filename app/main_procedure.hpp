@@ -4,11 +4,15 @@
 // Threads: main thread.
 #pragma once
 
+#include <string>
+
 namespace lirko::main_procedure {
 
-// Runs the program until the main window is closed or Exit is pressed. Returns
-// normally after a fatal error too (its information is in the log).
-void Run();
+// Runs the program until the main window is closed or Exit is pressed; a
+// `song` other than "" is loaded once the program has started, as the Load
+// command would. Returns normally after a fatal error too (its information is
+// in the log).
+void Run(const std::string& song = {});
 
 // The steps before and after the message loop, for tests that play the user
 // in between; their errors go on to the caller.

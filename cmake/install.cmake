@@ -1,7 +1,9 @@
 # What `cmake --install` lays out, and the Debian package CPack makes of it:
-#   bin/            the programs, and registry-defaults.txt whose Exedir is share/lirko
-#   share/lirko/    skins, demo songs, the user guide (help/)
-#   share/          desktop entry, AppStream metadata, icons, man pages
+#   bin/            the programs
+#   share/lirko/    skins, demo songs, the user guide (help/), and registry-defaults.txt
+#                   whose Exedir is share/lirko (the programs look for it there)
+#   share/          desktop entry, AppStream metadata, icons, man pages (gzipped),
+#                   doc/lirko/ (copyright, changelog)
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/registry_defaults.cmake)
 
@@ -29,23 +31,41 @@ install(CODE "
   set(data_dir \"${CMAKE_INSTALL_DATADIR}\")
   cmake_path(ABSOLUTE_PATH data_dir BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
   lirko_registry_defaults(text \"\${data_dir}/lirko\")
-  set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/registry-defaults.txt\")
+  set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${lirko_datadir}/registry-defaults.txt\")
   message(STATUS \"Installing: \${file}\")
   file(WRITE \"\${file}\" \"\${text}\")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${file}\")
 ")
 
 install(FILES ${lirko_resources}/desktop/lirko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${lirko_resources}/desktop/io.github.lirko.Lirko.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The release in the metadata is the project's version.
+configure_file(${lirko_resources}/desktop/io.github.lirko.Lirko.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/io.github.lirko.Lirko.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/io.github.lirko.Lirko.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${lirko_resources}/icons/lirko.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 48 128 256)
   install(FILES ${lirko_resources}/icons/lirko-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME lirko.png)
 endforeach()
-install(FILES ${lirko_resources}/man/lirko.1 ${lirko_resources}/man/lirko-tool.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Man pages and the changelog go gzipped at the highest level and without a
+# time stamp, as Debian wants them.
+function(lirko_install_gzipped source destination)
+  get_filename_component(name "${source}" NAME)
+  install(CODE "
+    set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}.gz\")
+    message(STATUS \"Installing: \${file}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
+    execute_process(COMMAND gzip -9nc \"${source}\" OUTPUT_FILE \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${file}\")
+  ")
+endfunction()
+foreach(page lirko.1 lirko-tool.1)
+  lirko_install_gzipped(${lirko_resources}/man/${page} ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+configure_file(${lirko_resources}/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+lirko_install_gzipped(${PROJECT_BINARY_DIR}/changelog ${CMAKE_INSTALL_DATADIR}/doc/lirko)
+install(FILES ${lirko_resources}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lirko)
 
 # The Debian package (`make package`). Library dependencies come from the programs
 # (dpkg-shlibdeps); the rest are what they load or open at run time: Qt's platform
@@ -53,7 +73,7 @@ install(FILES ${lirko_resources}/man/lirko.1 ${lirko_resources}/man/lirko-tool.1
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lirko)
 set(CPACK_PACKAGE_VENDOR "Lirko developers")
-set(CPACK_PACKAGE_CONTACT "Lirko developers")
+set(CPACK_PACKAGE_CONTACT "Lirko developers <lirko@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "singing practice: see your pitch against the melody of a song")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lirko plays a MIDI or karaoke (.kar) song through a synthesizer, listens to the
 microphone and draws the pitch you sing on a scrolling note view beside the

@@ -385,7 +385,12 @@ std::string Registry_defaults_path() {
   if (const char* file = std::getenv("LIRKO_REGISTRY_DEFAULTS"); file != nullptr && *file != '\0') {
     return file;
   }
-  return std::string(Module_folder()) + "/registry-defaults.txt";
+  // The build tree keeps it beside the program; an installation in share/lirko/
+  // beside the program's bin/.
+  const std::string program_folder = Module_folder();
+  const std::string beside = program_folder + "/registry-defaults.txt";
+  if (::access(beside.c_str(), F_OK) == 0) return beside;
+  return program_folder.substr(0, program_folder.rfind('/')) + "/share/lirko/registry-defaults.txt";
 }
 
 void Set_problem_reporter(std::function<void(std::string_view)> new_reporter) {

@@ -5,7 +5,8 @@
 // ${XDG_CONFIG_HOME:-~/.config}/lirko/ (LIRKO_REGISTRY_DIR moves the folder).
 // It is rewritten whole through a temporary file, flushed and renamed, so a
 // crash leaves either the old or the new store. The installation's read-only
-// defaults, registry-defaults.txt beside the program (it holds Exedir), lie
+// defaults, registry-defaults.txt (it holds Exedir) beside the program or, when
+// installed, in share/lirko/ beside the program's folder, lie
 // under it: a value of the user's store hides the default of the same name.
 // Problems with a store file are reported (see Set_problem_reporter). Lines
 // that do not parse are left out and the others kept; before the first rewrite

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/command_line.hpp"
 #include "app/commands.hpp"
 #include "app/main_procedure.hpp"
 #include "app/user_interface.hpp"
@@ -380,6 +381,67 @@ TEST_F(App_test, Demo_song_loads_and_plays) {
   EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
   main_procedure::Shut_down();
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
+// A song named on the command line goes the Load command's way once the program runs.
+TEST_F(App_test, Song_named_at_start_is_loaded_with_the_track_question_when_it_has_several_melodies) {
+  const std::string song = std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/two_voices.mid";
+  bool asked = false;
+  Confirm_the_parameters();
+  dialog_answers::Next_dialog([&asked](HWND box) {
+    asked = true;
+    dialog_input::Click(GetDlgItem(box, 1003));  // the track "Melody"
+    PostQuitMessage(0);
+  });
+  main_procedure::Run(song);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(midi_pkg::Song_loaded());
+  EXPECT_EQ(midi_pkg::Melody_track_number(), 3);
+  EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), midi_pkg::Bar_Count());
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+  EXPECT_THAT(Log(), HasSubstr("Log closed at"));
+}
+
+TEST_F(App_test, Missing_song_named_at_start_is_told_as_Load_tells_it_and_the_program_goes_on) {
+  main_procedure::Start_up();
+  commands::Load_at_start(Path("no-such-song.mid"));
+  headless::Pump();
+  EXPECT_THAT(Box_texts(), ElementsAre("File not found " + Path("no-such-song.mid")));
+  EXPECT_FALSE(midi_pkg::Song_loaded());
+  EXPECT_FALSE(Quit_posted());
+  Load_demo_song();  // the program goes on: Load still works
+  main_procedure::Shut_down();
+}
+
+TEST_F(App_test, Command_line_takes_here_and_one_song_from_the_start_folder) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool valid, here;
+    std::string song;
+  } cases[] = {
+      {{}, true, false, ""},
+      {{"--here"}, true, true, ""},
+      {{"song.kar"}, true, false, "/home/me/songs/song.kar"},
+      {{"--here", "../a b.mid"}, true, true, "/home/me/songs/../a b.mid"},
+      {{"/tmp/x.mid", "--here"}, true, true, "/tmp/x.mid"},
+      {{"a.mid", "b.mid"}, false, false, "/home/me/songs/a.mid"},
+      {{"--loud"}, false, false, ""},
+      {{""}, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    for (const auto& a : c.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    const auto line = command_line::Parse(argv, "/home/me/songs");
+    const std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.valid, c.valid) << label;
+    EXPECT_EQ(line.here, c.here) << label;
+    EXPECT_EQ(line.song, c.song) << label;
+  }
+  EXPECT_TRUE(command_line::Parse({}, "/").song.empty());
+  char song[] = "x.mid";
+  char* one[] = {song};
+  EXPECT_EQ(command_line::Parse(one, "/").song, "/x.mid");
 }
 
 TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {

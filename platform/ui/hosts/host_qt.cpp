@@ -9,9 +9,16 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <map>
 #include <string>
@@ -210,7 +217,35 @@ void Make_box_window() {
                                nullptr, nullptr);
 }
 
+// The signal handler only writes a byte into this pipe; Qt's loop reads it on
+// the GUI thread, where posting the quit message is allowed.
+int termination_pipe[2] = {-1, -1};
+
+void On_termination_signal(int) {
+  const int saved = errno;
+  [[maybe_unused]] const ssize_t written = ::write(termination_pipe[1], "q", 1);
+  errno = saved;
+}
+
+void On_termination_byte() {
+  char byte;
+  while (::read(termination_pipe[0], &byte, 1) > 0) {
+  }
+  PostQuitMessage(0);
+}
+
 }  // namespace
+
+void Quit_on_termination() {
+  if (termination_pipe[0] >= 0 || ::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(termination_pipe[0], QSocketNotifier::Read, QApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, On_termination_byte);
+  struct sigaction action {};
+  action.sa_handler = On_termination_signal;
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+}
 
 void Install(int& argc, char** argv) {
   if (QApplication::instance() == nullptr) new QApplication(argc, argv);

@@ -16,6 +16,12 @@ namespace lirko::platform::qt_host {
 // the message-box presenter. argc and argv must outlive the application.
 void Install(int& argc, char** argv);
 
+// Main thread, after Install. From now on a request to end from the system
+// (SIGTERM: a logout, `kill`; SIGINT: Ctrl-C in the terminal) posts the quit
+// message on this thread, as the program's Exit does; a second one ends the
+// process at once.
+void Quit_on_termination();
+
 // The Qt window showing a top-level window, or nullptr (for tests).
 QWidget* Widget_of(HWND top);
 
