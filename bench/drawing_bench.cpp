@@ -5,6 +5,14 @@
 // and every control), as uncovering or resizing the window asks for. Both run
 // on the main thread, which also takes the captured sound: the aim is 3 ms
 // for the note view and 5 ms for the whole window.
+//
+// Medians of 5 interleaved rounds (each the median of 9 runs), same machine
+// (2 cores shared with other work), processor time / wall time:
+//   note view     1.14 / 1.85 ms when each call copied its clip list, every
+//                 pixel of a line walked it and fills went pixel by pixel;
+//                 0.50 / 0.92 ms now (clipped once, fills copy their first row)
+//   whole window  1.22 / 1.78 ms before, 1.19 / 1.81 ms now: most of it is
+//                 copying the 1920 x 1080 background and the skin's blending.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
