@@ -1,5 +1,7 @@
 // Cost of the drawing that every main-window repaint does: filling and
 // copying a picture of the main window's minimum size (703 x 535).
+// Fill_picture, median of 3 interleaved runs: 122 us when every row was filled
+// pixel by pixel, 24 us now that the first row is copied to the others.
 #include <benchmark/benchmark.h>
 
 #include "platform/ui/gdi.hpp"

@@ -110,29 +110,52 @@ std::uint32_t* Pixel_at(const gdi::Target& t, int x, int y) {
   return nullptr;
 }
 
-void Plot(const gdi::Target& t, int x, int y, std::uint32_t pixel) {
-  if (std::uint32_t* p = Pixel_at(t, x, y)) *p = pixel;
+// Calls draw(part) for each visible part of `box` (picture coordinates): a
+// primitive is clipped once, not pixel by pixel.
+template <typename Draw>
+void For_each_part(const gdi::Target& t, const RECT& box, Draw&& draw) {
+  for (const RECT& clip : t.clip) {
+    RECT part;
+    if (IntersectRect(&part, &clip, &box)) draw(part);
+  }
 }
+
+// The pixels from a towards b, b left out, as a half-open range.
+std::pair<int, int> Towards(int a, int b) { return a <= b ? std::pair{a, b} : std::pair{b + 1, a + 1}; }
 
 // One-pixel line from (x0, y0) towards (x1, y1), the end point left out.
 void Thin_line(const gdi::Target& t, int x0, int y0, int x1, int y1, std::uint32_t pixel) {
+  if (x0 == x1 || y0 == y1) {  // a row or a column: a filled rectangle
+    const auto [left, right] = x0 == x1 ? std::pair{x0, x0 + 1} : Towards(x0, x1);
+    const auto [top, bottom] = y0 == y1 ? std::pair{y0, y0 + 1} : Towards(y0, y1);
+    if (x0 != x1 || y0 != y1) gdi::Fill(t, RECT{left, top, right, bottom}, pixel);
+    return;
+  }
+  RECT box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+  OffsetRect(&box, t.origin.x, t.origin.y);
   const int dx = std::abs(x1 - x0);
   const int dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1;
   const int sy = y0 < y1 ? 1 : -1;
-  int error = dx + dy;
-  while (x0 != x1 || y0 != y1) {
-    Plot(t, x0, y0, pixel);
-    const int e2 = 2 * error;
-    if (e2 >= dy) {
-      error += dy;
-      x0 += sx;
+  For_each_part(t, box, [&](const RECT& part) {
+    int x = x0 + t.origin.x;
+    int y = y0 + t.origin.y;
+    const int end_x = x1 + t.origin.x;
+    const int end_y = y1 + t.origin.y;
+    int error = dx + dy;
+    while (x != end_x || y != end_y) {
+      if (PtInRect(&part, POINT{x, y})) t.surface->Row(y)[x] = pixel;
+      const int e2 = 2 * error;
+      if (e2 >= dy) {
+        error += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        error += dx;
+        y += sy;
+      }
     }
-    if (e2 <= dx) {
-      error += dx;
-      y0 += sy;
-    }
-  }
+  });
 }
 
 // A wide pen: every pixel whose centre lies within half the width of the
@@ -144,38 +167,52 @@ void Wide_line(const gdi::Target& t, int x0, int y0, int x1, int y1, int width,
   const double vx = x1 - x0;
   const double vy = y1 - y0;
   const double length2 = vx * vx + vy * vy;
-  for (int y = std::min(y0, y1) - reach; y <= std::max(y0, y1) + reach; ++y) {
-    for (int x = std::min(x0, x1) - reach; x <= std::max(x0, x1) + reach; ++x) {
-      double u = length2 > 0 ? ((x - x0) * vx + (y - y0) * vy) / length2 : 0.0;
-      u = std::clamp(u, 0.0, 1.0);
-      const double ex = x0 + u * vx - x;
-      const double ey = y0 + u * vy - y;
-      if (ex * ex + ey * ey <= r * r) Plot(t, x, y, pixel);
+  RECT box{std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
+           std::max(y0, y1) + reach + 1};
+  OffsetRect(&box, t.origin.x, t.origin.y);
+  For_each_part(t, box, [&](const RECT& part) {
+    for (int y = part.top - t.origin.y; y < part.bottom - t.origin.y; ++y) {
+      std::uint32_t* row = t.surface->Row(y + t.origin.y) + t.origin.x;
+      for (int x = part.left - t.origin.x; x < part.right - t.origin.x; ++x) {
+        double u = length2 > 0 ? ((x - x0) * vx + (y - y0) * vy) / length2 : 0.0;
+        u = std::clamp(u, 0.0, 1.0);
+        const double ex = x0 + u * vx - x;
+        const double ey = y0 + u * vy - y;
+        if (ex * ex + ey * ey <= r * r) row[x] = pixel;
+      }
     }
-  }
+  });
+}
+
+// Source position of the i-th of `length` destination pixels taken from
+// `source_length` ones starting at `start`.
+int Source_at(int start, int i, int length, int source_length, bool flip) {
+  const int k = flip ? length - 1 - i : i;
+  return start + static_cast<int>(static_cast<long long>(k) * source_length / length);
 }
 
 // Copies pixels of `from` into the visible parts of `dest` (both in picture
-// coordinates): column x of dest takes source column columns[x - dest.left]
-// (straight: dest.left's own column + shift), row y takes source row rows[y - dest.top].
+// coordinates). Column x of dest takes source column columns[x - dest.left]
+// (straight: dest.left's own column + shift); rows spread the source rows
+// from row_start over the destination's.
 struct Mapping {
   std::vector<int> columns;
-  std::vector<int> rows;
   bool straight = false;
   int shift = 0;
+  int row_start = 0;
+  int source_height = 0;
+  bool flip_y = false;
 };
 
 void Copy_pixels(const gdi::Target& to, const RECT& dest, const Surface& from, const Mapping& map) {
-  for (const RECT& clip : to.clip) {
-    RECT r;
-    if (!IntersectRect(&r, &clip, &dest)) continue;
+  For_each_part(to, dest, [&](RECT r) {
     if (map.straight) {  // keep the columns whose source exists, then one block copy a row
       r.left = std::max<LONG>(r.left, -map.shift);
       r.right = std::min<LONG>(r.right, from.width - map.shift);
-      if (r.right <= r.left) continue;
+      if (r.right <= r.left) return;
     }
     for (int y = r.top; y < r.bottom; ++y) {
-      const int sy = map.rows[y - dest.top];
+      const int sy = Source_at(map.row_start, y - dest.top, dest.bottom - dest.top, map.source_height, map.flip_y);
       if (sy < 0 || sy >= from.height) continue;
       const std::uint32_t* src = from.Row(sy);
       std::uint32_t* dst = to.surface->Row(y);
@@ -189,17 +226,26 @@ void Copy_pixels(const gdi::Target& to, const RECT& dest, const Surface& from, c
         if (sx >= 0 && sx < from.width) dst[x] = src[sx];
       }
     }
-  }
+  });
 }
 
 // Source positions for `length` destination pixels taken from `source_length` ones.
 std::vector<int> Spread(int start, int length, int source_length, bool flip) {
   std::vector<int> out(static_cast<std::size_t>(length));
-  for (int i = 0; i < length; ++i) {
-    const int k = flip ? length - 1 - i : i;
-    out[i] = start + static_cast<int>(static_cast<long long>(k) * source_length / length);
-  }
+  for (int i = 0; i < length; ++i) out[i] = Source_at(start, i, length, source_length, flip);
   return out;
+}
+
+// The part of a picture inside `area` (clipped to the picture), in a picture of its own.
+Surface Cut(const Surface& picture, RECT& area) {
+  const RECT bounds{0, 0, picture.width, picture.height};
+  IntersectRect(&area, &area, &bounds);
+  Surface part;
+  part.Allocate(area.right - area.left, area.bottom - area.top, false);
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::memcpy(part.Row(y - area.top), picture.Row(y) + area.left, static_cast<std::size_t>(part.width) * 4);
+  }
+  return part;
 }
 
 gdi::Target Checked_target(HDC dc) {
@@ -222,10 +268,13 @@ void Track_object(HGDIOBJ object) { Track(object); }
 
 Target Target_of(HDC dc) {
   Target t;
+  std::vector<RECT>& clip = dc->clip;  // refilled in place: no allocation once it has grown
+  clip.clear();
   if (dc->window == nullptr) {
     if (dc->bitmap == nullptr) return t;
     t.surface = &dc->bitmap->surface;
-    t.clip.push_back(RECT{0, 0, t.surface->width, t.surface->height});
+    clip.push_back(RECT{0, 0, t.surface->width, t.surface->height});
+    t.clip = clip;
     return t;
   }
   if (dc->generation != window_tree::Generation()) {
@@ -234,31 +283,30 @@ Target Target_of(HDC dc) {
   }
   t.surface = dc->place.picture;
   t.origin = dc->place.origin;
-  t.clip = dc->place.visible;
-  if (dc->painting) {
-    RECT paint = dc->paint_clip;
-    OffsetRect(&paint, t.origin.x, t.origin.y);
-    std::vector<RECT> inside;
-    for (const RECT& r : t.clip) {
-      RECT common;
-      if (IntersectRect(&common, &r, &paint)) inside.push_back(common);
+  RECT paint = dc->paint_clip;
+  OffsetRect(&paint, t.origin.x, t.origin.y);
+  for (const RECT& r : dc->place.visible) {
+    RECT common;
+    if (!dc->painting) {
+      clip.push_back(r);
+    } else if (IntersectRect(&common, &r, &paint)) {
+      clip.push_back(common);
     }
-    t.clip.swap(inside);
   }
-  if (!t.clip.empty()) window_tree::Mark_drawn(dc->window);
+  t.clip = clip;
+  if (!clip.empty()) window_tree::Mark_drawn(dc->window);
   return t;
 }
 
 void Fill(const Target& target, RECT rect, std::uint32_t pixel) {
   if (target.surface == nullptr) return;
   OffsetRect(&rect, target.origin.x, target.origin.y);
-  for (const RECT& clip : target.clip) {
-    RECT r;
-    if (!IntersectRect(&r, &clip, &rect)) continue;
-    for (int y = r.top; y < r.bottom; ++y) {
-      std::fill(target.surface->Row(y) + r.left, target.surface->Row(y) + r.right, pixel);
-    }
-  }
+  For_each_part(target, rect, [&](const RECT& r) {  // one row filled, the others copied from it
+    std::uint32_t* first = target.surface->Row(r.top) + r.left;
+    const auto width = static_cast<std::size_t>(r.right - r.left);
+    std::fill_n(first, width, pixel);
+    for (int y = r.top + 1; y < r.bottom; ++y) std::memcpy(target.surface->Row(y) + r.left, first, width * 4);
+  });
 }
 
 }  // namespace gdi
@@ -509,7 +557,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x,
                 int source_y, int source_width, int source_height, DWORD rop) {
   const gdi::Target to = Checked_target(dest);
-  const gdi::Target from = Checked_target(source);
+  const gdi::Target from = source == dest ? to : Checked_target(source);
   if (to.surface == nullptr || from.surface == nullptr || rop != SRCCOPY) return FALSE;
   if (width == 0 || height == 0 || source_width == 0 || source_height == 0) return TRUE;
   // Mirroring: normalise both rectangles and remember the flips.
@@ -528,16 +576,22 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   normalise(source_y, source_height);
   const int dx = x + to.origin.x;
   const int dy = y + to.origin.y;
-  const int sx = source_x + from.origin.x;
-  const int sy = source_y + from.origin.y;
+  int sx = source_x + from.origin.x;
+  int sy = source_y + from.origin.y;
   const Surface* picture = from.surface;
-  Surface copy;
-  if (from.surface == to.surface) {  // overlapping copies read the picture as it was
-    copy = from.surface->Clone();
-    picture = &copy;
+  Surface part;
+  if (from.surface == to.surface) {  // overlapping copies read the source as it was
+    RECT area{sx, sy, sx + source_width, sy + source_height};
+    part = Cut(*from.surface, area);
+    if (part.width == 0 || part.height == 0) return TRUE;
+    picture = &part;
+    sx -= area.left;
+    sy -= area.top;
   }
   Mapping map;
-  map.rows = Spread(sy, height, source_height, flip_y);
+  map.row_start = sy;
+  map.source_height = source_height;
+  map.flip_y = flip_y;
   map.straight = width == source_width && !flip_x;
   map.shift = sx - dx;
   if (!map.straight) map.columns = Spread(sx, width, source_width, flip_x);

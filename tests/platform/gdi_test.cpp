@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +174,62 @@ TEST_F(Memory_picture, Copies_and_stretches_take_the_nearest_source_pixel_and_ma
   DeleteObject(two);
 }
 
+// Every pixel of a memory picture, row by row.
+std::vector<COLORREF> Pixels(HDC dc, int width, int height) {
+  std::vector<COLORREF> out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) out.push_back(GetPixel(dc, x, y));
+  }
+  return out;
+}
+
+TEST(Copy_within_a_picture, Reads_the_source_as_it_was_before_the_copy_in_every_direction) {
+  constexpr int w = 12, h = 9;
+  struct Case {
+    int x, y, width, height, source_x, source_y, source_width, source_height;
+  };
+  const Case cases[] = {
+      {3, 0, 6, 5, 0, 0, 6, 5},      // right, overlapping
+      {0, 0, 6, 5, 3, 0, 6, 5},      // left
+      {1, 3, 8, 5, 1, 0, 8, 5},      // down
+      {1, 0, 8, 5, 1, 3, 8, 5},      // up
+      {2, 2, 7, 6, 0, 0, 7, 6},      // down and right
+      {0, 0, 7, 6, 2, 2, 7, 6},      // up and left
+      {1, 1, 5, 5, 1, 1, 5, 5},      // onto itself
+      {-2, -1, 9, 6, 3, 2, 9, 6},    // from inside to partly outside the picture
+      {4, 3, 9, 8, -2, -3, 9, 8},    // from partly outside the picture
+      {2, 1, 8, 6, 0, 0, 4, 3},      // stretched over its own source
+      {0, 0, 6, 4, 2, 1, -6, 4},     // mirrored over its own source
+      {8, 6, -5, -4, 5, 3, 5, 4},    // mirrored both ways
+  };
+  for (const Case& c : cases) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    SelectObject(dc, bitmap);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) SetPixel(dc, x, y, RGB(x * 20, y * 25, x + y));
+    }
+    // The same copy from a separate picture holding the same pixels.
+    HDC reference = CreateCompatibleDC(nullptr);
+    HBITMAP before = CreateCompatibleBitmap(reference, w, h);
+    SelectObject(reference, before);
+    BitBlt(reference, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    HDC expected = CreateCompatibleDC(nullptr);
+    HBITMAP after = CreateCompatibleBitmap(expected, w, h);
+    SelectObject(expected, after);
+    BitBlt(expected, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    StretchBlt(expected, c.x, c.y, c.width, c.height, reference, c.source_x, c.source_y, c.source_width,
+               c.source_height, SRCCOPY);
+    StretchBlt(dc, c.x, c.y, c.width, c.height, dc, c.source_x, c.source_y, c.source_width, c.source_height,
+               SRCCOPY);
+    EXPECT_EQ(Pixels(dc, w, h), Pixels(expected, w, h))
+        << c.x << "," << c.y << " " << c.width << "x" << c.height << " from " << c.source_x << ","
+        << c.source_y << " " << c.source_width << "x" << c.source_height;
+    for (HDC d : {dc, reference, expected}) DeleteDC(d);
+    for (HBITMAP b : {bitmap, before, after}) DeleteObject(b);
+  }
+}
+
 using Window_dc = Window_test;
 
 TEST_F(Window_dc, Drawing_in_a_child_lands_in_the_top_level_picture_clipped_to_the_child_and_siblings_above) {
@@ -219,6 +276,57 @@ TEST_F(Window_dc, Painting_draws_only_inside_the_update_rectangle) {
   EXPECT_EQ(headless::Pixel(top, 9, 9), kBlue);
   EXPECT_EQ(headless::Pixel(top, 10, 9), RGB(255, 255, 255));
   DeleteObject(blue);
+}
+
+TEST_F(Window_dc, Clipped_drawing_colours_what_the_same_drawing_unclipped_colours_inside_the_visible_parts) {
+  constexpr int w = 40, h = 30;
+  HWND top = Make_top(w, h, WS_VISIBLE);
+  // `lower` is seen around `upper`, which covers a band across its middle.
+  Make_child(top, 1, 8, 12, 30, 6, WS_VISIBLE | WS_CLIPSIBLINGS);
+  HWND lower = Make_child(top, 2, 2, 3, 34, 24, WS_VISIBLE | WS_CLIPSIBLINGS);
+  headless::Pump();
+  auto visible = [](int x, int y) {
+    const bool in_lower = x >= 2 && x < 36 && y >= 3 && y < 27;
+    const bool in_upper = x >= 8 && x < 38 && y >= 12 && y < 18;
+    return in_lower && !in_upper;
+  };
+  HPEN thin = CreatePen(PS_SOLID, 1, kRed);
+  HPEN wide = CreatePen(PS_SOLID, 3, kBlue);
+  HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+  auto draw = [&](HDC dc, int dx, int dy) {  // the same drawing at an offset
+    const RECT box{-5 + dx, 4 + dy, 20 + dx, 14 + dy};
+    FillRect(dc, &box, green);
+    SelectObject(dc, thin);
+    for (const auto& [x0, y0, x1, y1] : {std::array{-3, -2, 33, 25}, std::array{30, 0, 0, 22},
+                                         std::array{0, 10, 34, 10}, std::array{25, 24, 25, -1}}) {
+      MoveToEx(dc, x0 + dx, y0 + dy, nullptr);
+      LineTo(dc, x1 + dx, y1 + dy);
+    }
+    SelectObject(dc, wide);
+    MoveToEx(dc, 3 + dx, 20 + dy, nullptr);
+    LineTo(dc, 31 + dx, 5 + dy);
+    LineTo(dc, 33 + dx, 23 + dy);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+  };
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP plain = CreateCompatibleBitmap(memory, w, h);
+  SelectObject(memory, plain);
+  const RECT all{0, 0, w, h};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  draw(memory, 2, 3);  // `lower`'s client origin in the top-level picture
+  HDC dc = GetDC(lower);
+  draw(dc, 0, 0);
+  ReleaseDC(lower, dc);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const COLORREF expected = visible(x, y) ? GetPixel(memory, x, y) : RGB(255, 255, 255);
+      EXPECT_EQ(headless::Pixel(top, x, y), expected) << x << "," << y;
+    }
+  }
+  DeleteDC(memory);
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(plain), static_cast<HGDIOBJ>(thin), static_cast<HGDIOBJ>(wide),
+                    static_cast<HGDIOBJ>(green)})
+    DeleteObject(o);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/ui/gdi.hpp"
@@ -25,16 +26,18 @@ struct Device_context {
   RECT paint_clip{};  // client coordinates, while painting
   unsigned generation = ~0u;
   window_tree::Placement place;
+  std::vector<RECT> clip;  // the visible parts as last worked out; kept to draw without allocating
 };
 
 namespace gdi {
 
 // Where a context's drawing lands: the picture, the logical origin in it and
-// the visible parts (picture coordinates).
+// the visible parts (picture coordinates, disjoint). The parts live in the
+// context: a target is good until the context goes.
 struct Target {
   Surface* surface = nullptr;
   POINT origin{0, 0};
-  std::vector<RECT> clip;
+  std::span<const RECT> clip;
 };
 
 Target Target_of(HDC dc);

@@ -1,0 +1,108 @@
+// Cost of drawing in the running program, on the headless host with its main
+// window maximised to 1920 x 1080: a full redraw of the note view with the
+// history filled for the whole view (sung curve, sung notes, bars), as each
+// analysed block asks for, and a repaint of the whole window (its background
+// and every control), as uncovering or resizing the window asks for. Both run
+// on the main thread, which also takes the captured sound: the aim is 3 ms
+// for the note view and 5 ms for the whole window.
+//
+// Medians of 5 interleaved rounds (each the median of 9 runs), same machine
+// (2 cores shared with other work), processor time / wall time:
+//   note view     1.14 / 1.85 ms when each call copied its clip list, every
+//                 pixel of a line walked it and fills went pixel by pixel;
+//                 0.50 / 0.92 ms now (clipped once, fills copy their first row)
+//   whole window  1.22 / 1.78 ms before, 1.19 / 1.81 ms now: most of it is
+//                 copying the 1920 x 1080 background and the skin's blending.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "app/main_procedure.hpp"
+#include "app/user_interface.hpp"
+#include "display/affichage_pkg.hpp"
+#include "platform/audio/sim_clock.hpp"
+#include "platform/system/process.hpp"
+#include "platform/ui/hosts/host_headless.hpp"
+#include "platform/ui/windows.hpp"
+#include "support/utils_pkg.hpp"
+#include "tools/tool_run.hpp"
+#include "voice/data_pkg.hpp"
+
+namespace {
+
+using namespace lirko;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+// More history than the widest view shows at the default time scale.
+constexpr std::int32_t kHistoryMs = 40000;
+constexpr std::int32_t kHopMs = 15;
+
+// A voice that holds a note for half a second with some vibrato, then the
+// next one, with a short silence every two seconds.
+void Sing_history() {
+  data_pkg::Init();
+  for (std::int32_t t = 0; t <= kHistoryMs; t += kHopMs) {
+    const bool silent = t % 2000 > 1850;
+    const std::int32_t note = 60 + (t / 500) % 8;
+    const auto cents = static_cast<std::int16_t>(note * 100 + 30.0 * std::sin(t / 40.0));
+    data_pkg::Add_pitch(t, silent ? 0 : cents, silent ? 0 : 900);
+  }
+  for (std::int32_t t = 0; t < kHistoryMs; t += 500)
+    data_pkg::Add_played_note(t, t + 450, static_cast<std::int16_t>((60 + (t / 500) % 8) * 100));
+  for (std::int32_t t = 0, n = 1; t < kHistoryMs; t += 2000, ++n)
+    data_pkg::Add_bar(t, t + 2000, t, static_cast<std::int16_t>(n));
+}
+
+// The program started once for every benchmark, its devices virtual.
+class Program {
+ public:
+  Program() : folder_("lirko-drawing-bench-") {
+    platform::SetEnvironmentVariableA("LIRKO_REGISTRY_DIR", folder_.File("settings").c_str());
+    platform::SetEnvironmentVariableA("LIRKO_SOUNDFONT", folder_.File("no-soundfont.sf2").c_str());
+    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIC", (std::string(LIRKO_SOURCE_DIR) + "/resources/demo/demo_voice.wav").c_str());
+    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder_.File("midi.txt").c_str());
+    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIXER", "1");
+    platform::headless::Install();
+    platform::sim_clock::Start();
+    main_procedure::Start_up();
+    platform::headless::Resize(utils_pkg::Main_window(), kWidth, kHeight, false);
+    platform::headless::Pump();
+    Sing_history();
+  }
+  ~Program() {
+    main_procedure::Shut_down();
+    user_interface::Close_window();
+    platform::sim_clock::Stop();
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+ private:
+  tools::Work_folder folder_;
+};
+
+Program& The_program() {
+  static Program program;
+  return program;
+}
+
+void Note_view_full_redraw(benchmark::State& state) {
+  The_program();
+  for (auto _ : state) affichage_pkg::Draw_score(kHistoryMs);
+}
+BENCHMARK(Note_view_full_redraw)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void Whole_window_repaint(benchmark::State& state) {
+  The_program();
+  const platform::HWND main = utils_pkg::Main_window();
+  for (auto _ : state) {
+    platform::InvalidateRect(main, nullptr, platform::TRUE);
+    platform::headless::Pump();
+  }
+}
+BENCHMARK(Whole_window_repaint)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
