@@ -111,16 +111,18 @@ TEST_F(Qt_host, The_message_loop_wakes_for_a_message_posted_from_another_thread)
   EXPECT_EQ(msg.message, WM_USER + 3);
 }
 
-// SIGTERM (a logout, `kill`) ends the message loop as Exit does; a second one
-// would end the process at once.
+// SIGTERM (`kill`, the end of a session) or SIGHUP (a closed terminal, a logout)
+// ends the message loop as Exit does; a second one would end the process at once.
 TEST_F(Qt_host, A_termination_signal_posts_the_quit_message_on_the_gui_thread) {
   qt_host::Quit_on_termination();
-  std::raise(SIGTERM);
-  MSG msg;
-  EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));  // waits inside Qt's event loop
-  struct sigaction now {};
-  sigaction(SIGTERM, nullptr, &now);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    std::raise(signal);
+    MSG msg;
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0)) << signal;  // waits inside Qt's event loop
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+  }
 }
 
 TEST_F(Qt_host, A_box_asked_from_another_thread_is_shown_on_the_gui_thread_while_the_caller_waits) {

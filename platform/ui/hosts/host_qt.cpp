@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
@@ -240,11 +241,13 @@ void Quit_on_termination() {
   if (termination_pipe[0] >= 0 || ::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   auto* notifier = new QSocketNotifier(termination_pipe[0], QSocketNotifier::Read, QApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, On_termination_byte);
+  // A desktop session that ends (logout, shutdown) asks its programs to save.
+  QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager&) { PostQuitMessage(0); });
   struct sigaction action {};
   action.sa_handler = On_termination_signal;
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 void Install(int& argc, char** argv) {

@@ -17,8 +17,9 @@ namespace lirko::platform::qt_host {
 void Install(int& argc, char** argv);
 
 // Main thread, after Install. From now on a request to end from the system
-// (SIGTERM: a logout, `kill`; SIGINT: Ctrl-C in the terminal) posts the quit
-// message on this thread, as the program's Exit does; a second one ends the
+// (SIGTERM: the end of a session, `kill`; SIGINT: Ctrl-C in the terminal; SIGHUP:
+// a closed terminal; the desktop's session manager at logout) posts the quit
+// message on this thread, as the program's Exit does; a second signal ends the
 // process at once.
 void Quit_on_termination();
 
