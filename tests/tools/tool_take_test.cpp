@@ -2,6 +2,7 @@
 // demo song, and the picture of the main window it leaves.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,14 +45,13 @@ Picture Decode(const std::string& png) {
     if (type == "IDAT") zlib += png.substr(at + 8, size);
     at += 12 + size;
   }
-  std::string raw;
-  for (std::size_t at = 2; at + 5 <= zlib.size();) {  // block header, LEN, NLEN
-    const std::size_t length = static_cast<std::uint8_t>(zlib[at + 1]) | static_cast<std::uint8_t>(zlib[at + 2]) << 8;
-    raw += zlib.substr(at + 5, length);
-    if ((zlib[at] & 1) != 0) break;
-    at += 5 + length;
-  }
   const std::size_t row = static_cast<std::size_t>(picture.width) * 3;
+  std::string raw(picture.height * (row + 1), '\0');
+  uLongf size = raw.size();
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(zlib.data()),
+                 zlib.size()) != Z_OK) {
+    return picture;
+  }
   for (int y = 0; y < picture.height && (y + 1) * (row + 1) <= raw.size(); ++y)
     picture.rgb.insert(picture.rgb.end(), raw.begin() + y * (row + 1) + 1, raw.begin() + (y + 1) * (row + 1));
   return picture;
