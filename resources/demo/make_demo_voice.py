@@ -29,7 +29,7 @@ SONG = os.path.join(HERE, "demo_song.kar")
 OUT = os.path.join(HERE, "demo_voice.wav")
 
 CONTROL = 32                  # samples between pitch and level updates
-FORMANTS = [(800, 80), (1150, 90), (2800, 120)]  # "ah": Hz, bandwidth Hz
+FORMANTS = [(800, 160), (1150, 180), (2800, 240)]  # "ah": Hz, bandwidth Hz; wide enough that no harmonic outshines the fundamental
 VIBRATO_CENTS = 30
 VIBRATO_HZ = 5.5
 VIBRATO_DELAY = 0.22          # s after the note's start
