@@ -13,16 +13,18 @@
 #include "skin/bitmap_pkg.hpp"
 #include "skin/resources_pkg.hpp"
 #include "skin/skins_pkg.hpp"
+#include "tools/tool_take.hpp"
 
 namespace lirko::tools {
 namespace {
 
-constexpr const char* usage = "usage: lirko-tool skin NAME [--exedir DIR] [--sheet OUT.png]\n";
+constexpr const char* usage = "usage: lirko-tool skin NAME [--exedir DIR] [--sheet OUT.png] [--window OUT.png]\n";
 
 struct Options {
   std::string name;
   std::optional<std::string> install_folder;
   std::optional<std::string> sheet;
+  std::optional<std::string> window;
 };
 
 std::optional<Options> Parse(Arguments arguments) {
@@ -35,6 +37,8 @@ std::optional<Options> Parse(Arguments arguments) {
       options.install_folder = std::string(arguments[++i]);
     } else if (word == "--sheet" && has_value) {
       options.sheet = std::string(arguments[++i]);
+    } else if (word == "--window" && has_value) {
+      options.window = std::string(arguments[++i]);
     } else if (!named && !word.starts_with("--")) {
       options.name = std::string(word);
       named = true;
@@ -131,10 +135,10 @@ int Skin(Arguments arguments) {
     std::fputs(usage, stderr);
     return 2;
   }
-  return Like_the_program([&] {
+  std::string install_folder;
+  const int status = Like_the_program([&] {
     platform::Take_recorded_boxes();
-    const std::string install_folder =
-        options->install_folder.value_or(registre_pkg::Get_Exedir());
+    install_folder = options->install_folder.value_or(registre_pkg::Get_Exedir());
     const bool loaded = skins_pkg::Load_skin(options->name, install_folder);
     for (const auto& box : platform::Take_recorded_boxes()) {
       std::printf("%s: %s\n", box.caption.c_str(), Printable(box.text).c_str());
@@ -149,6 +153,9 @@ int Skin(Arguments arguments) {
     bitmap_pkg::Free_bitmaps();
     return status;
   });
+  // The whole program in the skin, once the skin is known to load.
+  if (status != 0 || !options->window) return status;
+  return Window_picture(options->name, install_folder, *options->window) == 0 ? 0 : 2;
 }
 
 }  // namespace lirko::tools

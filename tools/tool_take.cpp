@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "support/common_types.hpp"
 #include "support/utils_pkg.hpp"
 #include "tools/tool_run.hpp"
+#include "voice/wavefile_pkg.hpp"
 
 namespace lirko::tools {
 namespace {
@@ -111,12 +113,23 @@ bool Readable_voice(const std::string& path) {
   return false;
 }
 
+// Half a second of silence, the microphone of a window picture.
+std::string Silence(const Work_folder& folder) {
+  constexpr std::int32_t rate = 44100, length = rate;  // 16-bit mono
+  const std::string path = folder.File("silence.wav");
+  const auto header = wavefile_pkg::Wave_header(length, rate);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  file << std::string(static_cast<std::size_t>(length), '\0');
+  return path;
+}
+
 // The devices are the virtual ones, the settings a folder of their own: the
 // user's settings and sound stay untouched.
-void Use_virtual_devices(const Work_folder& folder, const Options& options) {
+void Use_virtual_devices(const Work_folder& folder, const std::string& voice) {
   SetEnvironmentVariableA("LIRKO_REGISTRY_DIR", folder.File("settings").c_str());
   SetEnvironmentVariableA("LIRKO_SOUNDFONT", folder.File("no-soundfont.sf2").c_str());
-  SetEnvironmentVariableA("LIRKO_VIRTUAL_MIC", options.voice.c_str());
+  SetEnvironmentVariableA("LIRKO_VIRTUAL_MIC", (voice.empty() ? Silence(folder) : voice).c_str());
   SetEnvironmentVariableA("LIRKO_VIRTUAL_MIC_ONCE", nullptr);
   SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder.File("midi.txt").c_str());
   SetEnvironmentVariableA("LIRKO_VIRTUAL_MIXER", "1");
@@ -187,33 +200,48 @@ bool Sing(const Options& options) {
   return false;
 }
 
+// The main window as it looks now.
+int Save_picture(const std::string& png) {
+  headless::Pump();
+  if (!headless::Save_png(Main(), png)) {
+    std::fprintf(stderr, "lirko-tool take: cannot write %s\n", png.c_str());
+    return 1;
+  }
+  std::puts(png.c_str());
+  return 0;
+}
+
 int Picture(const Options& options) {
   if (const int status = Load(options); status != 0) return status;
   Enter(ID::NUM_DECAL_ID, "octave shift", options.octave);
   Enter(ID::NUM_TRANS_ID, "transposition", options.transpose);
   if (!Sing(options)) return 1;
-  headless::Pump();
-  if (!headless::Save_png(Main(), options.png)) {
-    std::fprintf(stderr, "lirko-tool take: cannot write %s\n", options.png.c_str());
-    return 1;
-  }
-  std::puts(options.png.c_str());
-  return 0;
+  return Save_picture(options.png);
 }
 
-// The program's start, the take, and its shutdown, its errors ending in a
-// message as the program's last handler would.
-int Run_take(const Options& options) {
+// What the program starts with: the microphone's recording (silence when empty),
+// and a skin and installation folder when given.
+struct Start {
+  std::string voice;
+  std::optional<std::string> skin;
+  std::optional<std::string> install_folder;
+};
+
+// The program's start, `work` (the exit status), and its shutdown, its errors
+// ending in a message as the program's last handler would.
+template <typename Work>
+int Run_program(const Start& start, Work work) {
   Work_folder folder("lirko-take-");
-  Use_virtual_devices(folder, options);
+  Use_virtual_devices(folder, start.voice);
   headless::Install();
   sim_clock::Start();
-  if (options.skin) registre_pkg::Set_Skin(*options.skin);
+  if (start.skin) registre_pkg::Set_Skin(*start.skin);
+  if (start.install_folder) registre_pkg::Set_String("Exedir", *start.install_folder);
   int status = 1;
   try {
     main_procedure::Start_up();
     Tell_boxes();  // a skin that could not be loaded, a device missing
-    if (!Failed()) status = Picture(options);
+    if (!Failed()) status = work();
     main_procedure::Shut_down();
     user_interface::Close_window();
   } catch (...) {
@@ -234,7 +262,12 @@ int Take(Arguments arguments) {
     return 2;
   }
   if (!Readable_voice(options->voice)) return 1;
-  return Run_take(*options);
+  return Run_program({options->voice, options->skin, std::nullopt}, [&] { return Picture(*options); });
+}
+
+int Window_picture(const std::string& skin, const std::string& install_folder, const std::string& png) {
+  const auto folder = install_folder.empty() ? std::nullopt : std::optional<std::string>(install_folder);
+  return Run_program({"", skin, folder}, [&] { return Save_picture(png); });
 }
 
 }  // namespace lirko::tools

@@ -4,6 +4,8 @@
 // the main window as it looks then.
 #pragma once
 
+#include <string>
+
 #include "tools/lirko_tool.hpp"
 
 namespace lirko::tools {
@@ -12,5 +14,10 @@ namespace lirko::tools {
 // returns 0 when written, 1 when the song is refused, the recording cannot be
 // read or the program fails, 2 for wrong arguments or a melody to choose.
 int Take(Arguments arguments);
+
+// The main window as the program opens it, no song loaded and a silent
+// microphone, in skin `skin` of the installation folder `install_folder`:
+// written to `png`, its name printed; 0 when written, else 1.
+int Window_picture(const std::string& skin, const std::string& install_folder, const std::string& png);
 
 }  // namespace lirko::tools

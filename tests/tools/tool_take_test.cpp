@@ -62,9 +62,9 @@ constexpr std::uint32_t red = 0xDA2246;    // the sung pitch
 
 class Tool_take_test : public testing::Temp_dir_test {
  protected:
-  int Run(const std::string& arguments) {
-    const std::string command = "cd " + Path("") + " && " + LIRKO_TOOL + " take " + arguments + " >" +
-                                Path("printed.txt") + " 2>" + Path("errors.txt");
+  int Run(const std::string& arguments, const char* command_name = "take") {
+    const std::string command = "cd " + Path("") + " && " + LIRKO_TOOL + " " + command_name + " " + arguments +
+                                " >" + Path("printed.txt") + " 2>" + Path("errors.txt");
     return WEXITSTATUS(std::system(command.c_str()));
   }
   const std::string demo_ = LIRKO_DEMO_DIR;
@@ -108,6 +108,22 @@ TEST_F(Tool_take_test, Options_choose_the_melody_and_the_moment) {
   EXPECT_EQ(Read_file("printed.txt"), "take.png\n");
   EXPECT_NE(Read_file("errors.txt").find("transposition 40 is out of the program's limits"), std::string::npos);
   EXPECT_EQ(Decode(Read_file("take.png")).width, layout_pkg::min_window_width);
+}
+
+// What a skin's maker wants to see: the whole window in the skin, before any song.
+TEST_F(Tool_take_test, A_skin_shows_the_whole_window_in_its_colours) {
+  const std::string resources = LIRKO_RESOURCES_DIR;
+  std::vector<Picture> windows;
+  for (const char* skin : {"default", "amber"}) {
+    ASSERT_EQ(Run(std::string(skin) + " --exedir " + resources + " --window " + skin + ".png", "skin"), 0)
+        << Read_file("errors.txt");
+    windows.push_back(Decode(Read_file(std::string(skin) + ".png")));
+    EXPECT_EQ(windows.back().width, layout_pkg::min_window_width) << skin;
+    EXPECT_EQ(windows.back().height, layout_pkg::min_window_height) << skin;
+  }
+  EXPECT_NE(windows[0].rgb, windows[1].rgb);
+  EXPECT_EQ(Run("nope --exedir " + resources + " --window nope.png", "skin"), 1);
+  EXPECT_EQ(Read_file("nope.png"), "");
 }
 
 TEST_F(Tool_take_test, Wrong_arguments_refused_songs_and_unreadable_recordings_have_their_status) {
