@@ -184,18 +184,32 @@ void Drop_lost_hops() {
   while (a.position < 0) Mark_hop();
 }
 
+// Squared differences of the hop from x for the `count` lags from `lag`, each summed
+// in sample order. The lags go side by side so that the compiler can do them in
+// parallel (unrolled, the sums stay in registers): every sum keeps its own order,
+// so the result is the same as one lag at a time.
+template <std::int32_t count>
+void Sum_differences(const double* x, std::int32_t lag) {
+  std::array<double, count> d{};
+  for (std::int32_t i = 0; i < a.hop; ++i) {
+    const double* y = x + i + lag;
+#pragma GCC unroll 8
+    for (std::int32_t k = 0; k < count; ++k) {
+      const double e = x[i] - y[k];
+      d[k] += e * e;
+    }
+  }
+  std::copy(d.begin(), d.end(), a.differences.begin() + lag);
+}
+
 // Squared differences of the hop at the analysis position for every lag of the range.
 void Compute_differences(Lags lags) {
+  constexpr std::int32_t width = 8;
   checked::Index(a.position, a.buffer.size());
   const double* x = &a.buffer[a.position];
-  for (std::int32_t lag = lags.lo; lag <= lags.hi; ++lag) {
-    double d = 0.0;
-    for (std::int32_t i = 0; i < a.hop; ++i) {
-      const double e = x[i] - x[i + lag];
-      d += e * e;
-    }
-    a.differences[lag] = d;
-  }
+  std::int32_t lag = lags.lo;
+  for (; lag + width - 1 <= lags.hi; lag += width) Sum_differences<width>(x, lag);
+  for (; lag <= lags.hi; ++lag) Sum_differences<1>(x, lag);
 }
 
 // The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
