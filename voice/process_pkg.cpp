@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <complex>
 #include <cstring>
-#include <numbers>
 #include <source_location>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "support/log.hpp"
 #include "support/utils_pkg.hpp"
 #include "voice/data_pkg.hpp"
+#include "voice/real_fft.hpp"
 #include "voice/running_clock.hpp"
 #include "voice/wavefile_pkg.hpp"
 
@@ -46,10 +45,8 @@ struct Analysis {
   std::array<Peak, max_peaks> peaks{};
   std::int32_t peak_count = 0;
   std::array<double, spectrum_points> spectrum{};
-  std::vector<std::int32_t> bit_reverse;
-  std::vector<std::complex<double>> twiddle;  // by stage
-  std::vector<std::complex<double>> work;
-  std::vector<double> magnitude;
+  Real_fft fft;
+  std::vector<double> magnitude;  // bins 0..N/2
   std::vector<double> differences;  // by lag, for the largest lag range there can be
   Block_result last;
 };
@@ -79,45 +76,11 @@ std::int32_t Time_at(std::int32_t index) {
 
 std::int32_t Buffer_size() { return a.n + a.block_length; }
 
-void Build_fft_tables() {
-  a.bit_reverse.assign(a.n, 0);
-  for (std::int32_t i = 0; i < a.n; ++i) {
-    std::int32_t r = 0;
-    for (std::int32_t b = 0; b < a.log2_n; ++b) r |= ((i >> b) & 1) << (a.log2_n - 1 - b);
-    a.bit_reverse[i] = r;
-  }
-  a.twiddle.assign(a.log2_n + 1, {1.0, 0.0});
-  for (std::int32_t s = 1; s <= a.log2_n; ++s) {
-    const double angle = std::numbers::pi / static_cast<double>(1 << (s - 1));
-    a.twiddle[s] = {std::cos(angle), std::sin(angle)};
-  }
-  a.work.assign(a.n, {0.0, 0.0});
-  a.magnitude.assign(a.n, 0.0);
-}
-
-// Radix 2, decimation in time, in place on the bit-reversed input.
-void Fft() {
-  for (std::int32_t s = 1; s <= a.log2_n; ++s) {
-    const std::int32_t h = 1 << (s - 1);
-    std::complex<double> w{1.0, 0.0};
-    for (std::int32_t j = 0; j < h; ++j) {
-      for (std::int32_t k = j; k < a.n; k += 2 * h) {
-        const std::complex<double> t = w * a.work[k + h];
-        a.work[k + h] = a.work[k] - t;
-        a.work[k] = a.work[k] + t;
-      }
-      w *= a.twiddle[s];
-    }
-  }
-}
-
 // Magnitudes of the N samples from the analysis position, no window, no scaling.
 void Compute_spectrum() {
   const double* x = &a.buffer[checked::Index(a.position, a.buffer.size())];
   checked::Index(a.position + a.n - 1, a.buffer.size());
-  for (std::int32_t i = 0; i < a.n; ++i) a.work[a.bit_reverse[i]] = {x[i], 0.0};
-  Fft();
-  for (std::int32_t k = 0; k < a.n; ++k) a.magnitude[k] = std::abs(a.work[k]);
+  a.fft.Magnitudes(x, a.magnitude);
 }
 
 // The points of bins 2..58 scaled to the level; all 0 when every magnitude is 0.
@@ -184,32 +147,61 @@ void Drop_lost_hops() {
   while (a.position < 0) Mark_hop();
 }
 
-// Squared differences of the hop from x for the `count` lags from `lag`, each summed
-// in sample order. The lags go side by side so that the compiler can do them in
-// parallel (unrolled, the sums stay in registers): every sum keeps its own order,
-// so the result is the same as one lag at a time.
-template <std::int32_t count>
-void Sum_differences(const double* x, std::int32_t lag) {
-  std::array<double, count> d{};
-  for (std::int32_t i = 0; i < a.hop; ++i) {
-    const double* y = x + i + lag;
-#pragma GCC unroll 8
-    for (std::int32_t k = 0; k < count; ++k) {
-      const double e = x[i] - y[k];
-      d[k] += e * e;
-    }
-  }
-  std::copy(d.begin(), d.end(), a.differences.begin() + lag);
+// Two doubles that the compiler keeps in one vector register.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair Pair_at(const double* x) {
+  Pair p;
+  std::memcpy(&p, x, sizeof p);
+  return p;
 }
 
-// Squared differences of the hop at the analysis position for every lag of the range.
+// The products of the hop from x with the hop `lag + k` samples later, for the
+// `count` lags from `lag`: pairs of samples side by side, then the odd one.
+template <std::int32_t count>
+std::array<double, count> Correlations(const double* x, std::int32_t lag) {
+  std::array<Pair, count> pairs{};
+  std::int32_t i = 0;
+  for (; i + 1 < a.hop; i += 2) {
+    const Pair xi = Pair_at(x + i);
+#pragma GCC unroll 4
+    for (std::int32_t k = 0; k < count; ++k) pairs[k] += xi * Pair_at(x + i + lag + k);
+  }
+  std::array<double, count> c{};
+  for (std::int32_t k = 0; k < count; ++k) {
+    c[k] = pairs[k][0] + pairs[k][1];
+    for (std::int32_t j = i; j < a.hop; ++j) c[k] += x[j] * x[j + lag + k];
+  }
+  return c;
+}
+
+double Energy(const double* x) {
+  double e = 0.0;
+  for (std::int32_t i = 0; i < a.hop; ++i) e += x[i] * x[i];
+  return e;
+}
+
+// Squared differences of the hop at the analysis position for every lag of the
+// range, as the hop's energy plus the lagged hop's minus twice their product.
+// The samples are whole numbers of 16 bits and a hop has fewer than 2^20 of
+// them, so every partial sum is a whole number below 2^53, which a double holds
+// exactly: the sums are the same whatever their order and form.
 void Compute_differences(Lags lags) {
-  constexpr std::int32_t width = 8;
+  constexpr std::int32_t width = 4;
   checked::Index(a.position, a.buffer.size());
   const double* x = &a.buffer[a.position];
+  const double own = Energy(x);
+  double lagged = Energy(x + lags.lo);
   std::int32_t lag = lags.lo;
-  for (; lag + width - 1 <= lags.hi; lag += width) Sum_differences<width>(x, lag);
-  for (; lag <= lags.hi; ++lag) Sum_differences<1>(x, lag);
+  const auto store = [&](std::span<const double> c) {
+    for (const double product : c) {
+      a.differences[lag] = own + lagged - 2.0 * product;
+      lagged += x[lag + a.hop] * x[lag + a.hop] - x[lag] * x[lag];
+      ++lag;
+    }
+  };
+  while (lag + width - 1 <= lags.hi) store(Correlations<width>(x, lag));
+  while (lag <= lags.hi) store(Correlations<1>(x, lag));
 }
 
 // The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
@@ -307,7 +299,8 @@ void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
   a.n = 1 << a.log2_n;
   a.hop = hop;
   a.ms_per_sample = 1000.0 / static_cast<double>(sampling_frequency);
-  Build_fft_tables();
+  a.fft.Init(a.log2_n);
+  a.magnitude.assign(a.n / 2 + 1, 0.0);
   a.buffer.assign(Buffer_size(), 0.0);
   // The widest lag range: bin 2 at rank 2, widened by a few lags at most.
   a.differences.assign(2 * a.n + 8, 0.0);
