@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <source_location>
 #include <vector>
@@ -46,7 +47,8 @@ struct Analysis {
   std::int32_t peak_count = 0;
   std::array<double, spectrum_points> spectrum{};
   Real_fft fft;
-  std::vector<double> magnitude;  // bins 0..N/2
+  std::array<double, last_bin + 2> magnitude{};  // bins 0..59
+  double largest = 0.0;                          // the largest magnitude of bins 1..N/2 - 1
   std::vector<double> differences;  // by lag, for the largest lag range there can be
   Block_result last;
 };
@@ -80,7 +82,13 @@ std::int32_t Buffer_size() { return a.n + a.block_length; }
 void Compute_spectrum() {
   const double* x = &a.buffer[checked::Index(a.position, a.buffer.size())];
   checked::Index(a.position + a.n - 1, a.buffer.size());
-  a.fft.Magnitudes(x, a.magnitude);
+  const std::span<const std::complex<double>> bins = a.fft.Transform(x);
+  for (std::size_t k = 0; k < a.magnitude.size(); ++k) a.magnitude[k] = std::abs(bins[k]);
+  // The magnitude of the bin of most power: one square root instead of N/2.
+  const auto power = [](std::complex<double> z) { return z.real() * z.real() + z.imag() * z.imag(); };
+  const std::span<const std::complex<double>> inner = bins.subspan(1, a.n / 2 - 1);
+  a.largest = std::abs(*std::max_element(inner.begin(), inner.end(),
+                                         [&](auto p, auto q) { return power(p) < power(q); }));
 }
 
 // The points of bins 2..58 scaled to the level; all 0 when every magnitude is 0.
@@ -93,8 +101,7 @@ void Scale_spectrum(std::int16_t level) {
 void Find_peaks() {
   const bool pics = debug_pkg::Is_On("pics");
   if (pics) log::New_Line();
-  double m = 0.0;
-  for (std::int32_t i = 1; i < a.n / 2; ++i) m = std::max(m, a.magnitude[i]);
+  const double m = a.largest;
   a.peak_count = 0;
   for (std::int32_t i = first_bin; i <= last_bin && a.peak_count < max_peaks; ++i) {
     const double v = a.magnitude[i];
@@ -300,7 +307,8 @@ void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
   a.hop = hop;
   a.ms_per_sample = 1000.0 / static_cast<double>(sampling_frequency);
   a.fft.Init(a.log2_n);
-  a.magnitude.assign(a.n / 2 + 1, 0.0);
+  a.magnitude.fill(0.0);
+  a.largest = 0.0;
   a.buffer.assign(Buffer_size(), 0.0);
   // The widest lag range: bin 2 at rank 2, widened by a few lags at most.
   a.differences.assign(2 * a.n + 8, 0.0);

@@ -38,10 +38,11 @@ void Real_fft::Init(std::int32_t log2_n) {
   split_.resize(half_ / 2 + 1);
   for (std::int32_t k = 0; k <= half_ / 2; ++k) split_[k] = Unit(static_cast<double>(k) / (2 * half_));
   work_.assign(half_, {0.0, 0.0});
+  bins_.assign(half_ + 1, {0.0, 0.0});
 }
 
 // Radix 2, decimation in time, in place on the bit-reversed input.
-void Real_fft::Transform() {
+void Real_fft::Butterflies() {
   for (std::int32_t h = 1; h < half_; h *= 2) {
     const std::int32_t stride = half_ / (2 * h);
     for (std::int32_t k = 0; k < half_; k += 2 * h) {
@@ -56,10 +57,9 @@ void Real_fft::Transform() {
   }
 }
 
-void Real_fft::Magnitudes(const double* x, std::span<double> magnitude) {
-  checked::In_range(static_cast<std::int64_t>(magnitude.size()), half_ + 1, half_ + 1);
+std::span<const std::complex<double>> Real_fft::Transform(const double* x) {
   for (std::int32_t i = 0; i < half_; ++i) work_[bit_reverse_[i]] = {x[2 * i], x[2 * i + 1]};
-  Transform();
+  Butterflies();
   // Bins k and N/2 - k come from the same pair of outputs: the even samples'
   // transform E and the odd samples' O, with X[k] = E[k] + w^k O[k] and
   // X[N/2 - k] = conj(E[k] - w^k O[k]).
@@ -70,9 +70,10 @@ void Real_fft::Magnitudes(const double* x, std::span<double> magnitude) {
     const Complex d = z - c;
     const Complex odd = {0.5 * d.imag(), -0.5 * d.real()};  // (z - c) / 2i
     const Complex t = Times(split_[k], odd);
-    magnitude[k] = std::abs(even + t);
-    magnitude[half_ - k] = std::abs(even - t);
+    bins_[k] = even + t;
+    bins_[half_ - k] = std::conj(even - t);
   }
+  return bins_;
 }
 
 }  // namespace lirko

@@ -21,7 +21,7 @@ double Dft_magnitude(const std::vector<double>& x, std::size_t k) {
   return std::abs(sum);
 }
 
-TEST(Real_fft_test, Gives_the_magnitudes_of_the_dft_for_bins_0_to_half) {
+TEST(Real_fft_test, Gives_the_dft_magnitudes_of_bins_0_to_half) {
   for (const std::int32_t log2_n : {2, 3, 9, 11}) {
     const std::size_t n = std::size_t{1} << log2_n;
     std::vector<double> x(n);
@@ -32,10 +32,10 @@ TEST(Real_fft_test, Gives_the_magnitudes_of_the_dft_for_bins_0_to_half) {
     }
     Real_fft fft;
     fft.Init(log2_n);
-    std::vector<double> magnitude(n / 2 + 1);
-    fft.Magnitudes(x.data(), magnitude);
+    const auto bins = fft.Transform(x.data());
+    ASSERT_EQ(bins.size(), n / 2 + 1);
     for (std::size_t k = 0; k <= n / 2; ++k) {
-      EXPECT_NEAR(magnitude[k], Dft_magnitude(x, k), 1e-9 * 32768.0 * static_cast<double>(n))
+      EXPECT_NEAR(std::abs(bins[k]), Dft_magnitude(x, k), 1e-9 * 32768.0 * static_cast<double>(n))
           << "N " << n << ", bin " << k;
     }
   }
