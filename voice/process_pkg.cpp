@@ -154,32 +154,40 @@ void Drop_lost_hops() {
   while (a.position < 0) Mark_hop();
 }
 
-// Two doubles that the compiler keeps in one vector register.
-using Pair = double __attribute__((vector_size(16)));
+// Four doubles that the compiler keeps in vector registers.
+using Quad = double __attribute__((vector_size(32)));
 
-Pair Pair_at(const double* x) {
-  Pair p;
-  std::memcpy(&p, x, sizeof p);
-  return p;
-}
-
-// The products of the hop from x with the hop `lag + k` samples later, for the
-// `count` lags from `lag`: pairs of samples side by side, then the odd one.
-template <std::int32_t count>
-std::array<double, count> Correlations(const double* x, std::int32_t lag) {
-  std::array<Pair, count> pairs{};
+// The products of the `hop` samples from x with those `lag + k` samples later,
+// for k = 0..3: four samples side by side, then the rest one by one. The sums
+// are exact (see Compute_differences), so where the processor has wider vectors
+// the work takes them.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+std::array<double, 4> Four_correlations(const double* x, std::int32_t hop, std::int32_t lag) {
+  std::array<Quad, 4> quads{};
   std::int32_t i = 0;
-  for (; i + 1 < a.hop; i += 2) {
-    const Pair xi = Pair_at(x + i);
+  for (; i + 3 < hop; i += 4) {
+    Quad xi, y;  // loaded by memcpy: a function returning a Quad would change its calling convention
+    std::memcpy(&xi, x + i, sizeof xi);
 #pragma GCC unroll 4
-    for (std::int32_t k = 0; k < count; ++k) pairs[k] += xi * Pair_at(x + i + lag + k);
+    for (std::int32_t k = 0; k < 4; ++k) {
+      std::memcpy(&y, x + i + lag + k, sizeof y);
+      quads[k] += xi * y;
+    }
   }
-  std::array<double, count> c{};
-  for (std::int32_t k = 0; k < count; ++k) {
-    c[k] = pairs[k][0] + pairs[k][1];
-    for (std::int32_t j = i; j < a.hop; ++j) c[k] += x[j] * x[j + lag + k];
+  std::array<double, 4> c{};
+  for (std::int32_t k = 0; k < 4; ++k) {
+    c[k] = quads[k][0] + quads[k][1] + quads[k][2] + quads[k][3];
+    for (std::int32_t j = i; j < hop; ++j) c[k] += x[j] * x[j + lag + k];
   }
   return c;
+}
+
+std::array<double, 1> Correlation(const double* x, std::int32_t hop, std::int32_t lag) {
+  double c = 0.0;
+  for (std::int32_t i = 0; i < hop; ++i) c += x[i] * x[i + lag];
+  return {c};
 }
 
 double Energy(const double* x) {
@@ -194,7 +202,6 @@ double Energy(const double* x) {
 // them, so every partial sum is a whole number below 2^53, which a double holds
 // exactly: the sums are the same whatever their order and form.
 void Compute_differences(Lags lags) {
-  constexpr std::int32_t width = 4;
   checked::Index(a.position, a.buffer.size());
   const double* x = &a.buffer[a.position];
   const double own = Energy(x);
@@ -207,8 +214,8 @@ void Compute_differences(Lags lags) {
       ++lag;
     }
   };
-  while (lag + width - 1 <= lags.hi) store(Correlations<width>(x, lag));
-  while (lag <= lags.hi) store(Correlations<1>(x, lag));
+  while (lag + 3 <= lags.hi) store(Four_correlations(x, a.hop, lag));
+  while (lag <= lags.hi) store(Correlation(x, a.hop, lag));
 }
 
 // The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
