@@ -132,8 +132,8 @@ struct Sound {
 };
 
 // Every line printed for a few sung, noisy and silent inputs is the same as the
-// analysis printed when its figures were checked by hand: the speed-ups of the
-// analysis must not change a single decision.
+// straightforward analysis (one lag at a time, a full complex FFT) printed: the
+// analysis's shortcuts must not change a single decision.
 TEST_F(Tool_pitch_test, Prints_the_same_lines_for_a_sweep_a_vibrato_noise_and_silence) {
   const Sound sounds[] = {
       {"sweep_11025", 11025, 2.0, [](double t) { return 80.0 * std::pow(12.0, t / 2.0); },
