@@ -10,7 +10,6 @@
 // analysed, the virtual microphone filling the buffers on simulated time.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
