@@ -1,21 +1,23 @@
 // Analysis time of one capture buffer (B / 2 samples, about 46 ms of sound) at
 // each sampling rate, for a voiced signal. "per_s_of_sound" is that time as a
 // fraction of the buffer's duration, shown as analysis time per second of sound
-// ("2.3ms" = 0.23 %); the capture has 11 buffers of slack.
+// ("2.3ms" = 0.23 %); the capture has 11 buffers of slack. Where aubio is
+// installed, Aubio_yinfft (anchor_bench.cpp) runs in the same program as the
+// anchor; run with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true to compare medians side by side.
 // Capture_buffer is the same work as the capture handler does it for one
 // buffer at 44100 Hz: from the driver's message to the buffer handed back and
 // analysed, the virtual microphone filling the buffers on simulated time.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <numbers>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bench/sung_vowel.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/audio/wave_in.hpp"
 #include "platform/base/files.hpp"
@@ -30,21 +32,6 @@ namespace {
 
 using namespace lirko;
 
-// A sung vowel, more or less: a fundamental with falling harmonics and a slow vibrato.
-std::vector<std::int16_t> Voice(int rate, double frequency, double seconds) {
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(rate * seconds));
-  const double amplitudes[] = {1.0, 0.7, 0.5, 0.3, 0.2, 0.1};
-  double phase = 0.0;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double t = static_cast<double>(i) / rate;
-    phase += 2 * std::numbers::pi * frequency * (1.0 + 0.01 * std::sin(2 * std::numbers::pi * 5 * t)) / rate;
-    double v = 0.0;
-    for (int h = 0; h < 6; ++h) v += amplitudes[h] * std::sin((h + 1) * phase);
-    samples[i] = static_cast<std::int16_t>(std::lround(v * 9000.0));
-  }
-  return samples;
-}
-
 // The time of one buffer of `n` samples as a fraction of its sound.
 void Count_per_second_of_sound(benchmark::State& state, std::size_t n, int rate) {
   const double buffer_seconds = static_cast<double>(n) / rate;
@@ -58,7 +45,7 @@ void Analyse_buffer(benchmark::State& state) {
   const double frequency = static_cast<double>(state.range(1));
   const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
   const std::size_t n = block_length / 2;
-  const auto samples = Voice(rate, frequency, 5.0);
+  const auto samples = bench::Sung_vowel(rate, frequency, 5.0);
   data_pkg::Init();
   process_pkg::Init_analysis(rate, block_length);
   std::size_t start = 0;
@@ -105,7 +92,7 @@ void Capture_buffer(benchmark::State& state) {
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("lirko_bench_mic_" + std::to_string(std::random_device{}()) + ".wav"))
                                .string();
-  Write_microphone_file(path, rate, Voice(rate, 220.0, 5.0));
+  Write_microphone_file(path, rate, bench::Sung_vowel(rate, 220.0, 5.0));
   ::setenv("LIRKO_VIRTUAL_MIC", path.c_str(), 1);
   waveInGetNumDevs();
   headless::Install();

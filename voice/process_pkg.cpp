@@ -5,7 +5,6 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <numbers>
 #include <source_location>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "support/log.hpp"
 #include "support/utils_pkg.hpp"
 #include "voice/data_pkg.hpp"
+#include "voice/real_fft.hpp"
 #include "voice/running_clock.hpp"
 #include "voice/wavefile_pkg.hpp"
 
@@ -46,10 +46,9 @@ struct Analysis {
   std::array<Peak, max_peaks> peaks{};
   std::int32_t peak_count = 0;
   std::array<double, spectrum_points> spectrum{};
-  std::vector<std::int32_t> bit_reverse;
-  std::vector<std::complex<double>> twiddle;  // by stage
-  std::vector<std::complex<double>> work;
-  std::vector<double> magnitude;
+  Real_fft fft;
+  std::array<double, last_bin + 2> magnitude{};  // bins 0..59
+  double largest = 0.0;                          // the largest magnitude of bins 1..N/2 - 1
   std::vector<double> differences;  // by lag, for the largest lag range there can be
   Block_result last;
 };
@@ -79,45 +78,17 @@ std::int32_t Time_at(std::int32_t index) {
 
 std::int32_t Buffer_size() { return a.n + a.block_length; }
 
-void Build_fft_tables() {
-  a.bit_reverse.assign(a.n, 0);
-  for (std::int32_t i = 0; i < a.n; ++i) {
-    std::int32_t r = 0;
-    for (std::int32_t b = 0; b < a.log2_n; ++b) r |= ((i >> b) & 1) << (a.log2_n - 1 - b);
-    a.bit_reverse[i] = r;
-  }
-  a.twiddle.assign(a.log2_n + 1, {1.0, 0.0});
-  for (std::int32_t s = 1; s <= a.log2_n; ++s) {
-    const double angle = std::numbers::pi / static_cast<double>(1 << (s - 1));
-    a.twiddle[s] = {std::cos(angle), std::sin(angle)};
-  }
-  a.work.assign(a.n, {0.0, 0.0});
-  a.magnitude.assign(a.n, 0.0);
-}
-
-// Radix 2, decimation in time, in place on the bit-reversed input.
-void Fft() {
-  for (std::int32_t s = 1; s <= a.log2_n; ++s) {
-    const std::int32_t h = 1 << (s - 1);
-    std::complex<double> w{1.0, 0.0};
-    for (std::int32_t j = 0; j < h; ++j) {
-      for (std::int32_t k = j; k < a.n; k += 2 * h) {
-        const std::complex<double> t = w * a.work[k + h];
-        a.work[k + h] = a.work[k] - t;
-        a.work[k] = a.work[k] + t;
-      }
-      w *= a.twiddle[s];
-    }
-  }
-}
-
 // Magnitudes of the N samples from the analysis position, no window, no scaling.
 void Compute_spectrum() {
   const double* x = &a.buffer[checked::Index(a.position, a.buffer.size())];
   checked::Index(a.position + a.n - 1, a.buffer.size());
-  for (std::int32_t i = 0; i < a.n; ++i) a.work[a.bit_reverse[i]] = {x[i], 0.0};
-  Fft();
-  for (std::int32_t k = 0; k < a.n; ++k) a.magnitude[k] = std::abs(a.work[k]);
+  const std::span<const std::complex<double>> bins = a.fft.Transform(x);
+  for (std::size_t k = 0; k < a.magnitude.size(); ++k) a.magnitude[k] = std::abs(bins[k]);
+  // The magnitude of the bin of most power: one square root instead of N/2.
+  const auto power = [](std::complex<double> z) { return z.real() * z.real() + z.imag() * z.imag(); };
+  const std::span<const std::complex<double>> inner = bins.subspan(1, a.n / 2 - 1);
+  a.largest = std::abs(*std::max_element(inner.begin(), inner.end(),
+                                         [&](auto p, auto q) { return power(p) < power(q); }));
 }
 
 // The points of bins 2..58 scaled to the level; all 0 when every magnitude is 0.
@@ -130,8 +101,7 @@ void Scale_spectrum(std::int16_t level) {
 void Find_peaks() {
   const bool pics = debug_pkg::Is_On("pics");
   if (pics) log::New_Line();
-  double m = 0.0;
-  for (std::int32_t i = 1; i < a.n / 2; ++i) m = std::max(m, a.magnitude[i]);
+  const double m = a.largest;
   a.peak_count = 0;
   for (std::int32_t i = first_bin; i <= last_bin && a.peak_count < max_peaks; ++i) {
     const double v = a.magnitude[i];
@@ -184,18 +154,68 @@ void Drop_lost_hops() {
   while (a.position < 0) Mark_hop();
 }
 
-// Squared differences of the hop at the analysis position for every lag of the range.
+// Four doubles that the compiler keeps in vector registers.
+using Quad = double __attribute__((vector_size(32)));
+
+// The products of the `hop` samples from x with those `lag + k` samples later,
+// for k = 0..3: four samples side by side, then the rest one by one. The sums
+// are exact (see Compute_differences), so where the processor has wider vectors
+// the work takes them.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+std::array<double, 4> Four_correlations(const double* x, std::int32_t hop, std::int32_t lag) {
+  std::array<Quad, 4> quads{};
+  std::int32_t i = 0;
+  for (; i + 3 < hop; i += 4) {
+    Quad xi, y;  // loaded by memcpy: a function returning a Quad would change its calling convention
+    std::memcpy(&xi, x + i, sizeof xi);
+#pragma GCC unroll 4
+    for (std::int32_t k = 0; k < 4; ++k) {
+      std::memcpy(&y, x + i + lag + k, sizeof y);
+      quads[k] += xi * y;
+    }
+  }
+  std::array<double, 4> c{};
+  for (std::int32_t k = 0; k < 4; ++k) {
+    c[k] = quads[k][0] + quads[k][1] + quads[k][2] + quads[k][3];
+    for (std::int32_t j = i; j < hop; ++j) c[k] += x[j] * x[j + lag + k];
+  }
+  return c;
+}
+
+std::array<double, 1> Correlation(const double* x, std::int32_t hop, std::int32_t lag) {
+  double c = 0.0;
+  for (std::int32_t i = 0; i < hop; ++i) c += x[i] * x[i + lag];
+  return {c};
+}
+
+double Energy(const double* x) {
+  double e = 0.0;
+  for (std::int32_t i = 0; i < a.hop; ++i) e += x[i] * x[i];
+  return e;
+}
+
+// Squared differences of the hop at the analysis position for every lag of the
+// range, as the hop's energy plus the lagged hop's minus twice their product.
+// The samples are whole numbers of 16 bits and a hop has fewer than 2^20 of
+// them, so every partial sum is a whole number below 2^53, which a double holds
+// exactly: the sums are the same whatever their order and form.
 void Compute_differences(Lags lags) {
   checked::Index(a.position, a.buffer.size());
   const double* x = &a.buffer[a.position];
-  for (std::int32_t lag = lags.lo; lag <= lags.hi; ++lag) {
-    double d = 0.0;
-    for (std::int32_t i = 0; i < a.hop; ++i) {
-      const double e = x[i] - x[i + lag];
-      d += e * e;
+  const double own = Energy(x);
+  double lagged = Energy(x + lags.lo);
+  std::int32_t lag = lags.lo;
+  const auto store = [&](std::span<const double> c) {
+    for (const double product : c) {
+      a.differences[lag] = own + lagged - 2.0 * product;
+      lagged += x[lag + a.hop] * x[lag + a.hop] - x[lag] * x[lag];
+      ++lag;
     }
-    a.differences[lag] = d;
-  }
+  };
+  while (lag + 3 <= lags.hi) store(Four_correlations(x, a.hop, lag));
+  while (lag <= lags.hi) store(Correlation(x, a.hop, lag));
 }
 
 // The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
@@ -293,7 +313,9 @@ void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
   a.n = 1 << a.log2_n;
   a.hop = hop;
   a.ms_per_sample = 1000.0 / static_cast<double>(sampling_frequency);
-  Build_fft_tables();
+  a.fft.Init(a.log2_n);
+  a.magnitude.fill(0.0);
+  a.largest = 0.0;
   a.buffer.assign(Buffer_size(), 0.0);
   // The widest lag range: bin 2 at rank 2, widened by a few lags at most.
   a.differences.assign(2 * a.n + 8, 0.0);

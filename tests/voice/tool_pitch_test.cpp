@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <span>
 #include <string>
@@ -34,20 +38,28 @@ class Tool_pitch_test : public testing::Temp_dir_test {
     return result;
   }
 
-  // A recording made by the program itself: `buffers` capture buffers of a tone.
-  void Record(const std::string& base, int rate, int buffers, double frequency) {
-    const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-    process_pkg::Init_analysis(rate, block_length);
+  // A recording made by the program itself of `samples` at `rate`.
+  void Record_samples(const std::string& base, int rate, const std::vector<std::int16_t>& samples) {
+    process_pkg::Init_analysis(rate, rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024);
     ASSERT_TRUE(process_pkg::Start_recording(Path(base)));
     std::vector<std::uint8_t> bytes;
-    for (int i = 0; i < buffers * block_length / 2; ++i) {
-      const auto v = static_cast<std::int16_t>(
-          std::lround(10000 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
+    for (const std::int16_t v : samples) {
       bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
       bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
     }
     process_pkg::Save_wave_file(bytes);
     process_pkg::Termine_sauvegarde();
+  }
+
+  // `buffers` capture buffers of a tone.
+  void Record(const std::string& base, int rate, int buffers, double frequency) {
+    const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < buffers * block_length / 2; ++i) {
+      samples.push_back(static_cast<std::int16_t>(
+          std::lround(10000 * std::sin(2 * std::numbers::pi * frequency * i / rate))));
+    }
+    Record_samples(base, rate, samples);
   }
 };
 
@@ -100,6 +112,65 @@ TEST_F(Tool_pitch_test, Prints_the_hops_then_each_analysed_buffer) {
     }
   }
   EXPECT_EQ(expected_block, 12);
+}
+
+// The checked-in lines of `name`, as one text.
+std::string Read_expected(const std::string& name) {
+  std::ifstream file(std::string(LIRKO_PITCH_LINES_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << name;
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The sound of each case: seconds at a rate, the sample at time t (s) from a
+// phase that the case moves on by its frequency.
+struct Sound {
+  const char* name;
+  int rate;
+  double seconds;
+  double (*frequency)(double t);
+  double (*sample)(double phase, double t, std::uint32_t noise);
+};
+
+// Every line printed for a few sung, noisy and silent inputs is the same as the
+// straightforward analysis (one lag at a time, a full complex FFT) printed: the
+// analysis's shortcuts must not change a single decision.
+TEST_F(Tool_pitch_test, Prints_the_same_lines_for_a_sweep_a_vibrato_noise_and_silence) {
+  const Sound sounds[] = {
+      {"sweep_11025", 11025, 2.0, [](double t) { return 80.0 * std::pow(12.0, t / 2.0); },
+       [](double p, double, std::uint32_t) { return 9000 * (std::sin(p) + 0.5 * std::sin(2 * p) + 0.3 * std::sin(3 * p)); }},
+      {"vibrato_22050", 22050, 2.0,
+       [](double t) {
+         const double notes[] = {110, 196, 330, 587};
+         return notes[static_cast<int>(t / 0.5) % 4] * (1 + 0.02 * std::sin(2 * std::numbers::pi * 5.5 * t));
+       },
+       [](double p, double t, std::uint32_t) {
+         return std::fmod(t, 0.5) > 0.4 ? 0.0 : 12000 * std::sin(p) + 6000 * std::sin(2 * p) + 3000 * std::sin(3 * p);
+       }},
+      {"loud_noisy_44100", 44100, 1.5, [](double t) { return 180 + 60 * std::sin(2 * std::numbers::pi * 0.7 * t); },
+       [](double p, double, std::uint32_t noise) {
+         return 40000 * std::sin(p) + 8000 * std::sin(3 * p) + static_cast<double>(noise % 6001) - 3000;
+       }},
+      {"noise_then_silence_22050", 22050, 1.5, [](double) { return 0.0; },
+       [](double, double t, std::uint32_t noise) { return t < 0.7 ? static_cast<double>(noise % 20001) - 10000 : 0.0; }},
+  };
+  for (const Sound& sound : sounds) {
+    std::vector<std::int16_t> samples;
+    double phase = 0.0;
+    std::uint32_t noise = 1;
+    for (int i = 0; i < static_cast<int>(sound.rate * sound.seconds); ++i) {
+      const double t = static_cast<double>(i) / sound.rate;
+      phase += 2 * std::numbers::pi * sound.frequency(t) / sound.rate;
+      noise = noise * 1664525u + 1013904223u;
+      const double v = std::clamp(std::round(sound.sample(phase, t, noise >> 8)), -32768.0, 32767.0);
+      samples.push_back(static_cast<std::int16_t>(v));
+    }
+    Record_samples(sound.name, sound.rate, samples);
+    const Result result = Run(Path(std::string(sound.name) + ".wav"));
+    ASSERT_EQ(result.status, 0) << sound.name << ": " << result.errors;
+    std::string printed;
+    for (const auto& line : result.lines) printed += line;
+    EXPECT_EQ(printed, Read_expected(std::string(sound.name) + ".jsonl")) << sound.name;
+  }
 }
 
 TEST_F(Tool_pitch_test, Refuses_what_it_cannot_analyse_and_says_why) {

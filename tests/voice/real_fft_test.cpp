@@ -1,0 +1,45 @@
+#include "voice/real_fft.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace lirko {
+namespace {
+
+// |X[k]| by the definition of the DFT.
+double Dft_magnitude(const std::vector<double>& x, std::size_t k) {
+  std::complex<double> sum;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sum += x[i] * std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(i * k % x.size()) /
+                                      static_cast<double>(x.size()));
+  }
+  return std::abs(sum);
+}
+
+TEST(Real_fft_test, Gives_the_dft_magnitudes_of_bins_0_to_half) {
+  for (const std::int32_t log2_n : {2, 3, 9, 11}) {
+    const std::size_t n = std::size_t{1} << log2_n;
+    std::vector<double> x(n);
+    std::uint32_t noise = 7;
+    for (double& v : x) {
+      noise = noise * 1664525u + 1013904223u;
+      v = static_cast<double>(noise >> 16) - 32768.0;
+    }
+    Real_fft fft;
+    fft.Init(log2_n);
+    const auto bins = fft.Transform(x.data());
+    ASSERT_EQ(bins.size(), n / 2 + 1);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+      EXPECT_NEAR(std::abs(bins[k]), Dft_magnitude(x, k), 1e-9 * 32768.0 * static_cast<double>(n))
+          << "N " << n << ", bin " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lirko

@@ -1,0 +1,35 @@
+// The spectrum of a block of real samples, for the analysis: one complex FFT of
+// half the length on the samples taken in pairs, then the split into the bins of
+// the real input. Only bins 0..N/2 tell anything for real input, so only those
+// are computed.
+//
+// Threads: the capture handler's (main) thread, like the analysis.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lirko {
+
+class Real_fft {
+ public:
+  // Tables for N = 2^log2_n samples, 2 <= log2_n; allocates.
+  void Init(std::int32_t log2_n);
+  // X[k] for k = 0..N/2 of the N samples x, unscaled, valid until the next
+  // call; allocates nothing.
+  std::span<const std::complex<double>> Transform(const double* x);
+
+ private:
+  void Butterflies();
+
+  std::int32_t half_ = 0;  // N / 2, the complex transform's length
+  std::vector<std::int32_t> bit_reverse_;
+  std::vector<std::complex<double>> twiddle_;  // e^(-2 pi i j / (N/2)), j < N/4
+  std::vector<std::complex<double>> split_;    // e^(-2 pi i k / N), k <= N/4
+  std::vector<std::complex<double>> work_;
+  std::vector<std::complex<double>> bins_;  // 0..N/2
+};
+
+}  // namespace lirko
