@@ -68,8 +68,8 @@ lirko_install_gzipped(${PROJECT_BINARY_DIR}/changelog ${CMAKE_INSTALL_DATADIR}/d
 install(FILES ${lirko_resources}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lirko)
 
 # The Debian package (`make package`). Library dependencies come from the programs
-# (dpkg-shlibdeps); the rest are what they load or open at run time: Qt's platform
-# plugins, the General MIDI SoundFont, the fonts that stand for "Times" and "Arial".
+# (dpkg-shlibdeps); the rest are what they load or open at run time: FluidSynth, Qt's
+# platform plugins, the General MIDI SoundFont, the fonts that stand for "Times" and "Arial".
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lirko)
 set(CPACK_PACKAGE_VENDOR "Lirko developers")
@@ -86,7 +86,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fluid-soundfont-gm, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3, qt6-qpa-plugins, fluid-soundfont-gm, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pavucontrol, sox")
 set(CPACK_STRIP_FILES ON)

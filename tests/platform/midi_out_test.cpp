@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -113,6 +114,21 @@ TEST_F(Midi_out_test, The_built_in_synthesizer_is_listed_first_only_with_a_sound
   EXPECT_EQ(midiOutGetNumDevs(), with - 1);
   ASSERT_EQ(midiOutGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
   EXPECT_STREQ(caps.szPname, "Lirko virtual MIDI output");
+}
+
+TEST_F(Midi_out_test, Without_fluidsynth_the_built_in_synthesizer_is_missing_as_without_a_soundfont) {
+  // FluidSynth is opened once per process, so its absence is tried in a fresh one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto missing = [this] {
+    Set_env("LIRKO_FLUIDSYNTH", "libno-such-fluidsynth.so.3");
+    Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
+    MIDIOUTCAPSA caps{};
+    return synth::Soundfont_path().empty() && !synth::Synth("/no/such.sf2", rate).ok() &&
+           midiOutGetNumDevs() == 1 &&
+           midiOutGetDevCapsA(0, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+           std::string(caps.szPname) == "Lirko virtual MIDI output";
+  };
+  EXPECT_EXIT(std::exit(missing() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Midi_out_test, The_synthesizer_sounds_a_note_on_at_its_frequency_and_stops_it) {

@@ -10,12 +10,13 @@ namespace lirko::platform::synth {
 
 // Any thread. The SoundFont to use: LIRKO_SOUNDFONT when set, else the first
 // of the usual Debian General MIDI SoundFonts that is a SoundFont file; ""
-// when there is none.
+// when there is none, or when FluidSynth is not installed.
 std::string Soundfont_path();
 
 class Synth {
  public:
-  // Loads the SoundFont (can take a second); `ok()` is false when it fails.
+  // Loads the SoundFont (can take a second); `ok()` is false when it fails, and
+  // then nothing else may be called.
   Synth(const std::string& soundfont, int sample_rate);
   ~Synth();
   Synth(const Synth&) = delete;
