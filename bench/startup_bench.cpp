@@ -1,19 +1,26 @@
 // Start-up: the wall time of `lirko-tool song` on a 50 KB karaoke file, from
 // spawning the process to its end (most of it is what every process does
-// before its main procedure: loading libraries, static initialisation).
+// before its main procedure: loading libraries, static initialisation), beside
+// two anchors spawned the same way: /bin/true, and `lirko-tool --help` (the
+// tool's start and end without the song).
 //
 // "child_cpu_ms" is the process's own processor time (user and system), which
 // a loaded machine disturbs less than the wall time.
 //
-// Median of 40 interleaved runs, same machine (2 cores shared with other work),
-// before and after the built-in skin was painted at its first use instead of
-// at static initialisation, and painted faster:
-//   wall 118 ms -> 81 ms, processor 57 ms -> 39 ms (/bin/true: 8 ms, 3 ms).
-// What is left is mostly the loading of the shared libraries FluidSynth brings.
+// Medians of interleaved runs, same machine (2 cores shared with other work):
+// the built-in skin painted at its first use instead of at static
+// initialisation, and faster: wall 118 ms -> 81 ms, processor 57 -> 39 ms
+// (/bin/true 8 and 3 ms; a busy hour). FluidSynth opened only when a
+// synthesizer is wanted (14 libraries loaded instead of 71): wall 22 -> 8 ms,
+// processor 21 -> 7.6 ms, against /bin/true 1.6 ms and --help 5.2 ms (a quiet
+// hour). The tool's own start is above the 5 ms aimed at for the whole run: an
+// empty C++ program linked to the same libraries (libstdc++, ALSA, FreeType,
+// fontconfig) takes 5.3 ms here by `perf stat`, most of it the kernel mapping
+// and the dynamic loader relocating them.
 //
 // Then the program from spawning it to its first painted window (built-in skin,
-// Qt offscreen): median 142 ms here, within the 150 ms aimed at; and the main
-// thread's busy share while playing.
+// Qt offscreen): median 142 ms in a busy hour, 105 ms in a quiet one, within
+// the 150 ms aimed at; and the main thread's busy share while playing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -56,21 +63,20 @@ std::string Written_song() {
   return path.string();
 }
 
-// Runs the tool with `words`, in the temporary folder, its output thrown away,
+// Runs `program` with `words`, in the temporary folder, its output thrown away,
 // and waits for its end, adding its processor time to `cpu_ms`; false when it fails.
-bool Run_tool(std::vector<std::string> words, double& cpu_ms) {
+bool Run(std::string program, std::vector<std::string> words, double& cpu_ms) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const auto folder = std::filesystem::temp_directory_path();
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string tool = LIRKO_TOOL;
-  std::vector<char*> argv = {tool.data()};
+  std::vector<char*> argv = {program.data()};
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
@@ -79,25 +85,36 @@ bool Run_tool(std::vector<std::string> words, double& cpu_ms) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Tool_song_on_50_kb_file(benchmark::State& state) {
-  const std::string song = Written_song();
-  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(song));
+bool Run_tool(std::vector<std::string> words, double& cpu_ms) {
+  return Run(LIRKO_TOOL, std::move(words), cpu_ms);
+}
+
+// `program` and its words, spawned again and again.
+void Spawn(benchmark::State& state, const std::string& program, std::vector<std::string> words) {
   double cpu_ms = 0;
   for (auto _ : state) {
-    if (!Run_tool({"song", song}, cpu_ms)) {
-      state.SkipWithError("lirko-tool song failed");
+    if (!Run(program, words, cpu_ms)) {
+      state.SkipWithError("the process failed");
       break;
     }
   }
   state.counters["child_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+}
+
+void Tool_song_on_50_kb_file(benchmark::State& state) {
+  const std::string song = Written_song();
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(song));
+  Spawn(state, LIRKO_TOOL, {"song", song});
   std::filesystem::remove(song);
 }
-BENCHMARK(Tool_song_on_50_kb_file)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
+void Anchor_bin_true(benchmark::State& state) { Spawn(state, "/bin/true", {}); }
+void Anchor_tool_help(benchmark::State& state) { Spawn(state, LIRKO_TOOL, {"--help"}); }
+void Spawned(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20)->Repetitions(15)->ReportAggregatesOnly(true);
+}
+BENCHMARK(Anchor_bin_true)->Apply(Spawned);
+BENCHMARK(Anchor_tool_help)->Apply(Spawned);
+BENCHMARK(Tool_song_on_50_kb_file)->Apply(Spawned);
 
 // The program from spawning it to its first painted window: `lirko --here` in a
 // folder of its own with the "init" traces on, on Qt's offscreen platform, with
