@@ -67,8 +67,10 @@ void Advance(int ms) {
   const std::int64_t target = now_ns + static_cast<std::int64_t>(ms) * 1'000'000;
   std::unique_lock guard(lock);
   for (int id = Next_due(target); id != 0; id = Next_due(target)) {
-    Entry entry = std::move(tasks[id]);
-    tasks.erase(id);
+    // The task's node is put back as it is: a timer tick on simulated time
+    // allocates nothing, as on the real timer.
+    auto node = tasks.extract(id);
+    Entry& entry = node.mapped();
     now_ns = entry.due;
     running_id = id;
     running_thread = std::this_thread::get_id();
@@ -79,8 +81,10 @@ void Advance(int ms) {
     running_id = 0;
     Wake_waiting_threads();
     // A task runs again strictly later, so an advance always ends.
-    if (next >= 0 && !running_cancelled && on)
-      tasks[id] = {std::max(next, entry.due + 1), std::move(entry.run)};
+    if (next >= 0 && !running_cancelled && on) {
+      entry.due = std::max(next, entry.due + 1);
+      tasks.insert(std::move(node));
+    }
   }
   now_ns = target;
 }

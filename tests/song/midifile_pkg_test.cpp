@@ -3,47 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <new>
 
 #include "support/debug_pkg.hpp"
+#include "tests/common/allocations.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
-
-namespace {
-thread_local bool counting = false;
-thread_local std::size_t allocated = 0;  // bytes asked for while counting
-thread_local long held = 0;               // bytes taken less bytes given back while counting
-
-void Count_free(void* p) {
-  if (counting && p != nullptr) held -= static_cast<long>(malloc_usable_size(p));
-}
-}  // namespace
-
-// Every allocation of the program goes through here; GCC takes the free of what
-// the program's new gave for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  if (counting) {
-    allocated += size;
-    held += static_cast<long>(malloc_usable_size(p));
-  }
-  return p;
-}
-void operator delete(void* p) noexcept {
-  Count_free(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
 
 namespace lirko {
 namespace {
@@ -456,15 +423,11 @@ TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
         Outcome_of([&] { return Read_from_memory(c.bytes); }),
         Outcome_of([&] {
           Write_file("t.mid", c.bytes);
-          allocated = 0;
-          counting = true;
-          auto song = midifile_pkg::Read(Path("t.mid"));
-          counting = false;
-          return song;
+          testing::Start_counting_allocations();
+          return midifile_pkg::Read(Path("t.mid"));
         }),
     };
-    counting = false;
-    EXPECT_LT(allocated, 1u << 20) << c.what;
+    EXPECT_LT(testing::Stop_counting_allocations().bytes, 1u << 20) << c.what;
     for (const Outcome& outcome : outcomes) {
       EXPECT_THAT(outcome.failure, HasSubstr(c.reason)) << c.what;
     }
@@ -492,10 +455,9 @@ TEST_F(Midifile_test, A_read_song_holds_a_few_bytes_per_byte_of_its_file) {
       {"lyrics of six bytes", testing::Midi_file({lyrics.End()}), 4.5},
   };
   for (const auto& c : cases) {
-    held = 0;
-    counting = true;
+    testing::Start_counting_allocations();
     const auto song = Read_from_memory(c.file);
-    counting = false;
+    const long held = testing::Stop_counting_allocations().held;
     EXPECT_LE(static_cast<double>(held), c.most_per_byte * static_cast<double>(c.file.size()))
         << c.what;
   }

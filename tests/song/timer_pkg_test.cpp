@@ -21,6 +21,7 @@
 #include "song/midi_pkg.hpp"
 #include "song/midi_player.hpp"
 #include "support/log.hpp"
+#include "tests/common/allocations.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"
@@ -178,6 +179,22 @@ TEST_F(Timer_pkg_test, The_end_of_the_song_sends_stop_and_a_loop_sends_after_see
     }
     midi_pkg::Stop_player();
   }
+}
+
+TEST_F(Timer_pkg_test, The_tick_allocates_nothing_while_it_plays_sends_and_loops) {
+  Play_small_song(true);
+  timer_pkg::Start(main_window_, stop_id);
+  Run(100);  // the output's first line sets up its buffer
+  received.reserve(1000);  // what this test's window keeps is not the tick's
+  long calls = 0;
+  for (int i = 0; i < 300; ++i) {
+    testing::Start_counting_allocations();
+    sim_clock::Advance(10);
+    calls += testing::Stop_counting_allocations().calls;
+    Pump();
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_GE(Count(after_seek), 2u);  // it went round the loop while counted
 }
 
 TEST_F(Timer_pkg_test, A_failed_tick_logs_once_tells_the_main_window_and_ticks_no_more) {

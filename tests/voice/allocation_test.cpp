@@ -3,29 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <numbers>
 #include <span>
 #include <vector>
 
+#include "tests/common/allocations.hpp"
 #include "tests/voice/capture_fixture.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
 #include "voice/win_audio.hpp"
-
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lirko {
 namespace {
@@ -50,13 +36,11 @@ TEST(Analysis, A_buffer_is_analysed_without_allocating) {
     long total = 0;
     for (std::size_t start = 0; start + n <= samples.size(); start += n) {
       const std::span<const std::int16_t> buffer(samples.data() + start, n);
-      allocations = 0;
-      counting = true;
+      testing::Start_counting_allocations();
       Advance_clock(static_cast<std::int32_t>(n));
       Add_samples(buffer);
       Analyse_block(Level(buffer));
-      counting = false;
-      total += allocations;
+      total += testing::Stop_counting_allocations().calls;
     }
     EXPECT_EQ(total, 0) << rate;
   }
@@ -71,11 +55,9 @@ TEST_F(Capture_allocation_test, The_capture_handler_allocates_nothing_while_it_r
   long total = 0;
   for (int b = 0; b < 20; ++b) {
     const platform::MSG msg = Take_buffer_message();
-    allocations = 0;
-    counting = true;
+    testing::Start_counting_allocations();
     win_audio::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    counting = false;
-    total += allocations;
+    total += testing::Stop_counting_allocations().calls;
   }
   EXPECT_EQ(total, 0);
   EXPECT_EQ(levels.size(), 19u);
