@@ -5,6 +5,10 @@
 // installed, Aubio_yinfft (anchor_bench.cpp) runs in the same program as the
 // anchor; run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true to compare medians side by side.
+// Measured so (Debian's aubio 0.4.9 on FFTW): per second of sound our analysis
+// takes 0.43 to 0.90 times aubio's time, 98 Hz at 44100 Hz the dearest (1.12 ms
+// against 1.24 ms); it took 2.3 times before the difference sums went side by
+// side and the FFT took real input.
 // Capture_buffer is the same work as the capture handler does it for one
 // buffer at 44100 Hz: from the driver's message to the buffer handed back and
 // analysed, the virtual microphone filling the buffers on simulated time.
