@@ -72,17 +72,20 @@ void Set_button(Control_record& record, Button_part& b, Button_state state) {
 }
 
 // Hover takes the capture and keeps it until the mouse leaves, so a release
-// anywhere reaches the button and leaving is seen.
+// anywhere reaches the button and leaving is seen. After a click the button is
+// off but keeps the capture: a first move that is already outside lets it go,
+// or the next click elsewhere would click this button again.
 void Button_mouse(Control_record& record, Button_part& b, const Mouse& m) {
   const bool disabled = b.state == Button_state::BUT_INVAL;
   switch (m.message) {
     case platform::WM_MOUSEMOVE:
-      if (b.state == Button_state::BUT_OFF) {
+      if (disabled) break;
+      if (Outside(record, m)) {
+        internal::Release_capture_of(record);
+        if (b.state != Button_state::BUT_OFF) Set_button(record, b, Button_state::BUT_OFF);
+      } else if (b.state == Button_state::BUT_OFF) {
         platform::SetCapture(record.window);
         Set_button(record, b, Button_state::BUT_ON);
-      } else if (!disabled && Outside(record, m)) {
-        internal::Release_capture_of(record);
-        Set_button(record, b, Button_state::BUT_OFF);
       }
       break;
     case platform::WM_LBUTTONDOWN:

@@ -190,6 +190,20 @@ TEST_F(Button_test, A_press_dragged_out_of_the_button_cancels_the_click) {
   EXPECT_TRUE(notes.empty());
 }
 
+TEST_F(Button_test, A_click_then_a_jump_out_of_the_button_leaves_the_next_click_elsewhere_alone) {
+  // A fast mouse (or a warped pointer) is seen outside at its first move.
+  const Control_record& r = Place(Control_id::PLAY_ID, 20, 30);
+  Move(r, 3, 3);
+  Down(r, 3, 3);
+  Up(r, 3, 3);
+  Move(r, 60, 3);
+  EXPECT_EQ(State(), Button_state::BUT_OFF);
+  EXPECT_EQ(GetCapture(), nullptr);
+  Down(r, 60, 3);
+  Up(r, 60, 3);
+  EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_BUTTON_CLICKED, Control_id::PLAY_ID, 0}));
+}
+
 TEST_F(Button_test, A_disabled_button_ignores_the_mouse_until_validated) {
   const Control_record& r = Place(Control_id::PLAY_ID, 20, 30);
   Invalidate(Control_id::PLAY_ID);
