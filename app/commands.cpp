@@ -346,6 +346,9 @@ LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const ID id = resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
   const objects_pkg::Control_record* record = objects_pkg::Get_object(id);
   if (record == nullptr || record->kind != Control_kind::DISPLAY) {
+    // A bar let go over the window itself is dropped nowhere; a later click on
+    // a loop edit must not take it.
+    if (message == WM_LBUTTONUP) s.dragging = false;
     return DefWindowProcA(window, message, wparam, lparam);
   }
   const bool handled = id == ID::SCORE_ID || id == ID::MESURES_ID;

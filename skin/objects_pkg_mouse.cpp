@@ -126,8 +126,12 @@ void Num_edit_mouse(Control_record& record, Num_edit_part& n, const Mouse& m) {
       internal::Draw_part(record);
       break;
     case platform::WM_LBUTTONUP:
-      // A release after a press elsewhere has no start value to count from.
-      if (!n.pressed) break;
+      // A release after a press elsewhere is something dropped here (a bar from
+      // the bar strip): it is told, but there is no start value to count from.
+      if (!n.pressed) {
+        internal::Notify(record, WM_NUM_EDIT_CHANGED);
+        break;
+      }
       internal::Release_capture_of(record);
       n.pressed = false;
       n.value = New_value(record, n, m.y);

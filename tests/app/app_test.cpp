@@ -520,6 +520,47 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
 
+TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on_and_no_later_click) {
+  main_procedure::Start_up();
+  Load_demo_song();
+  Click(ID::PLAY_ID);
+  Run_for(8000);
+  // Main window points: the middle of a control, and of a bar in the bar strip.
+  const auto centre_of = [](ID id) {
+    const objects_pkg::Control_record& r = *objects_pkg::Get_object(id);
+    return POINT{r.x + r.width / 2, r.y + r.height / 2};
+  };
+  const objects_pkg::Control_record& strip = *objects_pkg::Get_object(ID::MESURES_ID);
+  const auto bar_point = [&](std::int32_t number) {
+    for (std::int32_t x = 0; x < strip.width; ++x) {
+      const auto bar = affichage_pkg::Bar_at(x);
+      if (bar && bar->number == number) return POINT{strip.x + x + 3, strip.y + strip.height / 2};
+    }
+    ADD_FAILURE() << "bar " << number << " is not in the strip";
+    return POINT{};
+  };
+  const auto drag = [](POINT from, POINT to) {
+    headless::Mouse_down(Main(), from.x, from.y);
+    headless::Mouse_move(Main(), to.x, to.y);
+    headless::Mouse_up(Main(), to.x, to.y);
+    headless::Pump();
+  };
+
+  // Let go over the window: a click on the upper half of the loop start then steps it.
+  drag(bar_point(3), POINT{2, 2});
+  const POINT start = centre_of(ID::MESURE_DEBUT_ID);
+  headless::Mouse_move(Main(), start.x, start.y - 2);
+  headless::Mouse_down(Main(), start.x, start.y - 2);
+  headless::Mouse_up(Main(), start.x, start.y - 2);
+  headless::Pump();
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID), 2);
+
+  drag(bar_point(3), centre_of(ID::MESURE_FIN_ID));
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), 3);
+  main_procedure::Shut_down();
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
 // A new rate restarts capture and ends the recording made at the old one; the
 // same rate lets it go on.
 TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {

@@ -635,6 +635,25 @@ TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final
   }
 }
 
+TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reported_with_its_value_kept) {
+  Create_num_edit(Control_id::MESURE_FIN_ID, 2, resources_pkg::Resources().Font_bold, 0, nullptr, false, Frame{}, 1,
+                  9, 9);
+  Control_record& r = Place(Control_id::MESURE_FIN_ID, 20, 50);
+  Down(r, 3, 3);  // an earlier click leaves a start value behind
+  Up(r, 3, 3);
+  Set_num_value(Control_id::MESURE_FIN_ID, 4);
+  notes.clear();
+  headless::Mouse_down(main_, 150, 10);  // on the window, away from the edit: a bar picked up
+  headless::Pump();
+  for (int y : {2, r.height - 2}) {  // dropped on the upper or the lower half
+    Up(r, 3, y);
+    EXPECT_EQ(Get_num_value(Control_id::MESURE_FIN_ID), 4) << y;
+  }
+  EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_NUM_EDIT_CHANGED, Control_id::MESURE_FIN_ID, 0},
+                                            Note{WM_NUM_EDIT_CHANGED, Control_id::MESURE_FIN_ID, 0}));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(Controls_test, Numeric_edit_setters_clamp_only_through_min_and_max) {
   Create_num_edit(Control_id::NUM_DECAL_ID, 2, resources_pkg::Resources().Font_bold, 0, nullptr, false, Frame{}, 0,
                   9, 4);
