@@ -290,10 +290,11 @@ void Octave_shift_entered() {
 
 LRESULT Num_edit(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const ID id = resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
-  if (s.dragging) {
-    s.dragging = false;
-    return Drop_bar(window, message, wparam, lparam, id);
-  }
+  // Only a release that ends a press on a bar drops it: a bar let go where no
+  // one hears of it must not be taken by a later click on an edit.
+  const bool dropped = lparam == objects_pkg::num_edit_dropped;
+  const bool bar_in_hand = std::exchange(s.dragging, false);
+  if (dropped) return bar_in_hand ? Drop_bar(window, message, wparam, lparam, id) : 0;
   switch (id) {
     case ID::NUM_TRANS_ID: Transposition_entered(); break;
     case ID::NUM_DECAL_ID: Octave_shift_entered(); break;

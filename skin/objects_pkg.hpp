@@ -30,12 +30,15 @@ namespace lirko::objects_pkg {
 using resources_pkg::Bitmap_id;
 using resources_pkg::Control_id;
 
-// Notifications to the main window; wParam = the control's identifier, lParam = 0.
+// Notifications to the main window; wParam = the control's identifier, lParam = 0,
+// except a numeric edit's release it was not pressed for (something dropped on
+// it, its value kept): lParam = num_edit_dropped.
 inline constexpr platform::UINT WM_FADER_MOVED = platform::WM_USER + 100;
 inline constexpr platform::UINT WM_BUTTON_CLICKED = platform::WM_USER + 101;
 inline constexpr platform::UINT WM_COUNTER_PAINTED = platform::WM_USER + 102;
 inline constexpr platform::UINT WM_BISTABLE_TOGGLED = platform::WM_USER + 104;
 inline constexpr platform::UINT WM_NUM_EDIT_CHANGED = platform::WM_USER + 105;
+inline constexpr platform::LPARAM num_edit_dropped = 1;
 
 enum class Control_kind : std::uint8_t { FADER, BUTTON, TEXT, DISPLAY, BISTABLE, NUM_EDIT };
 enum class Fader_state : std::uint8_t { FADER_OFF, FADER_ON, FADER_INVAL };

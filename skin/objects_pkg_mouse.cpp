@@ -129,7 +129,7 @@ void Num_edit_mouse(Control_record& record, Num_edit_part& n, const Mouse& m) {
       // A release after a press elsewhere is something dropped here (a bar from
       // the bar strip): it is told, but there is no start value to count from.
       if (!n.pressed) {
-        internal::Notify(record, WM_NUM_EDIT_CHANGED);
+        internal::Notify(record, WM_NUM_EDIT_CHANGED, num_edit_dropped);
         break;
       }
       internal::Release_capture_of(record);

@@ -503,13 +503,14 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
 
   // Dropped as it is, then below the loop start: the edit's range holds.
+  const LPARAM dropped = objects_pkg::num_edit_dropped;
   Send(WM_LBUTTONDOWN, ID::MESURES_ID, x3);
-  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID);
+  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
   EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), third.number);
   objects_pkg::Set_num_value(ID::MESURE_DEBUT_ID, second.number);
   Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_DEBUT_ID);
   Send(WM_LBUTTONDOWN, ID::MESURES_ID, x1);
-  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID);
+  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
   EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), second.number);
   // The player got the clamped end: from the loop start it plays that one bar and stops.
   Click(ID::STOP_ID);
@@ -546,14 +547,23 @@ TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on
     headless::Pump();
   };
 
-  // Let go over the window: a click on the upper half of the loop start then steps it.
-  drag(bar_point(3), POINT{2, 2});
+  // Let go over the window, or over a control that tells nothing of a release
+  // (the horizontal lift): a click on the upper half of the loop start then
+  // steps it by one.
   const POINT start = centre_of(ID::MESURE_DEBUT_ID);
-  headless::Mouse_move(Main(), start.x, start.y - 2);
-  headless::Mouse_down(Main(), start.x, start.y - 2);
-  headless::Mouse_up(Main(), start.x, start.y - 2);
-  headless::Pump();
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID), 2);
+  const struct {
+    const char* where;
+    POINT point;
+  } places[] = {{"the window", POINT{2, 2}}, {"the horizontal lift", centre_of(ID::ASCENSEUR_H_ID)}};
+  std::int32_t expected = objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID);
+  for (const auto& place : places) {
+    drag(bar_point(1), place.point);
+    headless::Mouse_move(Main(), start.x, start.y - 2);
+    headless::Mouse_down(Main(), start.x, start.y - 2);
+    headless::Mouse_up(Main(), start.x, start.y - 2);
+    headless::Pump();
+    EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID), ++expected) << place.where;
+  }
 
   drag(bar_point(3), centre_of(ID::MESURE_FIN_ID));
   EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), 3);

@@ -649,8 +649,8 @@ TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reporte
     Up(r, 3, y);
     EXPECT_EQ(Get_num_value(Control_id::MESURE_FIN_ID), 4) << y;
   }
-  EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_NUM_EDIT_CHANGED, Control_id::MESURE_FIN_ID, 0},
-                                            Note{WM_NUM_EDIT_CHANGED, Control_id::MESURE_FIN_ID, 0}));
+  const Note dropped{WM_NUM_EDIT_CHANGED, Control_id::MESURE_FIN_ID, num_edit_dropped};
+  EXPECT_THAT(notes, ::testing::ElementsAre(dropped, dropped));
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
