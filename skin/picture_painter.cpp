@@ -406,7 +406,8 @@ Picture Record_lamp(const Picture_kind& kind, const Palette& p) {
     return Mix(Lit(p.lamp, 0.45f), Lit(p.lamp, -0.2f), Length(x - 5, y - 5) / 8);
   });
   c.Paint(Disc(5, 4.8f, 1.8f), Plain(white), 0.55f);
-  return c.Finish(p.background);
+  // The lamp is copied opaque onto the counter, whose ground is black.
+  return c.Finish(Rgb{0, 0, 0});
 }
 
 // A looping arrow on a light panel: red when the loop is on.

@@ -76,7 +76,7 @@ constexpr Painted painted[] = {
     {"bitmap_pause", 0x586019c4e4741ec6ull, 0x113763c9c8b3a667ull},
     {"bitmap_stop", 0x28311069d67ff988ull, 0x517c7d69ec341b78ull},
     {"bitmap_open", 0x440a3ed270e97d00ull, 0xdaa1e4a462fd15c0ull},
-    {"voyant_rec", 0x405aec89ae1c4033ull, 0x11096a12b476b623ull},
+    {"voyant_rec", 0xa8587dd62befef33ull, 0xa8587dd62befef33ull},
     {"loop_off", 0xe383ef38f90d3d16ull, 0xa18f79cfdde1b772ull},
     {"loop_on", 0x8095d34c2eff25f1ull, 0x4949fdc187767995ull},
     {"plus", 0xefdd0456c6f38778ull, 0x8d5826c41fe48018ull},
