@@ -161,7 +161,9 @@ using Quad = double __attribute__((vector_size(32)));
 // for k = 0..3: four samples side by side, then the rest one by one. The sums
 // are exact (see Compute_differences), so where the processor has wider vectors
 // the work takes them.
-#if defined(__x86_64__)
+// ThreadSanitizer would instrument the chooser of the clone, which the loader
+// runs before the sanitizer is up: its builds take the plain code.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 std::array<double, 4> Four_correlations(const double* x, std::int32_t hop, std::int32_t lag) {
