@@ -368,18 +368,6 @@ HWND GetDlgItem(HWND parent, int id) {
   return nullptr;
 }
 
-namespace {
-
-// Whether `window` is `ancestor` or lies inside it.
-bool Is_within(HWND window, HWND ancestor) {
-  for (HWND w = window; w != nullptr; w = w->parent) {
-    if (w == ancestor) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 BOOL EnableWindow(HWND window, BOOL enable) {
   if (!Check(window)) return FALSE;
   const BOOL was_disabled = window->enabled ? FALSE : TRUE;
@@ -387,7 +375,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     window->enabled = enable != 0;
     // A disabled window hears no mouse: a control inside it (a button the mouse
     // rested on when it opened a modal box) must not keep the capture for later.
-    if (!window->enabled && Is_within(GetCapture(), window)) ReleaseCapture();
+    if (!window->enabled && Contains(window, GetCapture())) ReleaseCapture();
     Call(window, WM_ENABLE, enable != 0 ? 1 : 0, 0);
   }
   return was_disabled;

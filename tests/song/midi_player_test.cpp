@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "song/midi_pkg.hpp"
 #include "support/common_types.hpp"
 #include "tests/common/temp_dir.hpp"
+#include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"
 
 namespace lirko {
@@ -44,7 +44,7 @@ class Player_test : public testing::Temp_dir_test {
     setenv("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str(), 1);
     midi_pkg::Reset_for_tests();
     platform::Take_recorded_boxes();
-    midi_pkg::Open_Midi_device(Virtual_output());
+    midi_pkg::Open_Midi_device(testing::Virtual_midi_output());
   }
   void TearDown() override {
     midi_pkg::Close_Midi_device();
@@ -53,16 +53,6 @@ class Player_test : public testing::Temp_dir_test {
     unsetenv("LIRKO_VIRTUAL_MIDI");
     unsetenv("LIRKO_SOUNDFONT");
     Temp_dir_test::TearDown();
-  }
-
-  static platform::UINT Virtual_output() {
-    for (platform::UINT i = 0; i < platform::midiOutGetNumDevs(); ++i) {
-      platform::MIDIOUTCAPSA caps{};
-      platform::midiOutGetDevCapsA(i, &caps, sizeof caps);
-      if (std::strcmp(caps.szPname, "Lirko virtual MIDI output") == 0) return i;
-    }
-    ADD_FAILURE() << "no virtual MIDI output";
-    return 0;
   }
 
   // The messages sent since the last call, without their times.
