@@ -1,5 +1,5 @@
 // The application state: the few process-wide variables that several units
-// read. The main window handle lives in utils_pkg (it owns every box), the
+// read. The main window handle lives in error_report (it owns every box), the
 // back buffer in bitmap_pkg and the skip-next-buffer flag in win_audio; this
 // unit keeps the rest.
 //

@@ -17,7 +17,7 @@
 #include "song/midi_pkg.hpp"
 #include "song/midi_player.hpp"
 #include "support/common_types.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
 #include "voice/win_audio.hpp"
@@ -107,8 +107,8 @@ bool File_exists(const std::string& name) {
 // that name with ".wav", which may be another file already there.
 bool May_write(const std::string& chosen, const std::string& wave) {
   if (wave == chosen || !File_exists(wave)) return true;
-  const std::string text = "\"" + wave + "\" already exists." + std::string(utils_pkg::line_break) + "Replace it?";
-  return MessageBoxA(utils_pkg::Main_window(), text.c_str(), "Saving WAVE file", MB_YESNO | MB_ICONQUESTION) ==
+  const std::string text = "\"" + wave + "\" already exists." + std::string(error_report::line_break) + "Replace it?";
+  return MessageBoxA(error_report::Main_window(), text.c_str(), "Saving WAVE file", MB_YESNO | MB_ICONQUESTION) ==
          IDYES;
 }
 
@@ -127,8 +127,8 @@ void Rec() {
 void Options() {
   std::string skin;
   if (dialog_pkg::Options(skin) && registre_pkg::Set_Skin(skin)) {
-    utils_pkg::Info_box("Importante information", std::string("The skin change will be effective at") +
-                                                      std::string(utils_pkg::line_break) +
+    error_report::Info_box("Importante information", std::string("The skin change will be effective at") +
+                                                      std::string(error_report::line_break) +
                                                       "the next startup of the application.");
   }
   if (midi_pkg::Melody_Instrument_Flag()) midi_pkg::Send_Melody_Instrument();
@@ -387,7 +387,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void Load_at_start(std::string file_name) {
   s.starting_song = std::move(file_name);
-  PostMessageA(utils_pkg::Main_window(), WM_LOAD_STARTING_SONG, 0, 0);
+  PostMessageA(error_report::Main_window(), WM_LOAD_STARTING_SONG, 0, 0);
 }
 
 void Freeze() {

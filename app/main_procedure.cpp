@@ -12,9 +12,9 @@
 #include "platform/ui/windows.hpp"
 #include "skin/objects_pkg.hpp"
 #include "skin/skins_pkg.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/win_audio.hpp"
 
@@ -25,14 +25,14 @@ using resources_pkg::Control_id;
 
 // A start-up line, written only with the debug category "init".
 void Trace(std::string_view text) {
-  if (!debug_pkg::Is_On("init")) return;
+  if (!debug_switches::Is_On("init")) return;
   log::Put(text);
   log::New_Line();
 }
 
 void Raise_priority() {
   if (!platform::SetPriorityClass(platform::HIGH_PRIORITY_CLASS)) {
-    utils_pkg::Windows_error("NULL_ID", "SetPriorityClass");
+    error_report::Windows_error("NULL_ID", "SetPriorityClass");
   }
 }
 
@@ -53,7 +53,7 @@ bool Read_config() {
   try {
     read = registre_pkg::Read_config(config);
   } catch (const common_types::CONSTRAINT_ERROR&) {
-    utils_pkg::Log_exception();  // a negative device number in the store
+    error_report::Log_exception();  // a negative device number in the store
   }
   return app_state::Take_config(config) && read;
 }
@@ -83,7 +83,7 @@ void Message_loop() {
 
 void Start_up() {
   log::Open();
-  debug_pkg::Read_Switches();
+  debug_switches::Read_Switches();
   platform::Set_problem_reporter([](std::string_view problem) { log::Timed_Line(problem); });
   app_state::App().instance = platform::GetModuleHandleA(nullptr);
   Raise_priority();
@@ -115,7 +115,7 @@ namespace {
 
 void Fatal_handler() {
   try {
-    utils_pkg::Log_exception();
+    error_report::Log_exception();
   } catch (const log::FILE_ERROR& error) {
     log::Exit_without_log(error);
   }
@@ -124,9 +124,9 @@ void Fatal_handler() {
   try {
     commands::Finish_recording();
   } catch (...) {
-    utils_pkg::Log_exception();
+    error_report::Log_exception();
   }
-  utils_pkg::Fatal_error_box();
+  error_report::Fatal_error_box();
   log::Close();
 }
 

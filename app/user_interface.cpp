@@ -21,9 +21,9 @@
 #include "song/midi_pkg.hpp"
 #include "song/midi_player.hpp"
 #include "song/timer_pkg.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
 #include "voice/running_clock.hpp"
@@ -72,7 +72,7 @@ void Overload() {
 
 void Draw_frame(HDC dc) {
   RECT client{};
-  GetClientRect(utils_pkg::Main_window(), &client);
+  GetClientRect(error_report::Main_window(), &client);
   const int W = client.right, H = client.bottom;
   const int w = bitmap_pkg::Bitmap_width(Bitmap_id::MAIN_CHG_ID);
   const int h = bitmap_pkg::Bitmap_height(Bitmap_id::MAIN_CHG_ID);
@@ -143,7 +143,7 @@ void Release_back_buffer() {
 }
 
 LRESULT On_mixer_change(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (debug_pkg::Is_On("mixer")) {
+  if (debug_switches::Is_On("mixer")) {
     log::Put(log::Timestamp(Local_now()));
     log::Put("MM_MIXM_CONTROL_CHANGE Id=" + log::Image(lparam));
     log::New_Line();
@@ -157,7 +157,7 @@ LRESULT On_mixer_change(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 void On_player_failed() {
   if (player_failed) return;
   player_failed = true;
-  utils_pkg::Fatal_error_box();
+  error_report::Fatal_error_box();
   PostQuitMessage(0);
 }
 
@@ -201,13 +201,13 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 // Opens a file or address through the shell; a failure is logged with `item` and shown.
 void Shell_open(const char* file, const char* directory, std::string_view item, std::string_view failure) {
-  const std::intptr_t result = ShellExecuteA(utils_pkg::Main_window(), "open", file, nullptr, directory,
+  const std::intptr_t result = ShellExecuteA(error_report::Main_window(), "open", file, nullptr, directory,
                                              platform::SW_SHOWNORMAL);
   if (result > 32) return;
   log::Put(log::Timestamp(Local_now()));
   log::Put(std::string(item) + log::Image(result));
   log::New_Line();
-  utils_pkg::Error_box(utils_pkg::error_caption, failure);
+  error_report::Error_box(error_report::error_caption, failure);
 }
 
 // A page of the help, found from the current directory.
@@ -229,7 +229,7 @@ void Register_classes() {
   const WNDCLASSA window_class{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, Main_window_proc, 0, 0, app.instance,
                                LoadIconA(app.instance, "ICON"), arrow, nullptr, nullptr, main_class};
   if (RegisterClassA(&window_class) == 0) {
-    utils_pkg::Error_box("Error in the class creation", "Error creating class " + log::Image(GetLastError()));
+    error_report::Error_box("Error in the class creation", "Error creating class " + log::Image(GetLastError()));
     throw common_types::FATAL_ERROR();
   }
   win_audio::Create_Data_Class(app.instance);
@@ -255,11 +255,11 @@ void Create_main_window() {
                                       layout_pkg::Window_width(), layout_pkg::Window_height(), nullptr, nullptr,
                                       app.instance, nullptr);
   if (window == nullptr) {
-    utils_pkg::Error_box(utils_pkg::init_error_caption,
+    error_report::Error_box(error_report::init_error_caption,
                          "Error creating window Main, code=" + log::Image(GetLastError()));
     throw common_types::FATAL_ERROR();
   }
-  utils_pkg::Set_main_window(window);
+  error_report::Set_main_window(window);
   if (bitmap_pkg::Bitmap_width(Bitmap_id::MAIN_BACKGROUND_ID) <= 0) return;
   app.window_dc = GetDC(window);
   bitmap_pkg::Set_back_buffer(CreateCompatibleDC(app.window_dc));
@@ -270,7 +270,7 @@ void Create_main_window() {
 
 void Init_UI() {
   Create_main_window();
-  const HWND window = utils_pkg::Main_window();
+  const HWND window = error_report::Main_window();
   win_audio::Create_Data_Win(app_state::App().instance, window);
   layout_pkg::Create_objects();
   for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Invalidate(id);
@@ -295,13 +295,13 @@ void Start_appli() {
   win_audio::Set_skip_next_buffer();
   app.block_length = app_state::Block_length_for(app.sampling_frequency);
   process_pkg::Init_analysis(app.sampling_frequency, app.block_length);
-  if (win_audio::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), utils_pkg::Main_window())) {
+  if (win_audio::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
     Show_mixer_volume();
   } else {
     dialog_pkg::Launch_sndvol();
   }
   win_audio::Start_lecture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
-  timer_pkg::Start(utils_pkg::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
+  timer_pkg::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
   // Without a MIDI output device there is nothing to open: the player stays silent.
   if (!app.no_midi_device) midi_pkg::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
 }
@@ -382,8 +382,8 @@ LRESULT Main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     return Handle(window, message, wparam, lparam);
   } catch (...) {
     try {
-      utils_pkg::Log_exception();
-      utils_pkg::Fatal_error_box();
+      error_report::Log_exception();
+      error_report::Fatal_error_box();
     } catch (...) {
       // The log itself failed: nothing more can be told.
     }
@@ -393,7 +393,7 @@ LRESULT Main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 }
 
 void Close_window() {
-  if (IsWindow(utils_pkg::Main_window())) DestroyWindow(utils_pkg::Main_window());
+  if (IsWindow(error_report::Main_window())) DestroyWindow(error_report::Main_window());
   objects_pkg::Destroy_all();
   bitmap_pkg::Free_bitmaps();
 }

@@ -26,7 +26,7 @@
 #include "platform/system/process.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "tools/tool_run.hpp"
 #include "voice/data_pkg.hpp"
 
@@ -68,7 +68,7 @@ class Program {
     platform::headless::Install();
     platform::sim_clock::Start();
     main_procedure::Start_up();
-    platform::headless::Resize(utils_pkg::Main_window(), kWidth, kHeight, false);
+    platform::headless::Resize(error_report::Main_window(), kWidth, kHeight, false);
     platform::headless::Pump();
     Sing_history();
   }
@@ -97,7 +97,7 @@ BENCHMARK(Note_view_full_redraw)->Unit(benchmark::kMillisecond)->Repetitions(9)-
 
 void Whole_window_repaint(benchmark::State& state) {
   The_program();
-  const platform::HWND main = utils_pkg::Main_window();
+  const platform::HWND main = error_report::Main_window();
   for (auto _ : state) {
     platform::InvalidateRect(main, nullptr, platform::TRUE);
     platform::headless::Pump();

@@ -14,7 +14,7 @@
 #include "platform/ui/windows.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::dialog_pkg {
 
@@ -26,7 +26,7 @@ namespace internal {
 void Centre(HWND dialog) {
   RECT m;
   RECT d;
-  if (!GetWindowRect(utils_pkg::Main_window(), &m) || !GetWindowRect(dialog, &d)) return;
+  if (!GetWindowRect(error_report::Main_window(), &m) || !GetWindowRect(dialog, &d)) return;
   SetWindowPos(dialog, HWND_TOP, (m.left + m.right - (d.right - d.left)) / 2,
                (m.top + m.bottom - (d.bottom - d.top)) / 2, 0, 0, SWP_NOSIZE);
 }
@@ -36,9 +36,9 @@ INT_PTR Run_template(const template_pkg::Template& dialog, DLGPROC procedure,
   SetLastError(ERROR_SUCCESS);
   const INT_PTR result = DialogBoxIndirectParamA(nullptr, dialog.buffer.data(),
                                                  static_cast<std::size_t>(dialog.length),
-                                                 utils_pkg::Main_window(), procedure, 0);
+                                                 error_report::Main_window(), procedure, 0);
   if (result == -1 && GetLastError() != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Dialog_pkg." + std::string(function_name) +
+    error_report::Log_windows_error("Dialog_pkg." + std::string(function_name) +
                                  ": DialogBoxIndirect");
   }
   return result;
@@ -52,9 +52,9 @@ void Add(template_pkg::Template& dialog, std::int64_t x, std::int64_t y, std::in
 }
 
 INT_PTR Fatal_in_procedure(bool program_ends) {
-  utils_pkg::Log_exception();
+  error_report::Log_exception();
   if (program_ends) log::Close();
-  utils_pkg::Fatal_error_box();
+  error_report::Fatal_error_box();
   if (!program_ends) return FALSE;
   PostQuitMessage(0);
   return TRUE;
@@ -193,7 +193,7 @@ std::string Ask_file(const File_dialog& kind) {
   const std::string initial_folder = kind.get_folder();
   OPENFILENAMEA request{};
   request.lStructSize = 76;
-  request.hwndOwner = utils_pkg::Main_window();
+  request.hwndOwner = error_report::Main_window();
   request.lpstrFilter = filter.c_str();
   request.nFilterIndex = 1;
   request.lpstrFile = file.data();

@@ -11,9 +11,9 @@
 #include "platform/base/message_box.hpp"
 #include "platform/ui/windows.hpp"
 #include "support/common_types.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::dialog_pkg {
 namespace {
@@ -59,7 +59,7 @@ MMRESULT Caps(UINT device, MIDIOUTCAPSA& caps) {
 template <typename Capabilities>
 Capabilities Caps_or_fatal(UINT device, std::string_view where) {
   Capabilities caps;
-  utils_pkg::Device_error(Caps(device, caps), where);
+  error_report::Device_error(Caps(device, caps), where);
   return caps;
 }
 
@@ -69,7 +69,7 @@ std::string Name_of(const char (&product)[32]) {
 }
 
 void Trace_count(std::string_view what, std::size_t count) {
-  if (!debug_pkg::Is_On("mixer")) return;
+  if (!debug_switches::Is_On("mixer")) return;
   log::Put(std::string(what) + log::Image(static_cast<std::int64_t>(count)));
   log::New_Line();
 }
@@ -112,7 +112,7 @@ void Fill_microphones(HWND dialog) {
     const auto caps =
         Caps_or_fatal<WAVEINCAPSA>(device, "Dialog_Proc_All.INITDIALOG: waveInGetDevCaps-1");
     Add_entry(dialog, micro_list, Name_of(caps.szPname));
-    if (debug_pkg::Is_On("mixer")) {
+    if (debug_switches::Is_On("mixer")) {
       log::Put_Int(static_cast<std::int32_t>(device));
       log::Put_C_Text(caps.szPname);
       log::New_Line();
@@ -197,7 +197,7 @@ Device_lists Scan_devices(bool& no_midi_device) {
   }
   Trace_count("Nombre de micros:", lists.wave_in.size());
   if (lists.wave_in.empty()) {
-    utils_pkg::Error_box(
+    error_report::Error_box(
         "No microphone !",
         "No microphone detected on this machine !\n\rLirko could no work without microphone.\n\r\n\r"
         "With some sound card it is mandatory to connect the micrhophone before starting the "
@@ -214,7 +214,7 @@ Device_lists Scan_devices(bool& no_midi_device) {
   Trace_count("Nombre de MidiOut:", lists.midi_out.size());
   no_midi_device = lists.midi_out.empty();
   if (no_midi_device) {
-    utils_pkg::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
+    error_report::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
   }
   return lists;
 }

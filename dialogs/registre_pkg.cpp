@@ -7,9 +7,9 @@
 
 #include "platform/base/files.hpp"
 #include "platform/system/registry.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::registre_pkg {
 namespace {
@@ -68,7 +68,7 @@ std::int32_t Read_int(HKEY key, std::string_view name) {
   // A longer value of another type (a text "44100") is of the wrong type, not missing.
   const bool wrong_type = (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type != REG_DWORD;
   if (result != ERROR_SUCCESS && !wrong_type) {
-    utils_pkg::Log_windows_error("Registre_pkg.Read_int: RegQueryValueEx " + Quoted(name));
+    error_report::Log_windows_error("Registre_pkg.Read_int: RegQueryValueEx " + Quoted(name));
     throw REG_ERROR();
   }
   if (wrong_type) {
@@ -86,7 +86,7 @@ std::string Read_str(HKEY key, std::string_view name) {
   const LONG result =
       RegQueryValueExA(key, std::string(name).c_str(), &type, reinterpret_cast<BYTE*>(data.data()), &size);
   if (result != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Registre_pkg.Read_str: RegQueryValueEx resu=" + log::Image(result) + " pour " +
+    error_report::Log_windows_error("Registre_pkg.Read_str: RegQueryValueEx resu=" + log::Image(result) + " pour " +
                                  Quoted(name));
     return "";
   }
@@ -105,7 +105,7 @@ void Write_int(HKEY key, std::string_view name, std::int32_t value) {
                                  static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 24)};
   const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_DWORD, data.data(), data.size());
   if (result != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Registre_pkg.Write_int: RegSetValueEx " + Quoted(name) + ":" +
+    error_report::Log_windows_error("Registre_pkg.Write_int: RegSetValueEx " + Quoted(name) + ":" +
                                  Quoted(log::Image(value)));
     throw REG_ERROR();
   }
@@ -116,7 +116,7 @@ void Write_str(HKEY key, std::string_view name, std::string_view text) {
   const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_SZ,
                                      reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
   if (result != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Registre_pkg.Write_str: RegSetValueEx " + Quoted(name) + ":" + Quoted(text));
+    error_report::Log_windows_error("Registre_pkg.Write_str: RegSetValueEx " + Quoted(name) + ":" + Quoted(text));
     throw REG_ERROR();
   }
 }
@@ -141,10 +141,10 @@ bool Read_config(Device_config& config) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_reading(key) != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Registre_pkg.Read_config: RegOpenKeyEx");
+    error_report::Log_windows_error("Registre_pkg.Read_config: RegOpenKeyEx");
     return false;
   }
-  const bool tracing = debug_pkg::Is_On("config");
+  const bool tracing = debug_switches::Is_On("config");
   try {
     if (tracing) {
       log::Separator();
@@ -180,14 +180,14 @@ void Store_config(const Device_config& config) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_writing(key) != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
+    error_report::Log_windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
   }
   Write_int(key, "MicroNum", config.micro_num);
   Write_str(key, "MicroStr", config.micro_str);
   Write_int(key, "MidiNum", config.midi_num);
   Write_str(key, "MidiStr", config.midi_str);
   Write_int(key, "Freq", config.freq);
-  if (debug_pkg::Is_On("config")) {
+  if (debug_switches::Is_On("config")) {
     log::Separator();
     Trace_device("Microphone:", config.micro_num, config.micro_str);
     Trace_device("Midi:", config.midi_num, config.midi_str);
@@ -202,7 +202,7 @@ std::string Get_String(std::string_view name) {
   const Key_closer closer(key);
   const LONG result = Open_for_reading(key);
   if (result != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Registre_pkg.Get_String: RegOpenKeyEx resu=" + log::Image(result) + " pour " +
+    error_report::Log_windows_error("Registre_pkg.Get_String: RegOpenKeyEx resu=" + log::Image(result) + " pour " +
                                  Quoted(name));
     return "";
   }
@@ -213,7 +213,7 @@ bool Set_String(std::string_view name, std::string_view text) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_writing(key) != ERROR_SUCCESS) {
-    utils_pkg::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" + Quoted(text));
+    error_report::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" + Quoted(text));
     return false;
   }
   Write_str(key, name, text);

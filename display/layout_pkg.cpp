@@ -13,7 +13,7 @@
 #include "skin/resources_pkg.hpp"
 #include "skin/skins_pkg.hpp"
 #include "support/common_types.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::layout_pkg {
 namespace {
@@ -395,7 +395,7 @@ void Place_objects() {
   Control_record* fader = objects_pkg::Get_object(ID::FADER_ID);
   if (fader == nullptr) return;
   platform::RECT client{};
-  platform::GetClientRect(utils_pkg::Main_window(), &client);
+  platform::GetClientRect(error_report::Main_window(), &client);
   const std::int32_t cw = client.right - client.left;
   const std::int32_t ch = client.bottom - client.top;
   if (cw == 0 || ch == 0) return;
@@ -410,7 +410,7 @@ void Place_objects() {
 }
 
 void Resize_window() {
-  const platform::HWND main = utils_pkg::Main_window();
+  const platform::HWND main = error_report::Main_window();
   platform::RECT outer{};
   platform::GetWindowRect(main, &outer);
   const std::int32_t width = outer.right - outer.left;

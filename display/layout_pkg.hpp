@@ -3,7 +3,7 @@
 // The arrangement is fixed here; a skin changes only pictures, fonts, colours
 // and offsets, and through the pictures the sizes of buttons, faders and lifts.
 //
-// The main window is utils_pkg::Main_window(); its outer size and its client
+// The main window is error_report::Main_window(); its outer size and its client
 // size are the same on this platform (the host owns the decorations).
 //
 // Threads: main thread only.

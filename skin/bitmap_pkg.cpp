@@ -10,7 +10,7 @@
 #include "support/byte_io.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::bitmap_pkg {
 namespace {
@@ -75,7 +75,7 @@ void Compose(platform::HDC surface, const Bitmap_record& bitmap, std::int32_t x,
   platform::DeleteObject(temporary);
 }
 
-constexpr std::string_view caption = utils_pkg::init_error_caption;
+constexpr std::string_view caption = error_report::init_error_caption;
 
 enum Refusal {
   missing_file,
@@ -108,7 +108,7 @@ constexpr std::array<std::string_view, 11> refusal_texts{
 constexpr std::int32_t density_72_dpi = 2834;
 
 [[noreturn]] void Refuse(Refusal why, const std::string& name) {
-  utils_pkg::Error_box(caption, std::string(refusal_texts[why]) + std::string(utils_pkg::line_break) + name);
+  error_report::Error_box(caption, std::string(refusal_texts[why]) + std::string(error_report::line_break) + name);
   throw byte_io::FILE_ERROR(std::string(refusal_texts[why]));
 }
 

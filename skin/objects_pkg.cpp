@@ -10,7 +10,7 @@
 #include "skin/bitmap_pkg.hpp"
 #include "skin/objects_pkg_internal.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::objects_pkg {
 namespace {
@@ -37,13 +37,13 @@ Control_record& Append(Control_id id, Part part) {
 }
 
 [[noreturn]] void Fail(const Control_record& record, std::string_view where) {
-  utils_pkg::Windows_error(resources_pkg::Image(record.id), where);
+  error_report::Windows_error(resources_pkg::Image(record.id), where);
 }
 
 void Create_Window(Control_record& record) {
   record.window = platform::CreateWindowExA(
       0, class_name, "", platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_CLIPSIBLINGS, record.x, record.y,
-      record.width, record.height, utils_pkg::Main_window(), nullptr, nullptr, nullptr);
+      record.width, record.height, error_report::Main_window(), nullptr, nullptr, nullptr);
   if (record.window == nullptr) Fail(record, "Objects_pkg.Create_Window");
   record.window_dc = platform::GetDC(record.window);
 }
@@ -125,7 +125,7 @@ platform::HBITMAP New_fader_buffer(Control_record& record) {
 
 // A display's back buffer, like the main window's surface, at the inner size.
 platform::HBITMAP New_display_bitmap(const Control_record& record) {
-  const platform::HWND main = utils_pkg::Main_window();
+  const platform::HWND main = error_report::Main_window();
   const platform::HDC main_dc = platform::GetDC(main);
   const platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(main_dc, record.inner_width, record.inner_height);
   platform::ReleaseDC(main, main_dc);
@@ -187,7 +187,7 @@ Control_record* Find_by_window(platform::HWND window) {
 }
 
 void Notify(const Control_record& record, platform::UINT message, platform::LPARAM lparam) {
-  platform::SendMessageA(utils_pkg::Main_window(), message, static_cast<platform::WPARAM>(record.id), lparam);
+  platform::SendMessageA(error_report::Main_window(), message, static_cast<platform::WPARAM>(record.id), lparam);
 }
 
 void Release_capture_of(const Control_record& record) {
@@ -209,7 +209,7 @@ void Register_class() {
   window_class.hCursor = platform::LoadCursorA(nullptr, platform::IDC_ARROW);
   window_class.lpszClassName = class_name;
   if (platform::RegisterClassA(&window_class) == 0) {
-    utils_pkg::Error_box("Error in the class creation",
+    error_report::Error_box("Error in the class creation",
                          "Error creating class Objects, code=" + log::Image(platform::GetLastError()));
     throw common_types::FATAL_ERROR("Objects_pkg.Register_class");
   }

@@ -121,8 +121,8 @@ Part& Part_of(Control_record& record);
 void Register_class();
 
 // Creation: appends a record and makes its window, a child of the main window
-// (utils_pkg::Main_window) at the record's place. Failures of the window, device
-// context or bitmap go to utils_pkg::Windows_error (box, then FATAL_ERROR).
+// (error_report::Main_window) at the record's place. Failures of the window, device
+// context or bitmap go to error_report::Windows_error (box, then FATAL_ERROR).
 void Create_fader(Control_id id, bool horizontal, bool resizable, Bitmap_id start_piece, Bitmap_id middle_piece,
                   Bitmap_id end_piece, Bitmap_id cursor_off, Bitmap_id cursor_on, Bitmap_id cursor_inval,
                   std::int32_t min, std::int32_t max, std::int32_t margin_start, std::int32_t margin_end);

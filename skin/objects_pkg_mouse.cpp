@@ -3,7 +3,7 @@
 
 #include "skin/objects_pkg.hpp"
 #include "skin/objects_pkg_internal.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::objects_pkg {
 namespace {
@@ -220,8 +220,8 @@ platform::LRESULT internal::Control_window_proc(platform::HWND window, UINT mess
         return platform::DefWindowProcA(window, message, wparam, lparam);
     }
   } catch (...) {
-    utils_pkg::Log_exception();
-    utils_pkg::Fatal_error_box();
+    error_report::Log_exception();
+    error_report::Fatal_error_box();
     return 0;
   }
 }

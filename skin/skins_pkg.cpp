@@ -14,7 +14,7 @@
 #include "support/common_types.hpp"
 #include "support/conversions.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::skins_pkg {
 namespace {
@@ -24,8 +24,8 @@ using resources_pkg::Bitmap_id;
 // The reader's own failures; they never leave Load_skin.
 LIRKO_EXCEPTION(SYNTAX_ERROR, "SKINS_PKG.LOAD_SKIN.SYNTAX_ERROR");
 
-constexpr std::string_view caption = utils_pkg::init_error_caption;
-using utils_pkg::line_break;
+constexpr std::string_view caption = error_report::init_error_caption;
+using error_report::line_break;
 constexpr std::size_t longest_token = 256;
 
 Settings settings;
@@ -450,20 +450,20 @@ bool Load_skin(std::string_view name, std::string_view install_folder) {
   const Skin_paths paths = Paths_of(name, install_folder);
   const auto text = paths.file.empty() ? std::nullopt : Read_skin_file(paths.file);
   if (!text) {
-    utils_pkg::Error_box(caption, "Unable to open the skin file:" + std::string(line_break) + paths.shown_file);
+    error_report::Error_box(caption, "Unable to open the skin file:" + std::string(line_break) + paths.shown_file);
     return false;
   }
   const Skin_text skin = Parse_skin_text(*text, settings);
   std::int32_t error_line = Load_bitmaps(skin.bitmaps, paths.bitmap_folder);
   if (error_line == 0) error_line = skin.error_line;
   if (error_line != 0) {
-    utils_pkg::Error_box(caption, "There is an error in the skin file at line" + log::Image(error_line) +
+    error_report::Error_box(caption, "There is an error in the skin file at line" + log::Image(error_line) +
                                       std::string(line_break) + std::string(line_break) + paths.shown_file);
     return false;
   }
   Use_settings(skin.settings);
   if (const auto missing = First_missing_bitmap()) {
-    utils_pkg::Error_box(caption, "Invalid skin, a file is missing for" + std::string(line_break) +
+    error_report::Error_box(caption, "Invalid skin, a file is missing for" + std::string(line_break) +
                                       std::string(resources_pkg::Image(*missing)));
     return false;
   }

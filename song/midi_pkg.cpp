@@ -6,7 +6,7 @@
 #include "song/midi_load.hpp"
 #include "song/midi_model.hpp"
 #include "song/midi_player.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::midi_pkg {
 namespace {
@@ -22,8 +22,8 @@ void Report_failure(const std::string& file_name) {
   state.last_load_error = information.substr(0, information.find(':'));
   const bool invalid = state.last_load_error == "MIDIFILE_PKG.INVALID_MIDI" ||
                        state.last_load_error == "CONSTRAINT_ERROR";
-  utils_pkg::Error_box(
-      utils_pkg::error_caption, (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
+  error_report::Error_box(
+      error_report::error_caption, (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
   state.loaded = false;
 }
 
@@ -57,7 +57,7 @@ Unit_state& State() { return state; }
 bool Load(const Load_context& context) {
   state.last_load_error.clear();
   if (context.no_midi_device) {
-    utils_pkg::Error_box("Error in the MIDI device",
+    error_report::Error_box("Error in the MIDI device",
                          "No MIDI device could be found on this computer");
     state.last_load_error = "NO_MIDI_DEVICE";
     return false;
@@ -77,7 +77,7 @@ bool Load(const Load_context& context) {
     return false;
   }
   if (choice == Choice::no_candidate) {
-    utils_pkg::Error_box(utils_pkg::error_caption, "This midi file can not be used in this application.");
+    error_report::Error_box(error_report::error_caption, "This midi file can not be used in this application.");
     state.last_load_error = "NO_CANDIDATE";
     if (context.no_candidate) context.no_candidate(*next.song);
   }

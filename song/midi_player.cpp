@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "song/midi_model.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::midi_pkg {
 namespace {
@@ -94,7 +94,7 @@ void Close_output() {
 void Open_output(platform::UINT device_number) {
   Close_output();
   platform::HMIDIOUT output = nullptr;
-  utils_pkg::Device_error(platform::midiOutOpen(&output, device_number, 0, 0, 0),
+  error_report::Device_error(platform::midiOutOpen(&output, device_number, 0, 0, 0),
                           "Open_Midi_device: midiOutOpen");
   Player().output = output;
   Player().device_number = device_number;

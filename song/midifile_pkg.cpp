@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "support/byte_io.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 
 namespace lirko::midifile_pkg {
@@ -452,7 +452,7 @@ void End_read() {
 std::unique_ptr<Song> Read_from(byte_io::Byte_source& source, const std::string* file_name) {
   reader = Reader{};
   reader.source = &source;
-  reader.tracing = debug_pkg::Is_On("midifile");
+  reader.tracing = debug_switches::Is_On("midifile");
   last_failure.clear();
   try {
     auto song = Read_song();

@@ -7,7 +7,7 @@
 #include "song/midi_player.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::timer_pkg {
 namespace {
@@ -61,7 +61,7 @@ void Notify(midi_pkg::Tick_notice notice) {
 void Report_failure() {
   failed = true;
   try {
-    utils_pkg::Log_exception();
+    error_report::Log_exception();
     log::Close();
   } catch (...) {
     // No log to write to: the box still tells the user.
@@ -89,7 +89,7 @@ void Start(HWND main_window, WPARAM stop_id) {
   timer_id = timeSetEvent(period_ms, Resolution(), Timer_callback, 0,
                           TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
   if (timer_id != 0) return;
-  utils_pkg::Error_box("Error in the MIDI player", "The timer could not be started");
+  error_report::Error_box("Error in the MIDI player", "The timer could not be started");
   throw common_types::FATAL_ERROR();
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 
 namespace lirko::tools {
@@ -21,7 +21,7 @@ using Arguments = std::span<const std::string_view>;
 template <typename Work>
 int Like_the_program(Work work) {
   log::Open();
-  debug_pkg::Read_Switches();
+  debug_switches::Read_Switches();
   const int status = work();
   log::Close();
   return status;

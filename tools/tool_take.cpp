@@ -21,7 +21,7 @@
 #include "song/midi_pkg.hpp"
 #include "song/midi_player.hpp"
 #include "support/common_types.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "tools/tool_run.hpp"
 #include "voice/wavefile_pkg.hpp"
 
@@ -135,7 +135,7 @@ void Use_virtual_devices(const Work_folder& folder, const std::string& voice) {
   SetEnvironmentVariableA("LIRKO_VIRTUAL_MIXER", "1");
 }
 
-HWND Main() { return utils_pkg::Main_window(); }
+HWND Main() { return error_report::Main_window(); }
 
 // Types `value` into a numeric edit as the user would; the program keeps it
 // within its limits, and the user is told when it had to.

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "support/common_types.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "voice/stat_pkg.hpp"
 
@@ -187,7 +187,7 @@ void Init() {
 }
 
 std::int16_t Add_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
-  if (debug_pkg::Is_On("data")) {
+  if (debug_switches::Is_On("data")) {
     log::Put_Int(time);
     log::Put_Int(pitch);
     log::Put_Int(amplitude);

@@ -11,9 +11,9 @@
 #include "platform/base/files.hpp"
 #include "support/byte_io.hpp"
 #include "support/common_types.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/real_fft.hpp"
 #include "voice/running_clock.hpp"
@@ -99,7 +99,7 @@ void Scale_spectrum(std::int16_t level) {
 }
 
 void Find_peaks() {
-  const bool pics = debug_pkg::Is_On("pics");
+  const bool pics = debug_switches::Is_On("pics");
   if (pics) log::New_Line();
   const double m = a.largest;
   a.peak_count = 0;
@@ -111,18 +111,18 @@ void Find_peaks() {
       if (pics) log::Put(log::Image(i) + ":" + log::Image(Rounded(frequency)));
     }
   }
-  if (a.peak_count == 0 && debug_pkg::Is_On("process")) {
+  if (a.peak_count == 0 && debug_switches::Is_On("process")) {
     log::Put("Pas de pics:");
     log::New_Line();
   }
 }
 
 void Trace(std::string_view label, std::int64_t value) {
-  if (debug_pkg::Is_On("pics")) log::Put(std::string(label) + log::Image(value));
+  if (debug_switches::Is_On("pics")) log::Put(std::string(label) + log::Image(value));
 }
 
 void Trace(std::string_view text) {
-  if (debug_pkg::Is_On("pics")) log::Put(text);
+  if (debug_switches::Is_On("pics")) log::Put(text);
 }
 
 // The chosen pitch of one hop goes to the history.
@@ -134,7 +134,7 @@ void Store_hop(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
 // One hop without pitch.
 void Mark_hop() {
   Store_hop(Time_at(a.position), 0, 0);
-  if (debug_pkg::Is_On("pics")) {
+  if (debug_switches::Is_On("pics")) {
     log::New_Line();
     log::Put("-> 0");
   }
@@ -260,7 +260,7 @@ double Refine_pitch() {
     const double g = a.sampling_frequency / l * r;
     sum += g;
     Store_hop(t, checked::To_int16(Rounded(To_cents(g))), checked::To_int16(Rounded(amplitude)));
-    if (debug_pkg::Is_On("pics")) {
+    if (debug_switches::Is_On("pics")) {
       log::New_Line();
       log::Put("->" + log::Image(Rounded(g)));
     }
@@ -299,7 +299,7 @@ struct Recording {
 
 Recording rec;
 
-using utils_pkg::line_break;
+using error_report::line_break;
 
 }  // namespace
 
@@ -473,7 +473,7 @@ bool Start_recording(const std::string& base) {
                             platform::FILE_SHARE_READ, platform::CREATE_ALWAYS,
                             platform::FILE_ATTRIBUTE_NORMAL);
   if (file == platform::INVALID_HANDLE_VALUE) {
-    utils_pkg::Error_box(utils_pkg::error_caption, "\"" + rec.file_name + "\":" + std::string(line_break) +
+    error_report::Error_box(error_report::error_caption, "\"" + rec.file_name + "\":" + std::string(line_break) +
                                         std::string(line_break) + "Unable to create the file !" +
                                         std::string(line_break) + std::string(line_break) +
                                         "Check if it is not used by another application.");
@@ -501,7 +501,7 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
                                         static_cast<platform::DWORD>(data.size() - done), &moved);
     done += moved;
     if (!ok || moved == 0) {
-      utils_pkg::Log_windows_error("Save_wave_file: WriteFile");
+      error_report::Log_windows_error("Save_wave_file: WriteFile");
       break;
     }
   }
@@ -514,15 +514,15 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
 void Termine_sauvegarde() {
   if (!rec.on) return;
   rec.on = false;
-  if (!platform::CloseHandle(rec.file)) utils_pkg::Log_windows_error("Termine_sauvegarde: CloseHandle-1");
+  if (!platform::CloseHandle(rec.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-1");
   rec.file = platform::CreateFileA(rec.file_name.c_str(), platform::FILE_GENERIC_WRITE,
                                    platform::FILE_SHARE_READ, platform::OPEN_EXISTING,
                                    platform::FILE_ATTRIBUTE_NORMAL);
   if (rec.file == platform::INVALID_HANDLE_VALUE) {
-    utils_pkg::Log_windows_error("Termine_sauvegarde: CreateFile");
+    error_report::Log_windows_error("Termine_sauvegarde: CreateFile");
   }
   wavefile_pkg::Write_wave_header(rec.file, rec.bytes_written, a.sampling_frequency);
-  if (!platform::CloseHandle(rec.file)) utils_pkg::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
+  if (!platform::CloseHandle(rec.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
   rec.file = platform::INVALID_HANDLE_VALUE;
 }
 

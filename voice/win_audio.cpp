@@ -11,9 +11,9 @@
 #include "platform/ui/windows.hpp"
 #include "support/common_types.hpp"
 #include "support/conversions.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "voice/process_pkg.hpp"
 
 namespace lirko::win_audio {
@@ -40,19 +40,19 @@ Capture capture;
 bool Device_answers(MMRESULT result) {
   if (result == MMSYSERR_NOERROR) return true;
   log::MM_Error(result);
-  utils_pkg::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
+  error_report::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
   return false;
 }
 
 // "mixer" traces of the capture: the timestamp, the item and its tab.
 void Trace(std::string_view text) {
-  if (debug_pkg::Is_On("mixer")) log::Timed_Line(std::string(text) + "\t");
+  if (debug_switches::Is_On("mixer")) log::Timed_Line(std::string(text) + "\t");
 }
 
 // The boundary handlers go on even when the log cannot take the line.
 void Log_exception_if_possible() {
   try {
-    utils_pkg::Log_exception();
+    error_report::Log_exception();
   } catch (...) {
   }
 }
@@ -87,7 +87,7 @@ void Release_device() {
 void Open_device(std::int32_t wave_in_number, std::int32_t sampling_frequency) {
   const auto rate = static_cast<DWORD>(checked::In_range(sampling_frequency, 1, 1 << 20));
   const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, rate, 2 * rate, 2, 16, 0};
-  utils_pkg::Device_error(
+  error_report::Device_error(
       waveInOpen(&capture.device, static_cast<UINT>(wave_in_number), &format,
                  reinterpret_cast<DWORD_PTR>(capture.data_window), 0, CALLBACK_WINDOW),
       "Win_Audio.Start_lecture: waveInOpen");
@@ -100,9 +100,9 @@ void Queue_buffer(std::size_t i, std::int32_t block_length) {
   capture.headers[i] = WAVEHDR{reinterpret_cast<char*>(buffer.data()),
                                static_cast<DWORD>(block_length), 0, i + 1, 0, 0, nullptr, 0};
   WAVEHDR* header = &capture.headers[i];
-  utils_pkg::Device_error(waveInPrepareHeader(capture.device, header, sizeof(WAVEHDR)),
+  error_report::Device_error(waveInPrepareHeader(capture.device, header, sizeof(WAVEHDR)),
                           "Win_Audio.Start_lecture: waveInPrepareHeader");
-  utils_pkg::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)),
+  error_report::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)),
                           "Win_Audio.Start_lecture: waveInAddBuffer");
 }
 
@@ -112,7 +112,7 @@ void Start_device(std::int32_t wave_in_number, std::int32_t sampling_frequency,
   Release_device();  // a device still open would fill the buffers replaced below
   Open_device(wave_in_number, sampling_frequency);
   for (std::size_t i = 0; i < capture.headers.size(); ++i) Queue_buffer(i, block_length);
-  utils_pkg::Device_error(waveInStart(capture.device), "Win_Audio.Start_lecture: waveInStart");
+  error_report::Device_error(waveInStart(capture.device), "Win_Audio.Start_lecture: waveInStart");
   Trace("Lecture audio d\xE9marr\xE9"
         "e");
 }
@@ -134,7 +134,7 @@ struct Buffer_in_hand {
 
   void Hand_back(std::string_view where) {
     handed_back = true;
-    utils_pkg::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)), where);
+    error_report::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)), where);
   }
 };
 
@@ -190,14 +190,14 @@ void Create_Data_Class(HINSTANCE instance) {
   const WNDCLASSA window_class{CS_HREDRAW | CS_VREDRAW, Traite_data, 0, 0, instance, nullptr,
                                nullptr, nullptr, nullptr, data_class};
   if (RegisterClassA(&window_class) == 0)
-    utils_pkg::Windows_error("NULL_ID", "Process_pkg.Create_Data_Class: RegisterClass");
+    error_report::Windows_error("NULL_ID", "Process_pkg.Create_Data_Class: RegisterClass");
 }
 
 void Create_Data_Win(HINSTANCE instance, HWND main_window) {
   capture.data_window = CreateWindowExA(0, data_class, "", WS_CHILD, 0, 0, 0, 0, main_window,
                                         reinterpret_cast<HMENU>(data_window_id), instance, nullptr);
   if (capture.data_window == nullptr)
-    utils_pkg::Windows_error("NULL_ID", "Process_pkg.Create_Data_Win: CreateWindow");
+    error_report::Windows_error("NULL_ID", "Process_pkg.Create_Data_Win: CreateWindow");
 }
 
 HWND Data_window() { return capture.data_window; }
@@ -213,7 +213,7 @@ void Start_lecture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
   } catch (...) {
     Log_exception_if_possible();
     try {
-      utils_pkg::Fatal_error_box();
+      error_report::Fatal_error_box();
     } catch (...) {
       // The box was shown; only its log line is missing.
     }

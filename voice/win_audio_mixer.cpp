@@ -8,9 +8,9 @@
 
 #include "platform/audio/mixer.hpp"
 #include "platform/base/error_texts.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 namespace lirko::win_audio {
 namespace {
@@ -28,7 +28,7 @@ struct Mixer_state {
 Mixer_state mixer;
 
 void Trace(std::string_view text) {
-  if (!debug_pkg::Is_On("mixer")) return;
+  if (!debug_switches::Is_On("mixer")) return;
   log::Put(text);
   log::New_Line();
 }
@@ -78,7 +78,7 @@ MMRESULT Set_value(HMIXER handle, DWORD control, DWORD value) {
 std::optional<DWORD> Find_volume_control(HMIXER handle, const MIXERLINEA& line) {
   if (line.cControls == 0) return std::nullopt;
   std::vector<MIXERCONTROLA> controls;
-  utils_pkg::Device_error(Line_controls(handle, line, controls),
+  error_report::Device_error(Line_controls(handle, line, controls),
                           std::string(open_where) + "mixerGetLineControls");
   for (const MIXERCONTROLA& control : controls)
     if (control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME) return control.dwControlID;
@@ -90,7 +90,7 @@ std::optional<DWORD> Find_volume_control(HMIXER handle, const MIXERLINEA& line) 
 std::optional<DWORD> Recording_volume(HMIXER handle, const MIXERLINEA& destination) {
   for (DWORD s = 0; s < destination.cConnections; ++s) {
     MIXERLINEA source;
-    utils_pkg::Device_error(
+    error_report::Device_error(
         Line_info(handle, source, destination.dwDestination, s, MIXER_GETLINEINFOF_SOURCE),
         std::string(open_where) + "mixerGetLineInfo(source)");
     if (source.dwComponentType != MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE) continue;
@@ -101,12 +101,12 @@ std::optional<DWORD> Recording_volume(HMIXER handle, const MIXERLINEA& destinati
 
 std::optional<DWORD> Find_micro_volume(HMIXER handle) {
   MIXERCAPSA caps{};
-  utils_pkg::Device_error(
+  error_report::Device_error(
       mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(handle), &caps, sizeof caps),
       std::string(open_where) + "MixerGetDevCaps");
   for (DWORD d = 0; d < caps.cDestinations; ++d) {
     MIXERLINEA destination;
-    utils_pkg::Device_error(Line_info(handle, destination, d, 0, MIXER_GETLINEINFOF_DESTINATION),
+    error_report::Device_error(Line_info(handle, destination, d, 0, MIXER_GETLINEINFOF_DESTINATION),
                             std::string(open_where) + "mixerGetLineInfo(destination)");
     if (destination.Target.dwType != MIXERLINE_TARGETTYPE_WAVEIN) continue;
     if (const auto control = Recording_volume(handle, destination)) return control;
@@ -186,15 +186,15 @@ bool Open_Mixer(UINT wave_in_device, HWND window) {
   const UINT count = mixerGetNumDevs();
   Trace("Nombre de mixer:", count);
   if (count == 0) {
-    utils_pkg::Error_box(utils_pkg::error_caption, "No mixer device detected on this machine");
+    error_report::Error_box(error_report::error_caption, "No mixer device detected on this machine");
     return false;
   }
   const MMRESULT opened =
       mixerOpen(&mixer.handle, wave_in_device, reinterpret_cast<DWORD_PTR>(window), 0,
                 MIXER_OBJECTF_WAVEIN | MIXER_CALLBACK_WINDOW);
-  utils_pkg::Device_error(opened, std::string(open_where) + "mixerOpen");
+  error_report::Device_error(opened, std::string(open_where) + "mixerOpen");
   if (mixer.handle == nullptr) {
-    utils_pkg::Error_box(utils_pkg::error_caption, "It was impossible to open a mixer device");
+    error_report::Error_box(error_report::error_caption, "It was impossible to open a mixer device");
     return false;
   }
   Trace("Mixer ouvert pour le device:", wave_in_device);
@@ -213,7 +213,7 @@ std::uint16_t Get_Micro_Volume() { return Read_micro_volume().value_or(0); }
 
 void Set_Micro_Volume(std::uint16_t volume) {
   if (mixer.no_mixer) return;
-  utils_pkg::Device_error(Set_value(mixer.handle, mixer.micro_volume, volume),
+  error_report::Device_error(Set_value(mixer.handle, mixer.micro_volume, volume),
                           "Win_Audio.Set_Micro_Volume");
 }
 

@@ -30,9 +30,9 @@
 #include "song/midi_pkg.hpp"
 #include "song/midi_player.hpp"
 #include "song/timer_pkg.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"
 #include "voice/data_pkg.hpp"
@@ -69,7 +69,7 @@ class App_test : public testing::Audio_test {
   void TearDown() override {
     Reset_program();
     dialog_answers::Forget();
-    debug_pkg::Read_switches_from("");
+    debug_switches::Read_switches_from("");
     Set_problem_reporter({});
     Set_box_presenter({});
     registre_pkg::Set_wait({});
@@ -91,7 +91,7 @@ class App_test : public testing::Audio_test {
     app_state::Reset_for_tests();
     bitmap_pkg::Set_back_buffer(nullptr);
     bitmap_pkg::Free_bitmaps();
-    utils_pkg::Set_main_window(nullptr);
+    error_report::Set_main_window(nullptr);
     log::Reset_for_tests();
   }
 
@@ -126,7 +126,7 @@ class App_test : public testing::Audio_test {
       headless::Pump();
     }
   }
-  static HWND Main() { return utils_pkg::Main_window(); }
+  static HWND Main() { return error_report::Main_window(); }
   static LRESULT Send(UINT message, ID id, LPARAM lparam = 0) {
     return SendMessageA(Main(), message, static_cast<WPARAM>(id), lparam);
   }

@@ -18,7 +18,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/ui/windows.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "tests/common/qt_host.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/dialogs/dialogs_fixture.hpp"

@@ -16,7 +16,7 @@
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::dialog_pkg {
@@ -60,13 +60,13 @@ class Dialogs_test : public testing::Temp_dir_test {
     RegisterClassA(&window_class);
     main_ = CreateWindowExA(0, "LirkoTestMain", "Lirko", 0, 100, 40, 700, 500, nullptr, nullptr,
                             nullptr, nullptr);
-    utils_pkg::Set_main_window(main_);
+    error_report::Set_main_window(main_);
     log::Open();
   }
   void TearDown() override {
     using namespace platform;
     log::Close();
-    utils_pkg::Set_main_window(nullptr);
+    error_report::Set_main_window(nullptr);
     if (IsWindow(main_)) DestroyWindow(main_);
     UnregisterClassA("LirkoTestMain", nullptr);
     dialog_answers::Forget();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/system/registry.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 
@@ -28,13 +28,13 @@ class Registry_config_test : public testing::Temp_dir_test {
   void TearDown() override {
     Set_wait(nullptr);
     std::filesystem::remove(dir_ / "debug.txt");
-    debug_pkg::Read_Switches();
+    debug_switches::Read_Switches();
     ::unsetenv("LIRKO_REGISTRY_DIR");
     Temp_dir_test::TearDown();
   }
   void Trace_config() {
     Write_file("debug.txt", "config\n");
-    debug_pkg::Read_Switches();
+    debug_switches::Read_Switches();
   }
   // Writes values straight into the store, as an earlier run or the installation would.
   void Put_number(const char* name, platform::DWORD value) {

@@ -17,7 +17,7 @@
 #include "song/instruments_pkg.hpp"
 #include "song/midi_player.hpp"
 #include "support/common_types.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "tests/dialogs/dialogs_fixture.hpp"
 #include "voice/process_pkg.hpp"
 
@@ -60,7 +60,7 @@ class Settings_dialogs : public Dialogs_test {
   }
   void TearDown() override {
     Set_device_services({});
-    debug_pkg::Read_switches_from("");
+    debug_switches::Read_switches_from("");
     Dialogs_test::TearDown();
   }
   // The devices the dialogs see; `failing_query` (counted from 1 over every
@@ -112,7 +112,7 @@ TEST(Parameters_template, Lists_are_as_tall_as_their_devices_and_no_midi_device_
 }
 
 TEST_F(Settings_dialogs, Lists_run_from_the_highest_device_down_and_leave_out_what_cannot_serve) {
-  debug_pkg::Read_switches_from("mixer");
+  debug_switches::Read_switches_from("mixer");
   Devices({{"Mic A", all_rates},
            {"Mic B", all_rates},
            {"Line 8 bits", eight_bit_only},

@@ -16,7 +16,7 @@
 #include "skin/skins_pkg.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::layout_pkg {
@@ -73,7 +73,7 @@ class Layout_test : public testing::Temp_dir_test {
     ASSERT_NE(RegisterClassA(&main_class), 0);
     main_ = CreateWindowExA(0, main_class_name, "main", WS_VISIBLE, 40, 30, min_window_width, min_window_height,
                             nullptr, nullptr, nullptr, nullptr);
-    utils_pkg::Set_main_window(main_);
+    error_report::Set_main_window(main_);
     back_ = CreateCompatibleDC(nullptr);
     bitmap_pkg::Set_back_buffer(back_);
     bitmap_pkg::Stretch_background(min_window_width, min_window_height);
@@ -85,7 +85,7 @@ class Layout_test : public testing::Temp_dir_test {
     DestroyWindow(main_);
     headless::Pump();
     UnregisterClassA(main_class_name, nullptr);
-    utils_pkg::Set_main_window(nullptr);
+    error_report::Set_main_window(nullptr);
     bitmap_pkg::Set_back_buffer(nullptr);
     DeleteDC(back_);
     bitmap_pkg::Free_bitmaps();

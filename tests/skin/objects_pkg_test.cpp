@@ -15,7 +15,7 @@
 #include "skin/bitmap_pkg.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::objects_pkg {
@@ -75,7 +75,7 @@ class Controls_test : public testing::Temp_dir_test {
     ASSERT_NE(RegisterClassA(&main_class), 0);
     main_ = CreateWindowExA(0, "LirkoObjectsTestMain", "main", WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr,
                             nullptr, nullptr);
-    utils_pkg::Set_main_window(main_);
+    error_report::Set_main_window(main_);
     Add_solid(Bitmap_id::MAIN_BACKGROUND_ID, 1, 1, {128, 128, 128, 255});
     back_ = CreateCompatibleDC(nullptr);
     bitmap_pkg::Set_back_buffer(back_);
@@ -90,7 +90,7 @@ class Controls_test : public testing::Temp_dir_test {
     DestroyWindow(main_);
     headless::Pump();
     UnregisterClassA("LirkoObjectsTestMain", nullptr);
-    utils_pkg::Set_main_window(nullptr);
+    error_report::Set_main_window(nullptr);
     bitmap_pkg::Set_back_buffer(nullptr);
     DeleteDC(back_);
     bitmap_pkg::Free_bitmaps();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "tests/common/allocations.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
@@ -30,7 +30,7 @@ class Midifile_test : public testing::Temp_dir_test {
   }
   void TearDown() override {
     std::filesystem::remove("debug.txt");
-    debug_pkg::Read_Switches();
+    debug_switches::Read_Switches();
     Temp_dir_test::TearDown();
   }
 
@@ -40,7 +40,7 @@ class Midifile_test : public testing::Temp_dir_test {
   }
   void Trace_on() {
     Write_file("debug.txt", "midifile\n");
-    debug_pkg::Read_Switches();
+    debug_switches::Read_Switches();
   }
   std::string Log() {
     log::Close();

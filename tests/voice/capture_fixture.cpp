@@ -6,7 +6,7 @@
 #include "platform/audio/sim_clock.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
@@ -57,7 +57,7 @@ void Capture_test::TearDown() {
   UnregisterClassA("LirkoData", nullptr);
   UnregisterClassA(main_class, nullptr);
   Take_recorded_boxes();
-  debug_pkg::Read_switches_from("");
+  debug_switches::Read_switches_from("");
   log::Reset_for_tests();
   Audio_test::TearDown();
 }

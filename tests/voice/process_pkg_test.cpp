@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/common_types.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "voice/data_pkg.hpp"
@@ -414,13 +414,13 @@ class Trace_test : public testing::Temp_dir_test {
     Temp_dir_test::SetUp();
     Connect_hops();
     Write_file("debug.txt", "pics\ndata\nprocess\n");
-    debug_pkg::Read_Switches();
+    debug_switches::Read_Switches();
     log::Open();
   }
   void TearDown() override {
     Connect({});
     std::filesystem::remove("debug.txt");
-    debug_pkg::Read_Switches();
+    debug_switches::Read_Switches();
     Temp_dir_test::TearDown();
   }
 };

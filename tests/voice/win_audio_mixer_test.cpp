@@ -12,7 +12,7 @@
 #include "platform/base/error_texts.hpp"
 #include "platform/base/message_box.hpp"
 #include "support/common_types.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/platform/window_fixture.hpp"
@@ -50,7 +50,7 @@ class Mixer_volume_test : public testing::Audio_test {
     if (outside_ != nullptr) mixerClose(outside_);
     EXPECT_EQ(Open_mixer_count(), 0u);
     log::Reset_for_tests();
-    debug_pkg::Read_switches_from("");
+    debug_switches::Read_switches_from("");
     Audio_test::TearDown();
   }
 
@@ -238,7 +238,7 @@ TEST_F(Mixer_volume_test, Mixer_traces_are_written_only_with_the_mixer_switch) {
 
   log::Reset_for_tests();
   log::Open();
-  debug_pkg::Read_switches_from("mixer\n");
+  debug_switches::Read_switches_from("mixer\n");
   ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
   const std::string id = log::Image(Control_id(micro_source));
   win_audio::Close_Mixer();
@@ -253,7 +253,7 @@ TEST_F(Mixer_volume_test, A_mixer_without_a_recording_volume_says_so_in_the_trac
   Set_env("LIRKO_SOUNDFONT", nullptr);
   if (synth::Soundfont_path().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
   if (mixerGetNumDevs() != 1) GTEST_SKIP() << "this machine has sound cards";
-  debug_pkg::Read_switches_from("mixer\n");
+  debug_switches::Read_switches_from("mixer\n");
   // The virtual microphone's mixer is then the first: the synthesizer's.
   EXPECT_FALSE(win_audio::Open_Mixer(0, nullptr));
   EXPECT_TRUE(win_audio::No_mixer());

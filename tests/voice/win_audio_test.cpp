@@ -12,7 +12,7 @@
 #include "platform/audio/sim_clock.hpp"
 #include "platform/base/message_box.hpp"
 #include "support/common_types.hpp"
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "tests/voice/capture_fixture.hpp"
 #include "voice/data_pkg.hpp"
@@ -240,7 +240,7 @@ TEST_F(Win_audio_test, Mixer_traces_of_start_and_stop_are_written_in_windows_125
     SCOPED_TRACE(traced);
     log::Reset_for_tests();
     log::Open();
-    debug_pkg::Read_switches_from(traced ? "mixer\n" : "");
+    debug_switches::Read_switches_from(traced ? "mixer\n" : "");
     Use_microphone(22050, Tone(22050));
     Start(22050);
     win_audio::Stop_lecture();

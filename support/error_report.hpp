@@ -8,7 +8,7 @@
 
 #include "platform/base/types.hpp"
 
-namespace lirko::utils_pkg {
+namespace lirko::error_report {
 
 // The line break inside box texts and log lines: LF then CR.
 inline constexpr std::string_view line_break = "\n\r";
@@ -38,4 +38,4 @@ void Device_error(platform::MMRESULT code, std::string_view where);
 void Log_exception();
 void Fatal_error_box();
 
-}  // namespace lirko::utils_pkg
+}  // namespace lirko::error_report

@@ -1,4 +1,4 @@
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "support/log.hpp"
 
-namespace lirko::debug_pkg {
+namespace lirko::debug_switches {
 namespace {
 
 LIRKO_EXCEPTION(DEVICE_ERROR, "DEBUG_PKG.DEVICE_ERROR");
@@ -80,4 +80,4 @@ bool Is_On(std::string_view category) {
   return std::find(categories.begin(), categories.end(), category) != categories.end();
 }
 
-}  // namespace lirko::debug_pkg
+}  // namespace lirko::debug_switches

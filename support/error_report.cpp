@@ -1,4 +1,4 @@
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 #include <array>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include "support/conversions.hpp"
 #include "support/log.hpp"
 
-namespace lirko::utils_pkg {
+namespace lirko::error_report {
 namespace {
 
 std::atomic<platform::HWND> main_window{nullptr};
@@ -73,4 +73,4 @@ void Log_exception() {
 
 void Fatal_error_box() { Error_box(error_caption, "Fatal error ! Please read the file 'log.txt'."); }
 
-}  // namespace lirko::utils_pkg
+}  // namespace lirko::error_report

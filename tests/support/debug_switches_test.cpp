@@ -1,4 +1,4 @@
-#include "support/debug_pkg.hpp"
+#include "support/debug_switches.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,33 +33,33 @@ TEST_F(Debug_switches_test, Categories_follow_the_lines_of_debug_txt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     Write_file("debug.txt", c.file);
-    debug_pkg::Read_Switches();
-    for (const char* category : c.on) EXPECT_TRUE(debug_pkg::Is_On(category)) << category;
-    for (const char* category : c.off) EXPECT_FALSE(debug_pkg::Is_On(category)) << category;
+    debug_switches::Read_Switches();
+    for (const char* category : c.on) EXPECT_TRUE(debug_switches::Is_On(category)) << category;
+    for (const char* category : c.off) EXPECT_FALSE(debug_switches::Is_On(category)) << category;
   }
 }
 
 TEST_F(Debug_switches_test, Without_debug_txt_everything_is_off_and_nothing_is_logged) {
-  debug_pkg::Read_Switches();
-  EXPECT_FALSE(debug_pkg::Is_On("init"));
+  debug_switches::Read_Switches();
+  EXPECT_FALSE(debug_switches::Is_On("init"));
   EXPECT_FALSE(std::filesystem::exists("log.txt"));
 }
 
 TEST_F(Debug_switches_test, Long_lines_are_read_in_pieces_of_1024_characters) {
   const std::string long_line = std::string(1024, 'a') + "init";
   Write_file("debug.txt", long_line + "\n" + std::string(1024, 'b') + "\n");
-  debug_pkg::Read_Switches();
-  EXPECT_TRUE(debug_pkg::Is_On(std::string(1024, 'a')));
-  EXPECT_TRUE(debug_pkg::Is_On("init"));
-  EXPECT_TRUE(debug_pkg::Is_On(std::string(1024, 'b')));
-  EXPECT_TRUE(debug_pkg::Is_On(""));  // the line end after a full piece is an empty line
+  debug_switches::Read_Switches();
+  EXPECT_TRUE(debug_switches::Is_On(std::string(1024, 'a')));
+  EXPECT_TRUE(debug_switches::Is_On("init"));
+  EXPECT_TRUE(debug_switches::Is_On(std::string(1024, 'b')));
+  EXPECT_TRUE(debug_switches::Is_On(""));  // the line end after a full piece is an empty line
 }
 
 TEST_F(Debug_switches_test, A_file_too_large_is_read_up_to_1_MiB_and_logged) {
   Write_file("debug.txt", "init\n" + std::string(1u << 20, '\n') + "data\n");
-  debug_pkg::Read_Switches();
-  EXPECT_TRUE(debug_pkg::Is_On("init"));
-  EXPECT_FALSE(debug_pkg::Is_On("data"));
+  debug_switches::Read_Switches();
+  EXPECT_TRUE(debug_switches::Is_On("init"));
+  EXPECT_FALSE(debug_switches::Is_On("data"));
   log::Close();
   EXPECT_THAT(Read_file("log.txt"),
               ::testing::HasSubstr("\tDEBUG_PKG.DEVICE_ERROR: debug.txt is too large: only its first 1 MiB is read\n"));
@@ -67,8 +67,8 @@ TEST_F(Debug_switches_test, A_file_too_large_is_read_up_to_1_MiB_and_logged) {
 
 TEST_F(Debug_switches_test, A_read_error_is_logged_as_one_timed_line) {
   std::filesystem::create_directory("debug.txt");  // opens, but cannot be read
-  debug_pkg::Read_Switches();
-  EXPECT_FALSE(debug_pkg::Is_On("init"));
+  debug_switches::Read_Switches();
+  EXPECT_FALSE(debug_switches::Is_On("init"));
   log::Close();
   EXPECT_THAT(Read_file("log.txt"), ::testing::MatchesRegex(
                                         "Log started at [^\n]*\n[-0-9 :.]{23}\tDEBUG_PKG\\.DEVICE_ERROR: "

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace lirko::debug_pkg {
+namespace lirko::debug_switches {
 
 // Reads debug.txt of the current directory, one category a line; a missing
 // file switches nothing on, a read error is logged and keeps what was read.
@@ -18,4 +18,4 @@ void Read_switches_from(std::string_view bytes);
 // True when a line of debug.txt is exactly `category` (case-sensitive).
 bool Is_On(std::string_view category);
 
-}  // namespace lirko::debug_pkg
+}  // namespace lirko::debug_switches

@@ -1,4 +1,4 @@
-#include "support/utils_pkg.hpp"
+#include "support/error_report.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST_F(Error_reporting_test, Error_box_logs_after_the_box_was_closed) {
     EXPECT_EQ(box.owner, nullptr);  // no main window yet
     return platform::IDOK;
   });
-  utils_pkg::Error_box("Error !", "first line\n\rsecond line");
+  error_report::Error_box("Error !", "first line\n\rsecond line");
   platform::Set_box_presenter(nullptr);
   EXPECT_TRUE(box_was_shown_before_log);
   EXPECT_THAT(Log_lines(), MatchesRegex("Log started at [^\n]*\n[-0-9 :.]{23}\tError !\n\r"
@@ -46,7 +46,7 @@ TEST_F(Error_reporting_test, Error_box_logs_after_the_box_was_closed) {
 }
 
 TEST_F(Error_reporting_test, Info_box_uses_the_information_icon_and_logs_nothing) {
-  utils_pkg::Info_box("Importante information", "The skin change will be effective at");
+  error_report::Info_box("Importante information", "The skin change will be effective at");
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONINFORMATION);
@@ -55,7 +55,7 @@ TEST_F(Error_reporting_test, Info_box_uses_the_information_icon_and_logs_nothing
 
 TEST_F(Error_reporting_test, Windows_error_shows_three_lines_and_raises_fatal_error) {
   platform::SetLastError(platform::ERROR_ACCESS_DENIED);
-  EXPECT_THROW(utils_pkg::Windows_error("SCORE_ID", "Create_window"), common_types::FATAL_ERROR);
+  EXPECT_THROW(error_report::Windows_error("SCORE_ID", "Create_window"), common_types::FATAL_ERROR);
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error during software initialization");
@@ -65,17 +65,17 @@ TEST_F(Error_reporting_test, Windows_error_shows_three_lines_and_raises_fatal_er
 
 TEST_F(Error_reporting_test, Log_windows_error_writes_one_timed_line_without_a_box) {
   platform::SetLastError(platform::ERROR_FILE_NOT_FOUND);
-  utils_pkg::Log_windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
+  error_report::Log_windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
   EXPECT_THAT(Log_lines(), HasSubstr("\tWindows error: code= 2 in Registre_pkg.Store_config: "
                                      "RegCreateKeyEx\n\rThe system cannot find the file specified.\n"));
 }
 
 TEST_F(Error_reporting_test, Device_error_reports_failures_and_ignores_success) {
-  utils_pkg::Device_error(platform::MMSYSERR_NOERROR, "Win_Audio.Start_lecture: waveInOpen");
+  error_report::Device_error(platform::MMSYSERR_NOERROR, "Win_Audio.Start_lecture: waveInOpen");
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
 
-  EXPECT_THROW(utils_pkg::Device_error(platform::MMSYSERR_ALLOCATED, "waveInOpen"),
+  EXPECT_THROW(error_report::Device_error(platform::MMSYSERR_ALLOCATED, "waveInOpen"),
                common_types::FATAL_ERROR);
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -87,8 +87,8 @@ TEST_F(Error_reporting_test, Boundary_handlers_log_the_exception_and_show_the_fa
   try {
     throw common_types::FATAL_ERROR("timer");
   } catch (...) {
-    utils_pkg::Log_exception();
-    utils_pkg::Fatal_error_box();
+    error_report::Log_exception();
+    error_report::Fatal_error_box();
   }
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
