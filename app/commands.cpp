@@ -14,8 +14,8 @@
 #include "display/affichage_pkg.hpp"
 #include "platform/ui/windows.hpp"
 #include "skin/objects_pkg.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "support/error_report.hpp"
 #include "voice/data_pkg.hpp"
@@ -50,8 +50,8 @@ struct Command_state {
 };
 Command_state s;
 
-std::int32_t Lo() { return midi_pkg::Lowest_note(); }
-std::int32_t Hi() { return midi_pkg::Highest_note(); }
+std::int32_t Lo() { return song::Lowest_note(); }
+std::int32_t Hi() { return song::Highest_note(); }
 
 // A melody wider than the view cannot be fitted by any shift.
 bool Fits(std::int32_t lowest, std::int32_t highest) {
@@ -131,7 +131,7 @@ void Options() {
                                                       std::string(error_report::line_break) +
                                                       "the next startup of the application.");
   }
-  if (midi_pkg::Melody_Instrument_Flag()) midi_pkg::Send_Melody_Instrument();
+  if (player::Melody_Instrument_Flag()) player::Send_Melody_Instrument();
 }
 
 // The octave shift kept from the song before may not suit the new one.
@@ -149,25 +149,25 @@ void Set_loop_edits(std::int32_t bars) {
   objects_pkg::Set_num_min(ID::MESURE_DEBUT_ID, 1);
   objects_pkg::Set_num_max(ID::MESURE_DEBUT_ID, bars);
   objects_pkg::Set_num_value(ID::MESURE_DEBUT_ID, 1);
-  midi_pkg::Set_Loop_Start(1);
+  player::Set_Loop_Start(1);
   objects_pkg::Set_num_min(ID::MESURE_FIN_ID, 1);
   objects_pkg::Set_num_max(ID::MESURE_FIN_ID, bars);
   objects_pkg::Set_num_value(ID::MESURE_FIN_ID, bars);
-  midi_pkg::Set_Loop_End(bars);
+  player::Set_Loop_End(bars);
   objects_pkg::Draw_num_edit(ID::MESURE_DEBUT_ID);
   objects_pkg::Draw_num_edit(ID::MESURE_FIN_ID);
 }
 
 // The Load command; `ask_midi_file` names the file (the file dialog, or the song named at start).
 void Load(std::function<std::string()> ask_midi_file) {
-  if (midi_pkg::Player_State() != midi_pkg::Play_state::STOPPED) user_interface::Stop_player();
-  midi_pkg::Load_context context;
+  if (player::Player_State() != player::Play_state::STOPPED) user_interface::Stop_player();
+  song::Load_context context;
   context.no_midi_device = app_state::App().no_midi_device;
   context.ask_midi_file = std::move(ask_midi_file);
   context.select_track = dialog_pkg::Select_track;
   context.centre_on_range = affichage_pkg::Centre_on_range;
   context.clear_bars = data_pkg::Clear_bars;
-  if (!midi_pkg::Load(context)) return;
+  if (!song::Load(context)) return;
   for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Validate(id);
   affichage_pkg::Reset_lyrics();
   user_interface::Draw_state();
@@ -175,21 +175,21 @@ void Load(std::function<std::string()> ask_midi_file) {
   affichage_pkg::Show_file_name();
   s.transposition = 0;
   Set_num_ranges();
-  midi_pkg::Set_Transposition(0);
+  player::Set_Transposition(0);
   affichage_pkg::Set_transposition(0);
   Set_edit(ID::NUM_TRANS_ID, 0);
   Keep_octave_shift_within_limits();
   Update_vertical_lift();
-  Set_loop_edits(midi_pkg::Bar_Count());
+  Set_loop_edits(song::Bar_Count());
 }
 
 void Play() {
-  midi_pkg::Play();
+  player::Play();
   user_interface::Draw_state();
 }
 
 void Pause() {
-  midi_pkg::Pause();
+  player::Pause();
   user_interface::Draw_state();
 }
 
@@ -241,8 +241,8 @@ void Fader(ID id) {
   const std::int32_t value = objects_pkg::Get_value(id);
   switch (id) {
     case ID::FADER_ID: win_audio::Set_Micro_Volume(static_cast<std::uint16_t>(value)); break;
-    case ID::VOL_MELODIE_ID: midi_pkg::Set_Melody_Volume(value); break;
-    case ID::VOL_ACCOMP_ID: midi_pkg::Set_Accomp_Volume(value); break;
+    case ID::VOL_MELODIE_ID: player::Set_Melody_Volume(value); break;
+    case ID::VOL_ACCOMP_ID: player::Set_Accomp_Volume(value); break;
     case ID::ASCENSEUR_H_ID:
       if (s.frozen) affichage_pkg::Draw_score(value);
       break;
@@ -252,12 +252,12 @@ void Fader(ID id) {
 }
 
 void Set_loop_start(std::int32_t bar) {
-  midi_pkg::Set_Loop_Start(bar);
+  player::Set_Loop_Start(bar);
   objects_pkg::Set_num_min(ID::MESURE_FIN_ID, bar);
 }
 
 void Set_loop_end(std::int32_t bar) {
-  midi_pkg::Set_Loop_End(bar);
+  player::Set_Loop_End(bar);
   objects_pkg::Set_num_max(ID::MESURE_DEBUT_ID, bar);
 }
 
@@ -274,7 +274,7 @@ LRESULT Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id)
 void Transposition_entered() {
   const std::int32_t t = Fit_transposition(Lo(), Hi(), objects_pkg::Get_num_value(ID::NUM_TRANS_ID), s.octave_shift);
   s.transposition = t;
-  midi_pkg::Set_Transposition(t);
+  player::Set_Transposition(t);
   affichage_pkg::Set_transposition(t);
   Set_edit(ID::NUM_TRANS_ID, t);
 }
@@ -309,7 +309,7 @@ LRESULT Bistable(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (resources_pkg::To_control_id(static_cast<std::int32_t>(wparam)) != ID::LOOP_ID) {
     return DefWindowProcA(window, message, wparam, lparam);
   }
-  midi_pkg::Set_Loop(objects_pkg::Get_state(ID::LOOP_ID));
+  player::Set_Loop(objects_pkg::Get_state(ID::LOOP_ID));
   return 0;
 }
 
@@ -320,7 +320,7 @@ std::int32_t High_word(LPARAM lparam) { return static_cast<std::int16_t>((lparam
 
 void Press(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
-    midi_pkg::Test_Note_On(affichage_pkg::Note_at(High_word(lparam)), app_state::App().no_midi_device);
+    player::Test_Note_On(affichage_pkg::Note_at(High_word(lparam)), app_state::App().no_midi_device);
   } else if (id == ID::MESURES_ID) {
     if (const auto bar = affichage_pkg::Bar_at(Low_word(lparam))) {
       s.dragged_bar = bar->number;
@@ -331,11 +331,11 @@ void Press(ID id, LPARAM lparam) {
 
 void Release(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
-    midi_pkg::Test_Note_Off(app_state::App().no_midi_device);
+    player::Test_Note_Off(app_state::App().no_midi_device);
   } else if (id == ID::MESURES_ID) {
     if (const auto bar = affichage_pkg::Bar_at(Low_word(lparam))) {
       if (s.frozen) Unfreeze();
-      midi_pkg::Seek(bar->position);
+      player::Seek(bar->position);
     }
   }
   s.dragging = false;
@@ -395,8 +395,8 @@ void Freeze() {
   for (const ID id : {ID::REC_ID, ID::PARAM_ID, ID::LOAD_ID, ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) {
     objects_pkg::Invalidate(id);
   }
-  s.was_playing = midi_pkg::Player_State() == midi_pkg::Play_state::PLAYING;
-  if (s.was_playing) midi_pkg::Pause();
+  s.was_playing = player::Player_State() == player::Play_state::PLAYING;
+  if (s.was_playing) player::Pause();
   win_audio::Set_analysis_paused(true);
   affichage_pkg::Set_look_ahead(0.0);
   affichage_pkg::Toggle_freeze();
@@ -419,7 +419,7 @@ void Unfreeze() {
   affichage_pkg::Set_look_ahead(2.0);
   affichage_pkg::Toggle_freeze();
   win_audio::Set_analysis_paused(false);
-  if (s.was_playing) midi_pkg::Pause();
+  if (s.was_playing) player::Pause();
   s.frozen = false;
 }
 

@@ -18,9 +18,9 @@
 #include "platform/ui/windows.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "skin/objects_pkg.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
-#include "song/timer_pkg.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
+#include "song/player_tick.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
@@ -129,7 +129,7 @@ void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 void On_timer() {
   if (commands::Is_frozen()) return;
   affichage_pkg::Draw_score(process_pkg::Get_clock());
-  if (midi_pkg::Player_State() == midi_pkg::Play_state::PLAYING) {
+  if (player::Player_State() == player::Play_state::PLAYING) {
     affichage_pkg::Advance_lyrics();
     Draw_counter();
   }
@@ -189,7 +189,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       affichage_pkg::Refill_lyrics();
       Draw_state();
       return 0;
-    case timer_pkg::WM_PLAYER_FAILED:
+    case player_tick::WM_PLAYER_FAILED:
       On_player_failed();
       return 0;
     default:
@@ -237,7 +237,7 @@ void Register_classes() {
 }
 
 void Connect_units() {
-  midi_pkg::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar, data_pkg::Cut_ends});
+  player::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar, data_pkg::Cut_ends});
   process_pkg::Connections voice;
   voice.show_pitch = affichage_pkg::Show_pitch;
   voice.draw_level = affichage_pkg::Draw_level;
@@ -280,8 +280,8 @@ void Init_UI() {
   objects_pkg::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre());
   objects_pkg::Set_value(ID::VOL_MELODIE_ID, 50);
   objects_pkg::Set_value(ID::VOL_ACCOMP_ID, 50);
-  midi_pkg::Set_Melody_Volume(50);
-  midi_pkg::Set_Accomp_Volume(50);
+  player::Set_Melody_Volume(50);
+  player::Set_Accomp_Volume(50);
   win_audio::Raise_playback_volumes();
   affichage_pkg::Set_look_ahead(2.0);
   for (const ID id : {ID::REC_ID, ID::FREEZE_ID, ID::CLEAR_ID}) objects_pkg::Validate(id);
@@ -301,23 +301,23 @@ void Start_appli() {
     dialog_pkg::Launch_sndvol();
   }
   win_audio::Start_lecture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
-  timer_pkg::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
+  player_tick::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
   // Without a MIDI output device there is nothing to open: the player stays silent.
-  if (!app.no_midi_device) midi_pkg::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
+  if (!app.no_midi_device) player::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
 }
 
 void Stop_appli() {
   if (Controls_exist()) Stop_player();
-  midi_pkg::Close_Midi_device();
-  timer_pkg::Stop();
+  player::Close_Midi_device();
+  player_tick::Stop();
   win_audio::Stop_lecture();
   win_audio::Close_Mixer();
   data_pkg::Clear_history();
 }
 
 void Stop_player() {
-  if (midi_pkg::Player_State() == midi_pkg::Play_state::STOPPED) return;
-  midi_pkg::Stop_player();
+  if (player::Player_State() == player::Play_state::STOPPED) return;
+  player::Stop_player();
   affichage_pkg::Reset_lyrics();
   Draw_state();
   Draw_counter();
@@ -330,7 +330,7 @@ void Draw_state() {
   FillRect(dc, &place, counter.brush);
   static constexpr std::array<const char*, 3> texts{"Stop", "Play", "Pause"};
   SelectObject(dc, Res().Font_bold);
-  DrawTextA(dc, texts.at(static_cast<std::size_t>(midi_pkg::Player_State())), -1, &place,
+  DrawTextA(dc, texts.at(static_cast<std::size_t>(player::Player_State())), -1, &place,
             DT_LEFT | DT_TOP | DT_NOPREFIX);
   if (process_pkg::Is_recording()) bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::VOYANT_REC_ID, 55, 5);
   objects_pkg::Refresh_display(counter);
@@ -349,7 +349,7 @@ void Draw_counter() {
   const HDC dc = counter.memory_dc;
   RECT place{4, 21, 83, 67};
   FillRect(dc, &place, counter.brush);
-  const std::string text = Counter_text(midi_pkg::Position());
+  const std::string text = Counter_text(player::Position());
   SelectObject(dc, Res().Font_bold);
   // The rectangle reaches below the 45-pixel display: centre the time in the part that shows.
   RECT visible = place;

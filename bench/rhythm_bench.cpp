@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
 #include "tools/tool_play.hpp"
 #include "voice/process_pkg.hpp"
 #include "voice/running_clock.hpp"
@@ -32,13 +32,13 @@ struct Melody {
 };
 
 Melody Melody_of_demo() {
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [] { return demo; };
   Melody melody;
-  if (!midi_pkg::Load(context)) return melody;
-  for (auto* note = midi_pkg::First_melody_note(); note != nullptr; note = note->next)
+  if (!song::Load(context)) return melody;
+  for (auto* note = song::First_melody_note(); note != nullptr; note = note->next)
     melody.starts.push_back(note->start);
-  melody.channel = midi_pkg::Melody_Channel();
+  melody.channel = player::Melody_Channel();
   return melody;
 }
 

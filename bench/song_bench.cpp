@@ -15,9 +15,9 @@
 #include <new>
 
 #include "platform/audio/midi_out.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
-#include "song/midifile_pkg.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
+#include "song/midi_file.hpp"
 #include "tests/song/midi_writer.hpp"
 
 // Every allocation of the process is counted, to show the tick makes none, with
@@ -93,17 +93,17 @@ void Load_song(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "lirko_bench_song.mid";
   const std::string bytes = Big_song();
   std::ofstream(path, std::ios::binary) << bytes;
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [&] { return path.string(); };
   for (auto _ : state) {
-    if (!midi_pkg::Load(context)) state.SkipWithError("the song was refused");
+    if (!song::Load(context)) state.SkipWithError("the song was refused");
   }
   Count_bytes(state, bytes.size());
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["melody_notes"] = 0;
-  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next)
+  for (auto* n = song::First_melody_note(); n != nullptr; n = n->next)
     state.counters["melody_notes"] += 1;
-  midi_pkg::Reset_for_tests();
+  song::Reset_for_tests();
   std::filesystem::remove(path);
 }
 BENCHMARK(Load_song)->Unit(benchmark::kMillisecond);
@@ -112,7 +112,7 @@ void Read_song_file(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "lirko_bench_read.mid";
   const std::string bytes = Big_song();
   std::ofstream(path, std::ios::binary) << bytes;
-  for (auto _ : state) benchmark::DoNotOptimize(midifile_pkg::Read(path.string()));
+  for (auto _ : state) benchmark::DoNotOptimize(midi_file::Read(path.string()));
   Count_bytes(state, bytes.size());
   std::filesystem::remove(path);
 }
@@ -121,7 +121,7 @@ BENCHMARK(Read_song_file)->Unit(benchmark::kMillisecond);
 void Read_song_bytes(benchmark::State& state) {
   const std::string bytes = Big_song();
   const std::span memory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  for (auto _ : state) benchmark::DoNotOptimize(midifile_pkg::Read_bytes(memory));
+  for (auto _ : state) benchmark::DoNotOptimize(midi_file::Read_bytes(memory));
   Count_bytes(state, bytes.size());
 }
 BENCHMARK(Read_song_bytes)->Unit(benchmark::kMillisecond);
@@ -143,13 +143,13 @@ void Held_per_byte(benchmark::State& state, const std::string& label, const std:
 void Memory_per_file_byte(benchmark::State& state) {
   const std::string bytes = Big_song();
   const std::span memory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [] { return std::string("big.mid"); };
-  context.read_song = [&](const std::string&) { return midifile_pkg::Read_bytes(memory); };
+  context.read_song = [&](const std::string&) { return midi_file::Read_bytes(memory); };
   for (auto _ : state) {
-    Held_per_byte(state, "read", bytes, [&] { return midifile_pkg::Read_bytes(memory); });
-    Held_per_byte(state, "load", bytes, [&] { return midi_pkg::Load(context); });
-    midi_pkg::Reset_for_tests();
+    Held_per_byte(state, "read", bytes, [&] { return midi_file::Read_bytes(memory); });
+    Held_per_byte(state, "load", bytes, [&] { return song::Load(context); });
+    song::Reset_for_tests();
   }
 }
 BENCHMARK(Memory_per_file_byte)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -160,43 +160,43 @@ std::int32_t clock = 0;  // the analysis clock, ms
 void Tick(benchmark::State& state) {
   if (platform::midiOutGetNumDevs() == 0) setenv("LIRKO_VIRTUAL_MIDI", "/dev/null", 1);
   const std::string bytes = Big_song();
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [] { return std::string("big.mid"); };
   context.read_song = [&](const std::string&) {
-    return midifile_pkg::Read_bytes(
+    return midi_file::Read_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   };
-  if (!midi_pkg::Load(context)) return state.SkipWithError("the song was refused");
-  midi_pkg::Open_Midi_device(0);
-  midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
-  midi_pkg::Connect({[] { return clock; }, nullptr, nullptr, nullptr});
+  if (!song::Load(context)) return state.SkipWithError("the song was refused");
+  player::Open_Midi_device(0);
+  player::Set_Loop_End(song::Bar_Count());
+  player::Connect({[] { return clock; }, nullptr, nullptr, nullptr});
   long ticks = 0;
   long allocated = 0;
   for (auto _ : state) {
-    if (midi_pkg::Player_State() != midi_pkg::Play_state::PLAYING) {
+    if (player::Player_State() != player::Play_state::PLAYING) {
       state.PauseTiming();
-      midi_pkg::Stop_player();
-      midi_pkg::Play();
+      player::Stop_player();
+      player::Play();
       state.ResumeTiming();
     }
     const long before = allocations;
-    midi_pkg::Tick_notice notice;
+    player::Tick_notice notice;
     {
-      const midi_pkg::Player_guard guard;
-      notice = midi_pkg::Tick(clock += 10);
+      const player::Player_guard guard;
+      notice = player::Tick(clock += 10);
     }
     allocated += allocations - before;
     ++ticks;
-    if (notice == midi_pkg::Tick_notice::stop) {
+    if (notice == player::Tick_notice::stop) {
       state.PauseTiming();
-      midi_pkg::Stop_player();
+      player::Stop_player();
       state.ResumeTiming();
     }
   }
   state.counters["allocations_per_tick"] = static_cast<double>(allocated) / static_cast<double>(ticks);
-  midi_pkg::Connect({});
-  midi_pkg::Close_Midi_device();
-  midi_pkg::Reset_for_tests();
+  player::Connect({});
+  player::Close_Midi_device();
+  song::Reset_for_tests();
 }
 BENCHMARK(Tick)->Unit(benchmark::kMicrosecond);
 

@@ -113,8 +113,8 @@ std::string_view Shown(const std::string& text) {
   return std::string_view(text).substr(0, text.find('\0'));
 }
 
-std::int32_t Longest(std::span<const midi_pkg::Candidate> candidates,
-                     std::string midi_pkg::Candidate::*text, std::int32_t at_least) {
+std::int32_t Longest(std::span<const song::Candidate> candidates,
+                     std::string song::Candidate::*text, std::int32_t at_least) {
   std::int32_t longest = at_least;
   for (const auto& c : candidates) {
     longest = std::max(longest, static_cast<std::int32_t>(Shown(c.*text).size()));
@@ -123,7 +123,7 @@ std::int32_t Longest(std::span<const midi_pkg::Candidate> candidates,
 }
 
 // The bytes the rows take beyond the usual buffer at most.
-std::int32_t Rows_size(std::span<const midi_pkg::Candidate> candidates) {
+std::int32_t Rows_size(std::span<const song::Candidate> candidates) {
   std::int64_t size = 0;
   for (const auto& c : candidates) {
     size += template_pkg::Item_size(Shown(c.label)) + template_pkg::Item_size(Shown(c.instrument)) +
@@ -214,11 +214,11 @@ constexpr char wave_filter[] = "WAVE files (*.wav)\0*.wav\0";
 }  // namespace
 
 template_pkg::Template_access Track_selection_template(
-    std::span<const midi_pkg::Candidate> candidates) {
+    std::span<const song::Candidate> candidates) {
   const auto n = static_cast<std::int64_t>(candidates.size());
-  const std::int64_t l1 = Longest(candidates, &midi_pkg::Candidate::label, min_label_length);
+  const std::int64_t l1 = Longest(candidates, &song::Candidate::label, min_label_length);
   const std::int64_t l2 =
-      Longest(candidates, &midi_pkg::Candidate::instrument, min_instrument_length);
+      Longest(candidates, &song::Candidate::instrument, min_instrument_length);
   const std::int64_t m = l1 + l2;
   const std::int64_t four_m = checked::To_int16(4 * m);  // must fit in 16 bits
   auto dialog = template_pkg::New_template(checked::To_int16(four_m + 130),
@@ -260,8 +260,8 @@ void Launch_sndvol() {
   internal::Run_template(*dialog, internal::Guarded<Sndvol_proc, false>, "Launch_sndvol");
 }
 
-std::int32_t Select_track(const midifile_pkg::Song&, const midifile_pkg::Track*,
-                          std::span<const midi_pkg::Candidate> candidates) {
+std::int32_t Select_track(const midi_file::Song&, const midi_file::Track*,
+                          std::span<const song::Candidate> candidates) {
   const template_pkg::Template_access dialog = Track_selection_template(candidates);
   return static_cast<std::int32_t>(internal::Run_template(*dialog, Track_proc, "Select_track"));
 }

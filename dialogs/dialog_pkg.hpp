@@ -18,7 +18,7 @@
 #include "dialogs/template_pkg.hpp"
 #include "platform/audio/midi_out.hpp"
 #include "platform/audio/wave_in.hpp"
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 
 namespace lirko::dialog_pkg {
 
@@ -31,7 +31,7 @@ bool Select_all(registre_pkg::Device_config& config, bool& no_midi_device);
 
 // The options dialog. True when the user confirmed another skin, whose name is
 // then in `new_skin`. OK also sets the automatic-volume option (process_pkg)
-// and the melody instrument (midi_pkg), whatever the skin; Cancel changes nothing.
+// and the melody instrument (song), whatever the skin; Cancel changes nothing.
 bool Options(std::string& new_skin);
 
 // The notice shown when no microphone volume control was found; offers to start
@@ -40,9 +40,9 @@ void Launch_sndvol();
 
 // Asks which candidate carries the melody; the chosen track's number, or -1
 // when the user cancels or the box cannot be created (then logged). Fits
-// midi_pkg::Load_context::select_track; the lyrics track is not used.
-std::int32_t Select_track(const midifile_pkg::Song& song, const midifile_pkg::Track* lyrics_track,
-                          std::span<const midi_pkg::Candidate> candidates);
+// song::Load_context::select_track; the lyrics track is not used.
+std::int32_t Select_track(const midi_file::Song& song, const midi_file::Track* lyrics_track,
+                          std::span<const song::Candidate> candidates);
 
 // The open dialog for a MIDI file, starting in MidiDir; the full name, or ""
 // when the user cancels. The chosen file's folder becomes MidiDir.
@@ -70,7 +70,7 @@ template_pkg::Template_access Options_template(std::int32_t skin_count);
 template_pkg::Template_access Sndvol_template();
 // "Melody track selection", one row a candidate; the buffer grows with the rows.
 template_pkg::Template_access Track_selection_template(
-    std::span<const midi_pkg::Candidate> candidates);
+    std::span<const song::Candidate> candidates);
 
 // Tests: where the device counts and capabilities come from. An empty member
 // keeps the system's service.

@@ -8,8 +8,8 @@
 #include "platform/base/message_box.hpp"
 #include "platform/ui/windows.hpp"
 #include "skin/skins_pkg.hpp"
-#include "song/instruments_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/instruments.hpp"
+#include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "voice/process_pkg.hpp"
 
@@ -44,7 +44,7 @@ void Fill_no_yes(HWND dialog, int id, bool yes) {
 
 void Fill_instruments(HWND dialog, int family, int selected) {
   for (int i = 0; i < family_size; ++i) {
-    Add_entry(dialog, instrument_list, instruments_pkg::Instrument_name(family_size * family + i));
+    Add_entry(dialog, instrument_list, instruments::Instrument_name(family_size * family + i));
   }
   Select_entry(dialog, instrument_list, selected);
 }
@@ -68,10 +68,10 @@ void Fill_skins(HWND dialog) {
 void Initialise(HWND dialog) {
   Centre(dialog);
   Fill_no_yes(dialog, volume_list, process_pkg::Automatic_volume());
-  const bool replace = midi_pkg::Melody_Instrument_Flag();
+  const bool replace = player::Melody_Instrument_Flag();
   Fill_no_yes(dialog, change_list, replace);
-  const int program = midi_pkg::Melody_Instrument();
-  for (int f = 0; f < families; ++f) Add_entry(dialog, family_list, instruments_pkg::Family_name(f));
+  const int program = player::Melody_Instrument();
+  for (int f = 0; f < families; ++f) Add_entry(dialog, family_list, instruments::Family_name(f));
   Select_entry(dialog, family_list, program / family_size);
   Fill_instruments(dialog, program / family_size, program % family_size);
   if (!replace) Enable_instruments(dialog, false);
@@ -82,7 +82,7 @@ void Confirm(HWND dialog) {
   process_pkg::Set_Automatic_volume(Selection(dialog, volume_list) == 1);
   const auto family = checked::In_range(Selection(dialog, family_list), 0, families - 1);
   const auto instrument = checked::In_range(Selection(dialog, instrument_list), 0, family_size - 1);
-  midi_pkg::Set_Melody_Instrument(Selection(dialog, change_list) == 1,
+  player::Set_Melody_Instrument(Selection(dialog, change_list) == 1,
                                   checked::To_uint8(family_size * family + instrument));
   const std::int32_t chosen = Selection(dialog, skin_list) + 1;
   if (chosen == session.current_index) {

@@ -8,8 +8,8 @@
 
 #include "platform/ui/limits.hpp"
 #include "platform/ui/text.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 
@@ -171,11 +171,11 @@ std::int64_t Melody_cents(std::int64_t cents) {
 }
 
 void Draw_coming_notes(const Display_target& v) {
-  if (midi_pkg::Player_State() != midi_pkg::Play_state::PLAYING) return;
-  const midi_pkg::Note_window run =
-      midi_pkg::Notes_In_Window(view.last_drawn_time, Time_at(v.width));
+  if (player::Player_State() != player::Play_state::PLAYING) return;
+  const song::Note_window run =
+      song::Notes_In_Window(view.last_drawn_time, Time_at(v.width));
   const std::int64_t p = run.start_reference;
-  for (const midi_pkg::Melody_Note* note = run.first; note != nullptr; note = note->next) {
+  for (const song::Melody_Note* note = run.first; note != nullptr; note = note->next) {
     Note_bar(v, X_of_time(p + note->start), X_of_time(p + note->end),
              Y_in(Melody_cents(std::int64_t{note->note} * 100), v.height), Res().Brush_light_grey);
     if (note == run.last) break;
@@ -240,7 +240,7 @@ void Draw_sung_pitch(const Display_target& v) {
 
 // --- Lyrics ------------------------------------------------------------------------
 
-Lyric_row Row_of(const midi_pkg::Lyric& lyric) {
+Lyric_row Row_of(const song::Lyric& lyric) {
   if (!lyric.text) return Lyric_row{lyric.time, false, {}};
   return Lyric_row{lyric.time, true, std::string(*lyric.text)};
 }
@@ -271,7 +271,7 @@ void Make_lyric_rows() {
 }
 
 void Fill_lyric_rows() {
-  for (std::size_t i = 0; i < lyrics.rows.size(); ++i) lyrics.rows[i] = Row_of(midi_pkg::Next_Lyric(i > 0));
+  for (std::size_t i = 0; i < lyrics.rows.size(); ++i) lyrics.rows[i] = Row_of(song::Next_Lyric(i > 0));
 }
 
 // --- Spectrum ----------------------------------------------------------------------
@@ -489,7 +489,7 @@ void Show_pitch(double frequency, std::int32_t note, std::int32_t octave) {
   Set_text(Control_id::OCT_ID, std::to_string(octave));
 }
 
-void Show_file_name() { Set_text(Control_id::NOM_FIC_ID, midi_pkg::Song_Name()); }
+void Show_file_name() { Set_text(Control_id::NOM_FIC_ID, song::Song_Name()); }
 
 void Reset_lyrics() {
   if (!lyrics.made) Make_lyric_rows();
@@ -503,9 +503,9 @@ void Refill_lyrics() {
 
 // A panel of fewer than two rows has no row 2 to wait for: it never scrolls.
 void Advance_lyrics() {
-  if (lyrics.row_count >= 2 && midi_pkg::Position() >= lyrics.rows[1].time) {
+  if (lyrics.row_count >= 2 && player::Position() >= lyrics.rows[1].time) {
     std::move(lyrics.rows.begin() + 1, lyrics.rows.end(), lyrics.rows.begin());
-    lyrics.rows.back() = Row_of(midi_pkg::Next_Lyric(true));
+    lyrics.rows.back() = Row_of(song::Next_Lyric(true));
   }
   Draw_lyrics();
 }

@@ -20,8 +20,8 @@ void Write(const std::string& path, const template_pkg::Template& dialog) {
       .write(reinterpret_cast<const char*>(dialog.buffer.data()), dialog.length);
 }
 
-std::vector<midi_pkg::Candidate> Candidates(int count) {
-  std::vector<midi_pkg::Candidate> rows;
+std::vector<song::Candidate> Candidates(int count) {
+  std::vector<song::Candidate> rows;
   for (int i = 1; i <= count; ++i) {
     rows.push_back({i + 1, " " + std::to_string(i + 1) + ": Voice " + std::to_string(i),
                     "Acoustic Grand Piano", " 87 %"});

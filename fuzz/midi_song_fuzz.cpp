@@ -6,20 +6,21 @@
 #include <string>
 
 #include "fuzz/common/work_folder.hpp"
-#include "song/midi_pkg.hpp"
+#include "song/player.hpp"
+#include "song/song.hpp"
 
 using namespace lirko;
 
 namespace {
 
 void Ask_the_song() {
-  midi_pkg::Rewind();
-  for (auto l = midi_pkg::Next_Lyric(false); l.text; l = midi_pkg::Next_Lyric(true)) {
+  player::Rewind();
+  for (auto l = song::Next_Lyric(false); l.text; l = song::Next_Lyric(true)) {
   }
-  const auto window = midi_pkg::Notes_In_Window(0, midi_pkg::Song_length());
+  const auto window = song::Notes_In_Window(0, song::Song_length());
   (void)window;
-  (void)midi_pkg::Bar_Count();
-  (void)midi_pkg::Song_Name();
+  (void)song::Bar_Count();
+  (void)song::Song_Name();
 }
 
 }  // namespace
@@ -30,15 +31,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [] { return std::string("song.kar"); };
-  context.read_song = [&](const std::string&) { return midifile_pkg::Read_bytes({data, size}); };
-  context.select_track = [](const midifile_pkg::Song&, const midifile_pkg::Track*,
-                            std::span<const midi_pkg::Candidate> candidates) {
+  context.read_song = [&](const std::string&) { return midi_file::Read_bytes({data, size}); };
+  context.select_track = [](const midi_file::Song&, const midi_file::Track*,
+                            std::span<const song::Candidate> candidates) {
     return candidates.front().track_number;
   };
-  if (midi_pkg::Load(context)) Ask_the_song();
-  midi_pkg::Reset_for_tests();
+  if (song::Load(context)) Ask_the_song();
+  song::Reset_for_tests();
   fuzz::Reset_common_state();
   return 0;
 }

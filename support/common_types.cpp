@@ -7,7 +7,7 @@
 namespace lirko {
 namespace {
 
-// The build maps source paths to the top of the tree: "song/midi_pkg.cpp:120".
+// The build maps source paths to the top of the tree: "song/song.cpp:120".
 std::string Place(const std::source_location& where) {
   return std::string(where.file_name()) + ":" + std::to_string(where.line());
 }

@@ -13,9 +13,9 @@
 #include "platform/system/process.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
-#include "song/timer_pkg.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
+#include "song/player_tick.hpp"
 #include "voice/data_pkg.hpp"
 #include "voice/process_pkg.hpp"
 #include "voice/running_clock.hpp"
@@ -137,9 +137,9 @@ void Report_bar(std::int32_t start, std::int32_t end, std::int32_t position, std
 // button does; the loop's jumps back count the passes.
 LRESULT Main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == stop_notice || (message == after_seek && ++run->passes >= run->passes_wanted)) {
-    run->last_position = midi_pkg::Position();
+    run->last_position = player::Position();
     run->stopped = true;
-    midi_pkg::Stop_player();
+    player::Stop_player();
     return 0;
   }
   return DefWindowProcA(window, message, wparam, lparam);
@@ -147,11 +147,11 @@ LRESULT Main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 // The messages the last step's tick sent, as the virtual output wrote them.
 void Collect(std::ifstream& recording) {
-  const std::int32_t position = run->stopped ? run->last_position : midi_pkg::Position();
+  const std::int32_t position = run->stopped ? run->last_position : player::Position();
   recording.clear();
   for (std::string line; std::getline(recording, line);) {
     std::istringstream fields(line);
-    Sent sent{0, midi_pkg::Clock_ms(), position, {}};
+    Sent sent{0, player::Clock_ms(), position, {}};
     fields >> sent.device_ms;
     for (std::string hex; fields >> hex;) sent.bytes.push_back(std::stoi(hex, nullptr, 16));
     if (!run->json) {
@@ -173,9 +173,9 @@ void Pump() {
 
 // How long the song, or the passes of its loop, should take.
 std::int64_t Expected_ms(const Options& options) {
-  if (!options.loop_first) return midi_pkg::Song_length();
-  std::int64_t from = 0, to = midi_pkg::Song_length();
-  for (auto* bar = midi_pkg::First_bar(); bar != nullptr; bar = bar->next) {
+  if (!options.loop_first) return song::Song_length();
+  std::int64_t from = 0, to = song::Song_length();
+  for (auto* bar = song::First_bar(); bar != nullptr; bar = bar->next) {
     if (bar->number == *options.loop_first) from = bar->start;
     if (bar->number == options.loop_last) to = bar->end;
   }
@@ -188,7 +188,7 @@ bool Play_through(const Options& options, const std::string& recording_path) {
   std::ifstream recording(recording_path);
   Progress progress("playing");
   const double expected = static_cast<double>(std::max<std::int64_t>(Expected_ms(options), 1));
-  midi_pkg::Play();
+  player::Play();
   for (std::int64_t t = 0; !run->stopped; t += step_ms) {
     if (t > longest_ms) return false;
     sim_clock::Advance(step_ms);
@@ -201,15 +201,15 @@ bool Play_through(const Options& options, const std::string& recording_path) {
 }
 
 void Set_up_player(const Options& options, Player_clock clock) {
-  midi_pkg::Set_Transposition(options.transpose);
-  midi_pkg::Set_Melody_Volume(options.melody_volume);
-  midi_pkg::Set_Accomp_Volume(options.accomp_volume);
+  player::Set_Transposition(options.transpose);
+  player::Set_Melody_Volume(options.melody_volume);
+  player::Set_Accomp_Volume(options.accomp_volume);
   if (options.instrument)
-    midi_pkg::Set_Melody_Instrument(true, static_cast<std::uint8_t>(*options.instrument));
-  midi_pkg::Set_Loop_Start(options.loop_first.value_or(1));
-  midi_pkg::Set_Loop_End(options.loop_first ? options.loop_last : midi_pkg::Bar_Count());
-  midi_pkg::Set_Loop(options.loop_first.has_value());
-  midi_pkg::Connect({clock != nullptr ? clock : running_clock::Now, data_pkg::Add_played_note, Report_bar,
+    player::Set_Melody_Instrument(true, static_cast<std::uint8_t>(*options.instrument));
+  player::Set_Loop_Start(options.loop_first.value_or(1));
+  player::Set_Loop_End(options.loop_first ? options.loop_last : song::Bar_Count());
+  player::Set_Loop(options.loop_first.has_value());
+  player::Connect({clock != nullptr ? clock : running_clock::Now, data_pkg::Add_played_note, Report_bar,
                      data_pkg::Cut_ends});
 }
 
@@ -250,19 +250,19 @@ class Session {
     RegisterClassA(&main_class);
     window_ = CreateWindowExA(0, window_class, "lirko-tool play", 0, 0, 0, 10, 10, nullptr,
                               nullptr, nullptr, nullptr);
-    midi_pkg::Open_Midi_device(Virtual_midi_output());
+    player::Open_Midi_device(Virtual_midi_output());
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     win_audio::Create_Data_Class(instance);
     win_audio::Create_Data_Win(instance, window_);
     win_audio::Set_skip_next_buffer();
     win_audio::Start_lecture(virtual_microphone, rate, block_length);
-    timer_pkg::Start(window_, stop_id);
+    player_tick::Start(window_, stop_id);
   }
   ~Session() {
-    timer_pkg::Stop();
+    player_tick::Stop();
     win_audio::Stop_lecture();
-    midi_pkg::Connect({});
-    midi_pkg::Close_Midi_device();
+    player::Connect({});
+    player::Close_Midi_device();
     DestroyWindow(window_);
     Pump();
     UnregisterClassA("LirkoData", nullptr);

@@ -6,16 +6,17 @@
 
 #include "platform/base/message_box.hpp"
 #include "platform/system/code_page.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midifile_pkg.hpp"
+#include "song/player.hpp"
+#include "song/song.hpp"
+#include "song/midi_file.hpp"
 #include "support/log.hpp"
 #include "tools/json_writer.hpp"
 
 namespace lirko::tools {
 namespace {
 
-using midifile_pkg::Event_list;
-using midifile_pkg::Song;
+using midi_file::Event_list;
+using midi_file::Song;
 
 constexpr const char* usage = "usage: lirko-tool song FILE [--melody N]\n";
 
@@ -79,15 +80,15 @@ void Song_lists(Json_writer& json, const Song& song) {
         .Value(e->ms)
         .Key("bytes")
         .Begin_array();
-    for (auto b : midifile_pkg::Signature(song, *e)) json.Value(b);
+    for (auto b : midi_file::Signature(song, *e)) json.Value(b);
     json.End_array().End_object();
   }
   json.End_array();
 }
 
 // Why the program would not take a track as the melody; none for a candidate.
-std::optional<std::string> Why_not_melody(const midi_pkg::Polyphony& polyphony) {
-  using midi_pkg::Melody_verdict;
+std::optional<std::string> Why_not_melody(const song::Polyphony& polyphony) {
+  using song::Melody_verdict;
   switch (polyphony.verdict) {
     case Melody_verdict::candidate:
       return std::nullopt;
@@ -118,7 +119,7 @@ struct Track_row {
 };
 
 std::vector<Track_row> Track_rows(const Song& song) {
-  const auto polyphonies = midi_pkg::Polyphonies(song);
+  const auto polyphonies = song::Polyphonies(song);
   std::vector<Track_row> rows;
   for (std::size_t i = 0; i < polyphonies.size(); ++i) {
     const auto& track = song.tracks[i];
@@ -148,12 +149,12 @@ void Tracks(Json_writer& json, const std::vector<Track_row>& rows) {
 
 void Melody(Json_writer& json) {
   json.Key("melody_notes").Begin_array();
-  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next) {
+  for (auto* n = song::First_melody_note(); n != nullptr; n = n->next) {
     json.Begin_array().Value(n->start).Value(n->end).Value(n->note).End_array();
   }
   json.End_array();
   json.Key("bars").Begin_array();
-  for (auto* b = midi_pkg::First_bar(); b != nullptr; b = b->next) {
+  for (auto* b = song::First_bar(); b != nullptr; b = b->next) {
     json.Begin_array().Value(b->number).Value(b->start).Value(b->end).End_array();
   }
   json.End_array();
@@ -162,33 +163,33 @@ void Melody(Json_writer& json) {
 // What the lyrics panel shows from the start of the song.
 void Lyrics(Json_writer& json) {
   json.Key("lyrics").Begin_array();
-  midi_pkg::Rewind();
-  for (auto l = midi_pkg::Next_Lyric(false); l.text; l = midi_pkg::Next_Lyric(true)) {
+  player::Rewind();
+  for (auto l = song::Next_Lyric(false); l.text; l = song::Next_Lyric(true)) {
     json.Begin_array().Value(l.time).Value(Windows_1252_to_utf8(*l.text)).End_array();
   }
   json.End_array();
 }
 
 std::string Loaded_report(const std::string& file) {
-  const Song& song = *midi_pkg::Current_song();
+  const Song& song = *song::Current_song();
   Json_writer json;
   json.Begin_object();
   json.Key("file").Value(file);
-  json.Key("song_name").Value(midi_pkg::Song_Name());
+  json.Key("song_name").Value(song::Song_Name());
   json.Key("division").Value(song.division);
   json.Key("track_count").Value(song.track_count);
   Song_lists(json, song);
   Tracks(json, Track_rows(song));
-  const auto* lyrics = midi_pkg::Lyrics_track();
+  const auto* lyrics = song::Lyrics_track();
   Number_or_null(json.Key("lyrics_track"), lyrics != nullptr,
                  lyrics != nullptr ? lyrics->number : 0);
   json.Key("candidates").Begin_array();
-  for (const auto& c : midi_pkg::Candidates(song)) json.Value(c.track_number);
+  for (const auto& c : song::Candidates(song)) json.Value(c.track_number);
   json.End_array();
-  json.Key("melody_track").Value(midi_pkg::Melody_track_number());
-  json.Key("song_length_ms").Value(midi_pkg::Song_length());
-  json.Key("lowest_note").Value(midi_pkg::Lowest_note());
-  json.Key("highest_note").Value(midi_pkg::Highest_note());
+  json.Key("melody_track").Value(song::Melody_track_number());
+  json.Key("song_length_ms").Value(song::Song_length());
+  json.Key("lowest_note").Value(song::Lowest_note());
+  json.Key("highest_note").Value(song::Highest_note());
   Melody(json);
   Lyrics(json);
   return json.End_object().Text();
@@ -196,7 +197,7 @@ std::string Loaded_report(const std::string& file) {
 
 // What a refused load leaves to report: the tracks of the song that was let go.
 struct Refusal {
-  std::vector<midi_pkg::Candidate> offered;  // the rows of the track choice
+  std::vector<song::Candidate> offered;  // the rows of the track choice
   std::vector<Track_row> tracks;
 };
 
@@ -214,7 +215,7 @@ std::string Choice_report(const Refusal& refusal, bool melody_given) {
 
 std::string Error_report(const std::vector<platform::Message_box>& boxes, const Refusal& refusal) {
   Json_writer json;
-  json.Begin_object().Key("error").Value(midi_pkg::Last_load_error()).Key("box");
+  json.Begin_object().Key("error").Value(song::Last_load_error()).Key("box");
   if (boxes.empty()) {
     json.Null();
   } else {
@@ -222,15 +223,15 @@ std::string Error_report(const std::vector<platform::Message_box>& boxes, const 
                boxes.back().text);  // file names stay as the system gives them
   }
   // The reader says where it failed; nothing to add for other refusals.
-  if (const std::string reason = midifile_pkg::Last_failure_reason(); !reason.empty() &&
-      midi_pkg::Last_load_error() == "MIDIFILE_PKG.INVALID_MIDI")
+  if (const std::string reason = midi_file::Last_failure_reason(); !reason.empty() &&
+      song::Last_load_error() == "MIDIFILE_PKG.INVALID_MIDI")
     json.Key("reason").Value(reason);
   if (!refusal.tracks.empty()) Tracks(json, refusal.tracks);
   return json.End_object().Text();
 }
 
 // The track choice as the dialog shows it, for the person at the terminal.
-void List_candidates(const std::vector<midi_pkg::Candidate>& offered) {
+void List_candidates(const std::vector<song::Candidate>& offered) {
   std::fputs("lirko-tool: several tracks can be the melody; choose one with --melody N:\n", stderr);
   for (const auto& c : offered) {
     std::fprintf(stderr, "  N =%s  %-29s %-24s %s\n", log::Image(c.track_number).c_str(),
@@ -251,10 +252,10 @@ void Say_why_not(std::int32_t melody, const std::vector<Track_row>& tracks) {
 
 int Load_song(const std::string& file, std::optional<std::int32_t> melody, std::string& report) {
   Refusal refusal;
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [&] { return file; };
-  context.select_track = [&](const midifile_pkg::Song& song, const midifile_pkg::Track*,
-                             std::span<const midi_pkg::Candidate> rows) {
+  context.select_track = [&](const midi_file::Song& song, const midi_file::Track*,
+                             std::span<const song::Candidate> rows) {
     refusal.offered.assign(rows.begin(), rows.end());
     refusal.tracks = Track_rows(song);
     const bool known = std::any_of(rows.begin(), rows.end(), [&](const auto& c) {
@@ -262,11 +263,11 @@ int Load_song(const std::string& file, std::optional<std::int32_t> melody, std::
     });
     return known ? *melody : -1;
   };
-  context.no_candidate = [&](const midifile_pkg::Song& song) { refusal.tracks = Track_rows(song); };
+  context.no_candidate = [&](const midi_file::Song& song) { refusal.tracks = Track_rows(song); };
   platform::Take_recorded_boxes();
-  if (midi_pkg::Load(context)) return 0;
+  if (song::Load(context)) return 0;
   const auto boxes = platform::Take_recorded_boxes();
-  if (!refusal.offered.empty() && midi_pkg::Last_load_error().empty()) {
+  if (!refusal.offered.empty() && song::Last_load_error().empty()) {
     report = Choice_report(refusal, melody.has_value());
     if (melody) Say_why_not(*melody, refusal.tracks);
     List_candidates(refusal.offered);

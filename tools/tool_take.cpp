@@ -18,8 +18,8 @@
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
 #include "skin/objects_pkg.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "support/error_report.hpp"
 #include "tools/tool_run.hpp"
@@ -162,7 +162,7 @@ int Load(const Options& options) {
   dialog_answers::Next_file_dialog([&](const File_request&) { return std::optional<std::string>(options.song); });
   SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
   dialog_answers::Forget();
-  if (midi_pkg::Song_loaded()) return 0;
+  if (song::Song_loaded()) return 0;
   if (asked && !chosen) {
     if (options.melody) std::fprintf(stderr, "lirko-tool take: track %d cannot be the melody\n", *options.melody);
     std::fputs("lirko-tool take: choose the melody track with --melody N (lirko-tool song SONG lists them)\n",
@@ -185,16 +185,16 @@ bool Failed() {
 // From Play to the end of the song, or to song time --at; false on a failure.
 bool Sing(const Options& options) {
   SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PLAY_ID), 0);
-  const std::int64_t end = options.at_ms.value_or(midi_pkg::Song_length());
+  const std::int64_t end = options.at_ms.value_or(song::Song_length());
   Progress progress("singing");
   for (std::int64_t t = 0; t <= longest_ms; t += step_ms) {
-    if (midi_pkg::Player_State() == midi_pkg::Play_state::STOPPED ||
-        (options.at_ms && midi_pkg::Position() >= *options.at_ms))
+    if (player::Player_State() == player::Play_state::STOPPED ||
+        (options.at_ms && player::Position() >= *options.at_ms))
       return true;
     sim_clock::Advance(step_ms);
     headless::Pump();
     if (Failed()) return false;
-    progress.Show(static_cast<double>(midi_pkg::Position()) / static_cast<double>(std::max<std::int64_t>(end, 1)));
+    progress.Show(static_cast<double>(player::Position()) / static_cast<double>(std::max<std::int64_t>(end, 1)));
   }
   std::fputs("lirko-tool take: the song would play for more than an hour\n", stderr);
   return false;

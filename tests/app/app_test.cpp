@@ -27,9 +27,9 @@
 #include "platform/audio/mixer.hpp"
 #include "skin/bitmap_pkg.hpp"
 #include "skin/objects_pkg.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
-#include "song/timer_pkg.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
+#include "song/player_tick.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
@@ -85,7 +85,7 @@ class App_test : public testing::Audio_test {
     objects_pkg::Destroy_all();
     layout_pkg::Reset_for_tests();
     affichage_pkg::Reset_for_tests();
-    midi_pkg::Reset_for_tests();
+    song::Reset_for_tests();
     user_interface::Reset_for_tests();
     commands::Reset_for_tests();
     app_state::Reset_for_tests();
@@ -175,7 +175,7 @@ class App_test : public testing::Audio_test {
   void Load_song(const std::string& song) {
     dialog_answers::Next_file_dialog([song](const File_request&) { return std::optional<std::string>(song); });
     Click(ID::LOAD_ID);
-    ASSERT_TRUE(midi_pkg::Song_loaded()) << ::testing::PrintToString(Box_texts());
+    ASSERT_TRUE(song::Song_loaded()) << ::testing::PrintToString(Box_texts());
   }
   void Load_demo_song() { Load_song(std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar"); }
   // A one-track song of the notes given, a beat each.
@@ -307,8 +307,8 @@ TEST_F(App_test, Failure_during_start_up_ends_in_one_box_and_a_closed_log) {
 
 TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
   main_procedure::Start_up();
-  PostMessageA(Main(), timer_pkg::WM_PLAYER_FAILED, 0, 0);
-  PostMessageA(Main(), timer_pkg::WM_PLAYER_FAILED, 0, 0);
+  PostMessageA(Main(), player_tick::WM_PLAYER_FAILED, 0, 0);
+  PostMessageA(Main(), player_tick::WM_PLAYER_FAILED, 0, 0);
   headless::Pump();
   Drain();
   EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
@@ -370,15 +370,15 @@ TEST_F(App_test, Demo_song_loads_and_plays) {
   main_procedure::Start_up();
   Load_demo_song();
   EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), midi_pkg::Bar_Count());
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
   EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID), 1);
   Click(ID::PLAY_ID);
   Run_for(3000);
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
-  EXPECT_GT(midi_pkg::Position(), 2000);
+  EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
+  EXPECT_GT(player::Position(), 2000);
   EXPECT_THAT(Read_file("midi.txt"), HasSubstr(" 9"));  // note-ons went out
   Click(ID::STOP_ID);
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+  EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
   main_procedure::Shut_down();
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
@@ -395,10 +395,10 @@ TEST_F(App_test, Song_named_at_start_is_loaded_with_the_track_question_when_it_h
   });
   main_procedure::Run(song);
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(midi_pkg::Song_loaded());
-  EXPECT_EQ(midi_pkg::Melody_track_number(), 3);
+  EXPECT_TRUE(song::Song_loaded());
+  EXPECT_EQ(song::Melody_track_number(), 3);
   EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), midi_pkg::Bar_Count());
+  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
@@ -408,7 +408,7 @@ TEST_F(App_test, Missing_song_named_at_start_is_told_as_Load_tells_it_and_the_pr
   commands::Load_at_start(Path("no-such-song.mid"));
   headless::Pump();
   EXPECT_THAT(Box_texts(), ElementsAre("File not found " + Path("no-such-song.mid")));
-  EXPECT_FALSE(midi_pkg::Song_loaded());
+  EXPECT_FALSE(song::Song_loaded());
   EXPECT_FALSE(Quit_posted());
   Load_demo_song();  // the program goes on: Load still works
   main_procedure::Shut_down();
@@ -450,13 +450,13 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
   Click(ID::PLAY_ID);
   Run_for(1000);
   Click(ID::FREEZE_ID);
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PAUSED);
+  EXPECT_EQ(player::Player_State(), player::Play_state::PAUSED);
   EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
   const std::int32_t drawn = affichage_pkg::View().last_drawn_time;
   Run_for(500);
   EXPECT_EQ(affichage_pkg::View().last_drawn_time, drawn);
   Click(ID::FREEZE_ID);
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+  EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
   EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
   main_procedure::Shut_down();
 }
@@ -498,9 +498,9 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   Send(WM_LBUTTONDOWN, ID::MESURES_ID, x2);
   Send(WM_LBUTTONUP, ID::MESURES_ID, x2);
   Run_for(10);
-  EXPECT_GE(midi_pkg::Position(), second.position);
-  EXPECT_LT(midi_pkg::Position(), third.position);
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+  EXPECT_GE(player::Position(), second.position);
+  EXPECT_LT(player::Position(), third.position);
+  EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
 
   // Dropped as it is, then below the loop start: the edit's range holds.
   const LPARAM dropped = objects_pkg::num_edit_dropped;
@@ -516,7 +516,7 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   Click(ID::STOP_ID);
   Click(ID::PLAY_ID);
   Run_for(third.position - second.position + 1000);
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+  EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
   main_procedure::Shut_down();
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }

@@ -30,15 +30,15 @@ using namespace platform;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const midi_pkg::Candidate melody{3, " 1: Melody", "Flute", " 87 %"};
-const midi_pkg::Candidate bass{5, " 2: Electric Bass (finger)", "Electric Bass (finger)", " 0 %"};
+const song::Candidate melody{3, " 1: Melody", "Flute", " 87 %"};
+const song::Candidate bass{5, " 2: Electric Bass (finger)", "Electric Bass (finger)", " 0 %"};
 
-Dialog_model Model_of(std::span<const midi_pkg::Candidate> candidates) {
+Dialog_model Model_of(std::span<const song::Candidate> candidates) {
   return dialog_pkg::Model_of(*Track_selection_template(candidates));
 }
 
 TEST(Track_selection_template, Rows_size_with_the_longest_label_and_instrument) {
-  const midi_pkg::Candidate rows[] = {melody, bass};
+  const song::Candidate rows[] = {melody, bass};
   const Dialog_model model = Model_of(rows);
   // L1 = 26 (" 2: Electric Bass (finger)"), L2 = 22, m = 48.
   EXPECT_EQ(model.title, u"Melody track selection");
@@ -71,7 +71,7 @@ TEST(Track_selection_template, Without_candidates_the_box_keeps_its_least_size) 
 }
 
 TEST(Track_selection_template, A_track_name_is_shown_and_measured_up_to_a_nul) {
-  const midi_pkg::Candidate rows[] = {
+  const song::Candidate rows[] = {
       {3, std::string(" 1: Mel\0ody and a long tail", 27), "Flute", " 87 %"}};
   const Dialog_model model = Model_of(rows);
   ASSERT_EQ(model.items.size(), 7u);
@@ -80,7 +80,7 @@ TEST(Track_selection_template, A_track_name_is_shown_and_measured_up_to_a_nul) {
 }
 
 TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_minus_one) {
-  const midi_pkg::Candidate rows[] = {melody, bass};
+  const song::Candidate rows[] = {melody, bass};
   const struct {
     void (*user)(HWND);
     std::int32_t result;
@@ -106,7 +106,7 @@ TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_min
 }
 
 TEST_F(Dialogs_test, Forty_single_voice_tracks_fit_in_the_box_and_the_last_can_be_chosen) {
-  std::vector<midi_pkg::Candidate> rows;
+  std::vector<song::Candidate> rows;
   for (std::int32_t k = 1; k <= 40; ++k) {
     rows.push_back({k + 1, log::Image(k) + ": " + std::string(25, 'T'), "Electric Bass (finger)",
                     " 0 %"});
@@ -133,7 +133,7 @@ class Dialogs_under_qt : public Dialogs_test {
 };
 
 TEST_F(Dialogs_under_qt, Select_track_shows_a_qt_dialog_centred_on_the_main_window) {
-  const midi_pkg::Candidate rows[] = {melody, bass};
+  const song::Candidate rows[] = {melody, bass};
   QPoint box_centre, main_centre;
   QStringList buttons;
   QTimer user;
@@ -157,7 +157,7 @@ TEST_F(Dialogs_under_qt, Select_track_shows_a_qt_dialog_centred_on_the_main_wind
 
 TEST_F(Dialogs_test, A_track_selection_that_cannot_be_created_is_logged_and_answers_minus_one) {
   DestroyWindow(main_);  // the owner is gone
-  const midi_pkg::Candidate rows[] = {melody};
+  const song::Candidate rows[] = {melody};
   EXPECT_EQ(Select(rows), -1);
   log::Close();
   EXPECT_THAT(Read_file("log.txt"),

@@ -79,8 +79,8 @@ class Dialogs_test : public testing::Temp_dir_test {
     EXPECT_EQ(box.left, (100 + 800 - (box.right - box.left)) / 2);
     EXPECT_EQ(box.top, (40 + 540 - (box.bottom - box.top)) / 2);
   }
-  std::int32_t Select(std::span<const midi_pkg::Candidate> rows) {
-    const midifile_pkg::Song song;
+  std::int32_t Select(std::span<const song::Candidate> rows) {
+    const midi_file::Song song;
     return Select_track(song, nullptr, rows);
   }
   platform::HWND main_ = nullptr;

@@ -14,8 +14,8 @@
 #include "platform/base/error_texts.hpp"
 #include "platform/system/shell.hpp"
 #include "skin/skins_pkg.hpp"
-#include "song/instruments_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/instruments.hpp"
+#include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "support/debug_switches.hpp"
 #include "tests/dialogs/dialogs_fixture.hpp"
@@ -56,7 +56,7 @@ class Settings_dialogs : public Dialogs_test {
   void SetUp() override {
     Dialogs_test::SetUp();
     process_pkg::Set_Automatic_volume(false);
-    midi_pkg::Set_Melody_Instrument(false, 0);
+    player::Set_Melody_Instrument(false, 0);
   }
   void TearDown() override {
     Set_device_services({});
@@ -342,14 +342,14 @@ class Options_dialog : public Settings_dialogs {
 
 std::vector<std::string> Family_names() {
   Strings names;
-  for (int f = 0; f < 16; ++f) names.emplace_back(instruments_pkg::Family_name(f));
+  for (int f = 0; f < 16; ++f) names.emplace_back(instruments::Family_name(f));
   return names;
 }
 
 Strings Instrument_names(int family) {
   Strings names;
   for (int p = 8 * family; p < 8 * family + 8; ++p) {
-    names.emplace_back(instruments_pkg::Instrument_name(p));
+    names.emplace_back(instruments::Instrument_name(p));
   }
   return names;
 }
@@ -366,7 +366,7 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
   };
   for (const auto& c : cases) {
     process_pkg::Set_Automatic_volume(c.automatic);
-    midi_pkg::Set_Melody_Instrument(c.replace, c.program);
+    player::Set_Melody_Instrument(c.replace, c.program);
     registre_pkg::Set_Skin(c.skin);
     std::vector<Control_state> shown;
     dialog_answers::Next_dialog([&](HWND box) {
@@ -414,8 +414,8 @@ TEST_F(Options_dialog, Change_instrument_switches_the_lists_and_a_family_refills
   EXPECT_FALSE(enabled_after_no);
   EXPECT_EQ(refilled, Instrument_names(4));
   EXPECT_EQ(refilled_selection, 0);
-  EXPECT_TRUE(midi_pkg::Melody_Instrument_Flag());
-  EXPECT_EQ(midi_pkg::Melody_Instrument(), 8 * 4 + 2);
+  EXPECT_TRUE(player::Melody_Instrument_Flag());
+  EXPECT_EQ(player::Melody_Instrument(), 8 * 4 + 2);
 }
 
 TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_nothing) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/ui/text.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
@@ -65,8 +65,8 @@ class Display_test : public testing::Temp_dir_test {
     Temp_dir_test::SetUp();
     af::Reset_for_tests();
     data_pkg::Init();
-    midi_pkg::Reset_for_tests();
-    midi_pkg::Connect({.clock = &Clock});
+    song::Reset_for_tests();
+    player::Connect({.clock = &Clock});
     clock_now = 0;
     refreshes.clear();
     texts.clear();
@@ -79,8 +79,8 @@ class Display_test : public testing::Temp_dir_test {
     }
     surfaces.clear();
     af::Reset_for_tests();
-    midi_pkg::Reset_for_tests();
-    midi_pkg::Connect({});
+    song::Reset_for_tests();
+    player::Connect({});
     data_pkg::Init();
     Temp_dir_test::TearDown();
   }
@@ -133,19 +133,19 @@ class Display_test : public testing::Temp_dir_test {
     testing::Track_writer words;
     words.Name("Words").Lyric(960, "one").Lyric(1440, "two").Lyric(1440, "three").End();
     Write_file("song.mid", testing::Midi_file({melody, words}));
-    midi_pkg::Load_context context;
+    song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
-    ASSERT_TRUE(midi_pkg::Load(context));
+    ASSERT_TRUE(song::Load(context));
   }
 
   static void Play_from(std::int32_t clock) {
     clock_now = clock;
-    midi_pkg::Play();
+    player::Play();
   }
 
   static void Tick_at(std::int32_t clock) {
-    const midi_pkg::Player_guard guard;
-    midi_pkg::Tick(clock);
+    const player::Player_guard guard;
+    player::Tick(clock);
   }
 };
 
@@ -216,7 +216,7 @@ TEST_F(Display_test, Columns_of_times_round_half_away_from_zero_and_times_of_col
 TEST_F(Display_test, A_time_of_an_open_note_end_saturates_far_outside_the_view) {
   Make_note_view(200, 100);
   af::Draw_score(2147483000);  // cursor at 70
-  const std::int64_t open_end = std::int64_t{2147483000} + midi_pkg::open_end;
+  const std::int64_t open_end = std::int64_t{2147483000} + song::open_end;
   EXPECT_EQ(af::X_of_time(open_end), 70 + std::llround(2147483647 * 0.065));
   for (int i = 0; i < 100; ++i) af::Time_zoom_in();  // 565 px/s
   af::Draw_score(2147483000);
@@ -448,7 +448,7 @@ TEST_F(Score_test, A_transposition_moves_the_melody_but_not_the_sung_curve) {
 }
 
 TEST_F(Score_test, Coming_notes_show_only_while_playing) {
-  midi_pkg::Pause();
+  player::Pause();
   af::Draw_score(10000);
   EXPECT_EQ(View_at(120, 29), white);
   EXPECT_EQ(View_at(50, 54), teal);
@@ -641,7 +641,7 @@ TEST_F(Lyrics_test, The_panel_shows_the_next_lines_and_scrolls_when_the_song_rea
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, false, false, false}));
   EXPECT_EQ(refreshes[Control_id::TEXTE_ID], 5);
 
-  midi_pkg::Rewind();
+  player::Rewind();
   af::Refill_lyrics();
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
 }
@@ -661,7 +661,7 @@ TEST_F(Lyrics_test, Row_1_is_bold_the_others_normal_and_the_rows_are_made_once) 
   for (int y = 0; y < 102; ++y)
     EXPECT_EQ(Pixel(Control_id::TEXTE_ID, 0, y), cream) << y;  // text starts at x = 3
   Make(Control_id::TEXTE_ID, 125, 200, Res().Brush_cream);
-  midi_pkg::Rewind();
+  player::Rewind();
   af::Reset_lyrics();
   EXPECT_TRUE(Row_shows_text(3));
   EXPECT_FALSE(Row_shows_text(4));
@@ -672,7 +672,7 @@ TEST_F(Lyrics_test, A_panel_of_fewer_than_2_rows_never_scrolls) {
   for (const int height : {30, 10, 0}) {
     af::Reset_for_tests();
     af::Connect({&Target_of, &Refresh, &Set_text});
-    midi_pkg::Rewind();
+    player::Rewind();
     Make(Control_id::TEXTE_ID, 125, height, Res().Brush_cream);
     af::Reset_lyrics();
     Play_from(0);
@@ -681,7 +681,7 @@ TEST_F(Lyrics_test, A_panel_of_fewer_than_2_rows_never_scrolls) {
     if (height == 30) {
       EXPECT_TRUE(Row_shows_text(1));
     }
-    midi_pkg::Stop_player();
+    player::Stop_player();
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
 #include "tools/json_writer.hpp"
@@ -59,13 +59,13 @@ TEST(Windows_1252, Bytes_become_utf8_characters) {
 class Tool_song_test : public testing::Temp_dir_test {
  protected:
   void TearDown() override {
-    midi_pkg::Reset_for_tests();
+    song::Reset_for_tests();
     Temp_dir_test::TearDown();
   }
 
   int Run(std::vector<std::string_view> words) {
     report.clear();
-    midi_pkg::Reset_for_tests();
+    song::Reset_for_tests();
     return tools::Song_report(words, report);
   }
   static std::string Demo(const std::string& name) {

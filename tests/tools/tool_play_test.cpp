@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/audio/backends/synth.hpp"
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
 #include "tests/voice/sung_notes.hpp"
@@ -188,14 +188,14 @@ TEST_F(Tool_play_test, The_rendered_melody_is_heard_at_its_notes) {
                                              static_cast<unsigned char>(wave[i + 1]) << 8));
   const auto hops = testing::Analyse_44100(left);
 
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [&] { return demo; };
-  ASSERT_TRUE(midi_pkg::Load(context));
+  ASSERT_TRUE(song::Load(context));
   // The file starts with the first message, at most a buffer after song time 0.
   const testing::Notes_heard heard = testing::Notes_heard_in(hops);
   ASSERT_GT(heard.notes, 10);
   EXPECT_GE(heard.heard * 10, heard.notes * 9) << heard.heard << " of " << heard.notes << " notes heard";
-  midi_pkg::Reset_for_tests();
+  song::Reset_for_tests();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/voice/sung_notes.hpp"
 #include "tools/tool_pitch.hpp"
@@ -28,11 +28,11 @@ TEST_F(Demo_voice_test, Sings_the_demo_songs_melody_in_time_and_in_tune) {
     samples.push_back(static_cast<std::int16_t>(wave.samples[i] | wave.samples[i + 1] << 8));
   const auto hops = testing::Analyse_44100(samples);
 
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [] { return std::string(LIRKO_DEMO_DIR) + "/demo_song.kar"; };
-  ASSERT_TRUE(midi_pkg::Load(context));
+  ASSERT_TRUE(song::Load(context));
   const testing::Notes_heard sung = testing::Notes_heard_in(hops);
-  midi_pkg::Reset_for_tests();
+  song::Reset_for_tests();
   ASSERT_GT(sung.notes, 10);
   EXPECT_GE(sung.heard * 10, sung.notes * 8) << sung.heard << " of " << sung.notes << " notes heard";
 }

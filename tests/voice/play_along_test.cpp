@@ -14,9 +14,9 @@
 #include "platform/audio/midi_out.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/ui/windows.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
-#include "song/timer_pkg.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
+#include "song/player_tick.hpp"
 #include "tests/song/midi_writer.hpp"
 #include "tests/voice/capture_fixture.hpp"
 #include "voice/data_pkg.hpp"
@@ -44,7 +44,7 @@ int after_seeks = 0;
 LRESULT Player_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == stop_notice && wparam == stop_id) {
     ++stop_notices;
-    midi_pkg::Stop_player();
+    player::Stop_player();
     return 0;
   }
   if (message == after_seek) {
@@ -70,19 +70,19 @@ class Play_along_test : public testing::Capture_test {
     ASSERT_NE(RegisterClassA(&window_class), 0);
     player_window_ = CreateWindowExA(0, player_class, "player", 0, 0, 0, 10, 10, nullptr,
                                      nullptr, nullptr, nullptr);
-    midi_pkg::Reset_for_tests();
-    midi_pkg::Open_Midi_device(testing::Virtual_midi_output());
-    midi_pkg::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar,
+    song::Reset_for_tests();
+    player::Open_Midi_device(testing::Virtual_midi_output());
+    player::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar,
                        data_pkg::Cut_ends});
     Start(44100);
-    timer_pkg::Start(player_window_, stop_id);
+    player_tick::Start(player_window_, stop_id);
     Play_for(100);  // the analysis clock starts with the first buffer
   }
   void TearDown() override {
-    timer_pkg::Stop();
-    midi_pkg::Connect({});
-    midi_pkg::Close_Midi_device();
-    midi_pkg::Reset_for_tests();
+    player_tick::Stop();
+    player::Connect({});
+    player::Close_Midi_device();
+    song::Reset_for_tests();
     DestroyWindow(player_window_);
     UnregisterClassA(player_class, nullptr);
     Capture_test::TearDown();
@@ -110,12 +110,12 @@ class Play_along_test : public testing::Capture_test {
 
   void Load(const std::vector<testing::Track_writer>& tracks) {
     Write_file("song.mid", testing::Midi_file(tracks));
-    midi_pkg::Load_context context;
+    song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
     context.select_track = [](auto&&...) { return 1; };
-    ASSERT_TRUE(midi_pkg::Load(context));
-    midi_pkg::Set_Loop_Start(1);
-    midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
+    ASSERT_TRUE(song::Load(context));
+    player::Set_Loop_Start(1);
+    player::Set_Loop_End(song::Bar_Count());
   }
 
   // The messages the player sent, as bytes, in order.
@@ -178,14 +178,14 @@ TEST_F(Play_along_test, Transposition_and_volumes_act_on_the_notes_sent) {
     SCOPED_TRACE(c.transposition * 10000 + c.melody_volume * 100 + c.accomp_volume);
     Write_file("midi.txt", "");
     Load_small_song();
-    midi_pkg::Set_Transposition(c.transposition);
-    midi_pkg::Set_Melody_Volume(c.melody_volume);
-    midi_pkg::Set_Accomp_Volume(c.accomp_volume);
+    player::Set_Transposition(c.transposition);
+    player::Set_Melody_Volume(c.melody_volume);
+    player::Set_Accomp_Volume(c.accomp_volume);
     stop_notices = 0;
-    midi_pkg::Play();
+    player::Play();
     Play_for(2000);
     EXPECT_EQ(stop_notices, 1);
-    EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+    EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
     EXPECT_EQ(Note_ons(0), c.melody_keys);
     EXPECT_EQ(Note_ons(0, 2), c.melody_velocities);
     EXPECT_EQ(Note_ons(1), c.bass_keys);
@@ -198,8 +198,8 @@ TEST_F(Play_along_test, The_expected_notes_and_bars_reach_the_history_on_the_ana
   Load_small_song();
   Play_for(500);  // the clock runs before the song starts
   const std::int32_t start = running_clock::Now();
-  midi_pkg::Play();
-  EXPECT_EQ(midi_pkg::Start_Reference(), start);
+  player::Play();
+  EXPECT_EQ(player::Start_Reference(), start);
   Play_for(2000);
   const auto notes = Notes();
   ASSERT_EQ(notes.size(), 3u);
@@ -227,13 +227,13 @@ TEST_F(Play_along_test, A_loop_plays_its_bars_over_and_without_the_flag_the_song
   for (const bool loop : {true, false}) {
     SCOPED_TRACE(loop ? "loop" : "no loop");
     Load({melody});
-    ASSERT_EQ(midi_pkg::Bar_Count(), 12);
-    midi_pkg::Set_Loop_Start(3);
-    midi_pkg::Set_Loop_End(5);
-    midi_pkg::Set_Loop(loop);
+    ASSERT_EQ(song::Bar_Count(), 12);
+    player::Set_Loop_Start(3);
+    player::Set_Loop_End(5);
+    player::Set_Loop(loop);
     data_pkg::Clear_history();
     stop_notices = after_seeks = 0;
-    midi_pkg::Play();
+    player::Play();
     Play_for(15000);  // two passes and a half: bars of 1920 ms
     std::vector<int> numbers;
     for (const auto& bar : Bars()) numbers.push_back(bar.number);
@@ -241,46 +241,46 @@ TEST_F(Play_along_test, A_loop_plays_its_bars_over_and_without_the_flag_the_song
       EXPECT_THAT(numbers, ElementsAreArray({3, 4, 5, 3, 4, 5, 3, 4}));
       EXPECT_EQ(after_seeks, 2);
       EXPECT_EQ(stop_notices, 0);
-      EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+      EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
     } else {
       EXPECT_THAT(numbers, ElementsAre(3, 4, 5));
       EXPECT_EQ(stop_notices, 1);  // when bar 6 begins
-      EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
-      EXPECT_EQ(midi_pkg::Position(), 0);  // rewound by the Stop
+      EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
+      EXPECT_EQ(player::Position(), 0);  // rewound by the Stop
     }
-    midi_pkg::Stop_player();
+    player::Stop_player();
   }
 }
 
 TEST_F(Play_along_test, A_pause_of_five_seconds_resumes_where_the_song_paused) {
   Load_small_song();
-  midi_pkg::Play();
+  player::Play();
   Play_for(200);
-  midi_pkg::Pause();
-  const std::int32_t paused_at = midi_pkg::Position();
-  const std::int32_t reference = midi_pkg::Start_Reference();
+  player::Pause();
+  const std::int32_t paused_at = player::Position();
+  const std::int32_t reference = player::Start_Reference();
   const std::int32_t clock = running_clock::Now();
   Play_for(5000);
   EXPECT_THAT(Note_ons(0), ElementsAre(60));  // nothing more while paused
-  midi_pkg::Pause();
-  EXPECT_EQ(midi_pkg::Start_Reference() - reference, running_clock::Now() - clock);
+  player::Pause();
+  EXPECT_EQ(player::Start_Reference() - reference, running_clock::Now() - clock);
   Play_for(20);
-  EXPECT_GE(midi_pkg::Position(), paused_at);
-  EXPECT_LT(midi_pkg::Position(), paused_at + 20 + 20);
+  EXPECT_GE(player::Position(), paused_at);
+  EXPECT_LT(player::Position(), paused_at + 20 + 20);
   Play_for(2000);
   EXPECT_THAT(Note_ons(0), ElementsAre(60, 62, 64));
 }
 
 TEST_F(Play_along_test, A_seek_while_paused_plays_on_from_the_target) {
   Load_small_song();
-  midi_pkg::Play();
+  player::Play();
   Play_for(100);
-  midi_pkg::Pause();
-  midi_pkg::Seek(800);
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+  player::Pause();
+  player::Seek(800);
+  EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
   Play_for(100);
-  EXPECT_GE(midi_pkg::Position(), 800);
-  EXPECT_LT(midi_pkg::Position(), 800 + 100 + 47);
+  EXPECT_GE(player::Position(), 800);
+  EXPECT_LT(player::Position(), 800 + 100 + 47);
   Play_for(1000);
   EXPECT_THAT(Note_ons(0), ElementsAre(60, 64));  // 62 was skipped
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 
 namespace lirko::testing {
 namespace {
@@ -48,7 +48,7 @@ std::vector<process_pkg::Hop> Analyse_44100(std::span<const std::int16_t> sample
 
 Notes_heard Notes_heard_in(std::span<const process_pkg::Hop> hops) {
   Notes_heard result;
-  for (auto* note = midi_pkg::First_melody_note(); note != nullptr; note = note->next) {
+  for (auto* note = song::First_melody_note(); note != nullptr; note = note->next) {
     if (note->end - note->start < 300) continue;
     ++result.notes;
     const int pitch = Median_pitch(hops, note->start + 150, note->end - 60);

@@ -1,4 +1,4 @@
-// The loading pipeline of midi_pkg: reads a file and builds the whole model of
+// The loading pipeline of song: reads a file and builds the whole model of
 // it (times in ms, the cleaned lyrics, the melody track, its notes and the bars)
 // off to the side, without touching the current song.
 //
@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "song/midi_model.hpp"
-#include "song/midi_pkg.hpp"
+#include "song/song_model.hpp"
+#include "song/song.hpp"
 
-namespace lirko::midi_pkg {
+namespace lirko::song {
 
 enum class Choice { chosen, no_candidate, cancelled };
 
@@ -20,6 +20,6 @@ enum class Choice { chosen, no_candidate, cancelled };
 Choice Prepare(const std::string& file_name, const Load_context& context, Model& next);
 
 // The first text or lyric event from `e` on; null when there is none.
-midifile_pkg::Midi_Event* First_text_event(midifile_pkg::Midi_Event* e);
+midi_file::Midi_Event* First_text_event(midi_file::Midi_Event* e);
 
-}  // namespace lirko::midi_pkg
+}  // namespace lirko::song

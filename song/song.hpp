@@ -4,9 +4,9 @@
 // One current song per process; it is replaced as a whole by the next
 // successful load.
 //
-// The unit's files: midi_pkg.cpp (the state, Load and the queries), midi_load.cpp
+// The unit's files: song.cpp (the state, Load and the queries), song_load.cpp
 // (the loading pipeline, the track analysis and the melody choice) and
-// midi_player.cpp (the player side); midi_model.hpp is their shared state.
+// player.cpp (the player side); song_model.hpp is their shared state.
 //
 // Threads: Load, Rewind and the queries on the main thread. The player's tick
 // (timer thread) reads the current song, its melody notes and bars under the
@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "song/midifile_pkg.hpp"
+#include "song/midi_file.hpp"
 
-namespace lirko::midi_pkg {
+namespace lirko::song {
 
 // The end of a melody note that nothing has ended.
 inline constexpr std::int32_t open_end = 2147483647;
@@ -58,12 +58,12 @@ struct Load_context {
   bool no_midi_device = false;
   // The file to open; "" when the user cancels.
   std::function<std::string()> ask_midi_file;
-  // Reads the chosen file as midifile_pkg::Read does; empty: midifile_pkg::Read
+  // Reads the chosen file as midi_file::Read does; empty: midi_file::Read
   // itself. Lets a song held in memory go through the whole model.
-  std::function<std::unique_ptr<midifile_pkg::Song>(const std::string& file_name)> read_song;
+  std::function<std::unique_ptr<midi_file::Song>(const std::string& file_name)> read_song;
   // With two or more candidates: the chosen track's number, or -1 to cancel.
-  std::function<std::int32_t(const midifile_pkg::Song& song,
-                             const midifile_pkg::Track* lyrics_track,
+  std::function<std::int32_t(const midi_file::Song& song,
+                             const midi_file::Track* lyrics_track,
                              std::span<const Candidate> candidates)>
       select_track;
   // Centres the note view on the melody's range; may be empty.
@@ -71,7 +71,7 @@ struct Load_context {
   // Forgets the bars the analysis data recorded for the song being replaced; may be empty.
   std::function<void()> clear_bars;
   // Shown a song that no track can be the melody of, before it is released; may be empty.
-  std::function<void(const midifile_pkg::Song& song)> no_candidate;
+  std::function<void(const midi_file::Song& song)> no_candidate;
 };
 
 // Asks for a file, reads it and makes it the current song. Every failure of the
@@ -80,11 +80,6 @@ struct Load_context {
 // fatal error of the steps that follow the swap (reopening the output device) goes
 // on to the caller, with the new song already whole in place.
 bool Load(const Load_context& context);
-
-// Every track's play cursor to its first event; the lyric cursor to the lyrics
-// track's first event; the player's position to 0, its note and bar cursors to
-// the first melody note and bar.
-void Rewind();
 
 struct Lyric {
   std::int32_t time = open_end;       // ms
@@ -107,7 +102,7 @@ std::string Song_Name();
 std::int32_t Bar_Count();
 
 // The melody candidates of a song (tracks of largest polyphony 1), in track order.
-std::vector<Candidate> Candidates(const midifile_pkg::Song& song);
+std::vector<Candidate> Candidates(const midi_file::Song& song);
 
 // What the track analysis makes of a track as a melody.
 enum class Melody_verdict {
@@ -123,19 +118,19 @@ struct Polyphony {
   Melody_verdict verdict = Melody_verdict::no_notes;
   // Where the polyphony first went above 1: the note-on of the later of the two
   // long notes; null when it never did.
-  const midifile_pkg::Midi_Event* first_overlap = nullptr;
+  const midi_file::Midi_Event* first_overlap = nullptr;
 };
 // The polyphony of every track of a song as the reader read it, in track order
 // (the overlap's ms is known once loading has converted the song's times).
 // CONSTRAINT_ERROR for a 129th note open at once or a division of 0.
-std::vector<Polyphony> Polyphonies(const midifile_pkg::Song& song);
+std::vector<Polyphony> Polyphonies(const midi_file::Song& song);
 
 // The model state.
-const midifile_pkg::Song* Current_song();
+const midi_file::Song* Current_song();
 bool Song_loaded();
 std::int32_t Song_length();
 std::int32_t Melody_track_number();
-const midifile_pkg::Track* Lyrics_track();
+const midi_file::Track* Lyrics_track();
 std::int32_t Lowest_note();
 std::int32_t Highest_note();
 const Melody_Note* First_melody_note();
@@ -147,4 +142,4 @@ const std::string& Last_load_error();
 // Tests: forgets the current song and every model state.
 void Reset_for_tests();
 
-}  // namespace lirko::midi_pkg
+}  // namespace lirko::song

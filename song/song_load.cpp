@@ -1,21 +1,21 @@
-#include "song/midi_load.hpp"
+#include "song/song_load.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
 
-#include "song/instruments_pkg.hpp"
+#include "song/instruments.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 
-namespace lirko::midi_pkg {
+namespace lirko::song {
 namespace {
 
-using midifile_pkg::Event_Kind;
-using midifile_pkg::Midi_Event;
-using midifile_pkg::Song;
-using midifile_pkg::Track;
+using midi_file::Event_Kind;
+using midi_file::Midi_Event;
+using midi_file::Song;
+using midi_file::Track;
 
 constexpr std::int64_t default_tempo = 500000;
 constexpr int drum_channel = 9;
@@ -113,11 +113,11 @@ void Name_from_single_text(const Song& song, Track& track) {
     if (e->kind != Event_Kind::META_TEXT) continue;
     if (count++ == 0) text = e;
   }
-  if (count == 1 && !track.name && !track.instrument_name) track.name = std::string(midifile_pkg::Text(song, *text));
+  if (count == 1 && !track.name && !track.instrument_name) track.name = std::string(midi_file::Text(song, *text));
 }
 
 void Analyse_tracks(Song& song) {
-  if (song.track_count == 0) throw midifile_pkg::INVALID_MIDI("the song has no track");
+  if (song.track_count == 0) throw midi_file::INVALID_MIDI("the song has no track");
   const auto polyphonies = Polyphonies(song);
   for (std::size_t i = 0; i < polyphonies.size(); ++i) {
     song.tracks[i].largest_polyphony = polyphonies[i].largest;
@@ -139,7 +139,7 @@ std::int32_t Convert_times(Song& song) {
   }
   std::int32_t length = 0;
   const Tempo_map tempo_map(song);
-  auto convert_list = [&](const midifile_pkg::Event_list& list) {
+  auto convert_list = [&](const midi_file::Event_list& list) {
     for (Midi_Event* e = list.first; e != nullptr; e = e->next) {
       e->ms = tempo_map.Ms_at(e->time);
       length = std::max(length, e->ms);
@@ -212,14 +212,14 @@ void Clean_lyrics(Song& song, Track& track) {
   Midi_Event* e = track.events.first;
   while (e != nullptr) {
     Midi_Event* following = e->next;
-    const std::span<char> text = Is_text(e) ? midifile_pkg::Text(song, *e) : std::span<char>();
+    const std::span<char> text = Is_text(e) ? midi_file::Text(song, *e) : std::span<char>();
     if (!text.empty()) {
       if (text[0] == '@') {
         if (text.size() >= 2 && text[1] == 'T') {
           text[0] = ' ';
           text[1] = ' ';
         } else {
-          midifile_pkg::Unlink(track.events, e);
+          midi_file::Unlink(track.events, e);
         }
       } else {
         for (char& c : text) {
@@ -246,7 +246,7 @@ Lyric_times Lyric_times_from(const Song& song, const Midi_Event* lyric_cursor) {
   for (const Midi_Event* l = lyric_cursor; l != nullptr; l = l->next) {
     if (!Is_text(l)) continue;
     times.all.push_back(l->ms);
-    if (!midifile_pkg::Text(song, *l).empty() && l->ms > 1000) times.scored.push_back(l->ms);
+    if (!midi_file::Text(song, *l).empty() && l->ms > 1000) times.scored.push_back(l->ms);
   }
   return times;
 }
@@ -369,7 +369,7 @@ void Build_melody_notes(Model& next) {
 // Walks a song-level list in ms order, taking what each entry at or before a time says.
 class Entry_walk {
  public:
-  explicit Entry_walk(const midifile_pkg::Event_list& list) : next_(list.first) {}
+  explicit Entry_walk(const midi_file::Event_list& list) : next_(list.first) {}
 
   template <typename Apply>
   void Apply_to(std::int64_t ms, Apply apply) {
@@ -390,7 +390,7 @@ void Build_bar_list(Model& next) {
   do {
     // A numerator of 0 would make bars of no length: the previous one stays.
     signatures.Apply_to(start, [&](const Midi_Event& e) {
-      const auto signature = midifile_pkg::Signature(song, e);
+      const auto signature = midi_file::Signature(song, e);
       if (signature[0] != 0) numerator = signature[0];
     });
     tempos.Apply_to(start, [&](const Midi_Event& e) { tempo = e.tempo(); });
@@ -465,7 +465,7 @@ std::vector<Candidate> Candidates(const Song& song) {
     const auto k = static_cast<std::int32_t>(rows.size()) + 1;
     rows.push_back(
         {track.number, Label(k, track),
-         track.program < 128 ? std::string(instruments_pkg::Instrument_name(track.program)) : "",
+         track.program < 128 ? std::string(instruments::Instrument_name(track.program)) : "",
          log::Image(track.lyrics_score) + " %"});
   }
   return rows;
@@ -478,7 +478,7 @@ Midi_Event* First_text_event(Midi_Event* e) {
 
 // Everything of loading that can fail, done before the current song is touched.
 Choice Prepare(const std::string& file_name, const Load_context& context, Model& next) {
-  next.song = context.read_song ? context.read_song(file_name) : midifile_pkg::Read(file_name);
+  next.song = context.read_song ? context.read_song(file_name) : midi_file::Read(file_name);
   Song& song = *next.song;
   Analyse_tracks(song);
   next.length = Convert_times(song);
@@ -495,4 +495,4 @@ Choice Prepare(const std::string& file_name, const Load_context& context, Model&
   return Choice::chosen;
 }
 
-}  // namespace lirko::midi_pkg
+}  // namespace lirko::song

@@ -1,18 +1,18 @@
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 
 #include <exception>
 #include <utility>
 
-#include "song/midi_load.hpp"
-#include "song/midi_model.hpp"
-#include "song/midi_player.hpp"
+#include "song/song_load.hpp"
+#include "song/song_model.hpp"
+#include "song/player.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::midi_pkg {
+namespace lirko::song {
 namespace {
 
-using midifile_pkg::Song;
-using midifile_pkg::Track;
+using midi_file::Song;
+using midi_file::Track;
 
 Unit_state state;
 
@@ -33,20 +33,20 @@ void Report_failure(const std::string& file_name) {
 // one. The old song is released after the lock is let go.
 void Replace_current(Model& next, const Load_context& context) {
   {
-    const Player_guard guard;
+    const player::Player_guard guard;
     std::swap(state.current, next);
   }
   Model& old = next;
   const bool replaced = old.song != nullptr;
-  midifile_pkg::Free(old.song);
+  midi_file::Free(old.song);
   old = Model{};
   if (replaced) {
     if (context.clear_bars) context.clear_bars();
-    Close_and_reopen_midi_output();
+    player::Close_and_reopen_midi_output();
   }
-  Rewind();
+  player::Rewind();
   if (context.centre_on_range) context.centre_on_range(state.current.lowest, state.current.highest);
-  Rebuild_velocity_tables();
+  player::Rebuild_velocity_tables();
   state.loaded = true;
 }
 
@@ -62,7 +62,7 @@ bool Load(const Load_context& context) {
     state.last_load_error = "NO_MIDI_DEVICE";
     return false;
   }
-  Stop_player();
+  player::Stop_player();
   std::string file_name;
   Model next;
   Choice choice;
@@ -88,13 +88,13 @@ bool Load(const Load_context& context) {
 
 // A seek on the tick moves the lyric cursor too.
 Lyric Next_Lyric(bool advance) {
-  const Player_guard guard;
+  const player::Player_guard guard;
   Model& model = state.current;
   if (model.lyrics_track == nullptr || model.lyric_cursor == nullptr) return {};
   if (advance) model.lyric_cursor = model.lyric_cursor->next;
   model.lyric_cursor = First_text_event(model.lyric_cursor);
   if (model.lyric_cursor == nullptr) return {};
-  return {model.lyric_cursor->ms, midifile_pkg::Text(std::as_const(*model.song), *model.lyric_cursor)};
+  return {model.lyric_cursor->ms, midi_file::Text(std::as_const(*model.song), *model.lyric_cursor)};
 }
 
 Note_window Notes_In_Window(std::int32_t from, std::int32_t to) {
@@ -133,4 +133,4 @@ const std::string& Last_load_error() { return state.last_load_error; }
 
 void Reset_for_tests() { state = Unit_state{}; }
 
-}  // namespace lirko::midi_pkg
+}  // namespace lirko::song

@@ -1,10 +1,10 @@
-#include "song/instruments_pkg.hpp"
+#include "song/instruments.hpp"
 
 #include <array>
 
 #include "support/common_types.hpp"
 
-namespace lirko::instruments_pkg {
+namespace lirko::instruments {
 namespace {
 
 // Programs 0 to 127, then the 16 families.
@@ -165,4 +165,4 @@ std::string_view Family_name(std::int32_t family) {
   return names[128 + checked::Index(family, 16)];
 }
 
-}  // namespace lirko::instruments_pkg
+}  // namespace lirko::instruments

@@ -1,15 +1,15 @@
-#include "song/timer_pkg.hpp"
+#include "song/player_tick.hpp"
 
 #include <atomic>
 
 #include "platform/audio/timer.hpp"
 #include "platform/base/error_texts.hpp"
-#include "song/midi_player.hpp"
+#include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::timer_pkg {
+namespace lirko::player_tick {
 namespace {
 
 using namespace platform;
@@ -34,25 +34,25 @@ UINT Resolution() {
   return 1;
 }
 
-midi_pkg::Tick_notice Locked_tick() {
-  const midi_pkg::Player_guard guard;
-  return midi_pkg::Tick(midi_pkg::Clock_ms());
+player::Tick_notice Locked_tick() {
+  const player::Player_guard guard;
+  return player::Tick(player::Clock_ms());
 }
 
 // After the lock is let go: the main window takes the lock in what it handles.
-void Notify(midi_pkg::Tick_notice notice) {
+void Notify(player::Tick_notice notice) {
   if (++tick_count == ticks_per_redraw) {
     tick_count = 0;
     PostMessageA(main_window_handle, WM_TIMER, 0, 0);
   }
   switch (notice) {
-    case midi_pkg::Tick_notice::stop:
+    case player::Tick_notice::stop:
       SendMessageA(main_window_handle, WM_BUTTON_CLICKED, stop_button, 0);
       return;
-    case midi_pkg::Tick_notice::after_seek:
+    case player::Tick_notice::after_seek:
       SendMessageA(main_window_handle, WM_AFTER_SEEK, 0, 0);
       return;
-    case midi_pkg::Tick_notice::none:
+    case player::Tick_notice::none:
       return;
   }
 }
@@ -100,4 +100,4 @@ void Stop() {
   timeKillEvent(id);
 }
 
-}  // namespace lirko::timer_pkg
+}  // namespace lirko::player_tick

@@ -1,10 +1,10 @@
-// The state of the unit midi_pkg, shared by its files: the model (midi_pkg.cpp,
-// midi_load.cpp), the player (midi_player.cpp) and the timer to come. Nothing
+// The state of the unit song, shared by its files: the model (song.cpp,
+// song_load.cpp), the player (player.cpp) and the timer to come. Nothing
 // outside song/ includes it.
 //
 // Threads:
 // - `current` is written only by the main thread, and only in Load's swap, with
-//   the player lock held (midi_player.hpp). The main thread reads it without the
+//   the player lock held (player.hpp). The main thread reads it without the
 //   lock; the tick reads it only with the lock held, so a song is released only
 //   once no tick can still be walking it.
 // - What the tick writes (the play cursors, the lyric cursor on a seek, `player`)
@@ -20,26 +20,30 @@
 #include <vector>
 
 #include "platform/audio/midi_out.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
-#include "song/midifile_pkg.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
+#include "song/midi_file.hpp"
 
-namespace lirko::midi_pkg {
+namespace lirko::song {
 
 // A song with everything the model built from it. Loading builds a whole new
 // value off to the side; it replaces the current one in one step.
 struct Model {
-  std::unique_ptr<midifile_pkg::Song> song;
+  std::unique_ptr<midi_file::Song> song;
   std::int32_t length = 0;  // ms
   std::int32_t melody_track_number = 0;
-  midifile_pkg::Track* lyrics_track = nullptr;
-  midifile_pkg::Midi_Event* lyric_cursor = nullptr;
+  midi_file::Track* lyrics_track = nullptr;
+  midi_file::Midi_Event* lyric_cursor = nullptr;
   std::vector<Melody_Note> notes;  // linked in order of start
   std::int32_t lowest = 88;
   std::int32_t highest = 38;
   std::vector<Bar> bars;  // linked in time order
   std::string song_name;
 };
+
+}  // namespace lirko::song
+
+namespace lirko::player {
 
 // No key remembered for a channel's note.
 inline constexpr std::uint8_t no_key = 0xFF;
@@ -66,8 +70,8 @@ struct Player_state {
   Shared<std::int32_t> start_reference{0};
   Shared<std::int32_t> position{0};  // ms, song time at the last tick
   std::int32_t paused_at = 0;        // analysis clock
-  const Bar* bar_cursor = nullptr;   // next bar to announce
-  const Melody_Note* note_cursor = nullptr;  // next melody note to meet
+  const song::Bar* bar_cursor = nullptr;   // next bar to announce
+  const song::Melody_Note* note_cursor = nullptr;  // next melody note to meet
   std::int32_t loop_start = 1;  // bar numbers
   std::int32_t loop_end = 0;
   bool loop = false;
@@ -81,15 +85,15 @@ struct Player_state {
   bool melody_instrument_flag = false;
   std::uint8_t melody_instrument = 0;  // program
   bool test_note_sounding = false;
-  midifile_pkg::Midi_Event test_note_on = Preset(midifile_pkg::Event_Kind::NOTE_ON, 100);
-  midifile_pkg::Midi_Event test_note_off = Preset(midifile_pkg::Event_Kind::NOTE_OFF, 0);
-  midifile_pkg::Midi_Event program_change = Preset(midifile_pkg::Event_Kind::PROGRAM_CHANGE, 0);
+  midi_file::Midi_Event test_note_on = Preset(midi_file::Event_Kind::NOTE_ON, 100);
+  midi_file::Midi_Event test_note_off = Preset(midi_file::Event_Kind::NOTE_OFF, 0);
+  midi_file::Midi_Event program_change = Preset(midi_file::Event_Kind::PROGRAM_CHANGE, 0);
   // The key each sounding note went out on, by channel and note as read, so its
   // note-off ends it after a change of transposition; no_key when none sounds.
   std::array<std::array<std::uint8_t, 128>, 16> sent_keys = No_sent_keys();
 
-  static midifile_pkg::Midi_Event Preset(midifile_pkg::Event_Kind kind, std::uint8_t data2) {
-    midifile_pkg::Midi_Event event;
+  static midi_file::Midi_Event Preset(midi_file::Event_Kind kind, std::uint8_t data2) {
+    midi_file::Midi_Event event;
     event.kind = kind;
     event.data2 = data2;
     return event;
@@ -101,14 +105,18 @@ struct Player_state {
   }
 };
 
+}  // namespace lirko::player
+
+namespace lirko::song {
+
 struct Unit_state {
   Model current;
   bool loaded = false;  // false after a failed read: nothing plays
   std::string last_load_error;
-  Player_state player;
+  player::Player_state player;
 };
 
 // The one state of the process.
 Unit_state& State();
 
-}  // namespace lirko::midi_pkg
+}  // namespace lirko::song

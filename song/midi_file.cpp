@@ -1,4 +1,4 @@
-#include "song/midifile_pkg.hpp"
+#include "song/midi_file.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -10,7 +10,7 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 
-namespace lirko::midifile_pkg {
+namespace lirko::midi_file {
 namespace {
 
 struct Kind_info {
@@ -554,4 +554,4 @@ std::string Last_failure_reason() { return last_failure; }
 
 void Free(std::unique_ptr<Song>& song) { song.reset(); }
 
-}  // namespace lirko::midifile_pkg
+}  // namespace lirko::midi_file

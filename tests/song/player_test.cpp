@@ -1,4 +1,4 @@
-#include "song/midi_player.hpp"
+#include "song/player.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "platform/audio/midi_out.hpp"
 #include "platform/base/message_box.hpp"
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 #include "support/common_types.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/platform/audio_fixture.hpp"
@@ -19,8 +19,8 @@
 namespace lirko {
 namespace {
 
-using midifile_pkg::Event_Kind;
-using midifile_pkg::Midi_Event;
+using midi_file::Event_Kind;
+using midi_file::Midi_Event;
 using ::testing::ElementsAre;
 using Lines = std::vector<std::string>;
 
@@ -42,13 +42,13 @@ class Player_test : public testing::Temp_dir_test {
     Temp_dir_test::SetUp();
     setenv("LIRKO_SOUNDFONT", "/no/such.sf2", 1);
     setenv("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str(), 1);
-    midi_pkg::Reset_for_tests();
+    song::Reset_for_tests();
     platform::Take_recorded_boxes();
-    midi_pkg::Open_Midi_device(testing::Virtual_midi_output());
+    player::Open_Midi_device(testing::Virtual_midi_output());
   }
   void TearDown() override {
-    midi_pkg::Close_Midi_device();
-    midi_pkg::Reset_for_tests();
+    player::Close_Midi_device();
+    song::Reset_for_tests();
     platform::Take_recorded_boxes();
     unsetenv("LIRKO_VIRTUAL_MIDI");
     unsetenv("LIRKO_SOUNDFONT");
@@ -67,17 +67,17 @@ class Player_test : public testing::Temp_dir_test {
   }
 
   static void Send(const Midi_Event& event, bool melody = false) {
-    const midi_pkg::Player_guard guard;
-    midi_pkg::Send_Event(event, melody);
+    const player::Player_guard guard;
+    player::Send_Event(event, melody);
   }
 
   // Makes a song whose melody plays on `channel` the current one.
   void Load_melody_on(int channel) {
     Write_file("song.mid",
                testing::Midi_file({testing::Track_writer().Melody(channel, {60, 62}, 400).End()}));
-    midi_pkg::Load_context context;
+    song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
-    ASSERT_TRUE(midi_pkg::Load(context));
+    ASSERT_TRUE(song::Load(context));
   }
 
  private:
@@ -138,7 +138,7 @@ TEST_F(Player_test, Channel_events_are_packed_moved_by_the_transposition_or_left
   };
   for (const auto& c : cases) {
     for (const auto& step : c.steps) {
-      midi_pkg::Set_Transposition(step.transposition);
+      player::Set_Transposition(step.transposition);
       Send(step.event);
     }
     EXPECT_EQ(Sent(), c.sent) << c.what;
@@ -160,53 +160,53 @@ TEST_F(Player_test, Velocity_tables_follow_the_volume) {
   };
   for (const auto& c : cases)
     for (const auto& [read, sent] : c.velocities)
-      EXPECT_EQ(midi_pkg::Velocity_table_for(c.volume)[static_cast<std::size_t>(read)], sent)
+      EXPECT_EQ(player::Velocity_table_for(c.volume)[static_cast<std::size_t>(read)], sent)
           << "volume " << c.volume << ", velocity " << read;
 }
 
 TEST_F(Player_test, Melody_and_accompaniment_note_ons_take_their_own_volume) {
-  midi_pkg::Set_Melody_Volume(0);
-  midi_pkg::Set_Accomp_Volume(75);
+  player::Set_Melody_Volume(0);
+  player::Set_Accomp_Volume(75);
   Send(Event(Event_Kind::NOTE_ON, 0, 60, 100), true);
   Send(Event(Event_Kind::NOTE_ON, 1, 60, 40));
   Send(Event(Event_Kind::NOTE_OFF, 1, 60, 40));  // note-off velocities stay
-  midi_pkg::Set_Melody_Volume(150);              // kept within 0 to 100
-  midi_pkg::Set_Accomp_Volume(-5);
+  player::Set_Melody_Volume(150);              // kept within 0 to 100
+  player::Set_Accomp_Volume(-5);
   Send(Event(Event_Kind::NOTE_ON, 0, 60, 1), true);
   Send(Event(Event_Kind::NOTE_ON, 1, 60, 100));
   EXPECT_THAT(Sent(), ElementsAre("90 3C 00", "91 3C 7F", "81 3C 28", "90 3C 7F", "91 3C 00"));
 }
 
 TEST_F(Player_test, The_test_note_sounds_the_note_given_on_the_melody_channel) {
-  midi_pkg::Set_Transposition(2);  // the test note is not moved again
-  midi_pkg::Test_Note_On(60, false);
-  midi_pkg::Test_Note_On(62, false);  // ends the first
-  midi_pkg::Test_Note_Off(false);
-  midi_pkg::Test_Note_Off(false);  // nothing sounds any more
+  player::Set_Transposition(2);  // the test note is not moved again
+  player::Test_Note_On(60, false);
+  player::Test_Note_On(62, false);  // ends the first
+  player::Test_Note_Off(false);
+  player::Test_Note_Off(false);  // nothing sounds any more
   EXPECT_THAT(Sent(), ElementsAre("90 3C 64", "80 3C 00", "90 3E 64", "80 3E 00"));
 
-  midi_pkg::Test_Note_On(-1, false);
-  midi_pkg::Test_Note_On(128, false);
-  midi_pkg::Test_Note_On(60, true);  // no MIDI device
+  player::Test_Note_On(-1, false);
+  player::Test_Note_On(128, false);
+  player::Test_Note_On(60, true);  // no MIDI device
   EXPECT_THAT(Sent(), ElementsAre());
 
   Load_melody_on(4);
-  midi_pkg::Set_Melody_Volume(0);
-  midi_pkg::Test_Note_On(0, false);
-  midi_pkg::Test_Note_Off(true);  // no MIDI device: the note still sounds
-  midi_pkg::Test_Note_On(127, false);
-  midi_pkg::Test_Note_Off(false);
+  player::Set_Melody_Volume(0);
+  player::Test_Note_On(0, false);
+  player::Test_Note_Off(true);  // no MIDI device: the note still sounds
+  player::Test_Note_On(127, false);
+  player::Test_Note_Off(false);
   EXPECT_THAT(Sent(), ElementsAre("94 00 00", "84 00 00", "94 7F 00", "84 7F 00"));
 }
 
 TEST_F(Player_test, The_melody_instrument_goes_to_the_melody_channel) {
-  midi_pkg::Set_Melody_Instrument(true, 41);
-  EXPECT_TRUE(midi_pkg::Melody_Instrument_Flag());
-  EXPECT_EQ(midi_pkg::Melody_Instrument(), 41);
-  midi_pkg::Send_Melody_Instrument();
+  player::Set_Melody_Instrument(true, 41);
+  EXPECT_TRUE(player::Melody_Instrument_Flag());
+  EXPECT_EQ(player::Melody_Instrument(), 41);
+  player::Send_Melody_Instrument();
   Load_melody_on(2);
-  EXPECT_EQ(midi_pkg::Melody_Channel(), 2);
-  midi_pkg::Send_Melody_Instrument();
+  EXPECT_EQ(player::Melody_Channel(), 2);
+  player::Send_Melody_Instrument();
   EXPECT_THAT(Sent(), ElementsAre("C0 29", "C2 29"));
 }
 
@@ -220,20 +220,20 @@ Lines Sound_off_lines() {
 }
 
 TEST_F(Player_test, All_sound_off_silences_every_channel) {
-  midi_pkg::All_Sound_Off();
+  player::All_Sound_Off();
   EXPECT_EQ(Sent(), Sound_off_lines());
 }
 
 TEST_F(Player_test, A_reopened_output_keeps_sending_and_a_refused_one_is_fatal) {
-  midi_pkg::Close_and_reopen_midi_output();
+  player::Close_and_reopen_midi_output();
   Send(Event(Event_Kind::NOTE_ON, 0, 60, 64));
-  midi_pkg::Close_Midi_device();
-  midi_pkg::Close_Midi_device();
-  midi_pkg::Close_and_reopen_midi_output();  // nothing open: stays closed
+  player::Close_Midi_device();
+  player::Close_Midi_device();
+  player::Close_and_reopen_midi_output();  // nothing open: stays closed
   Send(Event(Event_Kind::NOTE_ON, 0, 61, 64));
   EXPECT_THAT(Sent(), ElementsAre("90 3C 40"));
 
-  EXPECT_THROW(midi_pkg::Open_Midi_device(1000), common_types::FATAL_ERROR);
+  EXPECT_THROW(player::Open_Midi_device(1000), common_types::FATAL_ERROR);
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error !");
@@ -265,29 +265,29 @@ class Tick_test : public Player_test {
     Player_test::SetUp();
     clock_now = 0;
     history.clear();
-    midi_pkg::Connect({[] { return clock_now; }, Record_note, Record_bar, Record_cut});
+    player::Connect({[] { return clock_now; }, Record_note, Record_bar, Record_cut});
   }
   void TearDown() override {
-    midi_pkg::Connect({});
+    player::Connect({});
     Player_test::TearDown();
   }
 
   // Makes `tracks` the current song, track 1 the melody, looping over every bar.
   void Load_song(const std::vector<testing::Track_writer>& tracks) {
     Write_file("song.mid", testing::Midi_file(tracks));
-    midi_pkg::Load_context context;
+    song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
     context.select_track = [](auto&&...) { return 1; };
-    ASSERT_TRUE(midi_pkg::Load(context));
-    midi_pkg::Set_Loop_Start(1);
-    midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
+    ASSERT_TRUE(song::Load(context));
+    player::Set_Loop_Start(1);
+    player::Set_Loop_End(song::Bar_Count());
     Sent();
   }
 
-  static midi_pkg::Tick_notice Tick_at(std::int32_t now) {
+  static player::Tick_notice Tick_at(std::int32_t now) {
     clock_now = now;
-    const midi_pkg::Player_guard guard;
-    return midi_pkg::Tick(now);
+    const player::Player_guard guard;
+    return player::Tick(now);
   }
   static void At(std::int32_t now) { clock_now = now; }
 
@@ -299,51 +299,51 @@ class Tick_test : public Player_test {
 
 };
 
-using midi_pkg::Play_state;
-using midi_pkg::Tick_notice;
+using player::Play_state;
+using player::Tick_notice;
 
 TEST_F(Tick_test, Events_go_out_at_their_times_and_the_melody_notes_are_expected) {
   Load_two_notes();
   At(1000);
-  midi_pkg::Play();
-  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);
+  player::Play();
+  EXPECT_EQ(player::Player_State(), Play_state::PLAYING);
   EXPECT_EQ(Tick_at(1000), Tick_notice::none);
   EXPECT_THAT(Sent(), ElementsAre("90 3C 64", "91 30 64"));
   EXPECT_EQ(Tick_at(1399), Tick_notice::none);
   EXPECT_THAT(Sent(), ElementsAre());
-  EXPECT_EQ(midi_pkg::Position(), 399);
+  EXPECT_EQ(player::Position(), 399);
   EXPECT_EQ(Tick_at(1405), Tick_notice::none);
   EXPECT_THAT(Sent(), ElementsAre("80 3C 00", "90 3E 64"));
   EXPECT_THAT(history, ElementsAre("bar 1 1000..2920 at 0", "note 1000..1400 6000",
                                    "note 1405..1805 6200"));
   EXPECT_EQ(Tick_at(1800), Tick_notice::stop);  // the last events went out
   EXPECT_THAT(Sent(), ElementsAre("80 3E 00", "81 30 00"));
-  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);  // the main window stops it
+  EXPECT_EQ(player::Player_State(), Play_state::PLAYING);  // the main window stops it
 
-  midi_pkg::Stop_player();
+  player::Stop_player();
   EXPECT_EQ(Sent(), Sound_off_lines());
-  EXPECT_EQ(midi_pkg::Player_State(), Play_state::STOPPED);
-  EXPECT_EQ(midi_pkg::Position(), 0);
+  EXPECT_EQ(player::Player_State(), Play_state::STOPPED);
+  EXPECT_EQ(player::Position(), 0);
   EXPECT_EQ(Tick_at(5000), Tick_notice::none);  // stopped: nothing plays
   EXPECT_THAT(Sent(), ElementsAre());
 }
 
 TEST_F(Tick_test, Pause_and_resume_continue_where_the_song_paused) {
   Load_two_notes();
-  midi_pkg::Play();
+  player::Play();
   Tick_at(0);
   Tick_at(200);
   Sent();
   At(200);
-  midi_pkg::Pause();
-  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PAUSED);
+  player::Pause();
+  EXPECT_EQ(player::Player_State(), Play_state::PAUSED);
   EXPECT_EQ(Sent(), Sound_off_lines());
   for (std::int32_t now = 300; now <= 5000; now += 10) Tick_at(now);
   EXPECT_THAT(Sent(), ElementsAre());
   At(5200);
-  midi_pkg::Pause();
-  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);
-  EXPECT_EQ(midi_pkg::Start_Reference(), 5000);
+  player::Pause();
+  EXPECT_EQ(player::Player_State(), Play_state::PLAYING);
+  EXPECT_EQ(player::Start_Reference(), 5000);
   Tick_at(5399);
   EXPECT_THAT(Sent(), ElementsAre());
   Tick_at(5400);
@@ -352,16 +352,16 @@ TEST_F(Tick_test, Pause_and_resume_continue_where_the_song_paused) {
 
 TEST_F(Tick_test, A_seek_while_paused_plays_on_from_the_target) {
   Load_two_notes();
-  midi_pkg::Play();
+  player::Play();
   Tick_at(0);
   At(100);
-  midi_pkg::Pause();
+  player::Pause();
   Sent();
   history.clear();
   At(1000);
-  midi_pkg::Seek(400);
-  EXPECT_EQ(midi_pkg::Player_State(), Play_state::PLAYING);
-  EXPECT_EQ(midi_pkg::Start_Reference(), 599);
+  player::Seek(400);
+  EXPECT_EQ(player::Player_State(), Play_state::PLAYING);
+  EXPECT_EQ(player::Start_Reference(), 599);
   EXPECT_THAT(Sent(), ElementsAre());  // paused: the sound was already off
   Tick_at(1000);
   EXPECT_THAT(Sent(), ElementsAre("80 3C 00", "90 3E 64"));
@@ -374,13 +374,13 @@ TEST_F(Tick_test, A_loop_plays_its_bars_again_and_without_the_flag_stops_when_th
       .End();
   for (const bool loop : {true, false}) {
     Load_song({melody});
-    ASSERT_EQ(midi_pkg::Bar_Count(), 12);
-    midi_pkg::Set_Loop_Start(3);
-    midi_pkg::Set_Loop_End(5);
-    midi_pkg::Set_Loop(loop);
+    ASSERT_EQ(song::Bar_Count(), 12);
+    player::Set_Loop_Start(3);
+    player::Set_Loop_End(5);
+    player::Set_Loop(loop);
     history.clear();
     At(0);
-    midi_pkg::Play();  // from bar 3, which starts at 3840
+    player::Play();  // from bar 3, which starts at 3840
     std::vector<std::string> bars;
     Lines melody_ons;
     Tick_notice last = Tick_notice::none;
@@ -408,14 +408,14 @@ TEST_F(Tick_test, A_loop_plays_its_bars_again_and_without_the_flag_stops_when_th
       EXPECT_THAT(bars, ElementsAre("bar 3", "bar 4", "bar 5"));
       EXPECT_THAT(melody_ons, ElementsAre("90 3E 64", "90 3F 64", "90 40 64"));
     }
-    midi_pkg::Stop_player();
+    player::Stop_player();
   }
 }
 
 TEST_F(Tick_test, The_song_ends_when_only_an_unplayed_drum_track_has_events_left) {
   Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60}, 400).End(),
              testing::Track_writer().Note_on(0, 9, 36).Note_off(5000, 9, 36).End()});
-  midi_pkg::Play();
+  player::Play();
   EXPECT_EQ(Tick_at(0), Tick_notice::none);
   EXPECT_EQ(Tick_at(400), Tick_notice::stop);
   EXPECT_THAT(Sent(), ElementsAre("90 3C 64", "80 3C 00"));  // the drums never sound
@@ -425,20 +425,20 @@ TEST_F(Tick_test, A_loop_over_bars_with_nothing_left_to_play_ends_the_song) {
   // The melody fills two bars; a track of no notes makes the song six bars long.
   Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62}, 1920).End(),
              testing::Track_writer().Text(0, "x").End(10000)});
-  ASSERT_GE(midi_pkg::Bar_Count(), 5);
-  EXPECT_FALSE(midi_pkg::Seek_Bar(99));  // no such bar: nothing changes
-  EXPECT_EQ(midi_pkg::Player_State(), Play_state::STOPPED);
-  midi_pkg::Set_Loop(true);
+  ASSERT_GE(song::Bar_Count(), 5);
+  EXPECT_FALSE(player::Seek_Bar(99));  // no such bar: nothing changes
+  EXPECT_EQ(player::Player_State(), Play_state::STOPPED);
+  player::Set_Loop(true);
   struct Case {
     std::int32_t loop_start, loop_end;
   };
   for (const Case c : {Case{4, 6}, Case{2, 1}}) {  // after the last note; backwards
-    midi_pkg::Set_Loop_Start(c.loop_start);
-    midi_pkg::Set_Loop_End(c.loop_end);
-    midi_pkg::Play();
+    player::Set_Loop_Start(c.loop_start);
+    player::Set_Loop_End(c.loop_end);
+    player::Play();
     Sent();
     EXPECT_EQ(Tick_at(clock_now + 10), Tick_notice::stop) << c.loop_start;
-    midi_pkg::Stop_player();
+    player::Stop_player();
   }
 }
 
@@ -447,7 +447,7 @@ TEST_F(Tick_test, A_note_that_never_ends_is_expected_until_the_end_of_time) {
   Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60}, 400).Note_on(0, 0, 62)});
   const std::int32_t late = 2000000000;
   At(late);
-  midi_pkg::Play();
+  player::Play();
   Tick_at(late + 400);
   EXPECT_THAT(history, ::testing::Contains("note 2000000400..2147483647 6200"));
 }

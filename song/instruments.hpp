@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
-namespace lirko::instruments_pkg {
+namespace lirko::instruments {
 
 // Program 0 to 127; anything else is a failed range check.
 std::string_view Instrument_name(std::int32_t program);
 // Family 0 to 15; family f holds programs 8 * f to 8 * f + 7.
 std::string_view Family_name(std::int32_t family);
 
-}  // namespace lirko::instruments_pkg
+}  // namespace lirko::instruments

@@ -1,4 +1,4 @@
-#include "song/timer_pkg.hpp"
+#include "song/player_tick.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "platform/base/message_box.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
-#include "song/midi_pkg.hpp"
-#include "song/midi_player.hpp"
+#include "song/song.hpp"
+#include "song/player.hpp"
 #include "support/log.hpp"
 #include "tests/common/allocations.hpp"
 #include "tests/common/temp_dir.hpp"
@@ -49,8 +49,8 @@ std::atomic<bool> clock_fails{false};
 LRESULT Main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_TIMER || message >= WM_USER) received.push_back({message, wparam, lparam});
   if (message == stop_notice) {
-    midi_pkg::Stop_player();
-    if (stop_kills_timer) timer_pkg::Stop();
+    player::Stop_player();
+    if (stop_kills_timer) player_tick::Stop();
     return 0;
   }
   return DefWindowProcA(window, message, wparam, lparam);
@@ -64,7 +64,7 @@ std::int32_t Simulated_ms() {
 
 // A main window on the headless host, the player on the virtual output, its
 // clock on simulated time.
-class Timer_pkg_test : public testing::Temp_dir_test {
+class Player_tick_test : public testing::Temp_dir_test {
  protected:
   void SetUp() override {
     Temp_dir_test::SetUp();
@@ -80,24 +80,24 @@ class Timer_pkg_test : public testing::Temp_dir_test {
     ASSERT_NE(RegisterClassA(&main_class), 0);
     main_window_ = CreateWindowExA(0, window_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr,
                                    nullptr, nullptr);
-    midi_pkg::Reset_for_tests();
-    midi_pkg::Open_Midi_device(testing::Virtual_midi_output());
-    midi_pkg::Connect({Simulated_ms, nullptr, nullptr, nullptr});
+    song::Reset_for_tests();
+    player::Open_Midi_device(testing::Virtual_midi_output());
+    player::Connect({Simulated_ms, nullptr, nullptr, nullptr});
     // A main-thread player operation that has to wait means a tick kept the lock
     // across its send: fail instead of hanging.
-    midi_pkg::On_player_lock_wait_for_tests([] {
+    player::On_player_lock_wait_for_tests([] {
       ADD_FAILURE() << "the player lock was held";
       throw std::runtime_error("player lock held");
     });
     sim_clock::Start();
   }
   void TearDown() override {
-    timer_pkg::Stop();
+    player_tick::Stop();
     sim_clock::Stop();
-    midi_pkg::On_player_lock_wait_for_tests(nullptr);
-    midi_pkg::Connect({});
-    midi_pkg::Close_Midi_device();
-    midi_pkg::Reset_for_tests();
+    player::On_player_lock_wait_for_tests(nullptr);
+    player::Connect({});
+    player::Close_Midi_device();
+    song::Reset_for_tests();
     DestroyWindow(main_window_);
     Pump();
     UnregisterClassA(window_class, nullptr);
@@ -128,20 +128,20 @@ class Timer_pkg_test : public testing::Temp_dir_test {
     Write_file("song.mid",
                testing::Midi_file({testing::Track_writer().Tempo(0, 480000)
                                        .Melody(0, {60, 62}, 400).End()}));
-    midi_pkg::Load_context context;
+    song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
-    ASSERT_TRUE(midi_pkg::Load(context));
-    midi_pkg::Set_Loop_Start(1);
-    midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
-    midi_pkg::Set_Loop(loop);
-    midi_pkg::Play();
+    ASSERT_TRUE(song::Load(context));
+    player::Set_Loop_Start(1);
+    player::Set_Loop_End(song::Bar_Count());
+    player::Set_Loop(loop);
+    player::Play();
   }
 
   HWND main_window_ = nullptr;
 };
 
-TEST_F(Timer_pkg_test, Every_tenth_tick_posts_a_timer_message) {
-  timer_pkg::Start(main_window_, stop_id);
+TEST_F(Player_tick_test, Every_tenth_tick_posts_a_timer_message) {
+  player_tick::Start(main_window_, stop_id);
   Run(95);
   EXPECT_EQ(Count(WM_TIMER), 0u);
   Run(5);
@@ -152,14 +152,14 @@ TEST_F(Timer_pkg_test, Every_tenth_tick_posts_a_timer_message) {
   for (const auto& m : received) EXPECT_EQ(m.wparam + static_cast<WPARAM>(m.lparam), 0u);
 }
 
-TEST_F(Timer_pkg_test, The_end_of_the_song_sends_stop_and_a_loop_sends_after_seek) {
+TEST_F(Player_tick_test, The_end_of_the_song_sends_stop_and_a_loop_sends_after_seek) {
   for (const bool loop : {false, true}) {
     SCOPED_TRACE(loop ? "loop" : "no loop");
     received.clear();
     Play_small_song(loop);
-    timer_pkg::Start(main_window_, stop_id);
+    player_tick::Start(main_window_, stop_id);
     Run(3000);
-    timer_pkg::Stop();
+    player_tick::Stop();
     for (const auto& m : received) {
       if (m.message == stop_notice) {
         EXPECT_EQ(m.wparam, stop_id);
@@ -171,19 +171,19 @@ TEST_F(Timer_pkg_test, The_end_of_the_song_sends_stop_and_a_loop_sends_after_see
     if (loop) {
       EXPECT_EQ(Count(stop_notice), 0u);
       EXPECT_GE(Count(after_seek), 2u);
-      EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::PLAYING);
+      EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
     } else {
       EXPECT_EQ(Count(stop_notice), 1u);  // the next tick already sees STOPPED
       EXPECT_EQ(Count(after_seek), 0u);
-      EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+      EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
     }
-    midi_pkg::Stop_player();
+    player::Stop_player();
   }
 }
 
-TEST_F(Timer_pkg_test, The_tick_allocates_nothing_while_it_plays_sends_and_loops) {
+TEST_F(Player_tick_test, The_tick_allocates_nothing_while_it_plays_sends_and_loops) {
   Play_small_song(true);
-  timer_pkg::Start(main_window_, stop_id);
+  player_tick::Start(main_window_, stop_id);
   Run(100);  // the output's first line sets up its buffer
   received.reserve(1000);  // what this test's window keeps is not the tick's
   long calls = 0;
@@ -197,14 +197,14 @@ TEST_F(Timer_pkg_test, The_tick_allocates_nothing_while_it_plays_sends_and_loops
   EXPECT_GE(Count(after_seek), 2u);  // it went round the loop while counted
 }
 
-TEST_F(Timer_pkg_test, A_failed_tick_logs_once_tells_the_main_window_and_ticks_no_more) {
+TEST_F(Player_tick_test, A_failed_tick_logs_once_tells_the_main_window_and_ticks_no_more) {
   log::Open();
-  timer_pkg::Start(main_window_, stop_id);
+  player_tick::Start(main_window_, stop_id);
   clock_fails = true;
   Run(300);
   clock_fails = false;
   Run(300);
-  EXPECT_EQ(Count(timer_pkg::WM_PLAYER_FAILED), 1u);
+  EXPECT_EQ(Count(player_tick::WM_PLAYER_FAILED), 1u);
   EXPECT_EQ(Count(WM_TIMER), 0u);
   EXPECT_TRUE(Take_recorded_boxes().empty());  // the box is the main window's to show
   const std::string text = Read_file("log.txt");
@@ -213,16 +213,16 @@ TEST_F(Timer_pkg_test, A_failed_tick_logs_once_tells_the_main_window_and_ticks_n
   EXPECT_EQ(text.find("clock broke", first + 1), std::string::npos);
   EXPECT_NE(text.find("Log closed at"), std::string::npos);
   // A new start ticks again.
-  timer_pkg::Stop();
-  timer_pkg::Start(main_window_, stop_id);
+  player_tick::Stop();
+  player_tick::Start(main_window_, stop_id);
   Run(100);
   EXPECT_EQ(Count(WM_TIMER), 1u);
 }
 
-TEST_F(Timer_pkg_test, The_main_window_can_stop_the_timer_while_the_tick_waits_on_its_stop) {
+TEST_F(Player_tick_test, The_main_window_can_stop_the_timer_while_the_tick_waits_on_its_stop) {
   stop_kills_timer = true;
   Play_small_song(false);
-  timer_pkg::Start(main_window_, stop_id);
+  player_tick::Start(main_window_, stop_id);
   // Time runs on another thread, as in the program: the tick's send waits for this one.
   std::atomic<bool> advanced{false};
   std::thread advancing([&] {
@@ -237,7 +237,7 @@ TEST_F(Timer_pkg_test, The_main_window_can_stop_the_timer_while_the_tick_waits_o
   const std::size_t timers = Count(WM_TIMER);
   Run(500);
   EXPECT_EQ(Count(WM_TIMER), timers);  // killed: no tick after the Stop notification
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+  EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
 }
 
 
@@ -274,8 +274,8 @@ std::vector<std::vector<int>> Recorded_messages(const std::string& text) {
   return lines;
 }
 
-TEST_F(Timer_pkg_test, Player_operations_on_the_main_thread_meet_running_ticks_safely) {
-  midi_pkg::On_player_lock_wait_for_tests(nullptr);  // here waiting for a tick is normal
+TEST_F(Player_tick_test, Player_operations_on_the_main_thread_meet_running_ticks_safely) {
+  player::On_player_lock_wait_for_tests(nullptr);  // here waiting for a tick is normal
   testing::Track_writer accompaniment;
   accompaniment.Tempo(0, 480000);
   for (int i = 0; i < 24; ++i)
@@ -285,13 +285,13 @@ TEST_F(Timer_pkg_test, Player_operations_on_the_main_thread_meet_running_ticks_s
   melody.Melody(0, {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 59}, 360);
   for (int i = 0; i < 8; ++i) melody.Lyric(0, "la ");
   Write_file("busy.mid", testing::Midi_file({accompaniment.End(), melody.End()}));
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [&] { return Path("busy.mid"); };
-  ASSERT_TRUE(midi_pkg::Load(context));
-  midi_pkg::Set_Loop_End(midi_pkg::Bar_Count());
-  midi_pkg::Set_Loop(true);
-  midi_pkg::Play();
-  timer_pkg::Start(main_window_, stop_id);
+  ASSERT_TRUE(song::Load(context));
+  player::Set_Loop_End(song::Bar_Count());
+  player::Set_Loop(true);
+  player::Play();
+  player_tick::Start(main_window_, stop_id);
 
   // Time runs on a thread of its own, as the timer thread does in the program.
   auto run_meanwhile = [&](int ms, const std::function<void(int)>& operation) {
@@ -309,17 +309,17 @@ TEST_F(Timer_pkg_test, Player_operations_on_the_main_thread_meet_running_ticks_s
   };
   run_meanwhile(20000, [&](int i) {
     switch (i % 9) {
-      case 0: midi_pkg::Seek((i * 37) % 6000); break;
-      case 1: midi_pkg::Set_Transposition(i % 7 - 3); break;
-      case 2: midi_pkg::Stop_player(); break;
-      case 3: midi_pkg::Play(); break;
-      case 4: midi_pkg::Pause(); break;
-      case 5: midi_pkg::Next_Lyric(true); break;
-      case 6: midi_pkg::Seek_Bar(2); break;
-      case 7: midi_pkg::Set_Melody_Volume(i % 101); break;
+      case 0: player::Seek((i * 37) % 6000); break;
+      case 1: player::Set_Transposition(i % 7 - 3); break;
+      case 2: player::Stop_player(); break;
+      case 3: player::Play(); break;
+      case 4: player::Pause(); break;
+      case 5: song::Next_Lyric(true); break;
+      case 6: player::Seek_Bar(2); break;
+      case 7: player::Set_Melody_Volume(i % 101); break;
       case 8:
         if (i % 90 == 8) {
-          ASSERT_TRUE(midi_pkg::Load(context));
+          ASSERT_TRUE(song::Load(context));
         }
         break;
     }
@@ -327,12 +327,12 @@ TEST_F(Timer_pkg_test, Player_operations_on_the_main_thread_meet_running_ticks_s
 
   // A last pass from the start to the end of the song, the transposition changing
   // as it plays: every note has ended when the song stops.
-  midi_pkg::Stop_player();
-  midi_pkg::Set_Loop(false);
+  player::Stop_player();
+  player::Set_Loop(false);
   const std::size_t before = Recorded_messages(Read_file("midi.txt")).size();
-  midi_pkg::Play();
-  run_meanwhile(8000, [](int i) { midi_pkg::Set_Transposition(i % 5 - 2); });
-  EXPECT_EQ(midi_pkg::Player_State(), midi_pkg::Play_state::STOPPED);
+  player::Play();
+  run_meanwhile(8000, [](int i) { player::Set_Transposition(i % 5 - 2); });
+  EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
   const auto lines = Recorded_messages(Read_file("midi.txt"));
   ASSERT_GE(lines.size(), before + 16);
   const std::size_t last_sound_off = lines.size() - 16;

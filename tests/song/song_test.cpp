@@ -1,4 +1,4 @@
-#include "song/midi_pkg.hpp"
+#include "song/song.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "platform/base/message_box.hpp"
-#include "song/midi_player.hpp"
+#include "song/player.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
@@ -19,8 +19,8 @@
 namespace lirko {
 namespace {
 
-using midi_pkg::Candidate;
-using midi_pkg::open_end;
+using song::Candidate;
+using song::open_end;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Track_writer;
@@ -34,14 +34,14 @@ using Lyric_seen = std::pair<std::int32_t, std::string>;
 
 std::vector<Note> Melody_notes() {
   std::vector<Note> notes;
-  for (auto* n = midi_pkg::First_melody_note(); n != nullptr; n = n->next)
+  for (auto* n = song::First_melody_note(); n != nullptr; n = n->next)
     notes.emplace_back(n->start, n->end, n->note);
   return notes;
 }
 
 std::vector<Bar_seen> Bars() {
   std::vector<Bar_seen> bars;
-  for (auto* b = midi_pkg::First_bar(); b != nullptr; b = b->next)
+  for (auto* b = song::First_bar(); b != nullptr; b = b->next)
     bars.emplace_back(b->number, b->start, b->end);
   return bars;
 }
@@ -49,8 +49,8 @@ std::vector<Bar_seen> Bars() {
 // What the lyrics panel shows from the start of the song.
 std::vector<Lyric_seen> Lyrics() {
   std::vector<Lyric_seen> lyrics;
-  midi_pkg::Rewind();
-  for (auto l = midi_pkg::Next_Lyric(false); l.text; l = midi_pkg::Next_Lyric(true)) {
+  player::Rewind();
+  for (auto l = song::Next_Lyric(false); l.text; l = song::Next_Lyric(true)) {
     lyrics.emplace_back(l.time, *l.text);
   }
   return lyrics;
@@ -62,11 +62,11 @@ class Song_test : public testing::Temp_dir_test {
  protected:
   void SetUp() override {
     Temp_dir_test::SetUp();
-    midi_pkg::Reset_for_tests();
+    song::Reset_for_tests();
     platform::Take_recorded_boxes();
   }
   void TearDown() override {
-    midi_pkg::Reset_for_tests();
+    song::Reset_for_tests();
     platform::Take_recorded_boxes();
     Temp_dir_test::TearDown();
   }
@@ -74,9 +74,9 @@ class Song_test : public testing::Temp_dir_test {
   // Loads `bytes` saved as `name`; the track selection answers `choice`.
   bool Load(const std::string& name, const std::string& bytes, std::int32_t choice = -1) {
     Write_file(name, bytes);
-    midi_pkg::Load_context context;
+    song::Load_context context;
     context.ask_midi_file = [&] { return Path(name); };
-    context.select_track = [&, choice](const midifile_pkg::Song&, const midifile_pkg::Track*,
+    context.select_track = [&, choice](const midi_file::Song&, const midi_file::Track*,
                                        std::span<const Candidate> rows) {
       shown.assign(rows.begin(), rows.end());
       ++selections;
@@ -84,7 +84,7 @@ class Song_test : public testing::Temp_dir_test {
     };
     context.centre_on_range = [&](std::int32_t low, std::int32_t high) { centred = {low, high}; };
     context.clear_bars = [&] { ++bar_clearings; };
-    return midi_pkg::Load(context);
+    return song::Load(context);
   }
   bool Load_tracks(const std::vector<Track_writer>& tracks, std::int32_t choice = -1) {
     return Load("song.mid", testing::Midi_file(tracks, ms_division), choice);
@@ -111,18 +111,18 @@ TEST_F(Song_test, One_monophonic_track_loads_without_asking) {
 
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(selections, 0);
-  EXPECT_TRUE(midi_pkg::Song_loaded());
-  EXPECT_EQ(midi_pkg::Song_Name(), "song.kar");
-  EXPECT_EQ(midi_pkg::Current_song()->tracks[0].largest_polyphony, 0);
-  EXPECT_EQ(midi_pkg::Melody_track_number(), 2);
-  EXPECT_EQ(midi_pkg::Song_length(), 1200);
+  EXPECT_TRUE(song::Song_loaded());
+  EXPECT_EQ(song::Song_Name(), "song.kar");
+  EXPECT_EQ(song::Current_song()->tracks[0].largest_polyphony, 0);
+  EXPECT_EQ(song::Melody_track_number(), 2);
+  EXPECT_EQ(song::Song_length(), 1200);
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
   EXPECT_EQ(centred, std::make_pair(60, 64));
   EXPECT_EQ(Bars(), (std::vector<Bar_seen>{{1, 0, 2000}}));
-  EXPECT_EQ(midi_pkg::Bar_Count(), 1);
+  EXPECT_EQ(song::Bar_Count(), 1);
   EXPECT_EQ(bar_clearings, 0);
 
-  const auto no_lyric = midi_pkg::Next_Lyric(false);
+  const auto no_lyric = song::Next_Lyric(false);
   EXPECT_EQ(no_lyric.time, open_end);
   EXPECT_FALSE(no_lyric.text);
 }
@@ -135,7 +135,7 @@ TEST_F(Song_test, Notes_in_window_are_the_run_seen_between_two_times) {
   };
   for (const Case c : {Case{500, 900, 62, 64}, Case{0, 0, 60, 60}, Case{400, 401, 60, 62},
                        Case{1201, 5000, 0, 0}}) {
-    const auto window = midi_pkg::Notes_In_Window(c.from, c.to);
+    const auto window = song::Notes_In_Window(c.from, c.to);
     EXPECT_EQ(window.first != nullptr ? window.first->note : 0, c.first) << c.from;
     EXPECT_EQ(window.last != nullptr ? window.last->note : 0, c.last) << c.from;
     EXPECT_EQ(window.start_reference, 0);
@@ -146,7 +146,7 @@ TEST_F(Song_test, A_second_song_replaces_the_first_as_a_whole) {
   ASSERT_TRUE(Load("first.mid", testing::Midi_file({Tune()}, ms_division)));
   ASSERT_TRUE(Load("second.mid",
                    testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division)));
-  EXPECT_EQ(midi_pkg::Song_Name(), "second.mid");
+  EXPECT_EQ(song::Song_Name(), "second.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 70}}));
   EXPECT_EQ(bar_clearings, 1);
 }
@@ -156,27 +156,27 @@ TEST_F(Song_test, A_song_held_in_memory_loads_through_the_read_seam) {
   words.Name("Words").Lyric(100, "la").End();
   std::string bytes = testing::Midi_file({Tune(), words}, ms_division);
   std::vector<std::string> read;
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [] { return std::string("memory/song.kar"); };
   context.read_song = [&](const std::string& file_name) {
     read.push_back(file_name);
-    return midifile_pkg::Read_bytes(
+    return midi_file::Read_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   };
-  ASSERT_TRUE(midi_pkg::Load(context));
-  EXPECT_EQ(midi_pkg::Song_Name(), "song.kar");
+  ASSERT_TRUE(song::Load(context));
+  EXPECT_EQ(song::Song_Name(), "song.kar");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
   EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{100, "la"}}));
   EXPECT_EQ(Bars(), (std::vector<Bar_seen>{{1, 0, 2000}}));
 
   // Bytes the reader refuses end as a file would: the box, the song kept.
-  const auto* good = midi_pkg::Current_song();
+  const auto* good = song::Current_song();
   bytes = "hello";
-  EXPECT_FALSE(midi_pkg::Load(context));
+  EXPECT_FALSE(song::Load(context));
   EXPECT_EQ(read, (std::vector<std::string>{"memory/song.kar", "memory/song.kar"}));
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"Error !|This file is not a valid MIDI file memory/song.kar"});
-  EXPECT_EQ(midi_pkg::Current_song(), good);
+  EXPECT_EQ(song::Current_song(), good);
 }
 
 TEST_F(Song_test, Refused_songs_leave_the_previous_song_playable) {
@@ -193,13 +193,13 @@ TEST_F(Song_test, Refused_songs_leave_the_previous_song_playable) {
       {"track selection cancelled", {Tune(), other}, {}},
   };
   ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));
-  const auto* good = midi_pkg::Current_song();
+  const auto* good = song::Current_song();
   for (const auto& c : cases) {
     EXPECT_FALSE(Load_tracks(c.tracks, -1)) << c.what;
     EXPECT_EQ(Boxes(), c.boxes) << c.what;
-    EXPECT_TRUE(midi_pkg::Song_loaded()) << c.what;
-    EXPECT_EQ(midi_pkg::Current_song(), good) << c.what;
-    EXPECT_EQ(midi_pkg::Song_Name(), "good.kar") << c.what;
+    EXPECT_TRUE(song::Song_loaded()) << c.what;
+    EXPECT_EQ(song::Current_song(), good) << c.what;
+    EXPECT_EQ(song::Song_Name(), "good.kar") << c.what;
   }
   EXPECT_THAT(Read_file("log.txt"), Not(HasSubstr("good.kar")));  // a cancel logs nothing
 }
@@ -231,32 +231,32 @@ TEST_F(Song_test, Unusable_files_end_in_a_box_and_keep_the_previous_song_unplaya
       {"32768 bars", "bars.mid", bars_32768, "This file is not a valid MIDI file "},
   };
   ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));
-  const auto* good = midi_pkg::Current_song();
+  const auto* good = song::Current_song();
   for (const auto& c : cases) {
     if (c.bytes.empty()) {
-      midi_pkg::Load_context context;
+      song::Load_context context;
       context.ask_midi_file = [&] { return Path(c.name); };
-      EXPECT_FALSE(midi_pkg::Load(context));
+      EXPECT_FALSE(song::Load(context));
     } else {
       EXPECT_FALSE(Load(c.name, c.bytes)) << c.what;
     }
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|" + std::string(c.text) + Path(c.name)})
         << c.what;
-    EXPECT_FALSE(midi_pkg::Song_loaded()) << c.what;
-    EXPECT_EQ(midi_pkg::Current_song(), good) << c.what;
-    EXPECT_EQ(midi_pkg::Song_Name(), "good.kar") << c.what;
+    EXPECT_FALSE(song::Song_loaded()) << c.what;
+    EXPECT_EQ(song::Current_song(), good) << c.what;
+    EXPECT_EQ(song::Song_Name(), "good.kar") << c.what;
     EXPECT_EQ(Melody_notes().size(), 3u) << c.what;
   }
 }
 
 TEST_F(Song_test, Without_a_midi_device_nothing_is_asked) {
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.no_midi_device = true;
   context.ask_midi_file = [] {
     ADD_FAILURE() << "asked for a file";
     return std::string();
   };
-  EXPECT_FALSE(midi_pkg::Load(context));
+  EXPECT_FALSE(song::Load(context));
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{
                 "Error in the MIDI device|No MIDI device could be found on this computer"});
@@ -264,18 +264,18 @@ TEST_F(Song_test, Without_a_midi_device_nothing_is_asked) {
 
 TEST_F(Song_test, A_failing_file_question_ends_in_a_box_and_never_leaves_load) {
   ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));
-  const auto* good = midi_pkg::Current_song();
-  midi_pkg::Load_context context;
+  const auto* good = song::Current_song();
+  song::Load_context context;
   context.ask_midi_file = []() -> std::string {
     throw common_types::BANAL_ERROR("the folder could not be kept");
   };
   bool loaded = true;
-  EXPECT_NO_THROW(loaded = midi_pkg::Load(context));
+  EXPECT_NO_THROW(loaded = song::Load(context));
   EXPECT_FALSE(loaded);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|File not found "});
-  EXPECT_EQ(midi_pkg::Last_load_error(), "COMMON_TYPES.BANAL_ERROR");
-  EXPECT_FALSE(midi_pkg::Song_loaded());
-  EXPECT_EQ(midi_pkg::Current_song(), good);
+  EXPECT_EQ(song::Last_load_error(), "COMMON_TYPES.BANAL_ERROR");
+  EXPECT_FALSE(song::Song_loaded());
+  EXPECT_EQ(song::Current_song(), good);
 }
 
 TEST_F(Song_test, A_failure_while_the_old_song_is_let_go_leaves_the_new_song_whole) {
@@ -285,12 +285,12 @@ TEST_F(Song_test, A_failure_while_the_old_song_is_let_go_leaves_the_new_song_who
   Track_writer words;
   words.Name("Words").Lyric(100, "la").End();
   Write_file("second.kar", testing::Midi_file({Tune(), words}, ms_division));
-  midi_pkg::Load_context context;
+  song::Load_context context;
   context.ask_midi_file = [&] { return Path("second.kar"); };
   context.clear_bars = [] { throw common_types::FATAL_ERROR("device"); };
-  EXPECT_THROW(midi_pkg::Load(context), common_types::FATAL_ERROR);
-  ASSERT_NE(midi_pkg::Current_song(), nullptr);
-  EXPECT_EQ(midi_pkg::Song_Name(), "second.kar");
+  EXPECT_THROW(song::Load(context), common_types::FATAL_ERROR);
+  ASSERT_NE(song::Current_song(), nullptr);
+  EXPECT_EQ(song::Song_Name(), "second.kar");
   EXPECT_EQ(Melody_notes().size(), 3u);
   EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{100, "la"}}));
 }
@@ -301,36 +301,36 @@ TEST_F(Song_test, A_tick_holding_the_player_lock_keeps_the_old_song_until_it_let
              testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division));
   std::promise<void> loader_waits;
   std::atomic<bool> told{false};
-  midi_pkg::On_player_lock_wait_for_tests([&] {
+  player::On_player_lock_wait_for_tests([&] {
     if (!told.exchange(true)) loader_waits.set_value();
   });
-  std::optional<midi_pkg::Player_guard> tick;
+  std::optional<player::Player_guard> tick;
   tick.emplace();
   bool loaded = false;
   std::thread loader([&] {
-    midi_pkg::Load_context context;
+    song::Load_context context;
     context.ask_midi_file = [&] { return Path("second.mid"); };
-    loaded = midi_pkg::Load(context);
+    loaded = song::Load(context);
   });
   // A deadline, not a pause: it only ends the test when the swap never waits.
   const bool waited =
       loader_waits.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   // The loader has the second song ready and waits at the swap; the tick still
   // walks the first one, whole.
-  EXPECT_EQ(midi_pkg::Song_Name(), "first.mid");
+  EXPECT_EQ(song::Song_Name(), "first.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
-  EXPECT_EQ(midi_pkg::Current_song()->tracks.front().events.first->data1, 60);
+  EXPECT_EQ(song::Current_song()->tracks.front().events.first->data1, 60);
   tick.reset();
   loader.join();
-  midi_pkg::On_player_lock_wait_for_tests({});
+  player::On_player_lock_wait_for_tests({});
   EXPECT_TRUE(waited);
   EXPECT_TRUE(loaded);
-  EXPECT_EQ(midi_pkg::Song_Name(), "second.mid");
+  EXPECT_EQ(song::Song_Name(), "second.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 70}}));
 }
 
 TEST_F(Song_test, The_track_analysis_says_why_a_track_is_not_a_melody) {
-  using midi_pkg::Melody_verdict;
+  using song::Melody_verdict;
   Track_writer overlap;  // a short overlap at 100 ms does not count; the long one at 700 ms does
   overlap.Note_on(0, 0, 60).Note_on(100, 0, 62).Note_off(100, 0, 62).Note_off(200, 0, 60);
   overlap.Note_on(200, 0, 64).Note_on(100, 0, 65).Note_off(300, 0, 65).Note_off(0, 0, 64).End();
@@ -353,8 +353,8 @@ TEST_F(Song_test, The_track_analysis_says_why_a_track_is_not_a_melody) {
   std::vector<Track_writer> tracks;
   for (const auto& c : cases) tracks.push_back(c.track);
   ASSERT_TRUE(Load_tracks(tracks));
-  const auto& song = *midi_pkg::Current_song();
-  const auto polyphonies = midi_pkg::Polyphonies(song);
+  const auto& song = *song::Current_song();
+  const auto polyphonies = song::Polyphonies(song);
   ASSERT_EQ(polyphonies.size(), std::size(cases));
   for (std::size_t i = 0; i < polyphonies.size(); ++i) {
     EXPECT_EQ(polyphonies[i].verdict, cases[i].verdict) << cases[i].what;
@@ -371,7 +371,7 @@ TEST_F(Song_test, Long_songs_with_a_fine_division_convert_in_wide_arithmetic) {
   // 500 ms notes at 32767 ticks a quarter; an end 2^31 - 1 ticks in, about nine hours.
   const auto tune = Track_writer().Melody(0, {60}, 32767).End(0x7FFFFFFF - 32767);
   ASSERT_TRUE(Load("long.mid", testing::Midi_file({tune}, 0x7FFF)));
-  EXPECT_EQ(midi_pkg::Song_length(), 500LL * 0x7FFFFFFF / 0x7FFF);
+  EXPECT_EQ(song::Song_length(), 500LL * 0x7FFFFFFF / 0x7FFF);
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 500, 60}}));
 }
 
@@ -380,7 +380,7 @@ TEST_F(Song_test, Tempo_before_the_first_tempo_event_is_500000) {
   tune.Tempo(480, 1000000).Note_on(0, 0, 60).Note_off(480, 0, 60).End();
   ASSERT_TRUE(Load("t.mid", testing::Midi_file({tune}, 480)));
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{500, 1500, 60}}));
-  EXPECT_EQ(midi_pkg::Song_length(), 1500);
+  EXPECT_EQ(song::Song_length(), 1500);
 }
 
 TEST_F(Song_test, Melody_notes_end_at_their_note_off_the_next_start_or_the_track_end) {
@@ -440,7 +440,7 @@ TEST_F(Song_test, Bars_follow_the_signature_the_tempo_and_the_melody) {
   for (const auto& c : cases) {
     ASSERT_TRUE(Load_tracks({c.track})) << c.what;
     EXPECT_EQ(Bars(), c.bars) << c.what;
-    EXPECT_EQ(midi_pkg::Bar_Count(), static_cast<int>(c.bars.size())) << c.what;
+    EXPECT_EQ(song::Bar_Count(), static_cast<int>(c.bars.size())) << c.what;
   }
 }
 
@@ -467,7 +467,7 @@ TEST_F(Song_test, The_lyrics_track_is_found_by_name_or_by_its_texts) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Load_tracks({Tune(), c.track})) << c.what;
-    const auto* lyrics = midi_pkg::Lyrics_track();
+    const auto* lyrics = song::Lyrics_track();
     EXPECT_EQ(lyrics != nullptr && lyrics->number == 2, c.is_lyrics) << c.what;
   }
 }
@@ -482,7 +482,7 @@ TEST_F(Song_test, Karaoke_texts_are_cleaned_for_the_lyrics_panel) {
                                                {300, "\xE9t\xE9 \xE7\xF9"},
                                                {400, ""},
                                                {500, "caf\xE9"}}));
-  EXPECT_EQ(midi_pkg::Next_Lyric(true).time, open_end);
+  EXPECT_EQ(song::Next_Lyric(true).time, open_end);
 }
 
 TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
@@ -509,7 +509,7 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
   EXPECT_EQ(std::tie(shown[1].track_number, shown[1].label, shown[1].instrument, shown[1].score),
             std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"),
                             std::string(" 66 %")));
-  EXPECT_EQ(midi_pkg::Melody_track_number(), 3);
+  EXPECT_EQ(song::Melody_track_number(), 3);
   EXPECT_EQ(std::get<0>(Melody_notes().front()), 1500);
 }
 

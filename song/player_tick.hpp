@@ -13,7 +13,7 @@
 #include "platform/base/types.hpp"
 #include "platform/ui/windows.hpp"
 
-namespace lirko::timer_pkg {
+namespace lirko::player_tick {
 
 // Posted once, both parameters 0, after a tick failed: its error is in the log,
 // which is closed. The main window shows "Fatal error ! Please read the file
@@ -31,4 +31,4 @@ void Start(platform::HWND main_window, platform::WPARAM stop_id);
 // handling of them. Nothing when the timer is not running.
 void Stop();
 
-}  // namespace lirko::timer_pkg
+}  // namespace lirko::player_tick

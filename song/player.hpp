@@ -1,4 +1,4 @@
-// The player side of midi_pkg: the output device, the volumes and their velocity
+// The player side of song: the output device, the volumes and their velocity
 // tables, the transposition, the melody instrument, the test note, the packing of
 // channel events into short messages, the steps of loading that concern the
 // player, play, pause, stop and seek, and the body of the 10 ms tick.
@@ -17,9 +17,9 @@
 #include <functional>
 
 #include "platform/base/types.hpp"
-#include "song/midifile_pkg.hpp"
+#include "song/midi_file.hpp"
 
-namespace lirko::midi_pkg {
+namespace lirko::player {
 
 // Note-on velocity map: a velocity as read to the velocity sent.
 using Velocity_table = std::array<std::uint8_t, 128>;
@@ -82,7 +82,7 @@ void All_Sound_Off();
 // sent on, whatever the transposition has become since. A message is not sent
 // when a key falls outside 0 to 127 or a data byte is 128 or more; meta and
 // system-exclusive events never are. The caller holds the player lock.
-void Send_Event(const midifile_pkg::Midi_Event& event, bool melody);
+void Send_Event(const midi_file::Midi_Event& event, bool melody);
 
 enum class Play_state : std::uint8_t { STOPPED, PLAYING, PAUSED };
 
@@ -121,6 +121,11 @@ bool Seek_Bar(std::int32_t number);
 void Set_Loop_Start(std::int32_t bar);
 void Set_Loop_End(std::int32_t bar);
 void Set_Loop(bool loop);
+
+// Every track's play cursor to its first event; the lyric cursor to the lyrics
+// track's first event; the player's position to 0, its note and bar cursors to
+// the first melody note and bar.
+void Rewind();
 
 Play_state Player_State();
 // Song time at the last tick, ms.
@@ -161,4 +166,4 @@ class Player_guard {
 // Set it before, and clear it after, the threads that take the lock.
 void On_player_lock_wait_for_tests(std::function<void()> hook);
 
-}  // namespace lirko::midi_pkg
+}  // namespace lirko::player

@@ -1,4 +1,4 @@
-#include "song/midifile_pkg.hpp"
+#include "song/midi_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 namespace lirko {
 namespace {
 
-using midifile_pkg::Event_Kind;
-using midifile_pkg::INVALID_MIDI;
-using midifile_pkg::Song;
+using midi_file::Event_Kind;
+using midi_file::INVALID_MIDI;
+using midi_file::Song;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::Track_writer;
@@ -36,7 +36,7 @@ class Midifile_test : public testing::Temp_dir_test {
 
   std::unique_ptr<Song> Read_through_file(const std::string& bytes) {
     Write_file("t.mid", bytes);
-    return midifile_pkg::Read(Path("t.mid"));
+    return midi_file::Read(Path("t.mid"));
   }
   void Trace_on() {
     Write_file("debug.txt", "midifile\n");
@@ -57,7 +57,7 @@ struct Seen {
 };
 
 void PrintTo(const Seen& s, std::ostream* out) {
-  *out << midifile_pkg::Kind_name(s.kind) << "@" << s.time << " ch" << s.channel << " " << s.data1
+  *out << midi_file::Kind_name(s.kind) << "@" << s.time << " ch" << s.channel << " " << s.data1
        << "/" << s.data2 << " bend " << s.bend << " '" << s.text << "'";
 }
 
@@ -68,15 +68,15 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 // What each event says, by its kind: the payload of the other kinds is not a channel.
-std::vector<Seen> Events(const Song& song, const midifile_pkg::Track& track) {
+std::vector<Seen> Events(const Song& song, const midi_file::Track& track) {
   std::vector<Seen> seen;
   for (auto* e = track.events.first; e != nullptr; e = e->next) {
     const bool bend = e->kind == Event_Kind::PITCH_BEND;
-    const bool channel = e->event_class() == midifile_pkg::Event_Class::CHANNEL_EVENT;
+    const bool channel = e->event_class() == midi_file::Event_Class::CHANNEL_EVENT;
     const bool text = e->kind == Event_Kind::META_TEXT || e->kind == Event_Kind::META_LYRICS;
     seen.push_back({e->kind, e->time, channel ? e->channel : 0, channel && !bend ? e->data1 : 0,
                     channel && !bend ? e->data2 : 0, bend ? e->bend() : 0,
-                    text ? std::string(midifile_pkg::Text(song, *e)) : ""});
+                    text ? std::string(midi_file::Text(song, *e)) : ""});
   }
   return seen;
 }
@@ -218,10 +218,10 @@ TEST_F(Midifile_test, Song_level_lists_stay_in_tick_order_across_tracks) {
   const auto song = Read_through_file(testing::Midi_file({conductor, other}));
   const auto* first = song->time_signature_list.first;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(midifile_pkg::Signature(*song, *first), (std::array<std::uint8_t, 4>{2, 2, 24, 8}));
+  EXPECT_EQ(midi_file::Signature(*song, *first), (std::array<std::uint8_t, 4>{2, 2, 24, 8}));
   ASSERT_NE(first->next, nullptr);
   EXPECT_EQ(first->next->time, 960);
-  EXPECT_EQ(midifile_pkg::Signature(*song, *first->next)[0], 6);
+  EXPECT_EQ(midi_file::Signature(*song, *first->next)[0], 6);
 }
 
 TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
@@ -303,7 +303,7 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
 }
 
 std::unique_ptr<Song> Read_from_memory(const std::string& bytes) {
-  return midifile_pkg::Read_bytes(
+  return midi_file::Read_bytes(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
@@ -312,10 +312,10 @@ std::string Failure_from_memory(const std::string& bytes) {
   try {
     Read_from_memory(bytes);
   } catch (const INVALID_MIDI& e) {
-    EXPECT_EQ(e.Message(), midifile_pkg::Last_failure_reason());
+    EXPECT_EQ(e.Message(), midi_file::Last_failure_reason());
     return e.Message();
   }
-  EXPECT_EQ(midifile_pkg::Last_failure_reason(), "");
+  EXPECT_EQ(midi_file::Last_failure_reason(), "");
   return "";
 }
 
@@ -340,8 +340,8 @@ TEST_F(Midifile_test, The_reason_of_a_failure_says_what_and_where) {
   };
   for (const auto& c : cases) EXPECT_EQ(Failure_from_memory(c.bytes), c.reason);
 
-  EXPECT_THROW(midifile_pkg::Read(Path("missing.mid")), midifile_pkg::FILE_NOT_FOUND);
-  EXPECT_EQ(midifile_pkg::Last_failure_reason(), "the file cannot be opened");
+  EXPECT_THROW(midi_file::Read(Path("missing.mid")), midi_file::FILE_NOT_FOUND);
+  EXPECT_EQ(midi_file::Last_failure_reason(), "the file cannot be opened");
 }
 
 // What a read made of a file: its shape, or the reason it failed.
@@ -366,7 +366,7 @@ Outcome Outcome_of(const std::function<std::unique_ptr<Song>()>& read) {
     }
     outcome.tempos = Tempo_entries(*song);
   } catch (const INVALID_MIDI&) {
-    outcome.failure = midifile_pkg::Last_failure_reason();
+    outcome.failure = midi_file::Last_failure_reason();
   }
   return outcome;
 }
@@ -393,7 +393,7 @@ TEST_F(Midifile_test, Bytes_in_memory_read_as_their_file_does) {
 TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
   const std::string header = testing::Header(0, 1, 480);
   constexpr std::uint32_t huge = 0x7FFFFFF7;  // 2^31 - 9
-  const auto cap = static_cast<std::uint32_t>(midifile_pkg::largest_file);
+  const auto cap = static_cast<std::uint32_t>(midi_file::largest_file);
   struct Case {
     const char* what;
     std::string bytes;
@@ -424,7 +424,7 @@ TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
         Outcome_of([&] {
           Write_file("t.mid", c.bytes);
           testing::Start_counting_allocations();
-          return midifile_pkg::Read(Path("t.mid"));
+          return midi_file::Read(Path("t.mid"));
         }),
     };
     EXPECT_LT(testing::Stop_counting_allocations().bytes, 1u << 20) << c.what;
@@ -464,19 +464,19 @@ TEST_F(Midifile_test, A_read_song_holds_a_few_bytes_per_byte_of_its_file) {
 }
 
 TEST_F(Midifile_test, Files_up_to_the_largest_size_are_read) {
-  for (std::int64_t size : {midifile_pkg::largest_file, midifile_pkg::largest_file + 1}) {
+  for (std::int64_t size : {midi_file::largest_file, midi_file::largest_file + 1}) {
     std::string file = testing::Midi_file({Track_writer().Note_on(0, 0, 60).End()});
     file.resize(static_cast<std::size_t>(size), '\xFF');  // discarded after the end
     file.replace(18, 4, testing::Big_endian(static_cast<std::uint32_t>(size - 22), 4));
     const std::string failure = Failure_from_memory(file);
     const std::string refused =
         "CONSTRAINT_ERROR: chunk longer than a song file may be (track 1, offset 22)";
-    EXPECT_EQ(failure, size > midifile_pkg::largest_file ? refused : "") << size;
+    EXPECT_EQ(failure, size > midi_file::largest_file ? refused : "") << size;
   }
 }
 
 TEST_F(Midifile_test, A_missing_file_is_not_found_and_logged) {
-  EXPECT_THROW(midifile_pkg::Read(Path("missing.kar")), midifile_pkg::FILE_NOT_FOUND);
+  EXPECT_THROW(midi_file::Read(Path("missing.kar")), midi_file::FILE_NOT_FOUND);
   EXPECT_THAT(Log(), HasSubstr("File:\t" + Path("missing.kar") + "\t\n"));
 }
 
@@ -507,19 +507,19 @@ TEST_F(Midifile_test, The_midifile_trace_describes_every_step) {
 }
 
 TEST(Midifile_kinds, Codes_and_classes_follow_the_kind_order) {
-  EXPECT_EQ(midifile_pkg::Code(Event_Kind::NOTE_ON), 9);
-  EXPECT_EQ(midifile_pkg::Code(Event_Kind::PITCH_BEND), 14);
-  EXPECT_EQ(midifile_pkg::Code(Event_Kind::META_SEQUENCE), 255);
-  EXPECT_EQ(midifile_pkg::Code(Event_Kind::META_TIME_SIGNATURE), 88);
-  EXPECT_EQ(midifile_pkg::Code(Event_Kind::SYSEX_AUTHORIZATION), 247);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::PITCH_BEND),
-            midifile_pkg::Event_Class::CHANNEL_EVENT);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::META_SEQUENCE),
-            midifile_pkg::Event_Class::META_EVENT);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::META_SPECIFIC),
-            midifile_pkg::Event_Class::META_EVENT);
-  EXPECT_EQ(midifile_pkg::Class_of(Event_Kind::SYSEX_NORMAL),
-            midifile_pkg::Event_Class::SYSEX_EVENT);
+  EXPECT_EQ(midi_file::Code(Event_Kind::NOTE_ON), 9);
+  EXPECT_EQ(midi_file::Code(Event_Kind::PITCH_BEND), 14);
+  EXPECT_EQ(midi_file::Code(Event_Kind::META_SEQUENCE), 255);
+  EXPECT_EQ(midi_file::Code(Event_Kind::META_TIME_SIGNATURE), 88);
+  EXPECT_EQ(midi_file::Code(Event_Kind::SYSEX_AUTHORIZATION), 247);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::PITCH_BEND),
+            midi_file::Event_Class::CHANNEL_EVENT);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::META_SEQUENCE),
+            midi_file::Event_Class::META_EVENT);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::META_SPECIFIC),
+            midi_file::Event_Class::META_EVENT);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::SYSEX_NORMAL),
+            midi_file::Event_Class::SYSEX_EVENT);
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
-#include "song/midi_player.hpp"
+#include "song/player.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <mutex>
 #include <utility>
 
-#include "song/midi_model.hpp"
+#include "song/song_model.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::midi_pkg {
+namespace lirko::player {
 namespace {
 
-using midifile_pkg::Event_Kind;
-using midifile_pkg::Midi_Event;
+using midi_file::Event_Kind;
+using song::Bar;
+using song::Melody_Note;
+using song::Model;
+using song::State;
+using midi_file::Midi_Event;
 
 std::mutex player_lock;
 std::function<void()> lock_wait_hook;
@@ -101,12 +105,12 @@ void Open_output(platform::UINT device_number) {
 }
 
 std::uint8_t Channel_of_melody() {
-  const midifile_pkg::Song* song = State().current.song.get();
+  const midi_file::Song* song = State().current.song.get();
   if (song == nullptr) return 0;
   for (const auto& track : song->tracks) {
     if (track.number != State().current.melody_track_number) continue;
     for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
-      if (e->event_class() == midifile_pkg::Event_Class::CHANNEL_EVENT) return e->channel;
+      if (e->event_class() == midi_file::Event_Class::CHANNEL_EVENT) return e->channel;
   }
   return 0;
 }
@@ -114,7 +118,7 @@ std::uint8_t Channel_of_melody() {
 // The test note sounds the key it is given: the note view already shows notes
 // where they sound.
 void Send_test_note(const Midi_Event& event, std::int32_t velocity) {
-  Send_short(midifile_pkg::Code(event.kind), event.channel, event.data1, velocity);
+  Send_short(midi_file::Code(event.kind), event.channel, event.data1, velocity);
 }
 
 void End_test_note() {
@@ -125,7 +129,7 @@ void End_test_note() {
 
 void Sound_off() {
   for (std::uint8_t channel = 0; channel < 16; ++channel)
-    Send_short(midifile_pkg::Code(Event_Kind::CONTROLLER), channel, all_sound_off, 0);
+    Send_short(midi_file::Code(Event_Kind::CONTROLLER), channel, all_sound_off, 0);
   Player().sent_keys = Player_state::No_sent_keys();
 }
 
@@ -160,7 +164,7 @@ Midi_Event* First_at_or_after(Midi_Event* event, std::int32_t ms) {
 
 // The last lyric before `ms`, or the first one when none is.
 Midi_Event* Lyric_before(std::int32_t ms) {
-  const midifile_pkg::Track* lyrics = Song_model().lyrics_track;
+  const midi_file::Track* lyrics = Song_model().lyrics_track;
   if (lyrics == nullptr) return nullptr;
   Midi_Event* cursor = lyrics->events.first;
   for (Midi_Event* e = cursor; e != nullptr && e->ms < ms; e = e->next) cursor = e;
@@ -206,7 +210,7 @@ bool Seek_to_bar(std::int32_t number, std::int32_t now) {
   return true;
 }
 
-bool Played(const midifile_pkg::Track& track) { return track.largest_polyphony > 0; }
+bool Played(const midi_file::Track& track) { return track.largest_polyphony > 0; }
 
 bool Any_event_left() {
   for (const auto& track : Song_model().song->tracks)
@@ -225,12 +229,12 @@ void Expect_note(std::int32_t now) {
 
 // Sends the track's channel events that are due; the cursor stops at the first
 // one that is not.
-void Play_track(midifile_pkg::Track& track, std::int32_t position, std::int32_t now) {
+void Play_track(midi_file::Track& track, std::int32_t position, std::int32_t now) {
   const bool melody = track.number == Song_model().melody_track_number;
   Midi_Event*& cursor = track.play_cursor;
   for (; cursor != nullptr; cursor = cursor->next) {
     const Midi_Event& event = *cursor;
-    if (event.event_class() != midifile_pkg::Event_Class::CHANNEL_EVENT) continue;
+    if (event.event_class() != midi_file::Event_Class::CHANNEL_EVENT) continue;
     if (event.ms > position) return;
     if (melody && Player().melody_instrument_flag && event.kind == Event_Kind::PROGRAM_CHANGE)
       continue;
@@ -256,8 +260,8 @@ void Store_volume(std::int32_t percent, std::int32_t& volume, Velocity_table& ta
 }  // namespace
 
 void Send_Event(const Midi_Event& event, bool melody) {
-  if (event.event_class() != midifile_pkg::Event_Class::CHANNEL_EVENT) return;
-  const std::uint8_t code = midifile_pkg::Code(event.kind);
+  if (event.event_class() != midi_file::Event_Class::CHANNEL_EVENT) return;
+  const std::uint8_t code = midi_file::Code(event.kind);
   switch (event.kind) {
     case Event_Kind::NOTE_ON:
       Send_short(code, event.channel, Key_on(event), Velocity(event, melody));
@@ -472,4 +476,4 @@ void Rewind() {
   Rewind_cursors();
 }
 
-}  // namespace lirko::midi_pkg
+}  // namespace lirko::player

@@ -21,7 +21,7 @@
 
 #include "support/common_types.hpp"
 
-namespace lirko::midifile_pkg {
+namespace lirko::midi_file {
 
 LIRKO_EXCEPTION(FILE_NOT_FOUND, "MIDIFILE_PKG.FILE_NOT_FOUND");
 LIRKO_EXCEPTION(INVALID_MIDI, "MIDIFILE_PKG.INVALID_MIDI");
@@ -204,4 +204,4 @@ std::span<char> Text(Song& song, const Midi_Event& event);
 // The four bytes of a META_TIME_SIGNATURE entry of `song`, in file order.
 std::array<std::uint8_t, 4> Signature(const Song& song, const Midi_Event& event);
 
-}  // namespace lirko::midifile_pkg
+}  // namespace lirko::midi_file
