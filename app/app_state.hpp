@@ -1,6 +1,6 @@
 // The application state: the few process-wide variables that several units
 // read. The main window handle lives in error_report (it owns every box), the
-// back buffer in bitmap_pkg and the skip-next-buffer flag in win_audio; this
+// back buffer in bitmap_pkg and the skip-next-buffer flag in capture; this
 // unit keeps the rest.
 //
 // Threads: written on the main thread only; read there too.
@@ -10,14 +10,14 @@
 
 #include "dialogs/registre_pkg.hpp"
 #include "platform/base/types.hpp"
-#include "voice/win_audio.hpp"
+#include "voice/capture.hpp"
 
 namespace lirko::app_state {
 
 struct State {
   std::int32_t sampling_frequency = 44100;  // 11025, 22050 or 44100 Hz
   std::int32_t block_length = 4096;         // bytes of a capture buffer
-  win_audio::Devices devices;               // numbers and names of wave-in and MIDI-out
+  capture::Devices devices;               // numbers and names of wave-in and MIDI-out
   bool no_midi_device = true;
   platform::HINSTANCE instance = nullptr;
   platform::HDC window_dc = nullptr;  // the main window's own context

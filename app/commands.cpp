@@ -18,10 +18,10 @@
 #include "song/player.hpp"
 #include "support/common_types.hpp"
 #include "support/error_report.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
-#include "voice/win_audio.hpp"
-#include "voice/win_audio_mixer.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
+#include "voice/capture.hpp"
+#include "voice/mic_volume.hpp"
 
 namespace lirko::commands {
 namespace {
@@ -75,8 +75,8 @@ void Update_vertical_lift() { objects_pkg::Set_value(ID::ASCENSEUR_V_ID, afficha
 // --- Buttons ---------------------------------------------------------------------
 
 void Exit() {
-  if (process_pkg::Is_recording()) Stop_recording();
-  win_audio::Stop_lecture();
+  if (pitch_analysis::Is_recording()) Stop_recording();
+  capture::Stop_lecture();
   PostQuitMessage(0);
 }
 
@@ -86,7 +86,7 @@ void Param() {
   user_interface::Stop_appli();
   if (dialog_calls::Parameters()) registre_pkg::Store_config(app_state::Config());
   // The file's header holds one rate: a recording cannot go on at another.
-  if (process_pkg::Is_recording() && app.sampling_frequency != old_frequency) Stop_recording();
+  if (pitch_analysis::Is_recording() && app.sampling_frequency != old_frequency) Stop_recording();
   if (app.no_midi_device) {
     objects_pkg::Invalidate(ID::LOAD_ID);
   } else {
@@ -113,7 +113,7 @@ bool May_write(const std::string& chosen, const std::string& wave) {
 }
 
 void Rec() {
-  if (process_pkg::Is_recording()) {
+  if (pitch_analysis::Is_recording()) {
     Stop_recording();
     return;
   }
@@ -121,7 +121,7 @@ void Rec() {
   if (name.empty()) return;
   const std::string base = Base_name(name);
   if (!May_write(name, base + ".wav")) return;
-  if (process_pkg::Start_recording(base)) user_interface::Draw_state();
+  if (pitch_analysis::Start_recording(base)) user_interface::Draw_state();
 }
 
 void Options() {
@@ -166,7 +166,7 @@ void Load(std::function<std::string()> ask_midi_file) {
   context.ask_midi_file = std::move(ask_midi_file);
   context.select_track = dialog_pkg::Select_track;
   context.centre_on_range = affichage_pkg::Centre_on_range;
-  context.clear_bars = data_pkg::Clear_bars;
+  context.clear_bars = voice_history::Clear_bars;
   if (!song::Load(context)) return;
   for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Validate(id);
   affichage_pkg::Reset_lyrics();
@@ -194,8 +194,8 @@ void Pause() {
 }
 
 void Clear() {
-  data_pkg::Clear_history();
-  affichage_pkg::Draw_score(process_pkg::Get_clock());
+  voice_history::Clear_history();
+  affichage_pkg::Draw_score(pitch_analysis::Get_clock());
 }
 
 void Centre() {
@@ -240,7 +240,7 @@ LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 void Fader(ID id) {
   const std::int32_t value = objects_pkg::Get_value(id);
   switch (id) {
-    case ID::FADER_ID: win_audio::Set_Micro_Volume(static_cast<std::uint16_t>(value)); break;
+    case ID::FADER_ID: mic_volume::Set_Micro_Volume(static_cast<std::uint16_t>(value)); break;
     case ID::VOL_MELODIE_ID: player::Set_Melody_Volume(value); break;
     case ID::VOL_ACCOMP_ID: player::Set_Accomp_Volume(value); break;
     case ID::ASCENSEUR_H_ID:
@@ -397,11 +397,11 @@ void Freeze() {
   }
   s.was_playing = player::Player_State() == player::Play_state::PLAYING;
   if (s.was_playing) player::Pause();
-  win_audio::Set_analysis_paused(true);
+  capture::Set_analysis_paused(true);
   affichage_pkg::Set_look_ahead(0.0);
   affichage_pkg::Toggle_freeze();
-  objects_pkg::Set_range(ID::ASCENSEUR_H_ID, data_pkg::Oldest_pitch_time(), data_pkg::Newest_pitch_time());
-  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, data_pkg::Oldest_pitch_time());
+  objects_pkg::Set_range(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
+  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time());
   objects_pkg::Validate(ID::ASCENSEUR_H_ID);
   s.frozen = true;
   affichage_pkg::Redraw_score();
@@ -418,7 +418,7 @@ void Unfreeze() {
   objects_pkg::Invalidate(ID::ASCENSEUR_H_ID);
   affichage_pkg::Set_look_ahead(2.0);
   affichage_pkg::Toggle_freeze();
-  win_audio::Set_analysis_paused(false);
+  capture::Set_analysis_paused(false);
   if (s.was_playing) player::Pause();
   s.frozen = false;
 }
@@ -426,11 +426,11 @@ void Unfreeze() {
 bool Is_frozen() { return s.frozen; }
 
 void Stop_recording() {
-  process_pkg::Termine_sauvegarde();
+  pitch_analysis::Termine_sauvegarde();
   user_interface::Draw_state();
 }
 
-void Finish_recording() { process_pkg::Termine_sauvegarde(); }
+void Finish_recording() { pitch_analysis::Termine_sauvegarde(); }
 
 void Set_num_ranges() {
   const Limits octave = Octave_limits(Lo(), Hi(), s.transposition);

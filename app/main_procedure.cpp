@@ -15,8 +15,8 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/win_audio.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/capture.hpp"
 
 namespace lirko::main_procedure {
 namespace {
@@ -60,7 +60,7 @@ bool Read_config() {
 
 void Configure() {
   auto& app = app_state::App();
-  if (Read_config() && win_audio::Check_Config(app.devices, app.no_midi_device)) {
+  if (Read_config() && capture::Check_Config(app.devices, app.no_midi_device)) {
     Trace("Read+Check_Config: OK");
     return;
   }
@@ -88,7 +88,7 @@ void Start_up() {
   app_state::App().instance = platform::GetModuleHandleA(nullptr);
   Raise_priority();
   Load_skin();
-  data_pkg::Init();
+  voice_history::Init();
   Trace("Data_pkg.Init: OK");
   user_interface::Connect_units();
   user_interface::Register_classes();

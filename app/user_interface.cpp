@@ -24,11 +24,11 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
 #include "voice/running_clock.hpp"
-#include "voice/win_audio.hpp"
-#include "voice/win_audio_mixer.hpp"
+#include "voice/capture.hpp"
+#include "voice/mic_volume.hpp"
 
 #ifndef LIRKO_WEB_SITE
 #define LIRKO_WEB_SITE ""
@@ -64,7 +64,7 @@ void Refresh(ID id) { objects_pkg::Refresh_display(Record(id)); }
 
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload() {
-  const auto volume = win_audio::Reduce_gain(process_pkg::Last_block().level, process_pkg::Automatic_volume());
+  const auto volume = mic_volume::Reduce_gain(pitch_analysis::Last_block().level, pitch_analysis::Automatic_volume());
   if (volume) objects_pkg::Set_value(ID::FADER_ID, *volume);
 }
 
@@ -128,7 +128,7 @@ void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void On_timer() {
   if (commands::Is_frozen()) return;
-  affichage_pkg::Draw_score(process_pkg::Get_clock());
+  affichage_pkg::Draw_score(pitch_analysis::Get_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
     affichage_pkg::Advance_lyrics();
     Draw_counter();
@@ -148,7 +148,7 @@ LRESULT On_mixer_change(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     log::Put("MM_MIXM_CONTROL_CHANGE Id=" + log::Image(lparam));
     log::New_Line();
   }
-  if (!win_audio::Is_Micro_Volume_Control(lparam)) return DefWindowProcA(window, message, wparam, lparam);
+  if (!mic_volume::Is_Micro_Volume_Control(lparam)) return DefWindowProcA(window, message, wparam, lparam);
   Show_mixer_volume();
   return 0;
 }
@@ -232,18 +232,18 @@ void Register_classes() {
     error_report::Error_box("Error in the class creation", "Error creating class " + log::Image(GetLastError()));
     throw common_types::FATAL_ERROR();
   }
-  win_audio::Create_Data_Class(app.instance);
+  capture::Create_Data_Class(app.instance);
   objects_pkg::Register_class();
 }
 
 void Connect_units() {
-  player::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar, data_pkg::Cut_ends});
-  process_pkg::Connections voice;
+  player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
+  pitch_analysis::Connections voice;
   voice.show_pitch = affichage_pkg::Show_pitch;
   voice.draw_level = affichage_pkg::Draw_level;
   voice.draw_spectrum = affichage_pkg::Draw_spectrum;
   voice.overload = Overload;
-  process_pkg::Connect(voice);
+  pitch_analysis::Connect(voice);
   affichage_pkg::Connect({Target_of, Refresh, objects_pkg::Set_text});
 }
 
@@ -271,7 +271,7 @@ void Create_main_window() {
 void Init_UI() {
   Create_main_window();
   const HWND window = error_report::Main_window();
-  win_audio::Create_Data_Win(app_state::App().instance, window);
+  capture::Create_Data_Win(app_state::App().instance, window);
   layout_pkg::Create_objects();
   for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Invalidate(id);
   objects_pkg::Set_value(ID::ASCENSEUR_H_ID, 1000);
@@ -282,7 +282,7 @@ void Init_UI() {
   objects_pkg::Set_value(ID::VOL_ACCOMP_ID, 50);
   player::Set_Melody_Volume(50);
   player::Set_Accomp_Volume(50);
-  win_audio::Raise_playback_volumes();
+  mic_volume::Raise_playback_volumes();
   affichage_pkg::Set_look_ahead(2.0);
   for (const ID id : {ID::REC_ID, ID::FREEZE_ID, ID::CLEAR_ID}) objects_pkg::Validate(id);
   if (app_state::App().window_dc != nullptr) Draw_version(app_state::App().window_dc);
@@ -292,15 +292,15 @@ void Init_UI() {
 
 void Start_appli() {
   auto& app = app_state::App();
-  win_audio::Set_skip_next_buffer();
+  capture::Set_skip_next_buffer();
   app.block_length = app_state::Block_length_for(app.sampling_frequency);
-  process_pkg::Init_analysis(app.sampling_frequency, app.block_length);
-  if (win_audio::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
+  pitch_analysis::Init_analysis(app.sampling_frequency, app.block_length);
+  if (mic_volume::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
     Show_mixer_volume();
   } else {
     dialog_pkg::Launch_sndvol();
   }
-  win_audio::Start_lecture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
+  capture::Start_lecture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
   player_tick::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
   // Without a MIDI output device there is nothing to open: the player stays silent.
   if (!app.no_midi_device) player::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
@@ -310,9 +310,9 @@ void Stop_appli() {
   if (Controls_exist()) Stop_player();
   player::Close_Midi_device();
   player_tick::Stop();
-  win_audio::Stop_lecture();
-  win_audio::Close_Mixer();
-  data_pkg::Clear_history();
+  capture::Stop_lecture();
+  mic_volume::Close_Mixer();
+  voice_history::Clear_history();
 }
 
 void Stop_player() {
@@ -332,7 +332,7 @@ void Draw_state() {
   SelectObject(dc, Res().Font_bold);
   DrawTextA(dc, texts.at(static_cast<std::size_t>(player::Player_State())), -1, &place,
             DT_LEFT | DT_TOP | DT_NOPREFIX);
-  if (process_pkg::Is_recording()) bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::VOYANT_REC_ID, 55, 5);
+  if (pitch_analysis::Is_recording()) bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::VOYANT_REC_ID, 55, 5);
   objects_pkg::Refresh_display(counter);
 }
 
@@ -359,7 +359,7 @@ void Draw_counter() {
 }
 
 void Show_mixer_volume() {
-  objects_pkg::Set_value(ID::FADER_ID, win_audio::Get_Micro_Volume());
+  objects_pkg::Set_value(ID::FADER_ID, mic_volume::Get_Micro_Volume());
   objects_pkg::Draw_control(ID::FADER_ID);
 }
 

@@ -28,7 +28,7 @@
 #include "platform/ui/windows.hpp"
 #include "support/error_report.hpp"
 #include "tools/tool_run.hpp"
-#include "voice/data_pkg.hpp"
+#include "voice/voice_history.hpp"
 
 namespace {
 
@@ -43,17 +43,17 @@ constexpr std::int32_t kHopMs = 15;
 // A voice that holds a note for half a second with some vibrato, then the
 // next one, with a short silence every two seconds.
 void Sing_history() {
-  data_pkg::Init();
+  voice_history::Init();
   for (std::int32_t t = 0; t <= kHistoryMs; t += kHopMs) {
     const bool silent = t % 2000 > 1850;
     const std::int32_t note = 60 + (t / 500) % 8;
     const auto cents = static_cast<std::int16_t>(note * 100 + 30.0 * std::sin(t / 40.0));
-    data_pkg::Add_pitch(t, silent ? 0 : cents, silent ? 0 : 900);
+    voice_history::Add_pitch(t, silent ? 0 : cents, silent ? 0 : 900);
   }
   for (std::int32_t t = 0; t < kHistoryMs; t += 500)
-    data_pkg::Add_played_note(t, t + 450, static_cast<std::int16_t>((60 + (t / 500) % 8) * 100));
+    voice_history::Add_played_note(t, t + 450, static_cast<std::int16_t>((60 + (t / 500) % 8) * 100));
   for (std::int32_t t = 0, n = 1; t < kHistoryMs; t += 2000, ++n)
-    data_pkg::Add_bar(t, t + 2000, t, static_cast<std::int16_t>(n));
+    voice_history::Add_bar(t, t + 2000, t, static_cast<std::int16_t>(n));
 }
 
 // The program started once for every benchmark, its devices virtual.

@@ -17,7 +17,7 @@
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "tools/tool_play.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 #include "voice/running_clock.hpp"
 
 namespace {
@@ -72,7 +72,7 @@ void Note_lateness(benchmark::State& state, tools::Player_clock clock) {
   state.counters["max_ms"] = late.back();
 }
 
-BENCHMARK_CAPTURE(Note_lateness, analysis_clock, process_pkg::Get_clock)
+BENCHMARK_CAPTURE(Note_lateness, analysis_clock, pitch_analysis::Get_clock)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Note_lateness, running_clock, running_clock::Now)
     ->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -27,10 +27,10 @@
 #include "platform/base/files.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
-#include "voice/wavefile_pkg.hpp"
-#include "voice/win_audio.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
+#include "voice/wave_recorder.hpp"
+#include "voice/capture.hpp"
 
 namespace {
 
@@ -50,14 +50,14 @@ void Analyse_buffer(benchmark::State& state) {
   const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
   const std::size_t n = block_length / 2;
   const auto samples = bench::Sung_vowel(rate, frequency, 5.0);
-  data_pkg::Init();
-  process_pkg::Init_analysis(rate, block_length);
+  voice_history::Init();
+  pitch_analysis::Init_analysis(rate, block_length);
   std::size_t start = 0;
   for (auto _ : state) {
     const std::span<const std::int16_t> buffer(samples.data() + start, n);
-    process_pkg::Advance_clock(static_cast<std::int32_t>(n));
-    process_pkg::Add_samples(buffer);
-    process_pkg::Analyse_block(process_pkg::Level(buffer));
+    pitch_analysis::Advance_clock(static_cast<std::int32_t>(n));
+    pitch_analysis::Add_samples(buffer);
+    pitch_analysis::Analyse_block(pitch_analysis::Level(buffer));
     start = start + 2 * n <= samples.size() ? start + n : 0;
   }
   Count_per_second_of_sound(state, n, rate);
@@ -74,7 +74,7 @@ void Write_microphone_file(const std::string& path, int rate, const std::vector<
   const HANDLE file = CreateFileA(path.c_str(), FILE_GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL);
   const auto bytes = static_cast<DWORD>(samples.size() * 2);
-  wavefile_pkg::Write_wave_header(file, static_cast<std::int32_t>(bytes), rate);
+  wave_recorder::Write_wave_header(file, static_cast<std::int32_t>(bytes), rate);
   DWORD written = 0;
   WriteFile(file, samples.data(), bytes, &written);
   CloseHandle(file);
@@ -84,7 +84,7 @@ void Write_microphone_file(const std::string& path, int rate, const std::vector<
 lirko::platform::MSG Next_buffer() {
   using namespace lirko::platform;
   MSG msg{};
-  while (!PeekMessageA(&msg, win_audio::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE))
+  while (!PeekMessageA(&msg, capture::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE))
     sim_clock::Advance(1);
   return msg;
 }
@@ -106,20 +106,20 @@ void Capture_buffer(benchmark::State& state) {
   RegisterClassA(&main_class);
   const HWND main_window =
       CreateWindowExA(0, "LirkoBenchMain", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  win_audio::Create_Data_Class(nullptr);
-  win_audio::Create_Data_Win(nullptr, main_window);
+  capture::Create_Data_Class(nullptr);
+  capture::Create_Data_Win(nullptr, main_window);
   sim_clock::Start();
-  data_pkg::Init();
-  process_pkg::Init_analysis(rate, 4096);
-  win_audio::Start_lecture(0, rate, 4096);
+  voice_history::Init();
+  pitch_analysis::Init_analysis(rate, 4096);
+  capture::Start_lecture(0, rate, 4096);
   for (auto _ : state) {
     state.PauseTiming();
     const MSG msg = Next_buffer();
     state.ResumeTiming();
-    win_audio::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    capture::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   }
   Count_per_second_of_sound(state, 2048, rate);
-  win_audio::Stop_lecture();
+  capture::Stop_lecture();
   sim_clock::Stop();
   DestroyWindow(main_window);
   UnregisterClassA("LirkoData", nullptr);

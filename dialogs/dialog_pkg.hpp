@@ -30,7 +30,7 @@ namespace lirko::dialog_pkg {
 bool Select_all(registre_pkg::Device_config& config, bool& no_midi_device);
 
 // The options dialog. True when the user confirmed another skin, whose name is
-// then in `new_skin`. OK also sets the automatic-volume option (process_pkg)
+// then in `new_skin`. OK also sets the automatic-volume option (pitch_analysis)
 // and the melody instrument (song), whatever the skin; Cancel changes nothing.
 bool Options(std::string& new_skin);
 

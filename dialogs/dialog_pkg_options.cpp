@@ -11,7 +11,7 @@
 #include "song/instruments.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::dialog_pkg {
 namespace {
@@ -67,7 +67,7 @@ void Fill_skins(HWND dialog) {
 
 void Initialise(HWND dialog) {
   Centre(dialog);
-  Fill_no_yes(dialog, volume_list, process_pkg::Automatic_volume());
+  Fill_no_yes(dialog, volume_list, pitch_analysis::Automatic_volume());
   const bool replace = player::Melody_Instrument_Flag();
   Fill_no_yes(dialog, change_list, replace);
   const int program = player::Melody_Instrument();
@@ -79,7 +79,7 @@ void Initialise(HWND dialog) {
 }
 
 void Confirm(HWND dialog) {
-  process_pkg::Set_Automatic_volume(Selection(dialog, volume_list) == 1);
+  pitch_analysis::Set_Automatic_volume(Selection(dialog, volume_list) == 1);
   const auto family = checked::In_range(Selection(dialog, family_list), 0, families - 1);
   const auto instrument = checked::In_range(Selection(dialog, instrument_list), 0, family_size - 1);
   player::Set_Melody_Instrument(Selection(dialog, change_list) == 1,

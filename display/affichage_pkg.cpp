@@ -183,16 +183,16 @@ void Draw_coming_notes(const Display_target& v) {
 }
 
 void Draw_played_notes(const Display_target& v) {
-  data_pkg::For_each(data_pkg::Note_range(Time_at(0), view.last_drawn_time),
-                     [&](const data_pkg::Played_note& note) {
+  voice_history::For_each(voice_history::Note_range(Time_at(0), view.last_drawn_time),
+                     [&](const voice_history::Played_note& note) {
                        Note_bar(v, X_of_time(note.start), X_of_time(note.end),
                                 Y_in(Melody_cents(note.pitch), v.height), Res().Brush_teal);
                      });
 }
 
 void Draw_bars(const Display_target& s) {
-  data_pkg::For_each(data_pkg::Bar_range(Time_at(0), view.last_drawn_time),
-                     [&](const data_pkg::Passed_bar& bar) {
+  voice_history::For_each(voice_history::Bar_range(Time_at(0), view.last_drawn_time),
+                     [&](const voice_history::Passed_bar& bar) {
                        const std::int32_t x0 = X_of_time(bar.start);
                        const std::int32_t x1 = X_of_time(bar.end);
                        Fill(s.dc, x0, 0, x1, s.height, Res().Brush_light_green);
@@ -215,13 +215,13 @@ void Dot(const Display_target& v, std::int32_t x, std::int32_t y) {
 // silent sample (no pitch, no amplitude) ends the segment, a sample without
 // pitch but with sound is passed over.
 void Draw_sung_pitch(const Display_target& v) {
-  const data_pkg::Run<data_pkg::Pitch_sample> run =
-      data_pkg::Pitch_range(Time_at(0), view.last_drawn_time);
+  const voice_history::Run<voice_history::Pitch_sample> run =
+      voice_history::Pitch_range(Time_at(0), view.last_drawn_time);
   if (run.Empty()) return;
   platform::SelectObject(v.dc, Res().Pen_pitch);
   bool started = false;
   bool gap = false;
-  data_pkg::For_each(run, [&](const data_pkg::Pitch_sample& sample) {
+  voice_history::For_each(run, [&](const voice_history::Pitch_sample& sample) {
     if (sample.pitch <= 0) {
       if (started && sample.amplitude == 0) gap = true;
       return;
@@ -285,15 +285,15 @@ std::int16_t Point_height(double magnitude, std::int32_t height) {
 
 // Columns 0..last: each point at 5 x (p - 1), the four columns between two points
 // interpolated; columns past the last point stay 0.
-void Spectrum_column_heights(std::span<const double, process_pkg::spectrum_points> magnitudes,
+void Spectrum_column_heights(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                              std::int32_t height, std::int32_t last) {
   std::fill(spectrum_columns.begin(), spectrum_columns.begin() + last + 1, 0);
-  for (std::int32_t p = 1; p <= process_pkg::spectrum_points; ++p) {
+  for (std::int32_t p = 1; p <= pitch_analysis::spectrum_points; ++p) {
     const std::int32_t k = 5 * (p - 1);
     if (k > last) return;
     const std::int16_t here = Point_height(magnitudes[static_cast<std::size_t>(p - 1)], height);
     spectrum_columns[static_cast<std::size_t>(k)] = here;
-    if (p == process_pkg::spectrum_points) return;
+    if (p == pitch_analysis::spectrum_points) return;
     const std::int16_t next = Point_height(magnitudes[static_cast<std::size_t>(p)], height);
     const double d = (next - here) / 5.0;
     for (std::int32_t i = 1; i <= 4 && k + i <= last; ++i)
@@ -304,7 +304,7 @@ void Spectrum_column_heights(std::span<const double, process_pkg::spectrum_point
 
 bool In_marked_band(std::int32_t column, std::int32_t highlight, std::int32_t width) {
   if (highlight == 1) return column <= 3;
-  if (highlight == process_pkg::spectrum_points) return column >= width - 1 && column <= width + 1;
+  if (highlight == pitch_analysis::spectrum_points) return column >= width - 1 && column <= width + 1;
   return column >= 5 * highlight - 7 && column <= 5 * highlight - 2;
 }
 
@@ -352,8 +352,8 @@ std::int32_t Note_at(std::int32_t y) {
   return view.centre_note + (b - y) / view.pixels_per_semitone;
 }
 
-std::optional<data_pkg::Passed_bar> Bar_at(std::int32_t x) {
-  return data_pkg::Bar_at_time(Time_at(x));
+std::optional<voice_history::Passed_bar> Bar_at(std::int32_t x) {
+  return voice_history::Bar_at_time(Time_at(x));
 }
 
 // --- Note view -----------------------------------------------------------------------
@@ -467,9 +467,9 @@ void Draw_level(std::int16_t level) {
   Refresh(Control_id::VOLUME_ID);
 }
 
-void Draw_spectrum(std::int32_t highlight) { Draw_spectrum_of(process_pkg::Spectrum(), highlight); }
+void Draw_spectrum(std::int32_t highlight) { Draw_spectrum_of(pitch_analysis::Spectrum(), highlight); }
 
-void Draw_spectrum_of(std::span<const double, process_pkg::spectrum_points> magnitudes,
+void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                       std::int32_t highlight) {
   const Display_target spectrum = Target(Control_id::SPECTRE_ID);
   const std::int32_t last = std::min(spectrum.width, platform::max_picture_side);

@@ -18,8 +18,8 @@
 
 #include "platform/ui/gdi.hpp"
 #include "skin/resources_pkg.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::affichage_pkg {
 
@@ -80,7 +80,7 @@ std::int32_t Time_at(std::int32_t x);
 // The note whose row holds y, y counted in the note view's window.
 std::int32_t Note_at(std::int32_t y);
 // The passed bar under column x of the bar strip.
-std::optional<data_pkg::Passed_bar> Bar_at(std::int32_t x);
+std::optional<voice_history::Passed_bar> Bar_at(std::int32_t x);
 
 // The view state, for the lifts and the tests.
 struct View_state {
@@ -107,7 +107,7 @@ void Draw_level(std::int16_t level);
 // below 1 for none.
 void Draw_spectrum(std::int32_t highlight);
 // The same from given magnitudes (each 0..1).
-void Draw_spectrum_of(std::span<const double, process_pkg::spectrum_points> magnitudes,
+void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                       std::int32_t highlight);
 // Frequency, note name and octave read-outs; note 0 = C ... 11 = B.
 void Show_pitch(double frequency, std::int32_t note, std::int32_t octave);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/common_types.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::tools {
 namespace {
@@ -124,12 +124,12 @@ std::vector<std::uint8_t> Read_file(const std::string& name) {
   return bytes;
 }
 
-void Print_hop(const process_pkg::Hop& hop) {
+void Print_hop(const pitch_analysis::Hop& hop) {
   std::printf("{\"t\": %d, \"raw\": %d, \"smoothed\": %d, \"amplitude\": %d}\n", hop.time,
               hop.raw_pitch, hop.smoothed_pitch, hop.amplitude);
 }
 
-void Print_block(std::size_t index, const process_pkg::Block_result& b) {
+void Print_block(std::size_t index, const pitch_analysis::Block_result& b) {
   std::printf(
       "{\"block\": %zu, \"level\": %d, \"frequency\": %.3f, \"note\": %d, \"octave\": %d, "
       "\"highlight\": %d}\n",
@@ -140,30 +140,30 @@ void Print_block(std::size_t index, const process_pkg::Block_result& b) {
 // start: the first buffer only moves the clock.
 void Analyse(const Wave_reading& r) {
   const std::size_t n = Buffer_samples(r.rate);
-  data_pkg::Init();
-  process_pkg::Init_analysis(r.rate, static_cast<std::int32_t>(2 * n));
-  process_pkg::Connections connections;
+  voice_history::Init();
+  pitch_analysis::Init_analysis(r.rate, static_cast<std::int32_t>(2 * n));
+  pitch_analysis::Connections connections;
   connections.hop = Print_hop;
-  process_pkg::Connect(connections);
+  pitch_analysis::Connect(connections);
   std::vector<std::int16_t> buffer(n);
   // Only whole buffers: the capture never hands out the few samples left at the end.
   for (std::size_t index = 0; (index + 1) * n * 2 <= r.samples.size(); ++index) {
-    process_pkg::Advance_clock(static_cast<std::int32_t>(n));
+    pitch_analysis::Advance_clock(static_cast<std::int32_t>(n));
     if (index == 0) continue;
     for (std::size_t i = 0; i < n; ++i) {
       buffer[i] = static_cast<std::int16_t>(Little_endian(r.samples, (index * n + i) * 2, 2));
     }
     try {
-      process_pkg::Add_samples(buffer);
-      process_pkg::Analyse_block(process_pkg::Level(buffer));
-      Print_block(index, process_pkg::Last_block());
+      pitch_analysis::Add_samples(buffer);
+      pitch_analysis::Analyse_block(pitch_analysis::Level(buffer));
+      Print_block(index, pitch_analysis::Last_block());
     } catch (...) {
       // As in the program: the block is lost, the analysis goes on.
       std::fprintf(stderr, "lirko-tool: block %zu: %s\n", index,
                    common_types::Exception_information(std::current_exception()).c_str());
     }
   }
-  process_pkg::Connect({});
+  pitch_analysis::Connect({});
 }
 
 int Refuse(const std::string& name, const std::string& why) {

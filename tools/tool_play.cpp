@@ -16,11 +16,11 @@
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "song/player_tick.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
 #include "voice/running_clock.hpp"
-#include "voice/wavefile_pkg.hpp"
-#include "voice/win_audio.hpp"
+#include "voice/wave_recorder.hpp"
+#include "voice/capture.hpp"
 #include "tools/tool_run.hpp"
 #include "tools/tool_song.hpp"
 
@@ -127,7 +127,7 @@ struct Run_state {
 Run_state* run = nullptr;
 
 void Report_bar(std::int32_t start, std::int32_t end, std::int32_t position, std::int16_t number) {
-  data_pkg::Add_bar(start, end, position, number);
+  voice_history::Add_bar(start, end, position, number);
   if (run->json)
     run->report += "{\"bar\": " + std::to_string(number) + ", \"clock\": " +
                    std::to_string(start) + "}\n";
@@ -209,8 +209,8 @@ void Set_up_player(const Options& options, Player_clock clock) {
   player::Set_Loop_Start(options.loop_first.value_or(1));
   player::Set_Loop_End(options.loop_first ? options.loop_last : song::Bar_Count());
   player::Set_Loop(options.loop_first.has_value());
-  player::Connect({clock != nullptr ? clock : running_clock::Now, data_pkg::Add_played_note, Report_bar,
-                     data_pkg::Cut_ends});
+  player::Connect({clock != nullptr ? clock : running_clock::Now, voice_history::Add_played_note, Report_bar,
+                     voice_history::Cut_ends});
 }
 
 UINT Virtual_midi_output() {
@@ -226,7 +226,7 @@ UINT Virtual_midi_output() {
 // One second of silence, which the virtual microphone plays over and over.
 void Write_silence(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  const auto header = wavefile_pkg::Wave_header(2 * rate, rate);
+  const auto header = wave_recorder::Wave_header(2 * rate, rate);
   out.write(reinterpret_cast<const char*>(header.data()), header.size());
   const std::vector<char> silence(2 * rate, 0);
   out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
@@ -242,8 +242,8 @@ class Session {
     SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder.File("midi.txt").c_str());
     headless::Install();
     sim_clock::Start();
-    data_pkg::Init();
-    process_pkg::Init_analysis(rate, block_length);
+    voice_history::Init();
+    pitch_analysis::Init_analysis(rate, block_length);
     WNDCLASSA main_class{};
     main_class.lpfnWndProc = Main_proc;
     main_class.lpszClassName = window_class;
@@ -252,15 +252,15 @@ class Session {
                               nullptr, nullptr, nullptr);
     player::Open_Midi_device(Virtual_midi_output());
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    win_audio::Create_Data_Class(instance);
-    win_audio::Create_Data_Win(instance, window_);
-    win_audio::Set_skip_next_buffer();
-    win_audio::Start_lecture(virtual_microphone, rate, block_length);
+    capture::Create_Data_Class(instance);
+    capture::Create_Data_Win(instance, window_);
+    capture::Set_skip_next_buffer();
+    capture::Start_lecture(virtual_microphone, rate, block_length);
     player_tick::Start(window_, stop_id);
   }
   ~Session() {
     player_tick::Stop();
-    win_audio::Stop_lecture();
+    capture::Stop_lecture();
     player::Connect({});
     player::Close_Midi_device();
     DestroyWindow(window_);
@@ -291,7 +291,7 @@ int Render(const std::string& path) {
   const std::int64_t start = run->sent.empty() ? 0 : run->sent.front().device_ms;
   const std::int64_t last = run->sent.empty() ? 0 : run->sent.back().device_ms;
   const std::int64_t frames = (last - start + 2000) * rate / 1000;
-  const auto header = wavefile_pkg::Wave_header(static_cast<std::int32_t>(frames * 4), rate, 2);
+  const auto header = wave_recorder::Wave_header(static_cast<std::int32_t>(frames * 4), rate, 2);
   out.write(reinterpret_cast<const char*>(header.data()), header.size());
   std::vector<std::int16_t> block(2 * 4096);
   std::int64_t rendered = 0;

@@ -23,7 +23,7 @@
 #include "support/common_types.hpp"
 #include "support/error_report.hpp"
 #include "tools/tool_run.hpp"
-#include "voice/wavefile_pkg.hpp"
+#include "voice/wave_recorder.hpp"
 
 namespace lirko::tools {
 namespace {
@@ -117,7 +117,7 @@ bool Readable_voice(const std::string& path) {
 std::string Silence(const Work_folder& folder) {
   constexpr std::int32_t rate = 44100, length = rate;  // 16-bit mono
   const std::string path = folder.File("silence.wav");
-  const auto header = wavefile_pkg::Wave_header(length, rate);
+  const auto header = wave_recorder::Wave_header(length, rate);
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
   file << std::string(static_cast<std::size_t>(length), '\0');

@@ -35,9 +35,9 @@
 #include "support/error_report.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
-#include "voice/win_audio_mixer.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
+#include "voice/mic_volume.hpp"
 
 namespace lirko {
 namespace {
@@ -255,8 +255,8 @@ TEST_F(App_test, Without_a_MIDI_device_Load_is_disabled_and_the_voice_is_still_a
   main_procedure::Start_up();
   EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
   Run_for(1000);
-  EXPECT_GT(data_pkg::Newest_pitch_time(), 0);
-  EXPECT_GT(process_pkg::Last_block().level, 0);
+  EXPECT_GT(voice_history::Newest_pitch_time(), 0);
+  EXPECT_GT(pitch_analysis::Last_block().level, 0);
   main_procedure::Shut_down();
   EXPECT_THAT(Log(), HasSubstr("No MIDI device, invalidating player\t\n"));
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
@@ -471,7 +471,7 @@ TEST_F(App_test, Recording_is_finished_on_every_way_out) {
     main_procedure::Start_up();
     dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
     Click(ID::REC_ID);
-    ASSERT_TRUE(process_pkg::Is_recording());
+    ASSERT_TRUE(pitch_analysis::Is_recording());
     Run_for(500);
     leave();
     headless::Pump();
@@ -486,7 +486,7 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   Load_demo_song();
   Click(ID::PLAY_ID);
   Run_for(8000);
-  std::vector<std::tuple<std::int32_t, data_pkg::Passed_bar>> bars;  // x of each bar's first column
+  std::vector<std::tuple<std::int32_t, voice_history::Passed_bar>> bars;  // x of each bar's first column
   for (std::int32_t x = 0; x < 4000; ++x) {
     const auto bar = affichage_pkg::Bar_at(x);
     if (bar && (bars.empty() || std::get<1>(bars.back()).number != bar->number)) bars.emplace_back(x, *bar);
@@ -587,10 +587,10 @@ TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {
     const bool new_rate = rate_entry == 1;
     EXPECT_EQ(app_state::App().sampling_frequency, new_rate ? 22050 : 44100);
     EXPECT_THAT(Settings(), HasSubstr(new_rate ? "\"Freq\" REG_DWORD 22050" : "\"Freq\" REG_DWORD 44100"));
-    EXPECT_EQ(process_pkg::Is_recording(), !new_rate) << rate_entry;
+    EXPECT_EQ(pitch_analysis::Is_recording(), !new_rate) << rate_entry;
     if (new_rate) Expect_whole_wave("take.wav", "new rate");
     Run_for(1000);
-    EXPECT_GT(data_pkg::Newest_pitch_time(), 0) << rate_entry;
+    EXPECT_GT(voice_history::Newest_pitch_time(), 0) << rate_entry;
     EXPECT_TRUE(objects_pkg::Is_valid(ID::LOAD_ID));
     main_procedure::Shut_down();
     EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
@@ -606,7 +606,7 @@ TEST_F(App_test, Param_without_a_MIDI_device_any_more_disables_Load) {
   Click(ID::PARAM_ID);
   EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
   Run_for(500);
-  EXPECT_GT(data_pkg::Newest_pitch_time(), 0);
+  EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   main_procedure::Shut_down();
 }
 
@@ -614,10 +614,10 @@ TEST_F(App_test, Rec_pressed_again_ends_a_whole_wave_file) {
   main_procedure::Start_up();
   Answer_the_file_dialog(Path("take"));
   Click(ID::REC_ID);
-  ASSERT_TRUE(process_pkg::Is_recording());
+  ASSERT_TRUE(pitch_analysis::Is_recording());
   Run_for(1000);
   Click(ID::REC_ID);
-  EXPECT_FALSE(process_pkg::Is_recording());
+  EXPECT_FALSE(pitch_analysis::Is_recording());
   Expect_whole_wave("take.wav", "stopped");
   EXPECT_GT(Read_file("take.wav").size(), 44u + 8820u);  // a tenth of a second of sound at least
   main_procedure::Shut_down();
@@ -644,7 +644,7 @@ TEST_F(App_test, Rec_asks_before_replacing_a_wave_file_the_dialog_did_not_name) 
     main_procedure::Start_up();
     Answer_the_file_dialog(Path(c.typed));
     Click(ID::REC_ID);
-    EXPECT_EQ(process_pkg::Is_recording(), c.recording) << c.typed << c.answer;
+    EXPECT_EQ(pitch_analysis::Is_recording(), c.recording) << c.typed << c.answer;
     main_procedure::Shut_down();
     Set_box_presenter({});
     ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << c.typed << c.answer;
@@ -664,7 +664,7 @@ TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_t
   objects_pkg::Set_value(ID::FADER_ID, 0);
   SendMessageA(Main(), MM_MIXM_CONTROL_CHANGE, 0, 987654);
   EXPECT_EQ(objects_pkg::Get_value(ID::FADER_ID), 0);
-  win_audio::Set_Micro_Volume(30000);
+  mic_volume::Set_Micro_Volume(30000);
   headless::Pump();
   EXPECT_GT(objects_pkg::Get_value(ID::FADER_ID), 0);
   main_procedure::Shut_down();
@@ -693,7 +693,7 @@ TEST_F(App_test, Missing_help_pages_are_told_as_their_button_says_and_the_progra
     EXPECT_THAT(Log(), HasSubstr(trace));
   }
   Run_for(300);
-  EXPECT_GT(data_pkg::Newest_pitch_time(), 0);
+  EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   main_procedure::Shut_down();
 }
 

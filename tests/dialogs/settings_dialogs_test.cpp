@@ -19,7 +19,7 @@
 #include "support/common_types.hpp"
 #include "support/debug_switches.hpp"
 #include "tests/dialogs/dialogs_fixture.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::dialog_pkg {
 namespace {
@@ -55,7 +55,7 @@ class Settings_dialogs : public Dialogs_test {
  protected:
   void SetUp() override {
     Dialogs_test::SetUp();
-    process_pkg::Set_Automatic_volume(false);
+    pitch_analysis::Set_Automatic_volume(false);
     player::Set_Melody_Instrument(false, 0);
   }
   void TearDown() override {
@@ -365,7 +365,7 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
       {true, true, 73, "red"},  // Flute: family 9, place 1
   };
   for (const auto& c : cases) {
-    process_pkg::Set_Automatic_volume(c.automatic);
+    pitch_analysis::Set_Automatic_volume(c.automatic);
     player::Set_Melody_Instrument(c.replace, c.program);
     registre_pkg::Set_Skin(c.skin);
     std::vector<Control_state> shown;
@@ -433,7 +433,7 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
       {"Cancel", 1, true, false, "", false},
   };
   for (const auto& c : cases) {
-    process_pkg::Set_Automatic_volume(false);
+    pitch_analysis::Set_Automatic_volume(false);
     registre_pkg::Set_Skin("default");
     dialog_answers::Next_dialog([&](HWND box) {
       dialog_input::Select(GetDlgItem(box, 300), 1);
@@ -447,7 +447,7 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
     std::string new_skin;
     EXPECT_EQ(Options(new_skin), c.result) << c.name;
     EXPECT_EQ(new_skin, c.new_skin) << c.name;
-    EXPECT_EQ(process_pkg::Automatic_volume(), c.automatic) << c.name;
+    EXPECT_EQ(pitch_analysis::Automatic_volume(), c.automatic) << c.name;
     EXPECT_EQ(registre_pkg::Get_Skin(), "default") << c.name;  // stored by the caller
   }
 }

@@ -16,7 +16,7 @@
 #include "support/common_types.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
-#include "voice/data_pkg.hpp"
+#include "voice/voice_history.hpp"
 
 namespace lirko {
 namespace {
@@ -64,7 +64,7 @@ class Display_test : public testing::Temp_dir_test {
   void SetUp() override {
     Temp_dir_test::SetUp();
     af::Reset_for_tests();
-    data_pkg::Init();
+    voice_history::Init();
     song::Reset_for_tests();
     player::Connect({.clock = &Clock});
     clock_now = 0;
@@ -81,7 +81,7 @@ class Display_test : public testing::Temp_dir_test {
     af::Reset_for_tests();
     song::Reset_for_tests();
     player::Connect({});
-    data_pkg::Init();
+    voice_history::Init();
     Temp_dir_test::TearDown();
   }
 
@@ -160,11 +160,11 @@ struct Sung {
 // 6 samples late, so each sample is given the pitch 6 samples further on. The
 // first 7 pitches must be 0 and every run at least 7 long.
 void Sing(const std::vector<Sung>& samples) {
-  for (int i = 0; i < 13; ++i) data_pkg::Add_pitch(-1000 + i, 0, 0);
+  for (int i = 0; i < 13; ++i) voice_history::Add_pitch(-1000 + i, 0, 0);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::size_t ahead = std::min(i + 6, samples.size() - 1);
     const std::int16_t stored =
-        data_pkg::Add_pitch(samples[i].time, samples[ahead].pitch, samples[i].amplitude);
+        voice_history::Add_pitch(samples[i].time, samples[ahead].pitch, samples[i].amplitude);
     ASSERT_EQ(stored, samples[i].pitch) << "sample " << i;
   }
 }
@@ -244,8 +244,8 @@ TEST_F(Display_test, Note_at_finds_the_note_whose_row_holds_a_window_row) {
 TEST_F(Display_test, Bar_at_finds_the_passed_bar_under_a_column_of_the_last_redraw) {
   Make_note_view(200, 100);
   Exact_time_scale();
-  data_pkg::Add_bar(8000, 9200, 0, 1);
-  data_pkg::Add_bar(9200, 10000, 2000, 2);
+  voice_history::Add_bar(8000, 9200, 0, 1);
+  voice_history::Add_bar(9200, 10000, 2000, 2);
   af::Draw_score(10000);
   struct Case {
     std::int32_t x;
@@ -368,9 +368,9 @@ class Score_test : public Display_test {
     Exact_time_scale();
     Load_song();
     Play_from(9000);
-    data_pkg::Add_played_note(9000, 9400, 6200);
-    data_pkg::Add_bar(8000, 9200, 0, 1);
-    data_pkg::Add_bar(9200, 10000, 2000, 2);
+    voice_history::Add_played_note(9000, 9400, 6200);
+    voice_history::Add_bar(8000, 9200, 0, 1);
+    voice_history::Add_bar(9200, 10000, 2000, 2);
     std::vector<Sung> samples;
     Add_run(samples, 8000, 0, 0);
     Add_run(samples, 9000, 5800, 900);    // x 25..40, row 75
@@ -490,7 +490,7 @@ TEST_F(Display_test, The_level_meter_fills_from_the_bottom_in_the_colour_of_its_
 
 class Spectrum_test : public Display_test {
  protected:
-  using Magnitudes = std::array<double, process_pkg::spectrum_points>;
+  using Magnitudes = std::array<double, pitch_analysis::spectrum_points>;
 
   // The height of column x: its coloured rows up from the bottom.
   static int Height_of(int x) {

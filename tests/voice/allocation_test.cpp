@@ -9,14 +9,14 @@
 
 #include "tests/common/allocations.hpp"
 #include "tests/voice/capture_fixture.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
-#include "voice/win_audio.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
+#include "voice/capture.hpp"
 
 namespace lirko {
 namespace {
 
-using namespace process_pkg;
+using namespace pitch_analysis;
 
 TEST(Analysis, A_buffer_is_analysed_without_allocating) {
   for (int rate : {11025, 22050, 44100}) {
@@ -30,7 +30,7 @@ TEST(Analysis, A_buffer_is_analysed_without_allocating) {
       const double v = std::sin(2 * std::numbers::pi * 196.0 * t) + second * std::sin(4 * std::numbers::pi * 196.0 * t);
       samples[i] = t < 1.5 ? static_cast<std::int16_t>(std::lround(v * 3000)) : 0;
     }
-    data_pkg::Init();
+    voice_history::Init();
     Connect({});
     Init_analysis(rate, block_length);
     long total = 0;
@@ -56,7 +56,7 @@ TEST_F(Capture_allocation_test, The_capture_handler_allocates_nothing_while_it_r
   for (int b = 0; b < 20; ++b) {
     const platform::MSG msg = Take_buffer_message();
     testing::Start_counting_allocations();
-    win_audio::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    capture::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     total += testing::Stop_counting_allocations().calls;
   }
   EXPECT_EQ(total, 0);

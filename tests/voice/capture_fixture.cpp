@@ -8,9 +8,9 @@
 #include "platform/ui/hosts/host_headless.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
-#include "voice/win_audio.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
+#include "voice/capture.hpp"
 
 namespace lirko::testing {
 namespace {
@@ -33,25 +33,25 @@ void Capture_test::SetUp() {
   ASSERT_NE(RegisterClassA(&window_class), 0);
   main_window_ =
       CreateWindowExA(0, main_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  win_audio::Create_Data_Class(nullptr);
-  win_audio::Create_Data_Win(nullptr, main_window_);
+  capture::Create_Data_Class(nullptr);
+  capture::Create_Data_Win(nullptr, main_window_);
   levels.clear();
   levels.reserve(1000);  // the capture handler's own allocations are counted
   hops = 0;
-  data_pkg::Init();
-  process_pkg::Connections connections;
+  voice_history::Init();
+  pitch_analysis::Connections connections;
   connections.draw_level = [](std::int16_t level) { levels.push_back(level); };
-  connections.hop = [](const process_pkg::Hop&) { ++hops; };
-  process_pkg::Connect(connections);
+  connections.hop = [](const pitch_analysis::Hop&) { ++hops; };
+  pitch_analysis::Connect(connections);
   sim_clock::Start();
   Take_recorded_boxes();
 }
 
 void Capture_test::TearDown() {
-  win_audio::Stop_lecture();
-  win_audio::Set_analysis_paused(false);
-  process_pkg::Termine_sauvegarde();
-  process_pkg::Connect({});
+  capture::Stop_lecture();
+  capture::Set_analysis_paused(false);
+  pitch_analysis::Termine_sauvegarde();
+  pitch_analysis::Connect({});
   DestroyWindow(main_window_);
   Pump();
   UnregisterClassA("LirkoData", nullptr);
@@ -72,9 +72,9 @@ std::int32_t Capture_test::Block_length(int rate) {
 }
 
 void Capture_test::Start(int rate) {
-  process_pkg::Init_analysis(rate, Block_length(rate));
-  win_audio::Set_skip_next_buffer();
-  win_audio::Start_lecture(0, rate, Block_length(rate));
+  pitch_analysis::Init_analysis(rate, Block_length(rate));
+  capture::Set_skip_next_buffer();
+  capture::Start_lecture(0, rate, Block_length(rate));
 }
 
 void Capture_test::Run(int ms) {
@@ -94,7 +94,7 @@ void Capture_test::Pump() {
 MSG Capture_test::Take_buffer_message() {
   MSG msg{};
   for (int ms = 0; ms < 1000; ++ms) {
-    if (PeekMessageA(&msg, win_audio::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) return msg;
+    if (PeekMessageA(&msg, capture::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) return msg;
     sim_clock::Advance(1);
   }
   ADD_FAILURE() << "no buffer came back";
@@ -102,7 +102,7 @@ MSG Capture_test::Take_buffer_message() {
 }
 
 std::int32_t Capture_test::Clock_after(int rate, std::int64_t samples) {
-  const auto p = process_pkg::Current_parameters();
+  const auto p = pitch_analysis::Current_parameters();
   return static_cast<std::int32_t>(
       std::lround(static_cast<double>(p.fft_size + p.block_length + samples) * 1000.0 / rate));
 }

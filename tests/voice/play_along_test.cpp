@@ -19,8 +19,8 @@
 #include "song/player_tick.hpp"
 #include "tests/song/midi_writer.hpp"
 #include "tests/voice/capture_fixture.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
 #include "voice/running_clock.hpp"
 
 namespace lirko {
@@ -72,8 +72,8 @@ class Play_along_test : public testing::Capture_test {
                                      nullptr, nullptr, nullptr);
     song::Reset_for_tests();
     player::Open_Midi_device(testing::Virtual_midi_output());
-    player::Connect({running_clock::Now, data_pkg::Add_played_note, data_pkg::Add_bar,
-                       data_pkg::Cut_ends});
+    player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar,
+                       voice_history::Cut_ends});
     Start(44100);
     player_tick::Start(player_window_, stop_id);
     Play_for(100);  // the analysis clock starts with the first buffer
@@ -140,16 +140,16 @@ class Play_along_test : public testing::Capture_test {
     return found;
   }
 
-  static std::vector<data_pkg::Passed_bar> Bars() {
-    std::vector<data_pkg::Passed_bar> bars;
-    data_pkg::For_each(data_pkg::Bar_range(0, INT32_MAX),
-                       [&](const data_pkg::Passed_bar& bar) { bars.push_back(bar); });
+  static std::vector<voice_history::Passed_bar> Bars() {
+    std::vector<voice_history::Passed_bar> bars;
+    voice_history::For_each(voice_history::Bar_range(0, INT32_MAX),
+                       [&](const voice_history::Passed_bar& bar) { bars.push_back(bar); });
     return bars;
   }
-  static std::vector<data_pkg::Played_note> Notes() {
-    std::vector<data_pkg::Played_note> notes;
-    data_pkg::For_each(data_pkg::Note_range(0, INT32_MAX),
-                       [&](const data_pkg::Played_note& note) { notes.push_back(note); });
+  static std::vector<voice_history::Played_note> Notes() {
+    std::vector<voice_history::Played_note> notes;
+    voice_history::For_each(voice_history::Note_range(0, INT32_MAX),
+                       [&](const voice_history::Played_note& note) { notes.push_back(note); });
     return notes;
   }
 
@@ -231,7 +231,7 @@ TEST_F(Play_along_test, A_loop_plays_its_bars_over_and_without_the_flag_the_song
     player::Set_Loop_Start(3);
     player::Set_Loop_End(5);
     player::Set_Loop(loop);
-    data_pkg::Clear_history();
+    voice_history::Clear_history();
     stop_notices = after_seeks = 0;
     player::Play();
     Play_for(15000);  // two passes and a half: bars of 1920 ms

@@ -8,13 +8,13 @@
 
 #include "platform/base/message_box.hpp"
 #include "tests/common/temp_dir.hpp"
-#include "voice/process_pkg.hpp"
-#include "voice/wavefile_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
+#include "voice/wave_recorder.hpp"
 
 namespace lirko {
 namespace {
 
-using namespace process_pkg;
+using namespace pitch_analysis;
 
 class Recording_test : public testing::Temp_dir_test {
  protected:

@@ -12,11 +12,11 @@ constexpr std::size_t buffer_length = 2048;
 // The analysis clock runs three capture buffers (139 ms) ahead of the recording.
 constexpr int clock_lead = 139;
 
-std::vector<process_pkg::Hop>* collected = nullptr;
+std::vector<pitch_analysis::Hop>* collected = nullptr;
 
 // The median smoothed pitch (cents) of the hops between `from` and `to` ms of
 // the recording; 0 when none of them has a pitch.
-int Median_pitch(std::span<const process_pkg::Hop> hops, int from, int to) {
+int Median_pitch(std::span<const pitch_analysis::Hop> hops, int from, int to) {
   std::vector<int> pitches;
   for (const auto& hop : hops) {
     const int t = hop.time - clock_lead;
@@ -29,24 +29,24 @@ int Median_pitch(std::span<const process_pkg::Hop> hops, int from, int to) {
 
 }  // namespace
 
-std::vector<process_pkg::Hop> Analyse_44100(std::span<const std::int16_t> samples) {
-  std::vector<process_pkg::Hop> hops;
+std::vector<pitch_analysis::Hop> Analyse_44100(std::span<const std::int16_t> samples) {
+  std::vector<pitch_analysis::Hop> hops;
   collected = &hops;
-  process_pkg::Init_analysis(44100, static_cast<std::int32_t>(2 * buffer_length));
-  process_pkg::Connect({.hop = [](const process_pkg::Hop& hop) { collected->push_back(hop); }});
+  pitch_analysis::Init_analysis(44100, static_cast<std::int32_t>(2 * buffer_length));
+  pitch_analysis::Connect({.hop = [](const pitch_analysis::Hop& hop) { collected->push_back(hop); }});
   for (std::size_t at = 0; at + buffer_length <= samples.size(); at += buffer_length) {
     const auto buffer = samples.subspan(at, buffer_length);
-    process_pkg::Advance_clock(static_cast<std::int32_t>(buffer_length));
+    pitch_analysis::Advance_clock(static_cast<std::int32_t>(buffer_length));
     if (at == 0) continue;
-    process_pkg::Add_samples(buffer);
-    process_pkg::Analyse_block(process_pkg::Level(buffer));
+    pitch_analysis::Add_samples(buffer);
+    pitch_analysis::Analyse_block(pitch_analysis::Level(buffer));
   }
-  process_pkg::Connect({});
+  pitch_analysis::Connect({});
   collected = nullptr;
   return hops;
 }
 
-Notes_heard Notes_heard_in(std::span<const process_pkg::Hop> hops) {
+Notes_heard Notes_heard_in(std::span<const pitch_analysis::Hop> hops) {
   Notes_heard result;
   for (auto* note = song::First_melody_note(); note != nullptr; note = note->next) {
     if (note->end - note->start < 300) continue;

@@ -6,14 +6,14 @@
 #include <span>
 #include <vector>
 
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::testing {
 
 // The hops of 44100 Hz mono samples fed through the analysis in capture buffers
 // of 2048, as the microphone delivers them; the first buffer only moves the
 // clock, as after every start.
-std::vector<process_pkg::Hop> Analyse_44100(std::span<const std::int16_t> samples);
+std::vector<pitch_analysis::Hop> Analyse_44100(std::span<const std::int16_t> samples);
 
 struct Notes_heard {
   int notes = 0;  // melody notes of 300 ms or more
@@ -24,6 +24,6 @@ struct Notes_heard {
 // melody of the loaded song: a note of 300 ms or more is heard when the median
 // smoothed pitch of its hops, from 150 ms after its start to 60 ms before its
 // end, is within 50 cents of it.
-Notes_heard Notes_heard_in(std::span<const process_pkg::Hop> hops);
+Notes_heard Notes_heard_in(std::span<const pitch_analysis::Hop> hops);
 
 }  // namespace lirko::testing

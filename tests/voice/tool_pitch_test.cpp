@@ -14,7 +14,7 @@
 
 #include "tests/common/temp_dir.hpp"
 #include "tools/tool_pitch.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko {
 namespace {
@@ -40,15 +40,15 @@ class Tool_pitch_test : public testing::Temp_dir_test {
 
   // A recording made by the program itself of `samples` at `rate`.
   void Record_samples(const std::string& base, int rate, const std::vector<std::int16_t>& samples) {
-    process_pkg::Init_analysis(rate, rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024);
-    ASSERT_TRUE(process_pkg::Start_recording(Path(base)));
+    pitch_analysis::Init_analysis(rate, rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024);
+    ASSERT_TRUE(pitch_analysis::Start_recording(Path(base)));
     std::vector<std::uint8_t> bytes;
     for (const std::int16_t v : samples) {
       bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
       bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
     }
-    process_pkg::Save_wave_file(bytes);
-    process_pkg::Termine_sauvegarde();
+    pitch_analysis::Save_wave_file(bytes);
+    pitch_analysis::Termine_sauvegarde();
   }
 
   // `buffers` capture buffers of a tone.

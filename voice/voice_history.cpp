@@ -1,4 +1,4 @@
-#include "voice/data_pkg.hpp"
+#include "voice/voice_history.hpp"
 
 #include <array>
 #include <atomic>
@@ -8,9 +8,9 @@
 #include "support/common_types.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
-#include "voice/stat_pkg.hpp"
+#include "voice/running_median.hpp"
 
-namespace lirko::data_pkg {
+namespace lirko::voice_history {
 namespace {
 
 // Every record is kept as four whole numbers: time or start, then end or pitch, ...
@@ -193,7 +193,7 @@ std::int16_t Add_pitch(std::int32_t time, std::int16_t pitch, std::int16_t ampli
     log::Put_Int(amplitude);
     log::New_Line();
   }
-  const std::int16_t smoothed = stat_pkg::Median13(pitch);
+  const std::int16_t smoothed = running_median::Median13(pitch);
   pitches.Add({time, smoothed, amplitude});
   return smoothed;
 }
@@ -277,4 +277,4 @@ std::int32_t Newer<Passed_bar>(std::int32_t index) {
   return decltype(bars)::View::Newer(index);
 }
 
-}  // namespace lirko::data_pkg
+}  // namespace lirko::voice_history

@@ -10,7 +10,7 @@
 
 #include "platform/base/types.hpp"
 
-namespace lirko::win_audio {
+namespace lirko::mic_volume {
 
 // Unmutes the speaker, headphone and synthesizer lines of every mixer and turns
 // their volumes to the maximum, except on a sound card: there it only unmutes,
@@ -51,4 +51,4 @@ inline constexpr std::int16_t clipping_level = 32599;
 // clipping, option off, no control, the volume could not be read).
 std::optional<std::uint16_t> Reduce_gain(std::int16_t level, bool automatic_volume);
 
-}  // namespace lirko::win_audio
+}  // namespace lirko::mic_volume

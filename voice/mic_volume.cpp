@@ -1,4 +1,4 @@
-#include "voice/win_audio_mixer.hpp"
+#include "voice/mic_volume.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::win_audio {
+namespace lirko::mic_volume {
 namespace {
 
 using namespace platform;
@@ -238,4 +238,4 @@ std::optional<std::uint16_t> Reduce_gain(std::int16_t level, bool automatic_volu
   return lowered;
 }
 
-}  // namespace lirko::win_audio
+}  // namespace lirko::mic_volume

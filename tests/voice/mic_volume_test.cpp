@@ -1,4 +1,4 @@
-#include "voice/win_audio_mixer.hpp"
+#include "voice/mic_volume.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ class Mixer_volume_test : public testing::Audio_test {
     Take_recorded_boxes();
   }
   void TearDown() override {
-    win_audio::Close_Mixer();
+    mic_volume::Close_Mixer();
     if (outside_ != nullptr) mixerClose(outside_);
     EXPECT_EQ(Open_mixer_count(), 0u);
     log::Reset_for_tests();
@@ -115,22 +115,22 @@ TEST_F(Mixer_volume_test, The_microphone_source_wins_over_the_recording_line_vol
     Virtual_mixer(c.layout);
     Set(recording_line, 40000);
     Set(c.used, 20000);
-    ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
-    EXPECT_FALSE(win_audio::No_mixer());
-    EXPECT_TRUE(win_audio::Is_Micro_Volume_Control(Control_id(c.used)));
-    EXPECT_EQ(win_audio::Get_Micro_Volume(), 20000);
-    win_audio::Set_Micro_Volume(12345);
+    ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
+    EXPECT_FALSE(mic_volume::No_mixer());
+    EXPECT_TRUE(mic_volume::Is_Micro_Volume_Control(Control_id(c.used)));
+    EXPECT_EQ(mic_volume::Get_Micro_Volume(), 20000);
+    mic_volume::Set_Micro_Volume(12345);
     EXPECT_EQ(Get(c.used), 12345u);
     EXPECT_EQ(Get(recording_line), c.recording_after);
-    win_audio::Close_Mixer();
+    mic_volume::Close_Mixer();
     mixerClose(outside_);
     outside_ = nullptr;
   }
 }
 
 TEST_F(Mixer_volume_test, Opening_again_closes_the_mixer_opened_before) {
-  ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
-  ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
+  ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
+  ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
   EXPECT_EQ(Open_mixer_count(), 1u);
 }
 
@@ -148,20 +148,20 @@ TEST_F(Mixer_volume_test, A_clipping_block_lowers_the_volume_by_a_tenth_when_the
                        Case{32600, false, 50000, std::nullopt}}) {
     SCOPED_TRACE(::testing::Message() << c.level << " " << c.automatic << " " << c.volume);
     Set(micro_source, c.volume);
-    ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
-    EXPECT_EQ(win_audio::Reduce_gain(c.level, c.automatic), c.lowered);
+    ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
+    EXPECT_EQ(mic_volume::Reduce_gain(c.level, c.automatic), c.lowered);
     EXPECT_EQ(Get(micro_source), c.lowered.value_or(c.volume));
   }
 }
 
 TEST_F(Mixer_volume_test, An_unreadable_volume_is_never_lowered_and_a_failed_set_is_fatal) {
   Virtual_mixer("broken");
-  ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
-  EXPECT_EQ(win_audio::Reduce_gain(32767, true), std::nullopt);
-  EXPECT_EQ(win_audio::Get_Micro_Volume(), 0);
+  ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
+  EXPECT_EQ(mic_volume::Reduce_gain(32767, true), std::nullopt);
+  EXPECT_EQ(mic_volume::Get_Micro_Volume(), 0);
   EXPECT_TRUE(Take_recorded_boxes().empty());
 
-  EXPECT_THROW(win_audio::Set_Micro_Volume(1000), common_types::FATAL_ERROR);
+  EXPECT_THROW(mic_volume::Set_Micro_Volume(1000), common_types::FATAL_ERROR);
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error !");
@@ -169,15 +169,15 @@ TEST_F(Mixer_volume_test, An_unreadable_volume_is_never_lowered_and_a_failed_set
 }
 
 TEST_F(Mixer_volume_test, After_closing_the_volume_is_neither_read_nor_set) {
-  ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
+  ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
   const DWORD control = Control_id(micro_source);
   Set(micro_source, 30000);
-  win_audio::Close_Mixer();
-  EXPECT_TRUE(win_audio::No_mixer());
-  EXPECT_FALSE(win_audio::Is_Micro_Volume_Control(control));
-  EXPECT_EQ(win_audio::Get_Micro_Volume(), 0);
-  win_audio::Set_Micro_Volume(100);
-  EXPECT_EQ(win_audio::Reduce_gain(32767, true), std::nullopt);
+  mic_volume::Close_Mixer();
+  EXPECT_TRUE(mic_volume::No_mixer());
+  EXPECT_FALSE(mic_volume::Is_Micro_Volume_Control(control));
+  EXPECT_EQ(mic_volume::Get_Micro_Volume(), 0);
+  mic_volume::Set_Micro_Volume(100);
+  EXPECT_EQ(mic_volume::Reduce_gain(32767, true), std::nullopt);
   EXPECT_EQ(Get(micro_source), 30000u);
   EXPECT_EQ(Open_mixer_count(), 1u);  // the test's own handle only
 }
@@ -185,8 +185,8 @@ TEST_F(Mixer_volume_test, After_closing_the_volume_is_neither_read_nor_set) {
 TEST_F(Mixer_volume_test, Without_any_mixer_a_box_says_so) {
   Virtual_mixer(nullptr);
   if (Sound_cards_present()) GTEST_SKIP() << "this machine has sound cards";
-  EXPECT_FALSE(win_audio::Open_Mixer(0, nullptr));
-  EXPECT_TRUE(win_audio::No_mixer());
+  EXPECT_FALSE(mic_volume::Open_Mixer(0, nullptr));
+  EXPECT_TRUE(mic_volume::No_mixer());
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error !");
@@ -213,7 +213,7 @@ TEST_F(Mixer_volume_test, Playback_lines_are_unmuted_and_turned_up_and_the_rest_
       {recording_line, 4000, 4000},
   };
   for (const Case& c : cases) Set(c.control, c.before);
-  win_audio::Raise_playback_volumes();
+  mic_volume::Raise_playback_volumes();
   for (const Case& c : cases) EXPECT_EQ(Get(c.control), c.after) << c.control.component;
   EXPECT_EQ(Open_mixer_count(), 1u);  // the test's own handle only
   EXPECT_TRUE(Take_recorded_boxes().empty());
@@ -227,21 +227,21 @@ TEST_F(Mixer_volume_test, The_built_in_synthesizer_level_is_turned_up) {
   const Control_ref synth_volume{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER,
                                  MIXERCONTROL_CONTROLTYPE_VOLUME};
   Set(synth_volume, 100);
-  win_audio::Raise_playback_volumes();
+  mic_volume::Raise_playback_volumes();
   EXPECT_EQ(Get(synth_volume), 65535u);
 }
 
 TEST_F(Mixer_volume_test, Mixer_traces_are_written_only_with_the_mixer_switch) {
-  ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
-  win_audio::Close_Mixer();
+  ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
+  mic_volume::Close_Mixer();
   EXPECT_EQ(Log().find("Nombre de mixer:"), std::string::npos);
 
   log::Reset_for_tests();
   log::Open();
   debug_switches::Read_switches_from("mixer\n");
-  ASSERT_TRUE(win_audio::Open_Mixer(0, nullptr));
+  ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
   const std::string id = log::Image(Control_id(micro_source));
-  win_audio::Close_Mixer();
+  mic_volume::Close_Mixer();
   const std::string text = Log();
   const std::string expected = "Nombre de mixer: 1\t\nMixer ouvert pour le device: 0\t\n"
                                "Control pr\xEAt, ID=" + id + "\t\nMixer ferm\xE9\t\n";
@@ -255,8 +255,8 @@ TEST_F(Mixer_volume_test, A_mixer_without_a_recording_volume_says_so_in_the_trac
   if (mixerGetNumDevs() != 1) GTEST_SKIP() << "this machine has sound cards";
   debug_switches::Read_switches_from("mixer\n");
   // The virtual microphone's mixer is then the first: the synthesizer's.
-  EXPECT_FALSE(win_audio::Open_Mixer(0, nullptr));
-  EXPECT_TRUE(win_audio::No_mixer());
+  EXPECT_FALSE(mic_volume::Open_Mixer(0, nullptr));
+  EXPECT_TRUE(mic_volume::No_mixer());
   EXPECT_TRUE(Take_recorded_boxes().empty());
   EXPECT_NE(Log().find("Mixer ouvert pour le device: 0\t\nPas de control\t\n"), std::string::npos);
 }
@@ -271,14 +271,14 @@ TEST_F(Mixer_window_test, The_window_hears_of_volume_changes_until_the_mixer_clo
   testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIC", mic.c_str());
   testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIXER", "1");
   HWND window = Make_top(10, 10);
-  ASSERT_TRUE(win_audio::Open_Mixer(0, window));
-  win_audio::Set_Micro_Volume(30000);  // as another program would: every client hears it
+  ASSERT_TRUE(mic_volume::Open_Mixer(0, window));
+  mic_volume::Set_Micro_Volume(30000);  // as another program would: every client hears it
   Pump();
   const auto changes = Seen_of({MM_MIXM_CONTROL_CHANGE});
   ASSERT_EQ(changes.size(), 1u);
-  EXPECT_TRUE(win_audio::Is_Micro_Volume_Control(changes[0].lparam));
+  EXPECT_TRUE(mic_volume::Is_Micro_Volume_Control(changes[0].lparam));
 
-  win_audio::Close_Mixer();
+  mic_volume::Close_Mixer();
   seen.clear();
   HMIXER other = nullptr;
   ASSERT_EQ(mixerOpen(&other, 0, 0, 0, 0), MMSYSERR_NOERROR);
@@ -290,7 +290,7 @@ TEST_F(Mixer_window_test, The_window_hears_of_volume_changes_until_the_mixer_clo
   mixerClose(other);
   Pump();
   EXPECT_TRUE(Seen_of({MM_MIXM_CONTROL_CHANGE}).empty());
-  EXPECT_FALSE(win_audio::Is_Micro_Volume_Control(changes[0].lparam));
+  EXPECT_FALSE(mic_volume::Is_Micro_Volume_Control(changes[0].lparam));
   testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIC", nullptr);
   testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIXER", nullptr);
   std::filesystem::remove(mic);

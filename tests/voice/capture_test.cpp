@@ -1,4 +1,4 @@
-#include "voice/win_audio.hpp"
+#include "voice/capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "tests/voice/capture_fixture.hpp"
-#include "voice/data_pkg.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/voice_history.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko {
 namespace {
@@ -33,9 +33,9 @@ int Lines_with(const std::string& text, const std::string& part) {
   return count;
 }
 
-class Win_audio_test : public Capture_test {};
+class Capture_device_test : public Capture_test {};
 
-TEST_F(Win_audio_test, Every_start_reopens_the_device_and_only_counts_its_first_buffer_on_the_clock) {
+TEST_F(Capture_device_test, Every_start_reopens_the_device_and_only_counts_its_first_buffer_on_the_clock) {
   Use_microphone(22050, Tone(22050));
   // The parameters dialog may change the rate between two starts.
   for (int rate : {22050, 44100, 11025, 22050}) {
@@ -45,44 +45,44 @@ TEST_F(Win_audio_test, Every_start_reopens_the_device_and_only_counts_its_first_
     hops = 0;
     Start(rate);
     Run(100);  // two buffers at every rate
-    EXPECT_EQ(process_pkg::Get_clock(), Clock_after(rate, 2 * per_buffer));
+    EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(rate, 2 * per_buffer));
     EXPECT_EQ(levels.size(), 1u);
     EXPECT_GT(hops, 0);
     Run(1000);
-    EXPECT_EQ(process_pkg::Get_clock(), Clock_after(rate, (1100 * rate / 1000 / per_buffer) * per_buffer));
-    win_audio::Stop_lecture();
-    const std::int32_t stopped_at = process_pkg::Get_clock();
+    EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(rate, (1100 * rate / 1000 / per_buffer) * per_buffer));
+    capture::Stop_lecture();
+    const std::int32_t stopped_at = pitch_analysis::Get_clock();
     Run(500);
-    EXPECT_EQ(process_pkg::Get_clock(), stopped_at);
+    EXPECT_EQ(pitch_analysis::Get_clock(), stopped_at);
   }
-  win_audio::Stop_lecture();  // stopping twice is harmless
+  capture::Stop_lecture();  // stopping twice is harmless
   EXPECT_TRUE(Take_recorded_boxes().empty());
 }
 
-TEST_F(Win_audio_test, Paused_analysis_keeps_the_clock_running_without_history_or_recording) {
+TEST_F(Capture_device_test, Paused_analysis_keeps_the_clock_running_without_history_or_recording) {
   Use_microphone(22050, Tone(22050));
-  ASSERT_TRUE(process_pkg::Start_recording(Path("voice")));
+  ASSERT_TRUE(pitch_analysis::Start_recording(Path("voice")));
   Start(22050);
   Run(100);  // the skipped buffer and one analysed
   const int hops_before = hops;
-  const std::int32_t newest = data_pkg::Newest_pitch_time();
-  win_audio::Set_analysis_paused(true);
+  const std::int32_t newest = voice_history::Newest_pitch_time();
+  capture::Set_analysis_paused(true);
   Run(1000);
-  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 23 * 1024));
+  EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 23 * 1024));
   EXPECT_EQ(hops, hops_before);
   EXPECT_EQ(levels.size(), 1u);
-  EXPECT_EQ(data_pkg::Newest_pitch_time(), newest);
+  EXPECT_EQ(voice_history::Newest_pitch_time(), newest);
 
-  win_audio::Set_analysis_paused(false);
+  capture::Set_analysis_paused(false);
   Run(100);
   EXPECT_EQ(levels.size(), 3u);
   EXPECT_GT(hops, hops_before);
-  process_pkg::Termine_sauvegarde();
+  pitch_analysis::Termine_sauvegarde();
   // Only the three analysed buffers are in the file.
   EXPECT_EQ(Read_file("voice.wav").size(), 44u + 3 * 2048);
 }
 
-TEST_F(Win_audio_test, Check_config_wants_both_devices_under_exactly_their_names) {
+TEST_F(Capture_device_test, Check_config_wants_both_devices_under_exactly_their_names) {
   Use_microphone(22050, Tone(22050));
   Set_env("LIRKO_SOUNDFONT", "/no/such.sf2");
   Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
@@ -90,7 +90,7 @@ TEST_F(Win_audio_test, Check_config_wants_both_devices_under_exactly_their_names
   const std::string midi = "Lirko virtual MIDI output";
   struct Case {
     const char* what;
-    win_audio::Devices devices;
+    capture::Devices devices;
     bool ok;
     bool box;
     bool midi_answered;
@@ -109,7 +109,7 @@ TEST_F(Win_audio_test, Check_config_wants_both_devices_under_exactly_their_names
     ASSERT_EQ(waveInGetNumDevs(), 1u);
     ASSERT_EQ(midiOutGetNumDevs(), 1u);
     bool no_midi_device = true;
-    EXPECT_EQ(win_audio::Check_Config(c.devices, no_midi_device), c.ok);
+    EXPECT_EQ(capture::Check_Config(c.devices, no_midi_device), c.ok);
     EXPECT_EQ(no_midi_device, !c.midi_answered);
     const auto boxes = Take_recorded_boxes();
     ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
@@ -121,49 +121,49 @@ TEST_F(Win_audio_test, Check_config_wants_both_devices_under_exactly_their_names
   }
 }
 
-TEST_F(Win_audio_test, Buffers_handed_back_before_a_restart_never_reach_the_new_capture) {
+TEST_F(Capture_device_test, Buffers_handed_back_before_a_restart_never_reach_the_new_capture) {
   Use_microphone(22050, Tone(22050));
   Start(22050);
   sim_clock::Advance(500);  // ten buffers wait in the queue, unhandled
-  win_audio::Stop_lecture();
+  capture::Stop_lecture();
   Start(22050);
-  const std::int32_t clock = process_pkg::Get_clock();
+  const std::int32_t clock = pitch_analysis::Get_clock();
   Pump();
-  EXPECT_EQ(process_pkg::Get_clock(), clock);
+  EXPECT_EQ(pitch_analysis::Get_clock(), clock);
   Run(50);  // the new start's first buffer uses the skip
-  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 1024));
+  EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 1024));
   EXPECT_TRUE(levels.empty());
   Run(50);
   EXPECT_EQ(levels.size(), 1u);
   EXPECT_TRUE(Take_recorded_boxes().empty());
 }
 
-TEST_F(Win_audio_test, Data_messages_of_another_device_or_buffer_are_ignored) {
+TEST_F(Capture_device_test, Data_messages_of_another_device_or_buffer_are_ignored) {
   Use_microphone(22050, Tone(22050));
   Start(22050);
   const MSG real = Take_buffer_message();
-  const std::int32_t clock = process_pkg::Get_clock();
+  const std::int32_t clock = pitch_analysis::Get_clock();
   std::vector<char> memory(2048, 1);
   WAVEHDR foreign{memory.data(), 2048, 2048, 1, WHDR_DONE | WHDR_PREPARED, 0, nullptr, 0};
-  const HWND data = win_audio::Data_window();
+  const HWND data = capture::Data_window();
   PostMessageA(data, MM_WIM_DATA, real.wParam + 8, real.lParam);
   PostMessageA(data, MM_WIM_DATA, real.wParam, reinterpret_cast<LPARAM>(&foreign));
   PostMessageA(data, MM_WIM_DATA, 0, real.lParam);
   Pump();
-  EXPECT_EQ(process_pkg::Get_clock(), clock);
+  EXPECT_EQ(pitch_analysis::Get_clock(), clock);
   PostMessageA(data, MM_WIM_DATA, real.wParam, real.lParam);
   Pump();
-  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 1024));
-  win_audio::Stop_lecture();
+  EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 1024));
+  capture::Stop_lecture();
   PostMessageA(data, MM_WIM_DATA, real.wParam, real.lParam);  // the device is closed now
   Pump();
-  EXPECT_EQ(process_pkg::Get_clock(), Clock_after(22050, 1024));
+  EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 1024));
   EXPECT_TRUE(Take_recorded_boxes().empty());
 }
 
 void Throw_on_level(std::int16_t) { throw std::runtime_error("display broke"); }
 
-TEST_F(Win_audio_test, A_buffer_whose_handling_fails_is_still_handed_back) {
+TEST_F(Capture_device_test, A_buffer_whose_handling_fails_is_still_handed_back) {
   struct Case {
     const char* what;
     bool clock_worn_out;  // fails before the buffer would go back
@@ -179,25 +179,25 @@ TEST_F(Win_audio_test, A_buffer_whose_handling_fails_is_still_handed_back) {
     Start(22050);
     if (c.clock_worn_out) {
       // 20 ms short of what a 32-bit clock in ms holds: the next buffer passes it.
-      const auto p = process_pkg::Current_parameters();
+      const auto p = pitch_analysis::Current_parameters();
       std::int64_t samples = (std::int64_t{INT32_MAX} - 20) * 22050 / 1000 - p.fft_size - p.block_length;
       for (; samples > 0; samples -= INT32_MAX) {
-        process_pkg::Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX)));
+        pitch_analysis::Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX)));
       }
     } else {
-      process_pkg::Connections throwing;
+      pitch_analysis::Connections throwing;
       throwing.draw_level = Throw_on_level;
-      process_pkg::Connect(throwing);
+      pitch_analysis::Connect(throwing);
     }
     Run(1000);
     const std::string log = Read_file("log.txt");
     EXPECT_EQ(Lines_with(log, c.clock_worn_out ? "CONSTRAINT_ERROR" : "display broke"), c.failures);
     EXPECT_TRUE(Take_recorded_boxes().empty());
-    win_audio::Stop_lecture();
+    capture::Stop_lecture();
   }
 }
 
-TEST_F(Win_audio_test, The_level_is_the_largest_magnitude_with_minus_32768_as_32767) {
+TEST_F(Capture_device_test, The_level_is_the_largest_magnitude_with_minus_32768_as_32767) {
   struct Case {
     std::vector<std::int16_t> pattern;
     std::int16_t level;
@@ -216,26 +216,26 @@ TEST_F(Win_audio_test, The_level_is_the_largest_magnitude_with_minus_32768_as_32
     Run(100);
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0], c.level) << c.pattern[0] << " " << c.pattern.size();
-    win_audio::Stop_lecture();
+    capture::Stop_lecture();
   }
 }
 
-TEST_F(Win_audio_test, A_buffer_with_no_bytes_is_silence_and_leaves_the_clock) {
+TEST_F(Capture_device_test, A_buffer_with_no_bytes_is_silence_and_leaves_the_clock) {
   Use_microphone(22050, Tone(22050));
   Start(22050);
   Run(50);  // the skipped buffer
   const MSG msg = Take_buffer_message();
   reinterpret_cast<WAVEHDR*>(msg.lParam)->dwBytesRecorded = 0;
-  const std::int32_t clock = process_pkg::Get_clock();
-  win_audio::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-  EXPECT_EQ(process_pkg::Get_clock(), clock);
+  const std::int32_t clock = pitch_analysis::Get_clock();
+  capture::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  EXPECT_EQ(pitch_analysis::Get_clock(), clock);
   ASSERT_EQ(levels.size(), 1u);
   EXPECT_EQ(levels[0], 0);
   Run(1000);  // it went back with the others
   EXPECT_EQ(levels.size(), 22u);
 }
 
-TEST_F(Win_audio_test, Mixer_traces_of_start_and_stop_are_written_in_windows_1252) {
+TEST_F(Capture_device_test, Mixer_traces_of_start_and_stop_are_written_in_windows_1252) {
   for (bool traced : {true, false}) {
     SCOPED_TRACE(traced);
     log::Reset_for_tests();
@@ -243,16 +243,16 @@ TEST_F(Win_audio_test, Mixer_traces_of_start_and_stop_are_written_in_windows_125
     debug_switches::Read_switches_from(traced ? "mixer\n" : "");
     Use_microphone(22050, Tone(22050));
     Start(22050);
-    win_audio::Stop_lecture();
+    capture::Stop_lecture();
     const std::string log = Read_file("log.txt");
     EXPECT_EQ(Lines_with(log, "\tLecture audio d\xE9marr\xE9" "e\t\n"), traced ? 1 : 0);
     EXPECT_EQ(Lines_with(log, "\tLecture audio arr\xEAt\xE9" "e\t\n"), traced ? 1 : 0);
   }
 }
 
-TEST_F(Win_audio_test, A_start_that_fails_reports_once_and_ends_the_program) {
+TEST_F(Capture_device_test, A_start_that_fails_reports_once_and_ends_the_program) {
   Use_microphone(22050, Tone(22050));
-  win_audio::Start_lecture(5, 22050, 2048);  // no such device
+  capture::Start_lecture(5, 22050, 2048);  // no such device
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Error !");
@@ -265,12 +265,12 @@ TEST_F(Win_audio_test, A_start_that_fails_reports_once_and_ends_the_program) {
   EXPECT_EQ(quit.wParam, 0u);
 }
 
-TEST_F(Win_audio_test, The_audio_data_window_is_a_hidden_child_and_its_class_is_registered_once) {
-  const HWND data = win_audio::Data_window();
+TEST_F(Capture_device_test, The_audio_data_window_is_a_hidden_child_and_its_class_is_registered_once) {
+  const HWND data = capture::Data_window();
   EXPECT_EQ(GetParent(data), main_window_);
   EXPECT_EQ(GetDlgCtrlID(data), 2);
   EXPECT_FALSE(IsWindowVisible(data));
-  EXPECT_THROW(win_audio::Create_Data_Class(nullptr), common_types::FATAL_ERROR);
+  EXPECT_THROW(capture::Create_Data_Class(nullptr), common_types::FATAL_ERROR);
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error during software initialization");

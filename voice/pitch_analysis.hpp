@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace lirko::process_pkg {
+namespace lirko::pitch_analysis {
 
 // One history entry as it was made: the pitch before and after the running median.
 struct Hop {
@@ -126,4 +126,4 @@ void Save_wave_file(std::span<const std::uint8_t> data);
 void Termine_sauvegarde();
 bool Is_recording();
 
-}  // namespace lirko::process_pkg
+}  // namespace lirko::pitch_analysis

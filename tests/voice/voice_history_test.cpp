@@ -1,4 +1,4 @@
-#include "voice/data_pkg.hpp"
+#include "voice/voice_history.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "voice/stat_pkg.hpp"
+#include "voice/running_median.hpp"
 
 namespace lirko {
 namespace {
 
-using namespace data_pkg;
+using namespace voice_history;
 
-class Data_pkg_test : public ::testing::Test {
+class Voice_history_test : public ::testing::Test {
  protected:
   void SetUp() override { Init(); }
   void TearDown() override { Init(); }
@@ -37,10 +37,10 @@ std::vector<int> Starts(Run<Record> run) {
 // Stored pitches go through the running median: filling its window first makes
 // them predictable.
 void Fill_median(std::int16_t value) {
-  for (int i = 0; i < 13; ++i) stat_pkg::Median13(value);
+  for (int i = 0; i < 13; ++i) running_median::Median13(value);
 }
 
-TEST_F(Data_pkg_test, Pitch_range_picks_the_samples_that_show_between_from_and_to) {
+TEST_F(Voice_history_test, Pitch_range_picks_the_samples_that_show_between_from_and_to) {
   Fill_median(6000);
   for (int t = 100; t <= 250; t += 15) Add_pitch(t, 6000, 0);
   struct Case {
@@ -58,7 +58,7 @@ TEST_F(Data_pkg_test, Pitch_range_picks_the_samples_that_show_between_from_and_t
   }
 }
 
-TEST_F(Data_pkg_test, Pitch_range_ends_on_a_sample_without_pitch) {
+TEST_F(Voice_history_test, Pitch_range_ends_on_a_sample_without_pitch) {
   Fill_median(0);
   for (int i = 0; i <= 12; ++i) Add_pitch(i * 15, 6000, 0);
   // Stored as 0 up to 75 ms (the median needs seven 6000), as 6000 from 90 ms.
@@ -68,7 +68,7 @@ TEST_F(Data_pkg_test, Pitch_range_ends_on_a_sample_without_pitch) {
   EXPECT_EQ(Times(Pitch_range(0, 95)), std::make_pair(0, 105));
 }
 
-TEST_F(Data_pkg_test, Note_and_bar_ranges_start_at_the_last_one_ended_before_from) {
+TEST_F(Voice_history_test, Note_and_bar_ranges_start_at_the_last_one_ended_before_from) {
   const std::pair<int, int> spans[] = {{0, 100}, {100, 200}, {250, 300}, {400, 500}};
   for (auto [start, end] : spans) {
     Add_played_note(start, end, 6000);
@@ -90,7 +90,7 @@ TEST_F(Data_pkg_test, Note_and_bar_ranges_start_at_the_last_one_ended_before_fro
   }
 }
 
-TEST_F(Data_pkg_test, A_ring_of_k_records_keeps_the_last_k_minus_1) {
+TEST_F(Voice_history_test, A_ring_of_k_records_keeps_the_last_k_minus_1) {
   for (int i = 0; i < bar_capacity; ++i) Add_bar(i, i, i, static_cast<std::int16_t>(i));
   const auto run = Bar_range(INT_MIN, INT_MAX);
   EXPECT_EQ(At<Passed_bar>(run.first).number, 1);  // the first one written is gone
@@ -102,7 +102,7 @@ TEST_F(Data_pkg_test, A_ring_of_k_records_keeps_the_last_k_minus_1) {
   EXPECT_EQ(Newest_pitch_time(), pitch_capacity - 1);
 }
 
-TEST_F(Data_pkg_test, Bar_at_time_finds_the_newest_bar_around_t) {
+TEST_F(Voice_history_test, Bar_at_time_finds_the_newest_bar_around_t) {
   EXPECT_FALSE(Bar_at_time(0).has_value());
   Add_bar(0, 100, 0, 1);
   Add_bar(100, 200, 2000, 2);
@@ -117,7 +117,7 @@ TEST_F(Data_pkg_test, Bar_at_time_finds_the_newest_bar_around_t) {
   EXPECT_EQ(Bar_at_time(150)->position, 2000);
 }
 
-TEST_F(Data_pkg_test, Cut_ends_shortens_only_what_ends_after_t) {
+TEST_F(Voice_history_test, Cut_ends_shortens_only_what_ends_after_t) {
   Add_played_note(0, 100, 6000);
   Add_played_note(50, 300, 6200);
   Add_bar(0, 150, 7, 3);
@@ -133,7 +133,7 @@ TEST_F(Data_pkg_test, Cut_ends_shortens_only_what_ends_after_t) {
   EXPECT_EQ(bar->number, 4);
 }
 
-TEST_F(Data_pkg_test, Clearing_empties_the_rings) {
+TEST_F(Voice_history_test, Clearing_empties_the_rings) {
   Add_pitch(500, 6900, 100);
   Add_played_note(500, 600, 6900);
   Add_bar(500, 600, 0, 1);
@@ -149,7 +149,7 @@ TEST_F(Data_pkg_test, Clearing_empties_the_rings) {
 
 // The tick writes while the note view reads: every record read is whole (its
 // fields belong together), whatever the writer is doing at that moment.
-TEST_F(Data_pkg_test, A_reader_never_sees_a_half_written_note) {
+TEST_F(Voice_history_test, A_reader_never_sees_a_half_written_note) {
   constexpr int writes = 3 * note_capacity;
   std::atomic<bool> done{false};
   std::thread tick([&] {

@@ -1,4 +1,4 @@
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
-#include "voice/data_pkg.hpp"
+#include "voice/voice_history.hpp"
 
 namespace lirko {
 namespace {
 
-using namespace process_pkg;
+using namespace pitch_analysis;
 
 constexpr double bin_width = 44100.0 / 2048;  // the same at every rate
 
@@ -186,7 +186,7 @@ std::vector<int>& Highlights() {
 
 // Collects the history entries and the spectrum highlights as they are handed out.
 void Connect_hops() {
-  data_pkg::Init();
+  voice_history::Init();
   Hops().clear();
   Highlights().clear();
   Connections c;
@@ -244,7 +244,7 @@ TEST_F(Analysis_test, One_history_entry_per_15_ms_stamped_on_the_analysis_clock)
       EXPECT_TRUE(step == 15 || step == 14 || step == 16) << rate << " entry " << i << ": " << step;
     }
     EXPECT_LT(Hops().back().time, Get_clock());
-    EXPECT_EQ(Hops().back().time, data_pkg::Newest_pitch_time());
+    EXPECT_EQ(Hops().back().time, voice_history::Newest_pitch_time());
   }
 }
 
@@ -406,7 +406,7 @@ TEST_F(Analysis_test, Rank_2_read_outs_agree_with_the_drawn_hops) {
 namespace lirko {
 namespace {
 
-using namespace process_pkg;
+using namespace pitch_analysis;
 
 class Trace_test : public testing::Temp_dir_test {
  protected:

@@ -1,4 +1,4 @@
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +14,12 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
-#include "voice/data_pkg.hpp"
+#include "voice/voice_history.hpp"
 #include "voice/real_fft.hpp"
 #include "voice/running_clock.hpp"
-#include "voice/wavefile_pkg.hpp"
+#include "voice/wave_recorder.hpp"
 
-namespace lirko::process_pkg {
+namespace lirko::pitch_analysis {
 namespace {
 
 constexpr int max_peaks = 6;
@@ -127,7 +127,7 @@ void Trace(std::string_view text) {
 
 // The chosen pitch of one hop goes to the history.
 void Store_hop(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
-  const std::int16_t smoothed = data_pkg::Add_pitch(time, pitch, amplitude);
+  const std::int16_t smoothed = voice_history::Add_pitch(time, pitch, amplitude);
   if (connected.hop != nullptr) connected.hop({time, pitch, smoothed, amplitude});
 }
 
@@ -481,7 +481,7 @@ bool Start_recording(const std::string& base) {
     return false;
   }
   try {
-    wavefile_pkg::Write_wave_header(file, 0, a.sampling_frequency);
+    wave_recorder::Write_wave_header(file, 0, a.sampling_frequency);
   } catch (...) {
     platform::CloseHandle(file);
     throw;
@@ -521,11 +521,11 @@ void Termine_sauvegarde() {
   if (rec.file == platform::INVALID_HANDLE_VALUE) {
     error_report::Log_windows_error("Termine_sauvegarde: CreateFile");
   }
-  wavefile_pkg::Write_wave_header(rec.file, rec.bytes_written, a.sampling_frequency);
+  wave_recorder::Write_wave_header(rec.file, rec.bytes_written, a.sampling_frequency);
   if (!platform::CloseHandle(rec.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
   rec.file = platform::INVALID_HANDLE_VALUE;
 }
 
 bool Is_recording() { return rec.on; }
 
-}  // namespace lirko::process_pkg
+}  // namespace lirko::pitch_analysis

@@ -1,8 +1,8 @@
-#include "voice/wavefile_pkg.hpp"
+#include "voice/wave_recorder.hpp"
 
 #include <string_view>
 
-namespace lirko::wavefile_pkg {
+namespace lirko::wave_recorder {
 namespace {
 
 class Header_bytes {
@@ -53,4 +53,4 @@ void Write_wave_header(byte_io::File_type file, std::int32_t data_length,
   for (std::uint8_t byte : Wave_header(data_length, sampling_frequency)) byte_io::Write(file, byte);
 }
 
-}  // namespace lirko::wavefile_pkg
+}  // namespace lirko::wave_recorder

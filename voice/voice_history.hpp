@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace lirko::data_pkg {
+namespace lirko::voice_history {
 
 struct Pitch_sample {
   std::int32_t time;       // ms on the analysis clock
@@ -100,4 +100,4 @@ void For_each(Run<Record> run, Visit&& visit) {
   }
 }
 
-}  // namespace lirko::data_pkg
+}  // namespace lirko::voice_history

@@ -1,8 +1,8 @@
-#include "voice/stat_pkg.hpp"
+#include "voice/running_median.hpp"
 
 #include <array>
 
-namespace lirko::stat_pkg {
+namespace lirko::running_median {
 namespace {
 
 constexpr int size = 13;
@@ -45,4 +45,4 @@ std::int16_t Median13(std::int16_t value) {
   return sorted[size / 2];
 }
 
-}  // namespace lirko::stat_pkg
+}  // namespace lirko::running_median

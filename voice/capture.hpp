@@ -12,7 +12,7 @@
 
 #include "platform/base/types.hpp"
 
-namespace lirko::win_audio {
+namespace lirko::capture {
 
 // The devices chosen in the parameters dialog, as the settings keep them.
 struct Devices {
@@ -60,4 +60,4 @@ void Stop_lecture();
 platform::LRESULT Traite_data(platform::HWND window, platform::UINT message,
                               platform::WPARAM wparam, platform::LPARAM lparam);
 
-}  // namespace lirko::win_audio
+}  // namespace lirko::capture

@@ -8,7 +8,7 @@
 
 #include "support/byte_io.hpp"
 
-namespace lirko::wavefile_pkg {
+namespace lirko::wave_recorder {
 
 inline constexpr int header_length = 44;
 
@@ -23,4 +23,4 @@ std::array<std::uint8_t, header_length> Wave_header(std::int32_t data_length,
 void Write_wave_header(byte_io::File_type file, std::int32_t data_length,
                        std::int32_t sampling_frequency);
 
-}  // namespace lirko::wavefile_pkg
+}  // namespace lirko::wave_recorder

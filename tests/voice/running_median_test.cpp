@@ -1,4 +1,4 @@
-#include "voice/stat_pkg.hpp"
+#include "voice/running_median.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 // The median never resets; 13 zeros bring it back to the state of a fresh run.
 void Start_afresh() {
-  for (int i = 0; i < 13; ++i) stat_pkg::Median13(0);
+  for (int i = 0; i < 13; ++i) running_median::Median13(0);
 }
 
 struct Sequence {
@@ -33,7 +33,7 @@ TEST(Median13, Returns_the_median_of_the_last_13_values_counting_missing_ones_as
   for (const auto& c : cases) {
     Start_afresh();
     std::vector<std::int16_t> got;
-    for (auto v : c.values) got.push_back(stat_pkg::Median13(v));
+    for (auto v : c.values) got.push_back(running_median::Median13(v));
     EXPECT_EQ(got, c.medians) << c.name;
   }
 }
@@ -49,7 +49,7 @@ TEST(Median13, Agrees_with_sorting_the_window_over_a_long_run_with_repeats) {
     window.push_back(v);
     std::vector<std::int16_t> sorted(window.begin(), window.end());
     std::sort(sorted.begin(), sorted.end());
-    ASSERT_EQ(stat_pkg::Median13(v), sorted[6]) << "call " << i;
+    ASSERT_EQ(running_median::Median13(v), sorted[6]) << "call " << i;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "voice/win_audio.hpp"
+#include "voice/capture.hpp"
 
 #include <array>
 #include <span>
@@ -14,9 +14,9 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
-#include "voice/process_pkg.hpp"
+#include "voice/pitch_analysis.hpp"
 
-namespace lirko::win_audio {
+namespace lirko::capture {
 namespace {
 
 using namespace platform;
@@ -144,20 +144,20 @@ void Handle_buffer(Buffer_in_hand& buffer) {
       checked::In_range(header.dwBytesRecorded, 0, header.dwBufferLength));
   const std::span<const std::int16_t> samples(reinterpret_cast<const std::int16_t*>(header.lpData),
                                               bytes / 2);
-  process_pkg::Advance_clock(static_cast<std::int32_t>(samples.size()));
+  pitch_analysis::Advance_clock(static_cast<std::int32_t>(samples.size()));
   // The first buffer after a start, and every buffer while paused, only moves the clock.
   if (capture.skip_next_buffer || capture.analysis_paused) {
     capture.skip_next_buffer = false;
     buffer.Hand_back("Traite_data: waveInAddBuffer-1");
     return;
   }
-  const std::int16_t level = process_pkg::Level(samples);
-  if (process_pkg::Is_recording()) {
-    process_pkg::Save_wave_file({reinterpret_cast<const std::uint8_t*>(header.lpData), bytes});
+  const std::int16_t level = pitch_analysis::Level(samples);
+  if (pitch_analysis::Is_recording()) {
+    pitch_analysis::Save_wave_file({reinterpret_cast<const std::uint8_t*>(header.lpData), bytes});
   }
-  process_pkg::Add_samples(samples);
+  pitch_analysis::Add_samples(samples);
   buffer.Hand_back("Traite_data: waveInAddBuffer-2");
-  process_pkg::Analyse_block(level);
+  pitch_analysis::Analyse_block(level);
 }
 
 // A failed hand-back is not tried twice: it has shown its box already.
@@ -241,4 +241,4 @@ LRESULT Traite_data(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
-}  // namespace lirko::win_audio
+}  // namespace lirko::capture
