@@ -1,6 +1,6 @@
 // The application state: the few process-wide variables that several units
 // read. The main window handle lives in error_report (it owns every box), the
-// back buffer in bitmap_pkg and the skip-next-buffer flag in capture; this
+// back buffer in bitmaps and the skip-next-buffer flag in capture; this
 // unit keeps the rest.
 //
 // Threads: written on the main thread only; read there too.

@@ -13,7 +13,7 @@
 #include "platform/base/message_box.hpp"
 #include "display/affichage_pkg.hpp"
 #include "platform/ui/windows.hpp"
-#include "skin/objects_pkg.hpp"
+#include "skin/controls.hpp"
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"
@@ -27,8 +27,8 @@ namespace lirko::commands {
 namespace {
 
 using namespace platform;
-using objects_pkg::Control_kind;
-using resources_pkg::Control_id;
+using controls::Control_kind;
+using control_ids::Control_id;
 using ID = Control_id;
 
 constexpr std::int32_t lowest_view_note = 38;
@@ -66,11 +66,11 @@ Limits Bounded(std::int32_t min, std::int32_t max, std::int32_t bound) {
 }
 
 void Set_edit(ID id, std::int32_t value) {
-  objects_pkg::Set_num_value(id, value);
-  objects_pkg::Draw_num_edit(id);
+  controls::Set_num_value(id, value);
+  controls::Draw_num_edit(id);
 }
 
-void Update_vertical_lift() { objects_pkg::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre()); }
+void Update_vertical_lift() { controls::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre()); }
 
 // --- Buttons ---------------------------------------------------------------------
 
@@ -88,9 +88,9 @@ void Param() {
   // The file's header holds one rate: a recording cannot go on at another.
   if (pitch_analysis::Is_recording() && app.sampling_frequency != old_frequency) Stop_recording();
   if (app.no_midi_device) {
-    objects_pkg::Invalidate(ID::LOAD_ID);
+    controls::Invalidate(ID::LOAD_ID);
   } else {
-    objects_pkg::Validate(ID::LOAD_ID);
+    controls::Validate(ID::LOAD_ID);
   }
   user_interface::Start_appli();
 }
@@ -146,16 +146,16 @@ void Keep_octave_shift_within_limits() {
 }
 
 void Set_loop_edits(std::int32_t bars) {
-  objects_pkg::Set_num_min(ID::MESURE_DEBUT_ID, 1);
-  objects_pkg::Set_num_max(ID::MESURE_DEBUT_ID, bars);
-  objects_pkg::Set_num_value(ID::MESURE_DEBUT_ID, 1);
+  controls::Set_num_min(ID::MESURE_DEBUT_ID, 1);
+  controls::Set_num_max(ID::MESURE_DEBUT_ID, bars);
+  controls::Set_num_value(ID::MESURE_DEBUT_ID, 1);
   player::Set_Loop_Start(1);
-  objects_pkg::Set_num_min(ID::MESURE_FIN_ID, 1);
-  objects_pkg::Set_num_max(ID::MESURE_FIN_ID, bars);
-  objects_pkg::Set_num_value(ID::MESURE_FIN_ID, bars);
+  controls::Set_num_min(ID::MESURE_FIN_ID, 1);
+  controls::Set_num_max(ID::MESURE_FIN_ID, bars);
+  controls::Set_num_value(ID::MESURE_FIN_ID, bars);
   player::Set_Loop_End(bars);
-  objects_pkg::Draw_num_edit(ID::MESURE_DEBUT_ID);
-  objects_pkg::Draw_num_edit(ID::MESURE_FIN_ID);
+  controls::Draw_num_edit(ID::MESURE_DEBUT_ID);
+  controls::Draw_num_edit(ID::MESURE_FIN_ID);
 }
 
 // The Load command; `ask_midi_file` names the file (the file dialog, or the song named at start).
@@ -168,7 +168,7 @@ void Load(std::function<std::string()> ask_midi_file) {
   context.centre_on_range = affichage_pkg::Centre_on_range;
   context.clear_bars = voice_history::Clear_bars;
   if (!song::Load(context)) return;
-  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Validate(id);
+  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Validate(id);
   affichage_pkg::Reset_lyrics();
   user_interface::Draw_state();
   user_interface::Draw_counter();
@@ -210,7 +210,7 @@ void View_step(void (*step)()) {
 }
 
 LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (resources_pkg::To_control_id(static_cast<std::int32_t>(wparam))) {
+  switch (control_ids::To_control_id(static_cast<std::int32_t>(wparam))) {
     case ID::SORTIE_ID: Exit(); break;
     case ID::AIDE_ID: user_interface::Open_help(); break;
     case ID::GOTO_SITE_ID: user_interface::Open_web_site(); break;
@@ -238,7 +238,7 @@ LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 // --- Faders, edits, switch ------------------------------------------------------------
 
 void Fader(ID id) {
-  const std::int32_t value = objects_pkg::Get_value(id);
+  const std::int32_t value = controls::Get_value(id);
   switch (id) {
     case ID::FADER_ID: mic_volume::Set_Micro_Volume(static_cast<std::uint16_t>(value)); break;
     case ID::VOL_MELODIE_ID: player::Set_Melody_Volume(value); break;
@@ -253,18 +253,18 @@ void Fader(ID id) {
 
 void Set_loop_start(std::int32_t bar) {
   player::Set_Loop_Start(bar);
-  objects_pkg::Set_num_min(ID::MESURE_FIN_ID, bar);
+  controls::Set_num_min(ID::MESURE_FIN_ID, bar);
 }
 
 void Set_loop_end(std::int32_t bar) {
   player::Set_Loop_End(bar);
-  objects_pkg::Set_num_max(ID::MESURE_DEBUT_ID, bar);
+  controls::Set_num_max(ID::MESURE_DEBUT_ID, bar);
 }
 
 // A bar dragged from the bar strip onto a loop edit, kept within the edit's range.
 LRESULT Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id) {
   if (id != ID::MESURE_DEBUT_ID && id != ID::MESURE_FIN_ID) return DefWindowProcA(window, message, wparam, lparam);
-  const auto& edit = objects_pkg::Part_of<objects_pkg::Num_edit_part>(*objects_pkg::Get_object(id));
+  const auto& edit = controls::Part_of<controls::Num_edit_part>(*controls::Get_object(id));
   const std::int32_t bar = std::clamp(s.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
   Set_edit(id, bar);
   id == ID::MESURE_DEBUT_ID ? Set_loop_start(bar) : Set_loop_end(bar);
@@ -272,7 +272,7 @@ LRESULT Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id)
 }
 
 void Transposition_entered() {
-  const std::int32_t t = Fit_transposition(Lo(), Hi(), objects_pkg::Get_num_value(ID::NUM_TRANS_ID), s.octave_shift);
+  const std::int32_t t = Fit_transposition(Lo(), Hi(), controls::Get_num_value(ID::NUM_TRANS_ID), s.octave_shift);
   s.transposition = t;
   player::Set_Transposition(t);
   affichage_pkg::Set_transposition(t);
@@ -280,7 +280,7 @@ void Transposition_entered() {
 }
 
 void Octave_shift_entered() {
-  const std::int32_t o = Fit_octave_shift(Lo(), Hi(), s.transposition, objects_pkg::Get_num_value(ID::NUM_DECAL_ID));
+  const std::int32_t o = Fit_octave_shift(Lo(), Hi(), s.transposition, controls::Get_num_value(ID::NUM_DECAL_ID));
   s.octave_shift = o;
   affichage_pkg::Set_octave_shift(o);
   if (s.frozen) affichage_pkg::Redraw_score();
@@ -289,27 +289,27 @@ void Octave_shift_entered() {
 }
 
 LRESULT Num_edit(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  const ID id = resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
+  const ID id = control_ids::To_control_id(static_cast<std::int32_t>(wparam));
   // Only a release that ends a press on a bar drops it: a bar let go where no
   // one hears of it must not be taken by a later click on an edit.
-  const bool dropped = lparam == objects_pkg::num_edit_dropped;
+  const bool dropped = lparam == controls::num_edit_dropped;
   const bool bar_in_hand = std::exchange(s.dragging, false);
   if (dropped) return bar_in_hand ? Drop_bar(window, message, wparam, lparam, id) : 0;
   switch (id) {
     case ID::NUM_TRANS_ID: Transposition_entered(); break;
     case ID::NUM_DECAL_ID: Octave_shift_entered(); break;
-    case ID::MESURE_DEBUT_ID: Set_loop_start(objects_pkg::Get_num_value(id)); break;
-    case ID::MESURE_FIN_ID: Set_loop_end(objects_pkg::Get_num_value(id)); break;
+    case ID::MESURE_DEBUT_ID: Set_loop_start(controls::Get_num_value(id)); break;
+    case ID::MESURE_FIN_ID: Set_loop_end(controls::Get_num_value(id)); break;
     default: return DefWindowProcA(window, message, wparam, lparam);
   }
   return 0;
 }
 
 LRESULT Bistable(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (resources_pkg::To_control_id(static_cast<std::int32_t>(wparam)) != ID::LOOP_ID) {
+  if (control_ids::To_control_id(static_cast<std::int32_t>(wparam)) != ID::LOOP_ID) {
     return DefWindowProcA(window, message, wparam, lparam);
   }
-  player::Set_Loop(objects_pkg::Get_state(ID::LOOP_ID));
+  player::Set_Loop(controls::Get_state(ID::LOOP_ID));
   return 0;
 }
 
@@ -344,8 +344,8 @@ void Release(ID id, LPARAM lparam) {
 // Only a display forwards its mouse with its identifier; the main window's own
 // mouse messages carry key flags (0 or MK_LBUTTON), never a display's identifier.
 LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  const ID id = resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
-  const objects_pkg::Control_record* record = objects_pkg::Get_object(id);
+  const ID id = control_ids::To_control_id(static_cast<std::int32_t>(wparam));
+  const controls::Control_record* record = controls::Get_object(id);
   if (record == nullptr || record->kind != Control_kind::DISPLAY) {
     // A bar let go over the window itself is dropped nowhere; a later click on
     // a loop edit must not take it.
@@ -365,14 +365,14 @@ LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case objects_pkg::WM_BUTTON_CLICKED:
+    case controls::WM_BUTTON_CLICKED:
       return Button(window, message, wparam, lparam);
-    case objects_pkg::WM_FADER_MOVED:
-      Fader(resources_pkg::To_control_id(static_cast<std::int32_t>(wparam)));
+    case controls::WM_FADER_MOVED:
+      Fader(control_ids::To_control_id(static_cast<std::int32_t>(wparam)));
       return 0;
-    case objects_pkg::WM_NUM_EDIT_CHANGED:
+    case controls::WM_NUM_EDIT_CHANGED:
       return Num_edit(window, message, wparam, lparam);
-    case objects_pkg::WM_BISTABLE_TOGGLED:
+    case controls::WM_BISTABLE_TOGGLED:
       return Bistable(window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -391,31 +391,31 @@ void Load_at_start(std::string file_name) {
 }
 
 void Freeze() {
-  s.play_was_valid = objects_pkg::Is_valid(ID::PLAY_ID);
+  s.play_was_valid = controls::Is_valid(ID::PLAY_ID);
   for (const ID id : {ID::REC_ID, ID::PARAM_ID, ID::LOAD_ID, ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) {
-    objects_pkg::Invalidate(id);
+    controls::Invalidate(id);
   }
   s.was_playing = player::Player_State() == player::Play_state::PLAYING;
   if (s.was_playing) player::Pause();
   capture::Set_analysis_paused(true);
   affichage_pkg::Set_look_ahead(0.0);
   affichage_pkg::Toggle_freeze();
-  objects_pkg::Set_range(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
-  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time());
-  objects_pkg::Validate(ID::ASCENSEUR_H_ID);
+  controls::Set_range(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
+  controls::Set_value(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time());
+  controls::Validate(ID::ASCENSEUR_H_ID);
   s.frozen = true;
   affichage_pkg::Redraw_score();
 }
 
 void Unfreeze() {
-  objects_pkg::Validate(ID::REC_ID);
-  objects_pkg::Validate(ID::PARAM_ID);
-  if (!app_state::App().no_midi_device) objects_pkg::Validate(ID::LOAD_ID);
+  controls::Validate(ID::REC_ID);
+  controls::Validate(ID::PARAM_ID);
+  if (!app_state::App().no_midi_device) controls::Validate(ID::LOAD_ID);
   if (s.play_was_valid) {
-    for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Validate(id);
+    for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Validate(id);
   }
-  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, 0);
-  objects_pkg::Invalidate(ID::ASCENSEUR_H_ID);
+  controls::Set_value(ID::ASCENSEUR_H_ID, 0);
+  controls::Invalidate(ID::ASCENSEUR_H_ID);
   affichage_pkg::Set_look_ahead(2.0);
   affichage_pkg::Toggle_freeze();
   capture::Set_analysis_paused(false);
@@ -434,11 +434,11 @@ void Finish_recording() { pitch_analysis::Termine_sauvegarde(); }
 
 void Set_num_ranges() {
   const Limits octave = Octave_limits(Lo(), Hi(), s.transposition);
-  objects_pkg::Set_num_max(ID::NUM_DECAL_ID, octave.max);
-  objects_pkg::Set_num_min(ID::NUM_DECAL_ID, octave.min);
+  controls::Set_num_max(ID::NUM_DECAL_ID, octave.max);
+  controls::Set_num_min(ID::NUM_DECAL_ID, octave.min);
   const Limits transposition = Transposition_limits(Lo(), Hi(), s.octave_shift);
-  objects_pkg::Set_num_max(ID::NUM_TRANS_ID, transposition.max);
-  objects_pkg::Set_num_min(ID::NUM_TRANS_ID, transposition.min);
+  controls::Set_num_max(ID::NUM_TRANS_ID, transposition.max);
+  controls::Set_num_min(ID::NUM_TRANS_ID, transposition.min);
 }
 
 Limits Octave_limits(std::int32_t lowest, std::int32_t highest, std::int32_t t) {

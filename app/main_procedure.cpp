@@ -10,8 +10,8 @@
 #include "platform/system/process.hpp"
 #include "platform/system/registry.hpp"
 #include "platform/ui/windows.hpp"
-#include "skin/objects_pkg.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/controls.hpp"
+#include "skin/skin_file.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
@@ -21,7 +21,7 @@
 namespace lirko::main_procedure {
 namespace {
 
-using resources_pkg::Control_id;
+using control_ids::Control_id;
 
 // A start-up line, written only with the debug category "init".
 void Trace(std::string_view text) {
@@ -37,12 +37,12 @@ void Raise_priority() {
 }
 
 void Load_skin() {
-  if (skins_pkg::Load_skin(registre_pkg::Get_Skin(), registre_pkg::Get_Exedir())) {
+  if (skin_file::Load_skin(registre_pkg::Get_Skin(), registre_pkg::Get_Exedir())) {
     Trace("Load_skin: OK");
     return;
   }
   Trace("Load_skin: Error, loading default skin");
-  skins_pkg::Load_default_skin();
+  skin_file::Load_default_skin();
 }
 
 // Whether the store holds a whole configuration the devices can use. The values
@@ -98,7 +98,7 @@ void Start_up() {
   if (app_state::App().no_midi_device) {
     log::Put("No MIDI device, invalidating player");
     log::New_Line();
-    objects_pkg::Invalidate(Control_id::LOAD_ID);
+    controls::Invalidate(Control_id::LOAD_ID);
   }
   user_interface::Start_appli();
   Trace("Start_appli: OK");

@@ -16,8 +16,8 @@
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/windows.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/objects_pkg.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/controls.hpp"
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "song/player_tick.hpp"
@@ -38,8 +38,8 @@ namespace lirko::user_interface {
 namespace {
 
 using namespace platform;
-using resources_pkg::Bitmap_id;
-using resources_pkg::Control_id;
+using control_ids::Bitmap_id;
+using control_ids::Control_id;
 using ID = Control_id;
 
 constexpr const char* main_class = "Lirko";
@@ -50,8 +50,8 @@ constexpr UINT WM_AFTER_SEEK = WM_USER + 106;
 
 bool player_failed = false;
 
-objects_pkg::Control_record& Record(ID id) { return *checked::Not_null(objects_pkg::Get_object(id)); }
-const resources_pkg::Drawing_resources& Res() { return resources_pkg::Resources(); }
+controls::Control_record& Record(ID id) { return *checked::Not_null(controls::Get_object(id)); }
+const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
 
 // --- Connections ---------------------------------------------------------------
 
@@ -60,12 +60,12 @@ affichage_pkg::Display_target Target_of(ID id) {
   return {record.memory_dc, record.inner_width, record.inner_height, record.height, record.brush};
 }
 
-void Refresh(ID id) { objects_pkg::Refresh_display(Record(id)); }
+void Refresh(ID id) { controls::Refresh_display(Record(id)); }
 
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload() {
   const auto volume = mic_volume::Reduce_gain(pitch_analysis::Last_block().level, pitch_analysis::Automatic_volume());
-  if (volume) objects_pkg::Set_value(ID::FADER_ID, *volume);
+  if (volume) controls::Set_value(ID::FADER_ID, *volume);
 }
 
 // --- Painting --------------------------------------------------------------------
@@ -74,16 +74,16 @@ void Draw_frame(HDC dc) {
   RECT client{};
   GetClientRect(error_report::Main_window(), &client);
   const int W = client.right, H = client.bottom;
-  const int w = bitmap_pkg::Bitmap_width(Bitmap_id::MAIN_CHG_ID);
-  const int h = bitmap_pkg::Bitmap_height(Bitmap_id::MAIN_CHG_ID);
-  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CHG_ID, 0, 0);
-  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CHD_ID, W - w, 0);
-  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CBG_ID, 0, H - h);
-  bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::MAIN_CBD_ID, W - w, H - h);
-  bitmap_pkg::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BH_ID, w, 0, W - 2 * w);
-  bitmap_pkg::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BB_ID, w, H - h, W - 2 * w);
-  bitmap_pkg::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BG_ID, 0, h, H - 2 * h);
-  bitmap_pkg::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BD_ID, W - w, h, H - 2 * h);
+  const int w = bitmaps::Bitmap_width(Bitmap_id::MAIN_CHG_ID);
+  const int h = bitmaps::Bitmap_height(Bitmap_id::MAIN_CHG_ID);
+  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CHG_ID, 0, 0);
+  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CHD_ID, W - w, 0);
+  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CBG_ID, 0, H - h);
+  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CBD_ID, W - w, H - h);
+  bitmaps::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BH_ID, w, 0, W - 2 * w);
+  bitmaps::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BB_ID, w, H - h, W - 2 * w);
+  bitmaps::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BG_ID, 0, h, H - 2 * h);
+  bitmaps::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BD_ID, W - w, h, H - 2 * h);
 }
 
 void Draw_version(HDC dc) {
@@ -104,8 +104,8 @@ void Paint(HWND window) {
   const HDC dc = BeginPaint(window, &paint);
   RECT client{};
   GetClientRect(window, &client);
-  if (bitmap_pkg::Back_buffer() != nullptr) {
-    BitBlt(dc, 0, 0, client.right, client.bottom, bitmap_pkg::Back_buffer(), 0, 0, SRCCOPY);
+  if (bitmaps::Back_buffer() != nullptr) {
+    BitBlt(dc, 0, 0, client.right, client.bottom, bitmaps::Back_buffer(), 0, 0, SRCCOPY);
   }
   Draw_frame(dc);
   Draw_version(dc);
@@ -113,7 +113,7 @@ void Paint(HWND window) {
   if (commands::Is_frozen()) affichage_pkg::Redraw_score();
 }
 
-bool Controls_exist() { return objects_pkg::Get_object(ID::SCORE_ID) != nullptr; }
+bool Controls_exist() { return controls::Get_object(ID::SCORE_ID) != nullptr; }
 
 void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (wparam == SIZE_MINIMIZED) {
@@ -137,8 +137,8 @@ void On_timer() {
 
 // The back-buffer goes with the window it was made for.
 void Release_back_buffer() {
-  const HDC back_buffer = bitmap_pkg::Back_buffer();
-  bitmap_pkg::Set_back_buffer(nullptr);
+  const HDC back_buffer = bitmaps::Back_buffer();
+  bitmaps::Set_back_buffer(nullptr);
   if (back_buffer != nullptr) DeleteDC(back_buffer);
 }
 
@@ -180,8 +180,8 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case MM_MIXM_CONTROL_CHANGE:
       return On_mixer_change(window, message, wparam, lparam);
-    case objects_pkg::WM_COUNTER_PAINTED:
-      resources_pkg::To_control_id(static_cast<std::int32_t>(wparam));
+    case controls::WM_COUNTER_PAINTED:
+      control_ids::To_control_id(static_cast<std::int32_t>(wparam));
       Draw_state();
       Draw_counter();
       return 0;
@@ -233,7 +233,7 @@ void Register_classes() {
     throw common_types::FATAL_ERROR();
   }
   capture::Create_Data_Class(app.instance);
-  objects_pkg::Register_class();
+  controls::Register_class();
 }
 
 void Connect_units() {
@@ -244,7 +244,7 @@ void Connect_units() {
   voice.draw_spectrum = affichage_pkg::Draw_spectrum;
   voice.overload = Overload;
   pitch_analysis::Connect(voice);
-  affichage_pkg::Connect({Target_of, Refresh, objects_pkg::Set_text});
+  affichage_pkg::Connect({Target_of, Refresh, controls::Set_text});
 }
 
 namespace {
@@ -260,10 +260,10 @@ void Create_main_window() {
     throw common_types::FATAL_ERROR();
   }
   error_report::Set_main_window(window);
-  if (bitmap_pkg::Bitmap_width(Bitmap_id::MAIN_BACKGROUND_ID) <= 0) return;
+  if (bitmaps::Bitmap_width(Bitmap_id::MAIN_BACKGROUND_ID) <= 0) return;
   app.window_dc = GetDC(window);
-  bitmap_pkg::Set_back_buffer(CreateCompatibleDC(app.window_dc));
-  bitmap_pkg::Stretch_background(layout_pkg::Window_width(), layout_pkg::Window_height());
+  bitmaps::Set_back_buffer(CreateCompatibleDC(app.window_dc));
+  bitmaps::Stretch_background(layout_pkg::Window_width(), layout_pkg::Window_height());
 }
 
 }  // namespace
@@ -273,18 +273,18 @@ void Init_UI() {
   const HWND window = error_report::Main_window();
   capture::Create_Data_Win(app_state::App().instance, window);
   layout_pkg::Create_objects();
-  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) objects_pkg::Invalidate(id);
-  objects_pkg::Set_value(ID::ASCENSEUR_H_ID, 1000);
-  objects_pkg::Invalidate(ID::ASCENSEUR_H_ID);
-  objects_pkg::Set_range(ID::ASCENSEUR_V_ID, 38, 88);
-  objects_pkg::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre());
-  objects_pkg::Set_value(ID::VOL_MELODIE_ID, 50);
-  objects_pkg::Set_value(ID::VOL_ACCOMP_ID, 50);
+  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Invalidate(id);
+  controls::Set_value(ID::ASCENSEUR_H_ID, 1000);
+  controls::Invalidate(ID::ASCENSEUR_H_ID);
+  controls::Set_range(ID::ASCENSEUR_V_ID, 38, 88);
+  controls::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre());
+  controls::Set_value(ID::VOL_MELODIE_ID, 50);
+  controls::Set_value(ID::VOL_ACCOMP_ID, 50);
   player::Set_Melody_Volume(50);
   player::Set_Accomp_Volume(50);
   mic_volume::Raise_playback_volumes();
   affichage_pkg::Set_look_ahead(2.0);
-  for (const ID id : {ID::REC_ID, ID::FREEZE_ID, ID::CLEAR_ID}) objects_pkg::Validate(id);
+  for (const ID id : {ID::REC_ID, ID::FREEZE_ID, ID::CLEAR_ID}) controls::Validate(id);
   if (app_state::App().window_dc != nullptr) Draw_version(app_state::App().window_dc);
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
@@ -332,8 +332,8 @@ void Draw_state() {
   SelectObject(dc, Res().Font_bold);
   DrawTextA(dc, texts.at(static_cast<std::size_t>(player::Player_State())), -1, &place,
             DT_LEFT | DT_TOP | DT_NOPREFIX);
-  if (pitch_analysis::Is_recording()) bitmap_pkg::Affiche_bitmap(dc, Bitmap_id::VOYANT_REC_ID, 55, 5);
-  objects_pkg::Refresh_display(counter);
+  if (pitch_analysis::Is_recording()) bitmaps::Affiche_bitmap(dc, Bitmap_id::VOYANT_REC_ID, 55, 5);
+  controls::Refresh_display(counter);
 }
 
 std::string Counter_text(std::int32_t position_ms) {
@@ -355,12 +355,12 @@ void Draw_counter() {
   RECT visible = place;
   visible.bottom = std::min(place.bottom, counter.inner_height);
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &visible, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-  objects_pkg::Refresh_display(counter);
+  controls::Refresh_display(counter);
 }
 
 void Show_mixer_volume() {
-  objects_pkg::Set_value(ID::FADER_ID, mic_volume::Get_Micro_Volume());
-  objects_pkg::Draw_control(ID::FADER_ID);
+  controls::Set_value(ID::FADER_ID, mic_volume::Get_Micro_Volume());
+  controls::Draw_control(ID::FADER_ID);
 }
 
 void Open_help() {
@@ -394,8 +394,8 @@ LRESULT Main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
 
 void Close_window() {
   if (IsWindow(error_report::Main_window())) DestroyWindow(error_report::Main_window());
-  objects_pkg::Destroy_all();
-  bitmap_pkg::Free_bitmaps();
+  controls::Destroy_all();
+  bitmaps::Free_bitmaps();
 }
 
 void Reset_for_tests() {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/ui/gdi.hpp"
-#include "skin/bitmap_pkg.hpp"
+#include "skin/bitmaps.hpp"
 #include "skin/picture_painter.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/skin_file.hpp"
 
 namespace {
 
@@ -28,26 +28,26 @@ void Paint_builtin_pictures(benchmark::State& state) {
 BENCHMARK(Paint_builtin_pictures)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 void Load_default_skin(benchmark::State& state) {
-  for (auto _ : state) skins_pkg::Load_default_skin();
-  bitmap_pkg::Free_bitmaps();
+  for (auto _ : state) skin_file::Load_default_skin();
+  bitmaps::Free_bitmaps();
 }
 BENCHMARK(Load_default_skin);
 
 void Load_amber_skin_from_disk(benchmark::State& state) {
   const std::string install = std::string(LIRKO_SOURCE_DIR) + "/resources";
   for (auto _ : state) {
-    bitmap_pkg::Free_bitmaps();
-    benchmark::DoNotOptimize(skins_pkg::Load_skin("amber", install));
+    bitmaps::Free_bitmaps();
+    benchmark::DoNotOptimize(skin_file::Load_skin("amber", install));
   }
-  bitmap_pkg::Free_bitmaps();
+  bitmaps::Free_bitmaps();
 }
 BENCHMARK(Load_amber_skin_from_disk)->Unit(benchmark::kMillisecond);
 
 void Blend_large_button_over_window(benchmark::State& state) {
-  skins_pkg::Load_default_skin();
+  skin_file::Load_default_skin();
   const platform::HDC back = platform::CreateCompatibleDC(nullptr);
-  bitmap_pkg::Set_back_buffer(back);
-  bitmap_pkg::Stretch_background(703, 535);
+  bitmaps::Set_back_buffer(back);
+  bitmaps::Stretch_background(703, 535);
   const platform::HDC surface = platform::CreateCompatibleDC(nullptr);
   platform::BITMAPINFO info{};
   info.bmiHeader = {40, 60, 40, 1, 32, platform::BI_RGB, 0, 2834, 2834, 0, 0};
@@ -55,16 +55,16 @@ void Blend_large_button_over_window(benchmark::State& state) {
   const platform::HBITMAP target = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
   const platform::HGDIOBJ previous = platform::SelectObject(surface, target);
   for (auto _ : state) {
-    bitmap_pkg::Blend_over_window(surface, resources_pkg::Bitmap_id::BUTTON_OFF_ID, 0, 0, 100, 200);
+    bitmaps::Blend_over_window(surface, control_ids::Bitmap_id::BUTTON_OFF_ID, 0, 0, 100, 200);
   }
   platform::SelectObject(surface, previous);
   platform::DeleteObject(target);
   platform::DeleteDC(surface);
-  bitmap_pkg::Set_back_buffer(nullptr);
+  bitmaps::Set_back_buffer(nullptr);
   const platform::HGDIOBJ image = platform::GetCurrentObject(back, platform::OBJ_BITMAP);
   platform::DeleteDC(back);
   platform::DeleteObject(image);
-  bitmap_pkg::Free_bitmaps();
+  bitmaps::Free_bitmaps();
 }
 BENCHMARK(Blend_large_button_over_window);
 

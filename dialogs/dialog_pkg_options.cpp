@@ -7,7 +7,7 @@
 #include "dialogs/registre_pkg.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/ui/windows.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/skin_file.hpp"
 #include "song/instruments.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"
@@ -58,7 +58,7 @@ void Fill_skins(HWND dialog) {
   session.current_index = 1;
   const std::string current = registre_pkg::Get_Skin();
   for (std::int32_t i = 1; i <= session.skin_count; ++i) {
-    const std::string name = skins_pkg::Skin_name(i);
+    const std::string name = skin_file::Skin_name(i);
     Add_entry(dialog, skin_list, name);
     if (name == current) session.current_index = i;
   }
@@ -89,7 +89,7 @@ void Confirm(HWND dialog) {
     EndDialog(dialog, 0);
     return;
   }
-  session.new_skin = skins_pkg::Skin_name(chosen);
+  session.new_skin = skin_file::Skin_name(chosen);
   EndDialog(dialog, 1);
 }
 
@@ -135,7 +135,7 @@ template_pkg::Template_access Options_template(std::int32_t skin_count) {
 }
 
 bool Options(std::string& new_skin) {
-  session = Session{skins_pkg::List_skins(registre_pkg::Get_Exedir()), 1, std::string()};
+  session = Session{skin_file::List_skins(registre_pkg::Get_Exedir()), 1, std::string()};
   const template_pkg::Template_access dialog = Options_template(session.skin_count);
   if (Run_template(*dialog, Guarded<Options_proc, true>, "Options") != 1) return false;
   new_skin = session.new_skin;

@@ -63,14 +63,14 @@ Connections connected;
 // after each block allocates nothing.
 std::array<std::int16_t, platform::max_picture_side + 1> spectrum_columns;
 
-const resources_pkg::Drawing_resources& Res() { return resources_pkg::Resources(); }
+const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
 
 // A target with sizes that can be drawn with: a negative size counts as 0.
 Display_target Target(Control_id id) {
   if (connected.target_of == nullptr) throw common_types::CONSTRAINT_ERROR("displays not connected");
   Display_target target = connected.target_of(id);
   if (target.dc == nullptr)
-    throw common_types::CONSTRAINT_ERROR("no display " + std::string(resources_pkg::Image(id)));
+    throw common_types::CONSTRAINT_ERROR("no display " + std::string(control_ids::Image(id)));
   target.width = std::max(target.width, 0);
   target.height = std::max(target.height, 0);
   return target;

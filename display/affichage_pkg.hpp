@@ -17,13 +17,13 @@
 #include <string_view>
 
 #include "platform/ui/gdi.hpp"
-#include "skin/resources_pkg.hpp"
+#include "skin/control_ids.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
 
 namespace lirko::affichage_pkg {
 
-using resources_pkg::Control_id;
+using control_ids::Control_id;
 
 // What this unit needs of a display control.
 struct Display_target {

@@ -8,21 +8,21 @@
 
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/windows.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/objects_pkg.hpp"
-#include "skin/resources_pkg.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/controls.hpp"
+#include "skin/control_ids.hpp"
+#include "skin/skin_file.hpp"
 #include "support/common_types.hpp"
 #include "support/error_report.hpp"
 
 namespace lirko::layout_pkg {
 namespace {
 
-using objects_pkg::Alignment;
-using objects_pkg::Control_record;
-using objects_pkg::Frame;
-using resources_pkg::Bitmap_id;
-using resources_pkg::Control_id;
+using controls::Alignment;
+using controls::Control_record;
+using controls::Frame;
+using control_ids::Bitmap_id;
+using control_ids::Control_id;
 using ID = Control_id;
 
 constexpr platform::COLORREF black = platform::RGB(0, 0, 0);
@@ -48,20 +48,20 @@ const Frame display_frame = Frame_from(Bitmap_id::DISP_CHG_ID);
 const Frame thin_frame = Frame_from(Bitmap_id::THIN_CHG_ID);
 const Frame no_frame{};
 
-const resources_pkg::Drawing_resources& Res() { return resources_pkg::Resources(); }
-const skins_pkg::Settings& Skin() { return skins_pkg::Current(); }
+const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
+const skin_file::Settings& Skin() { return skin_file::Current(); }
 
 void Create_volume_fader(ID id, std::int32_t max) {
-  const skins_pkg::Number_pair& margins = Skin().fader;
-  objects_pkg::Create_fader(id, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_FOND_2_ID,
+  const skin_file::Number_pair& margins = Skin().fader;
+  controls::Create_fader(id, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_FOND_2_ID,
                             Bitmap_id::FADER_FOND_3_ID, Bitmap_id::FADER_CURSEUR_OFF_ID,
                             Bitmap_id::FADER_CURSEUR_ON_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, 0, max, margins.first,
                             margins.second);
 }
 
 // A lift's six pictures follow each other: start, middle, end, then the cursor's three states.
-void Create_lift(ID id, bool horizontal, Bitmap_id start_piece, const skins_pkg::Number_pair& margins) {
-  objects_pkg::Create_fader(id, horizontal, true, start_piece, After(start_piece, 1), After(start_piece, 2),
+void Create_lift(ID id, bool horizontal, Bitmap_id start_piece, const skin_file::Number_pair& margins) {
+  controls::Create_fader(id, horizontal, true, start_piece, After(start_piece, 1), After(start_piece, 2),
                             After(start_piece, 3), After(start_piece, 4), After(start_piece, 5), 0, 1000,
                             margins.first, margins.second);
 }
@@ -76,40 +76,40 @@ void Create_faders() {
 
 // The note view's bar strip and the counter draw their texts over their own background.
 platform::HDC Prepare_text_surface(ID id) {
-  const platform::HDC surface = objects_pkg::Get_object(id)->memory_dc;
+  const platform::HDC surface = controls::Get_object(id)->memory_dc;
   platform::SetBkMode(surface, platform::TRANSPARENT);
   platform::SelectObject(surface, Res().Font_bold);
   return surface;
 }
 
 void Create_displays() {
-  objects_pkg::Create_display(ID::VOLUME_ID, true, display_frame, 18, 100, Res().Brush_black, false);
-  objects_pkg::Create_display(ID::SPECTRE_ID, true, display_frame, 280, 100, Res().Brush_black, false);
-  objects_pkg::Create_display(ID::SCORE_ID, true, display_frame, 622, 275, Res().Brush_white, true);
-  objects_pkg::Create_display(ID::MESURES_ID, true, display_frame, 622, 18, Res().Brush_white, true);
+  controls::Create_display(ID::VOLUME_ID, true, display_frame, 18, 100, Res().Brush_black, false);
+  controls::Create_display(ID::SPECTRE_ID, true, display_frame, 280, 100, Res().Brush_black, false);
+  controls::Create_display(ID::SCORE_ID, true, display_frame, 622, 275, Res().Brush_white, true);
+  controls::Create_display(ID::MESURES_ID, true, display_frame, 622, 18, Res().Brush_white, true);
   Prepare_text_surface(ID::MESURES_ID);
-  objects_pkg::Create_display(ID::TEXTE_ID, true, thin_frame, 125, 102, Res().Brush_cream, false);
-  objects_pkg::Create_display(ID::COMPTEUR_ID, true, display_frame, 72, 45, Res().Brush_black, false);
+  controls::Create_display(ID::TEXTE_ID, true, thin_frame, 125, 102, Res().Brush_cream, false);
+  controls::Create_display(ID::COMPTEUR_ID, true, display_frame, 72, 45, Res().Brush_black, false);
   platform::SetTextColor(Prepare_text_surface(ID::COMPTEUR_ID), white);
 }
 
 void Create_read_out(ID id, std::int32_t width, std::int32_t height, std::int32_t capacity, platform::HFONT font,
                      Alignment alignment) {
-  objects_pkg::Create_text(id, true, display_frame, width, height, capacity, font, black, Res().Brush_cream,
+  controls::Create_text(id, true, display_frame, width, height, capacity, font, black, Res().Brush_cream,
                            alignment);
 }
 
 // A label without frame or background, showing its text from the start.
 void Create_label(ID id, std::string_view text, platform::HFONT font, platform::COLORREF colour) {
-  objects_pkg::Create_text(id, false, no_frame, 35, 22, static_cast<std::int32_t>(text.size()), font, colour,
+  controls::Create_text(id, false, no_frame, 35, 22, static_cast<std::int32_t>(text.size()), font, colour,
                            nullptr, Alignment::GAUCHE);
-  objects_pkg::Set_text(id, text);
+  controls::Set_text(id, text);
 }
 
 // A label as small as its text.
 void Create_fitted_label(ID id, std::string_view text) {
   Create_label(id, text, Res().Font_small, Skin().label_colour);
-  objects_pkg::Fit_text(id);
+  controls::Fit_text(id);
 }
 
 void Create_texts() {
@@ -134,10 +134,10 @@ void Create_caption_buttons() {
       {ID::SORTIE_ID, "Exit"},   {ID::AIDE_ID, "Help"},  {ID::GOTO_SITE_ID, "Web"},   {ID::PARAM_ID, "Param."},
       {ID::REC_ID, "REC."},      {ID::FREEZE_ID, "Freeze"}, {ID::CLEAR_ID, "Delete"}, {ID::OPTIONS_ID, "Options"},
   };
-  const skins_pkg::Settings& skin = Skin();
+  const skin_file::Settings& skin = Skin();
   for (const Caption_button& b : buttons) {
     const Bitmap_id off = b.id == ID::REC_ID ? Bitmap_id::BUT_REC_OFF_ID : Bitmap_id::BUTTON_OFF_ID;
-    objects_pkg::Create_text_button(b.id, off, After(off, 1), After(off, 2), After(off, 3), b.caption,
+    controls::Create_text_button(b.id, off, After(off, 1), After(off, 2), After(off, 3), b.caption,
                                     skin.button_font.handle, skin.button_colour, skin.large_button.first,
                                     skin.large_button.second);
   }
@@ -150,9 +150,9 @@ struct Icon_button {
 
 // Buttons of one size share their four faces, starting at `off`.
 void Create_icon_buttons(std::initializer_list<Icon_button> buttons, Bitmap_id off,
-                         const skins_pkg::Number_pair& offsets) {
+                         const skin_file::Number_pair& offsets) {
   for (const Icon_button& b : buttons) {
-    objects_pkg::Create_button(b.id, off, After(off, 1), After(off, 2), After(off, 3), b.icon, offsets.first,
+    controls::Create_button(b.id, off, After(off, 1), After(off, 2), After(off, 3), b.icon, offsets.first,
                                offsets.second);
   }
 }
@@ -175,11 +175,11 @@ void Create_buttons() {
 }
 
 void Create_num_edit(ID id, std::int32_t min, std::int32_t max, std::int32_t value) {
-  objects_pkg::Create_num_edit(id, 3, Res().Font_small, black, Res().Brush_cream, true, thin_frame, min, max, value);
+  controls::Create_num_edit(id, 3, Res().Font_small, black, Res().Brush_cream, true, thin_frame, min, max, value);
 }
 
 void Create_loop_and_edits() {
-  objects_pkg::Create_bistable(ID::LOOP_ID, Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID);
+  controls::Create_bistable(ID::LOOP_ID, Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID);
   // The loop's bars are 1 to 1 until a song gives its bars.
   Create_num_edit(ID::MESURE_DEBUT_ID, 1, 1, 1);
   Create_num_edit(ID::MESURE_FIN_ID, 1, 1, 1);
@@ -193,9 +193,9 @@ void Create_loop_and_edits() {
 
 // A control the layout needs; its absence is a programming error.
 Control_record& Control(ID id) {
-  Control_record* record = objects_pkg::Get_object(id);
+  Control_record* record = controls::Get_object(id);
   if (record == nullptr) {
-    throw common_types::CONSTRAINT_ERROR("Layout_pkg: no control " + std::string(resources_pkg::Image(id)));
+    throw common_types::CONSTRAINT_ERROR("Layout_pkg: no control " + std::string(control_ids::Image(id)));
   }
   return *record;
 }
@@ -232,7 +232,7 @@ void Place_left_of_centred(Control_record& a, const Control_record& b, std::int3
 // A fader lengthened by the layout needs a back buffer of its new size.
 void Set_fader_height(Control_record& fader, std::int32_t height) {
   fader.height = height;
-  objects_pkg::Resize_fader(fader);
+  controls::Resize_fader(fader);
 }
 
 // The running bottom line of the top band.
@@ -337,7 +337,7 @@ void Place_player(const Bottom_band& band) {
   Control_record& nom_fic = Control(ID::NOM_FIC_ID);
   Place_below(nom_fic, Control(ID::LOAD_ID), 3);
   nom_fic.width = Control(ID::VOL_ACCOMP_ID).x - nom_fic.x - 5;
-  objects_pkg::Update_inner_size(nom_fic);  // its text is drawn inside; nothing else resizes it
+  controls::Update_inner_size(nom_fic);  // its text is drawn inside; nothing else resizes it
 }
 
 // Time zoom buttons, horizontal lift, Freeze, Delete and REC.; may raise the band's top.
@@ -392,7 +392,7 @@ void Create_objects() {
 }
 
 void Place_objects() {
-  Control_record* fader = objects_pkg::Get_object(ID::FADER_ID);
+  Control_record* fader = controls::Get_object(ID::FADER_ID);
   if (fader == nullptr) return;
   platform::RECT client{};
   platform::GetClientRect(error_report::Main_window(), &client);
@@ -419,8 +419,8 @@ void Resize_window() {
   window_height = std::max(height, min_window_height);
   Place_objects();
   platform::MoveWindow(main, outer.left, outer.top, window_width, window_height, platform::TRUE);
-  bitmap_pkg::Stretch_background(window_width, window_height);
-  objects_pkg::Move_all();
+  bitmaps::Stretch_background(window_width, window_height);
+  controls::Move_all();
 }
 
 std::int32_t Window_width() { return window_width; }

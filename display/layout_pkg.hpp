@@ -22,7 +22,7 @@ inline constexpr std::int32_t min_window_height = 535;
 // Creates every control with its pictures, fonts, colours and ranges, in the
 // fixed order, then Resize_window. Once, after the main window, its device
 // context and back-buffer exist and the control class is registered. A failure
-// to make a control's window ends in its box and FATAL_ERROR (objects_pkg).
+// to make a control's window ends in its box and FATAL_ERROR (controls).
 void Create_objects();
 
 // On every size change that is not a minimisation: keeps the window at least

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/common/work_folder.hpp"
-#include "skin/bitmap_pkg.hpp"
+#include "skin/bitmaps.hpp"
 #include "support/byte_io.hpp"
 
 using namespace lirko;
@@ -14,14 +14,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  constexpr auto id = resources_pkg::Bitmap_id::MAIN_BACKGROUND_ID;
+  constexpr auto id = control_ids::Bitmap_id::MAIN_BACKGROUND_ID;
   try {
-    bitmap_pkg::Read_bitmap_bytes({data, size}, "picture.bmp", id);
-    (void)bitmap_pkg::Bitmap_width(id);
+    bitmaps::Read_bitmap_bytes({data, size}, "picture.bmp", id);
+    (void)bitmaps::Bitmap_width(id);
   } catch (const byte_io::FILE_ERROR&) {
     // The designed refusal: the box was recorded.
   }
-  bitmap_pkg::Free_bitmaps();
+  bitmaps::Free_bitmaps();
   fuzz::Reset_common_state();
   return 0;
 }

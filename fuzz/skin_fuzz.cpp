@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/common/work_folder.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/skin_file.hpp"
 
 using namespace lirko;
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  (void)skins_pkg::Parse_skin_text({reinterpret_cast<const char*>(data), size});
+  (void)skin_file::Parse_skin_text({reinterpret_cast<const char*>(data), size});
   fuzz::Reset_common_state();
   return 0;
 }

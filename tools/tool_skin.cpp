@@ -10,9 +10,9 @@
 #include "platform/system/registry.hpp"
 #include "platform/ui/png_writer.hpp"
 #include "platform/ui/text.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/resources_pkg.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/control_ids.hpp"
+#include "skin/skin_file.hpp"
 #include "tools/tool_take.hpp"
 
 namespace lirko::tools {
@@ -73,21 +73,21 @@ int Scale_of(int w, int h) {
 
 std::uint32_t Checker(int x, int y) { return ((x / 6 + y / 6) % 2 != 0) ? 0xFFC8C8C8u : 0xFFF4F4F4u; }
 
-void Draw_picture(platform::Surface& sheet, const bitmap_pkg::Bitmap_record& bitmap, int left, int top) {
+void Draw_picture(platform::Surface& sheet, const bitmaps::Bitmap_record& bitmap, int left, int top) {
   const int w = bitmap.header.width, h = bitmap.header.height, scale = Scale_of(w, h);
   for (int y = 0; y < h * scale; ++y) {
     for (int x = 0; x < w * scale; ++x) {
       if (left + x >= sheet.width || top + y >= sheet.height) continue;
       std::uint32_t pixel = Checker(x, y);
       const std::uint8_t* source = bitmap.pixels.data() + ((h - 1 - y / scale) * w + x / scale) * 4;
-      bitmap_pkg::Blend_pixel(source, reinterpret_cast<std::uint8_t*>(&pixel));
+      bitmaps::Blend_pixel(source, reinterpret_cast<std::uint8_t*>(&pixel));
       sheet.Row(top + y)[left + x] = pixel;
     }
   }
 }
 
 bool Write_sheet(const std::string& path) {
-  const int count = resources_pkg::Bitmap_id_count - 1;
+  const int count = control_ids::Bitmap_id_count - 1;
   const int width = columns * cell_width, height = (count + columns - 1) / columns * cell_height;
   platform::BITMAPINFO info{};
   info.bmiHeader = {40, width, height, 1, 32, platform::BI_RGB, 0, 0, 0, 0, 0};
@@ -96,16 +96,16 @@ bool Write_sheet(const std::string& path) {
   const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
   const platform::HGDIOBJ previous = platform::SelectObject(dc, sheet);
   const platform::RECT all{0, 0, width, height};
-  platform::FillRect(dc, &all, resources_pkg::Resources().Brush_white);
-  platform::SelectObject(dc, resources_pkg::Resources().Font_small);
+  platform::FillRect(dc, &all, control_ids::Resources().Brush_white);
+  platform::SelectObject(dc, control_ids::Resources().Font_small);
   platform::SetBkMode(dc, platform::TRANSPARENT);
   for (int i = 0; i < count; ++i) {
-    const auto id = static_cast<resources_pkg::Bitmap_id>(i + 1);
+    const auto id = static_cast<control_ids::Bitmap_id>(i + 1);
     const int left = i % columns * cell_width, top = i / columns * cell_height;
-    const bitmap_pkg::Bitmap_record* bitmap = bitmap_pkg::Find_bitmap(id);
+    const bitmaps::Bitmap_record* bitmap = bitmaps::Find_bitmap(id);
     const bool present = bitmap != nullptr && !bitmap->pixels.empty();
     if (present) Draw_picture(sheet->surface, *bitmap, left + 8, top + 8);
-    const std::string label = std::string(resources_pkg::Image(id)) + (present ? "" : " (missing)");
+    const std::string label = std::string(control_ids::Image(id)) + (present ? "" : " (missing)");
     platform::SetTextColor(dc, present ? platform::RGB(0, 0, 0) : platform::RGB(200, 0, 0));
     platform::TextOutA(dc, left + 8, top + cell_height - 22, label.c_str(), static_cast<int>(label.size()));
   }
@@ -139,7 +139,7 @@ int Skin(Arguments arguments) {
   const int status = Like_the_program([&] {
     platform::Take_recorded_boxes();
     install_folder = options->install_folder.value_or(registre_pkg::Get_Exedir());
-    const bool loaded = skins_pkg::Load_skin(options->name, install_folder);
+    const bool loaded = skin_file::Load_skin(options->name, install_folder);
     for (const auto& box : platform::Take_recorded_boxes()) {
       std::printf("%s: %s\n", box.caption.c_str(), Printable(box.text).c_str());
     }
@@ -150,7 +150,7 @@ int Skin(Arguments arguments) {
       std::fprintf(stderr, "lirko-tool skin: cannot write %s\n", options->sheet->c_str());
       status = 2;
     }
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Free_bitmaps();
     return status;
   });
   // The whole program in the skin, once the skin is known to load.

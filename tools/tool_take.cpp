@@ -17,7 +17,7 @@
 #include "platform/ui/dialogs.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
-#include "skin/objects_pkg.hpp"
+#include "skin/controls.hpp"
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"
@@ -29,7 +29,7 @@ namespace lirko::tools {
 namespace {
 
 using namespace platform;
-using ID = resources_pkg::Control_id;
+using ID = control_ids::Control_id;
 
 constexpr const char* usage =
     "usage: lirko-tool take SONG VOICE.wav [--melody N] [--transpose T] [--octave O]\n"
@@ -141,9 +141,9 @@ HWND Main() { return error_report::Main_window(); }
 // within its limits, and the user is told when it had to.
 void Enter(ID id, const char* what, std::optional<std::int32_t> value) {
   if (!value) return;
-  objects_pkg::Set_num_value(id, *value);
-  SendMessageA(Main(), objects_pkg::WM_NUM_EDIT_CHANGED, static_cast<WPARAM>(id), 0);
-  const std::int32_t taken = objects_pkg::Get_num_value(id);
+  controls::Set_num_value(id, *value);
+  SendMessageA(Main(), controls::WM_NUM_EDIT_CHANGED, static_cast<WPARAM>(id), 0);
+  const std::int32_t taken = controls::Get_num_value(id);
   if (taken != *value)
     std::fprintf(stderr, "lirko-tool take: %s %d is out of the program's limits; it takes %d\n", what, *value,
                  taken);
@@ -160,7 +160,7 @@ int Load(const Options& options) {
     chosen ? dialog_input::Click(button) : dialog_input::Press_escape(box);
   });
   dialog_answers::Next_file_dialog([&](const File_request&) { return std::optional<std::string>(options.song); });
-  SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
+  SendMessageA(Main(), controls::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
   dialog_answers::Forget();
   if (song::Song_loaded()) return 0;
   if (asked && !chosen) {
@@ -184,7 +184,7 @@ bool Failed() {
 
 // From Play to the end of the song, or to song time --at; false on a failure.
 bool Sing(const Options& options) {
-  SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PLAY_ID), 0);
+  SendMessageA(Main(), controls::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PLAY_ID), 0);
   const std::int64_t end = options.at_ms.value_or(song::Song_length());
   Progress progress("singing");
   for (std::int64_t t = 0; t <= longest_ms; t += step_ms) {

@@ -25,8 +25,8 @@
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
 #include "platform/audio/mixer.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/objects_pkg.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/controls.hpp"
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "song/player_tick.hpp"
@@ -46,7 +46,7 @@ using namespace platform;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using resources_pkg::Control_id;
+using control_ids::Control_id;
 using ID = Control_id;
 
 constexpr const char* fatal_text = "Fatal error ! Please read the file 'log.txt'.";
@@ -82,15 +82,15 @@ class App_test : public testing::Audio_test {
     if (IsWindow(Main())) DestroyWindow(Main());
     Drain();
     user_interface::Stop_appli();
-    objects_pkg::Destroy_all();
+    controls::Destroy_all();
     layout_pkg::Reset_for_tests();
     affichage_pkg::Reset_for_tests();
     song::Reset_for_tests();
     user_interface::Reset_for_tests();
     commands::Reset_for_tests();
     app_state::Reset_for_tests();
-    bitmap_pkg::Set_back_buffer(nullptr);
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Set_back_buffer(nullptr);
+    bitmaps::Free_bitmaps();
     error_report::Set_main_window(nullptr);
     log::Reset_for_tests();
   }
@@ -130,7 +130,7 @@ class App_test : public testing::Audio_test {
   static LRESULT Send(UINT message, ID id, LPARAM lparam = 0) {
     return SendMessageA(Main(), message, static_cast<WPARAM>(id), lparam);
   }
-  static void Click(ID id) { Send(objects_pkg::WM_BUTTON_CLICKED, id); }
+  static void Click(ID id) { Send(controls::WM_BUTTON_CLICKED, id); }
   // Whether the quit message is waiting (it is taken off the queue).
   static bool Quit_posted() {
     MSG msg;
@@ -253,7 +253,7 @@ TEST_F(App_test, Without_a_MIDI_device_Load_is_disabled_and_the_voice_is_still_a
   Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
   Confirm_the_parameters();
   main_procedure::Start_up();
-  EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
+  EXPECT_FALSE(controls::Is_valid(ID::LOAD_ID));
   Run_for(1000);
   EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   EXPECT_GT(pitch_analysis::Last_block().level, 0);
@@ -285,7 +285,7 @@ TEST_F(App_test, Exit_and_title_bar_close_end_with_a_closed_log_and_no_error) {
 
 TEST_F(App_test, Failure_in_a_command_shows_the_fatal_box_once_and_quits) {
   main_procedure::Start_up();
-  EXPECT_EQ(SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, 47, 0), 1);
+  EXPECT_EQ(SendMessageA(Main(), controls::WM_BUTTON_CLICKED, 47, 0), 1);
   EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
   EXPECT_TRUE(Quit_posted());
   main_procedure::Shut_down();
@@ -327,7 +327,7 @@ TEST_F(App_test, Counter_shows_minutes_seconds_and_tenths) {
 
 TEST_F(App_test, Counter_time_shows_whole_inside_its_display) {
   main_procedure::Start_up();
-  const auto& counter = *objects_pkg::Get_object(ID::COMPTEUR_ID);
+  const auto& counter = *controls::Get_object(ID::COMPTEUR_ID);
   auto white_in_row = [&](int y) {
     for (int x = 0; x < counter.inner_width; ++x) {
       if (GetPixel(counter.memory_dc, x, y) == 0xFFFFFF) return true;
@@ -369,9 +369,9 @@ TEST_F(App_test, Clicks_on_the_window_itself_are_not_taken_for_the_note_view) {
 TEST_F(App_test, Demo_song_loads_and_plays) {
   main_procedure::Start_up();
   Load_demo_song();
-  EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID), 1);
+  EXPECT_TRUE(controls::Is_valid(ID::PLAY_ID));
+  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
+  EXPECT_EQ(controls::Get_num_value(ID::MESURE_DEBUT_ID), 1);
   Click(ID::PLAY_ID);
   Run_for(3000);
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
@@ -397,8 +397,8 @@ TEST_F(App_test, Song_named_at_start_is_loaded_with_the_track_question_when_it_h
   EXPECT_TRUE(asked);
   EXPECT_TRUE(song::Song_loaded());
   EXPECT_EQ(song::Melody_track_number(), 3);
-  EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
+  EXPECT_TRUE(controls::Is_valid(ID::PLAY_ID));
+  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
@@ -451,13 +451,13 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
   Run_for(1000);
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PAUSED);
-  EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
+  EXPECT_FALSE(controls::Is_valid(ID::LOAD_ID));
   const std::int32_t drawn = affichage_pkg::View().last_drawn_time;
   Run_for(500);
   EXPECT_EQ(affichage_pkg::View().last_drawn_time, drawn);
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
-  EXPECT_TRUE(objects_pkg::Is_valid(ID::PLAY_ID));
+  EXPECT_TRUE(controls::Is_valid(ID::PLAY_ID));
   main_procedure::Shut_down();
 }
 
@@ -465,7 +465,7 @@ TEST_F(App_test, Recording_is_finished_on_every_way_out) {
   const std::vector<std::pair<std::string, std::function<void()>>> ways_out = {
       {"Exit", [] { Click(ID::SORTIE_ID); }},
       {"title bar", [] { headless::Close(Main()); }},
-      {"failed command", [] { SendMessageA(Main(), objects_pkg::WM_BUTTON_CLICKED, 47, 0); }},
+      {"failed command", [] { SendMessageA(Main(), controls::WM_BUTTON_CLICKED, 47, 0); }},
   };
   for (const auto& [way, leave] : ways_out) {
     main_procedure::Start_up();
@@ -503,15 +503,15 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
 
   // Dropped as it is, then below the loop start: the edit's range holds.
-  const LPARAM dropped = objects_pkg::num_edit_dropped;
+  const LPARAM dropped = controls::num_edit_dropped;
   Send(WM_LBUTTONDOWN, ID::MESURES_ID, x3);
-  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), third.number);
-  objects_pkg::Set_num_value(ID::MESURE_DEBUT_ID, second.number);
-  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_DEBUT_ID);
+  Send(controls::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
+  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), third.number);
+  controls::Set_num_value(ID::MESURE_DEBUT_ID, second.number);
+  Send(controls::WM_NUM_EDIT_CHANGED, ID::MESURE_DEBUT_ID);
   Send(WM_LBUTTONDOWN, ID::MESURES_ID, x1);
-  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), second.number);
+  Send(controls::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
+  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), second.number);
   // The player got the clamped end: from the loop start it plays that one bar and stops.
   Click(ID::STOP_ID);
   Click(ID::PLAY_ID);
@@ -528,10 +528,10 @@ TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on
   Run_for(8000);
   // Main window points: the middle of a control, and of a bar in the bar strip.
   const auto centre_of = [](ID id) {
-    const objects_pkg::Control_record& r = *objects_pkg::Get_object(id);
+    const controls::Control_record& r = *controls::Get_object(id);
     return POINT{r.x + r.width / 2, r.y + r.height / 2};
   };
-  const objects_pkg::Control_record& strip = *objects_pkg::Get_object(ID::MESURES_ID);
+  const controls::Control_record& strip = *controls::Get_object(ID::MESURES_ID);
   const auto bar_point = [&](std::int32_t number) {
     for (std::int32_t x = 0; x < strip.width; ++x) {
       const auto bar = affichage_pkg::Bar_at(x);
@@ -555,18 +555,18 @@ TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on
     const char* where;
     POINT point;
   } places[] = {{"the window", POINT{2, 2}}, {"the horizontal lift", centre_of(ID::ASCENSEUR_H_ID)}};
-  std::int32_t expected = objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID);
+  std::int32_t expected = controls::Get_num_value(ID::MESURE_DEBUT_ID);
   for (const auto& place : places) {
     drag(bar_point(1), place.point);
     headless::Mouse_move(Main(), start.x, start.y - 2);
     headless::Mouse_down(Main(), start.x, start.y - 2);
     headless::Mouse_up(Main(), start.x, start.y - 2);
     headless::Pump();
-    EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_DEBUT_ID), ++expected) << place.where;
+    EXPECT_EQ(controls::Get_num_value(ID::MESURE_DEBUT_ID), ++expected) << place.where;
   }
 
   drag(bar_point(3), centre_of(ID::MESURE_FIN_ID));
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::MESURE_FIN_ID), 3);
+  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), 3);
   main_procedure::Shut_down();
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
@@ -591,7 +591,7 @@ TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {
     if (new_rate) Expect_whole_wave("take.wav", "new rate");
     Run_for(1000);
     EXPECT_GT(voice_history::Newest_pitch_time(), 0) << rate_entry;
-    EXPECT_TRUE(objects_pkg::Is_valid(ID::LOAD_ID));
+    EXPECT_TRUE(controls::Is_valid(ID::LOAD_ID));
     main_procedure::Shut_down();
     EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
     Reset_program();
@@ -600,11 +600,11 @@ TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {
 
 TEST_F(App_test, Param_without_a_MIDI_device_any_more_disables_Load) {
   main_procedure::Start_up();
-  EXPECT_TRUE(objects_pkg::Is_valid(ID::LOAD_ID));
+  EXPECT_TRUE(controls::Is_valid(ID::LOAD_ID));
   Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
   Confirm_the_parameters();
   Click(ID::PARAM_ID);
-  EXPECT_FALSE(objects_pkg::Is_valid(ID::LOAD_ID));
+  EXPECT_FALSE(controls::Is_valid(ID::LOAD_ID));
   Run_for(500);
   EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   main_procedure::Shut_down();
@@ -661,12 +661,12 @@ TEST_F(App_test, Rec_asks_before_replacing_a_wave_file_the_dialog_did_not_name) 
 TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_the_fader) {
   Write_file("debug.txt", "mixer\n");
   main_procedure::Start_up();
-  objects_pkg::Set_value(ID::FADER_ID, 0);
+  controls::Set_value(ID::FADER_ID, 0);
   SendMessageA(Main(), MM_MIXM_CONTROL_CHANGE, 0, 987654);
-  EXPECT_EQ(objects_pkg::Get_value(ID::FADER_ID), 0);
+  EXPECT_EQ(controls::Get_value(ID::FADER_ID), 0);
   mic_volume::Set_Micro_Volume(30000);
   headless::Pump();
-  EXPECT_GT(objects_pkg::Get_value(ID::FADER_ID), 0);
+  EXPECT_GT(controls::Get_value(ID::FADER_ID), 0);
   main_procedure::Shut_down();
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("MM_MIXM_CONTROL_CHANGE Id= 987654"));
@@ -741,12 +741,12 @@ TEST_F(App_test, Options_does_not_announce_a_skin_change_it_could_not_store) {
 TEST_F(App_test, Loading_a_higher_song_lowers_the_kept_octave_shift_in_the_view_and_the_edit) {
   main_procedure::Start_up();
   Load_song(Song_of("low.mid", {40, 41, 42}));
-  objects_pkg::Set_num_value(ID::NUM_DECAL_ID, 3);
-  Send(objects_pkg::WM_NUM_EDIT_CHANGED, ID::NUM_DECAL_ID);
+  controls::Set_num_value(ID::NUM_DECAL_ID, 3);
+  Send(controls::WM_NUM_EDIT_CHANGED, ID::NUM_DECAL_ID);
   ASSERT_EQ(affichage_pkg::View().octave_shift, 3);
   Load_song(Song_of("high.mid", {70, 71, 72}));
   EXPECT_EQ(affichage_pkg::View().octave_shift, 1);
-  EXPECT_EQ(objects_pkg::Get_num_value(ID::NUM_DECAL_ID), 1);
+  EXPECT_EQ(controls::Get_num_value(ID::NUM_DECAL_ID), 1);
   main_procedure::Shut_down();
 }
 

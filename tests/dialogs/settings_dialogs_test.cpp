@@ -13,7 +13,7 @@
 #include "dialogs/registre_pkg.hpp"
 #include "platform/base/error_texts.hpp"
 #include "platform/system/shell.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/skin_file.hpp"
 #include "song/instruments.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"

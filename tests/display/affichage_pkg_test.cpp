@@ -24,7 +24,7 @@ namespace {
 namespace af = affichage_pkg;
 using platform::COLORREF;
 using platform::RGB;
-using resources_pkg::Control_id;
+using control_ids::Control_id;
 
 constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
@@ -57,7 +57,7 @@ void Refresh(Control_id id) { ++refreshes[id]; }
 void Set_text(Control_id id, std::string_view text) { texts[id] = std::string(text); }
 std::int32_t Clock() { return clock_now; }
 
-const resources_pkg::Drawing_resources& Res() { return resources_pkg::Resources(); }
+const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
 
 class Display_test : public testing::Temp_dir_test {
  protected:

@@ -11,9 +11,9 @@
 #include "platform/base/message_box.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/text.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/objects_pkg.hpp"
-#include "skin/skins_pkg.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/controls.hpp"
+#include "skin/skin_file.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
@@ -23,13 +23,13 @@ namespace lirko::layout_pkg {
 namespace {
 
 using namespace platform;
-using objects_pkg::Control_kind;
-using objects_pkg::Control_record;
-using resources_pkg::Bitmap_id;
-using resources_pkg::Control_id;
+using controls::Control_kind;
+using controls::Control_record;
+using control_ids::Bitmap_id;
+using control_ids::Control_id;
 using ID = Control_id;
 
-Control_record& Rec(ID id) { return *checked::Not_null(objects_pkg::Get_object(id)); }
+Control_record& Rec(ID id) { return *checked::Not_null(controls::Get_object(id)); }
 
 // An outer rectangle as the layout writes it: x, y, width, height.
 using Box = std::tuple<int, int, int, int>;
@@ -40,10 +40,10 @@ Box Box_of(ID id) {
 
 // A skin picture of w x h, opaque grey, hiding the one the skin gave.
 void Add_picture(Bitmap_id id, int w, int h) {
-  resources_pkg::Bitmap_header header;
+  control_ids::Bitmap_header header;
   header.width = w;
   header.height = h;
-  bitmap_pkg::Add_bitmap(id, header, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 128));
+  bitmaps::Add_bitmap(id, header, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 128));
 }
 
 // Every picture of a family of `count`, from `first`, of w x h.
@@ -65,7 +65,7 @@ class Layout_test : public testing::Temp_dir_test {
     Temp_dir_test::SetUp();
     headless::Install();
     Take_recorded_boxes();
-    skins_pkg::Load_default_skin();
+    skin_file::Load_default_skin();
     WNDCLASSA main_class{};
     main_class.style = CS_OWNDC;
     main_class.lpfnWndProc = Main_proc;
@@ -75,26 +75,26 @@ class Layout_test : public testing::Temp_dir_test {
                             nullptr, nullptr, nullptr, nullptr);
     error_report::Set_main_window(main_);
     back_ = CreateCompatibleDC(nullptr);
-    bitmap_pkg::Set_back_buffer(back_);
-    bitmap_pkg::Stretch_background(min_window_width, min_window_height);
+    bitmaps::Set_back_buffer(back_);
+    bitmaps::Stretch_background(min_window_width, min_window_height);
     headless::Pump();
   }
   void TearDown() override {
-    objects_pkg::Destroy_all();
+    controls::Destroy_all();
     Reset_for_tests();
     DestroyWindow(main_);
     headless::Pump();
     UnregisterClassA(main_class_name, nullptr);
     error_report::Set_main_window(nullptr);
-    bitmap_pkg::Set_back_buffer(nullptr);
+    bitmaps::Set_back_buffer(nullptr);
     DeleteDC(back_);
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Free_bitmaps();
     EXPECT_THAT(Take_recorded_boxes(), ::testing::IsEmpty());
     log::Reset_for_tests();
     Temp_dir_test::TearDown();
   }
   void Create() {
-    objects_pkg::Register_class();
+    controls::Register_class();
     Create_objects();
     headless::Pump();
   }
@@ -151,19 +151,19 @@ TEST_F(Layout_test, Creates_the_46_controls_once_each_in_their_order_with_their_
       {ID::NUM_TRANS_ID, K::NUM_EDIT},
   };
   ASSERT_EQ(made.size(), expected.size());
-  ASSERT_EQ(expected.size() + 1, static_cast<std::size_t>(resources_pkg::Control_id_count));
+  ASSERT_EQ(expected.size() + 1, static_cast<std::size_t>(control_ids::Control_id_count));
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto [id, kind] = expected[i];
-    EXPECT_EQ(Rec(id).window, made[i]) << "control " << i + 1 << " " << resources_pkg::Image(id);
-    EXPECT_EQ(Rec(id).kind, kind) << resources_pkg::Image(id);
+    EXPECT_EQ(Rec(id).window, made[i]) << "control " << i + 1 << " " << control_ids::Image(id);
+    EXPECT_EQ(Rec(id).kind, kind) << control_ids::Image(id);
   }
-  EXPECT_EQ(objects_pkg::Get_object(ID::NULL_ID), nullptr);
+  EXPECT_EQ(controls::Get_object(ID::NULL_ID), nullptr);
 }
 
 TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
   Create();
-  const auto& res = resources_pkg::Resources();
-  const skins_pkg::Settings& skin = skins_pkg::Current();
+  const auto& res = control_ids::Resources();
+  const skin_file::Settings& skin = skin_file::Current();
   struct Fader_case {
     ID id;
     bool horizontal, resizable;
@@ -176,8 +176,8 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
            {ID::VOL_ACCOMP_ID, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 100},
            {ID::ASCENSEUR_H_ID, true, true, Bitmap_id::ASC_H_GAUCHE_ID, Bitmap_id::ASC_H_CURS_INVAL_ID, 0, 1000},
            {ID::ASCENSEUR_V_ID, false, true, Bitmap_id::ASC_V_HAUT_ID, Bitmap_id::ASC_V_CURS_INVAL_ID, 0, 1000}}) {
-    const auto& f = objects_pkg::Part_of<objects_pkg::Fader_part>(Rec(c.id));
-    const char* name = resources_pkg::Image(c.id).data();
+    const auto& f = controls::Part_of<controls::Fader_part>(Rec(c.id));
+    const char* name = control_ids::Image(c.id).data();
     EXPECT_EQ(f.horizontal, c.horizontal) << name;
     EXPECT_EQ(Rec(c.id).resizable, c.resizable) << name;
     EXPECT_EQ(f.start_piece, c.start) << name;
@@ -193,10 +193,10 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
                                                              {ID::MESURE_FIN_ID, 1, 1, 1},
                                                              {ID::NUM_DECAL_ID, -4, 4, 0},
                                                              {ID::NUM_TRANS_ID, -11, 11, 0}}) {
-    const auto& e = objects_pkg::Part_of<objects_pkg::Num_edit_part>(Rec(c.id));
+    const auto& e = controls::Part_of<controls::Num_edit_part>(Rec(c.id));
     EXPECT_EQ(std::tie(e.min_value, e.max_value, e.value, e.digits), std::make_tuple(c.min, c.max, c.value, 3))
-        << resources_pkg::Image(c.id);
-    EXPECT_EQ(Rec(c.id).frame[objects_pkg::BORDER_L], Bitmap_id::THIN_BG_ID);
+        << control_ids::Image(c.id);
+    EXPECT_EQ(Rec(c.id).frame[controls::BORDER_L], Bitmap_id::THIN_BG_ID);
     EXPECT_EQ(std::tie(Rec(c.id).font, Rec(c.id).brush), std::tie(res.Font_small, res.Brush_cream));
   }
   struct Text_case {
@@ -204,10 +204,10 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
     HFONT font;
     COLORREF colour;
     HBRUSH brush;
-    objects_pkg::Alignment alignment;
+    controls::Alignment alignment;
     std::string text;
   };
-  using A = objects_pkg::Alignment;
+  using A = controls::Alignment;
   for (const Text_case& c : std::initializer_list<Text_case>{
            {ID::PITCH_ID, res.Font_large_bold, 0, res.Brush_cream, A::DROITE, "       "},
            {ID::NOM_ID, res.Font_huge, 0, res.Brush_cream, A::DROITE, "    "},
@@ -221,8 +221,8 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
            {ID::DEBUT_PLAYER_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "from:"},
            {ID::FIN_PLAYER_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "to:"}}) {
     const Control_record& r = Rec(c.id);
-    const auto& t = objects_pkg::Part_of<objects_pkg::Text_part>(Rec(c.id));
-    const char* name = resources_pkg::Image(c.id).data();
+    const auto& t = controls::Part_of<controls::Text_part>(Rec(c.id));
+    const char* name = control_ids::Image(c.id).data();
     EXPECT_EQ(std::tie(r.font, r.text_colour, r.brush), std::tie(c.font, c.colour, c.brush)) << name;
     EXPECT_EQ(t.alignment, c.alignment) << name;
     EXPECT_EQ(t.text, c.text) << name;
@@ -242,8 +242,8 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
            {ID::CENTRER_ID, Bitmap_id::PET_BUT_OFF_ID, Bitmap_id::BMAP_CIBLE_ID, nullptr},
            {ID::LOAD_ID, Bitmap_id::MOY_BUT_OFF_ID, Bitmap_id::BMAP_LOAD_ID, nullptr},
            {ID::PAUSE_ID, Bitmap_id::MOY_BUT_OFF_ID, Bitmap_id::BMAP_PAUSE_ID, nullptr}}) {
-    const auto& b = objects_pkg::Part_of<objects_pkg::Button_part>(Rec(c.id));
-    const char* name = resources_pkg::Image(c.id).data();
+    const auto& b = controls::Part_of<controls::Button_part>(Rec(c.id));
+    const char* name = control_ids::Image(c.id).data();
     EXPECT_EQ(b.bitmap_off, c.off) << name;
     EXPECT_EQ(static_cast<int>(b.bitmap_inval), static_cast<int>(c.off) + 3) << name;
     EXPECT_EQ(b.icon, c.icon) << name;
@@ -252,18 +252,18 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
       EXPECT_EQ(Rec(c.id).font, skin.button_font.handle) << name;
     }
   }
-  const auto& loop = objects_pkg::Part_of<objects_pkg::Bistable_part>(Rec(ID::LOOP_ID));
+  const auto& loop = controls::Part_of<controls::Bistable_part>(Rec(ID::LOOP_ID));
   EXPECT_EQ(std::tie(loop.bitmap_false, loop.bitmap_true),
             std::make_tuple(Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID));
   EXPECT_EQ(GetTextColor(Rec(ID::COMPTEUR_ID).memory_dc), RGB(255, 255, 255));
   for (ID id : {ID::MESURES_ID, ID::COMPTEUR_ID}) {
-    EXPECT_EQ(GetCurrentObject(Rec(id).memory_dc, OBJ_FONT), res.Font_bold) << resources_pkg::Image(id);
+    EXPECT_EQ(GetCurrentObject(Rec(id).memory_dc, OBJ_FONT), res.Font_bold) << control_ids::Image(id);
   }
 }
 
 TEST_F(Layout_test, Framed_controls_are_their_inner_size_plus_twice_their_frame_pieces) {
   Create();
-  const auto& res = resources_pkg::Resources();
+  const auto& res = control_ids::Resources();
   const struct {
     ID id;
     int inner_width, inner_height;
@@ -280,11 +280,11 @@ TEST_F(Layout_test, Framed_controls_are_their_inner_size_plus_twice_their_frame_
   };
   for (const auto& c : cases) {
     const Control_record& r = Rec(c.id);
-    const int edge = bitmap_pkg::Bitmap_width(c.left_edge);
-    EXPECT_EQ(r.frame[objects_pkg::BORDER_L], c.left_edge) << resources_pkg::Image(c.id);
+    const int edge = bitmaps::Bitmap_width(c.left_edge);
+    EXPECT_EQ(r.frame[controls::BORDER_L], c.left_edge) << control_ids::Image(c.id);
     EXPECT_EQ(std::tie(r.inner_width, r.inner_height), std::tie(c.inner_width, c.inner_height));
     EXPECT_EQ(Box_of(c.id), Box(r.x, r.y, c.inner_width + 2 * edge, c.inner_height + 2 * edge))
-        << resources_pkg::Image(c.id);
+        << control_ids::Image(c.id);
     EXPECT_EQ(r.brush, c.brush);
   }
   // The note view, its bar strip and the song name take the size the layout gives them; their
@@ -292,7 +292,7 @@ TEST_F(Layout_test, Framed_controls_are_their_inner_size_plus_twice_their_frame_
   for (ID id : {ID::SCORE_ID, ID::MESURES_ID, ID::NOM_FIC_ID}) {
     const Control_record& r = Rec(id);
     EXPECT_EQ(std::tie(r.inner_width, r.inner_height), std::make_tuple(r.width - 8, r.height - 8))
-        << resources_pkg::Image(id);
+        << control_ids::Image(id);
   }
   EXPECT_EQ(Rec(ID::NOM_FIC_ID).inner_height, 16);
   EXPECT_EQ(Rec(ID::MESURES_ID).inner_height, 18);
@@ -305,9 +305,9 @@ TEST_F(Layout_test, Labels_are_fitted_to_their_text_and_the_hertz_label_keeps_it
     const Control_record& r = Rec(id);
     TEXTMETRICA metrics{};
     GetTextMetricsA(r.window_dc, &metrics);
-    const std::string& text = objects_pkg::Part_of<objects_pkg::Text_part>(Rec(id)).text;
-    EXPECT_EQ(r.width, objects_pkg::Text_width(text, r.window_dc)) << resources_pkg::Image(id);
-    EXPECT_EQ(r.height, metrics.tmHeight) << resources_pkg::Image(id);
+    const std::string& text = controls::Part_of<controls::Text_part>(Rec(id)).text;
+    EXPECT_EQ(r.width, controls::Text_width(text, r.window_dc)) << control_ids::Image(id);
+    EXPECT_EQ(r.height, metrics.tmHeight) << control_ids::Image(id);
     EXPECT_GT(r.width, 0);
   }
   EXPECT_EQ(std::tie(Rec(ID::FREQ_ID).width, Rec(ID::FREQ_ID).height), std::make_tuple(35, 22));
@@ -380,13 +380,13 @@ TEST_F(Layout_test, Places_the_controls_from_the_client_area_step_by_step) {
     c.skin();
     Create();
     Resize_to(c.width, c.height);
-    for (const auto& [id, box] : c.placed) EXPECT_EQ(Box_of(id), box) << resources_pkg::Image(id);
+    for (const auto& [id, box] : c.placed) EXPECT_EQ(Box_of(id), box) << control_ids::Image(id);
     // Note view: 15 pixels from the left, 3 left of the right column, the bar strip 3 below.
     const Control_record& score = Rec(ID::SCORE_ID);
     EXPECT_EQ(score.x + score.width + 3, Rec(ID::ZOOM_PLUS_ID).x);
     EXPECT_EQ(score.y + score.height + 3, Rec(ID::MESURES_ID).y);
-    objects_pkg::Destroy_all();
-    skins_pkg::Load_default_skin();
+    controls::Destroy_all();
+    skin_file::Load_default_skin();
   }
 }
 
@@ -443,24 +443,24 @@ TEST_F(Layout_test, Pictures_too_large_for_the_window_give_empty_views_not_failu
       {ID::MESURES_ID, {15, 0, 0, 26}},      {ID::SCORE_ID, {15, 623, 0, 0}},
       {ID::ASCENSEUR_V_ID, {391, 693, 18, 0}}, {ID::AIDE_ID, {-9, 15, 700, 300}},
   };
-  for (const auto& [id, box] : expected) EXPECT_EQ(Box_of(id), box) << resources_pkg::Image(id);
+  for (const auto& [id, box] : expected) EXPECT_EQ(Box_of(id), box) << control_ids::Image(id);
   for (ID id : {ID::SCORE_ID, ID::MESURES_ID, ID::ASCENSEUR_H_ID, ID::ASCENSEUR_V_ID, ID::NOM_FIC_ID}) {
     const Control_record& r = Rec(id);
-    EXPECT_GE(r.inner_width, 0) << resources_pkg::Image(id);
-    EXPECT_GE(r.inner_height, 0) << resources_pkg::Image(id);
+    EXPECT_GE(r.inner_width, 0) << control_ids::Image(id);
+    EXPECT_GE(r.inner_height, 0) << control_ids::Image(id);
     RECT shown{};
     GetClientRect(r.window, &shown);
-    EXPECT_EQ(shown.right, std::max(r.width, 0)) << resources_pkg::Image(id);
+    EXPECT_EQ(shown.right, std::max(r.width, 0)) << control_ids::Image(id);
   }
   EXPECT_EQ(Rec(ID::SCORE_ID).inner_width, 0);
 }
 
 TEST_F(Layout_test, Nothing_is_placed_without_the_level_fader_or_without_a_client_area) {
-  objects_pkg::Register_class();
-  objects_pkg::Create_display(ID::VOLUME_ID, false, {}, 10, 10, nullptr, false);
+  controls::Register_class();
+  controls::Create_display(ID::VOLUME_ID, false, {}, 10, 10, nullptr, false);
   Place_objects();
   EXPECT_EQ(Box_of(ID::VOLUME_ID), Box(0, 0, 10, 10));
-  objects_pkg::Destroy_all();
+  controls::Destroy_all();
 
   Create();
   headless::Resize(main_, 800, 600, true);
@@ -471,9 +471,9 @@ TEST_F(Layout_test, Nothing_is_placed_without_the_level_fader_or_without_a_clien
 }
 
 TEST_F(Layout_test, A_missing_control_is_a_programming_error) {
-  objects_pkg::Register_class();
+  controls::Register_class();
   Add_picture(Bitmap_id::FADER_FOND_1_ID, 20, 10);
-  objects_pkg::Create_fader(ID::FADER_ID, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_FOND_2_ID,
+  controls::Create_fader(ID::FADER_ID, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_FOND_2_ID,
                             Bitmap_id::FADER_FOND_3_ID, Bitmap_id::FADER_CURSEUR_OFF_ID,
                             Bitmap_id::FADER_CURSEUR_ON_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 10, 0, 0);
   try {

@@ -1,4 +1,4 @@
-#include "skin/resources_pkg.hpp"
+#include "skin/control_ids.hpp"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "skin/picture_painter.hpp"
 #include "support/common_types.hpp"
 
-namespace lirko::resources_pkg {
+namespace lirko::control_ids {
 namespace {
 
 #define LIRKO_ENUM_IMAGE(name) #name,
@@ -116,4 +116,4 @@ const Drawing_resources& Resources() {
   return resources;
 }
 
-}  // namespace lirko::resources_pkg
+}  // namespace lirko::control_ids

@@ -1,4 +1,4 @@
-#include "skin/skins_pkg.hpp"
+#include "skin/skin_file.hpp"
 
 #include <array>
 #include <initializer_list>
@@ -8,18 +8,18 @@
 #include "platform/base/files.hpp"
 #include "platform/system/folders.hpp"
 #include "platform/ui/limits.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/resources_pkg.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/control_ids.hpp"
 #include "support/byte_io.hpp"
 #include "support/common_types.hpp"
 #include "support/conversions.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::skins_pkg {
+namespace lirko::skin_file {
 namespace {
 
-using resources_pkg::Bitmap_id;
+using control_ids::Bitmap_id;
 
 // The reader's own failures; they never leave Load_skin.
 LIRKO_EXCEPTION(SYNTAX_ERROR, "SKINS_PKG.LOAD_SKIN.SYNTAX_ERROR");
@@ -332,7 +332,7 @@ std::optional<std::int32_t> Weight_of(const std::string& code) {
 
 // Creates the font and puts it in place of the previous one of its kind, which is deleted.
 void Replace_font(Skin_font& font, Skin_font replacement) {
-  replacement.handle = resources_pkg::Create_font(replacement.face, replacement.height, replacement.weight);
+  replacement.handle = control_ids::Create_font(replacement.face, replacement.height, replacement.weight);
   if (font.handle != nullptr) platform::DeleteObject(font.handle);
   font = std::move(replacement);
 }
@@ -375,7 +375,7 @@ void Read_entry(Token_reader& reader, const Entry& entry, Skin_text& skin) {
 std::int32_t Load_bitmaps(const std::vector<Bitmap_reference>& bitmaps, const std::string& folder) {
   for (const Bitmap_reference& bitmap : bitmaps) {
     try {
-      bitmap_pkg::Load_bitmap_file(folder + platform::Find_case_blind(folder, bitmap.file), bitmap.id);
+      bitmaps::Load_bitmap_file(folder + platform::Find_case_blind(folder, bitmap.file), bitmap.id);
     } catch (...) {
       return bitmap.line;
     }
@@ -395,16 +395,16 @@ void Use_settings(Settings given) {
 
 // The first bitmap identifier the store lacks, if any.
 std::optional<Bitmap_id> First_missing_bitmap() {
-  for (int id = static_cast<int>(resources_pkg::First_skin_bitmap);
-       id <= static_cast<int>(resources_pkg::Last_skin_bitmap); ++id) {
-    if (bitmap_pkg::Find_bitmap(static_cast<Bitmap_id>(id)) == nullptr) return static_cast<Bitmap_id>(id);
+  for (int id = static_cast<int>(control_ids::First_skin_bitmap);
+       id <= static_cast<int>(control_ids::Last_skin_bitmap); ++id) {
+    if (bitmaps::Find_bitmap(static_cast<Bitmap_id>(id)) == nullptr) return static_cast<Bitmap_id>(id);
   }
   return std::nullopt;
 }
 
 // The built-in picture of every bitmap identifier, from MAIN_BACKGROUND_ID on. The
 // record button has a picture of its own only when off.
-constexpr std::array<std::string_view, resources_pkg::Bitmap_id_count - 1> default_pictures{
+constexpr std::array<std::string_view, control_ids::Bitmap_id_count - 1> default_pictures{
     "background",
     "main_chg", "main_bh", "main_chd", "main_bd", "main_cbd", "main_bb", "main_cbg", "main_bg",
     "disp_chg", "disp_bh", "disp_chd", "disp_bd", "disp_cbd", "disp_bb", "disp_cbg", "disp_bg",
@@ -464,14 +464,14 @@ bool Load_skin(std::string_view name, std::string_view install_folder) {
   Use_settings(skin.settings);
   if (const auto missing = First_missing_bitmap()) {
     error_report::Error_box(caption, "Invalid skin, a file is missing for" + std::string(line_break) +
-                                      std::string(resources_pkg::Image(*missing)));
+                                      std::string(control_ids::Image(*missing)));
     return false;
   }
   return true;
 }
 
 void Load_default_skin() {
-  bitmap_pkg::Free_bitmaps();
+  bitmaps::Free_bitmaps();
   Replace_font(settings.button_font, {"Times", 18, 700, nullptr});
   Replace_font(settings.label_font, {"Times", 24, 700, nullptr});
   settings.button_colour = 0;
@@ -479,7 +479,7 @@ void Load_default_skin() {
   settings.large_button = settings.medium_button = settings.small_button = {0, 0};
   settings.fader = settings.lift_h = settings.lift_v = {4, 4};
   for (std::size_t i = 0; i < default_pictures.size(); ++i) {
-    bitmap_pkg::Load_builtin_bitmap(default_pictures[i], static_cast<Bitmap_id>(i + 1));
+    bitmaps::Load_builtin_bitmap(default_pictures[i], static_cast<Bitmap_id>(i + 1));
   }
 }
 
@@ -501,4 +501,4 @@ std::string Skin_name(std::int32_t index) {
   return skin_list[checked::Index(std::int64_t{index} - 1, skin_list.size())];
 }
 
-}  // namespace lirko::skins_pkg
+}  // namespace lirko::skin_file

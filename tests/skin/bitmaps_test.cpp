@@ -1,4 +1,4 @@
-#include "skin/bitmap_pkg.hpp"
+#include "skin/bitmaps.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 #include "tests/common/temp_dir.hpp"
 #include "tests/skin/bmp_fixture.hpp"
 
-namespace lirko::bitmap_pkg {
+namespace lirko::bitmaps {
 namespace {
 
-using resources_pkg::Bitmap_id;
+using control_ids::Bitmap_id;
 using testing::Bmp;
 
 class Bitmap_store_test : public testing::Temp_dir_test {
@@ -160,7 +160,7 @@ TEST_F(Bitmap_store_test, A_later_bitmap_for_the_same_identifier_hides_the_earli
   Load_builtin_bitmap("cible", Bitmap_id::BUTTON_OFF_ID);
   EXPECT_EQ(Bitmap_width(Bitmap_id::BUTTON_OFF_ID), 20);
   EXPECT_EQ(Bitmap_height(Bitmap_id::BUTTON_OFF_ID), 20);
-  const auto cible = resources_pkg::Find_builtin("cible");
+  const auto cible = control_ids::Find_builtin("cible");
   EXPECT_EQ(Pixels_of(Bitmap_id::BUTTON_OFF_ID), std::vector<std::uint8_t>(cible.pixels.begin(), cible.pixels.end()));
 
   Free_bitmaps();
@@ -214,18 +214,18 @@ TEST(Alpha_rule, Blend_into_pixels_clips_to_the_target_and_counts_rows_from_the_
 }
 
 }  // namespace
-}  // namespace lirko::bitmap_pkg
+}  // namespace lirko::bitmaps
 
-namespace lirko::bitmap_pkg {
+namespace lirko::bitmaps {
 namespace {
 
-using resources_pkg::Bitmap_id;
+using control_ids::Bitmap_id;
 using platform::COLORREF;
 using platform::RGB;
 
 // A picture of w x h pixels given top row first, as a bitmap of the store.
 void Add_picture(Bitmap_id id, int w, int h, std::vector<std::array<std::uint8_t, 4>> top_down_bgra) {
-  resources_pkg::Bitmap_header header;
+  control_ids::Bitmap_header header;
   header.width = w;
   header.height = h;
   std::vector<std::uint8_t> pixels;
@@ -353,4 +353,4 @@ TEST_F(Bitmap_drawing_test, Blending_over_a_bitmap_takes_its_rows_counted_from_t
 }
 
 }  // namespace
-}  // namespace lirko::bitmap_pkg
+}  // namespace lirko::bitmaps

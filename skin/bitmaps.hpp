@@ -14,12 +14,12 @@
 #include <string_view>
 
 #include "platform/ui/gdi.hpp"
-#include "skin/resources_pkg.hpp"
+#include "skin/control_ids.hpp"
 
-namespace lirko::bitmap_pkg {
+namespace lirko::bitmaps {
 
-using resources_pkg::Bitmap_header;
-using resources_pkg::Bitmap_id;
+using control_ids::Bitmap_header;
+using control_ids::Bitmap_id;
 
 struct Bitmap_record {
   Bitmap_header header;
@@ -96,4 +96,4 @@ void Blend_into_pixels(const std::uint8_t* source, std::int32_t width, std::int3
                        std::uint8_t* target, std::int32_t target_width, std::int32_t target_height,
                        std::int32_t x, std::int32_t y);
 
-}  // namespace lirko::bitmap_pkg
+}  // namespace lirko::bitmaps

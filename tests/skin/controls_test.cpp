@@ -1,4 +1,4 @@
-#include "skin/objects_pkg.hpp"
+#include "skin/controls.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,18 +12,18 @@
 #include "platform/base/message_box.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/text.hpp"
-#include "skin/bitmap_pkg.hpp"
+#include "skin/bitmaps.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 #include "tests/common/temp_dir.hpp"
 
-namespace lirko::objects_pkg {
+namespace lirko::controls {
 namespace {
 
 using namespace platform;
-using resources_pkg::Bitmap_id;
-using resources_pkg::Control_id;
+using control_ids::Bitmap_id;
+using control_ids::Control_id;
 using Bgra = std::array<std::uint8_t, 4>;
 
 constexpr Bgra red{0, 0, 255, 255}, green{0, 255, 0, 255}, blue{255, 0, 0, 255}, white{255, 255, 255, 255},
@@ -35,7 +35,7 @@ COLORREF Colour(const Bgra& p) { return RGB(p[2], p[1], p[0]); }
 
 // A w x h picture of one colour in the store, with `hole` (top-left counted) transparent.
 void Add_solid(Bitmap_id id, int w, int h, const Bgra& colour, int hole_x = -1, int hole_y = -1) {
-  resources_pkg::Bitmap_header header;
+  control_ids::Bitmap_header header;
   header.width = w;
   header.height = h;
   std::vector<std::uint8_t> pixels;
@@ -45,7 +45,7 @@ void Add_solid(Bitmap_id id, int w, int h, const Bgra& colour, int hole_x = -1, 
       pixels.insert(pixels.end(), p.begin(), p.end());
     }
   }
-  bitmap_pkg::Add_bitmap(id, header, pixels);
+  bitmaps::Add_bitmap(id, header, pixels);
 }
 
 // A message the main window got from a control: (message, identifier, lParam).
@@ -55,7 +55,7 @@ std::vector<Note> notes;
 LRESULT Main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const bool from_control = (message >= WM_FADER_MOVED && message <= WM_NUM_EDIT_CHANGED) ||
                             ((message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) &&
-                             wparam < static_cast<WPARAM>(resources_pkg::Control_id_count) && wparam > MK_LBUTTON);
+                             wparam < static_cast<WPARAM>(control_ids::Control_id_count) && wparam > MK_LBUTTON);
   if (from_control) notes.emplace_back(message, static_cast<Control_id>(wparam), lparam);
   return DefWindowProcA(window, message, wparam, lparam);
 }
@@ -65,7 +65,7 @@ class Controls_test : public testing::Temp_dir_test {
   void SetUp() override {
     Temp_dir_test::SetUp();
     headless::Install();
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Free_bitmaps();
     Take_recorded_boxes();
     WNDCLASSA main_class{};
     main_class.style = CS_OWNDC;
@@ -78,8 +78,8 @@ class Controls_test : public testing::Temp_dir_test {
     error_report::Set_main_window(main_);
     Add_solid(Bitmap_id::MAIN_BACKGROUND_ID, 1, 1, {128, 128, 128, 255});
     back_ = CreateCompatibleDC(nullptr);
-    bitmap_pkg::Set_back_buffer(back_);
-    bitmap_pkg::Stretch_background(200, 150);
+    bitmaps::Set_back_buffer(back_);
+    bitmaps::Stretch_background(200, 150);
     Register_class();
     headless::Pump();
     notes.clear();
@@ -91,9 +91,9 @@ class Controls_test : public testing::Temp_dir_test {
     headless::Pump();
     UnregisterClassA("LirkoObjectsTestMain", nullptr);
     error_report::Set_main_window(nullptr);
-    bitmap_pkg::Set_back_buffer(nullptr);
+    bitmaps::Set_back_buffer(nullptr);
     DeleteDC(back_);
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Free_bitmaps();
     Take_recorded_boxes();
     log::Reset_for_tests();
     Temp_dir_test::TearDown();
@@ -232,7 +232,7 @@ TEST_F(Button_test, Losing_the_capture_turns_it_off_and_leaves_the_new_holder_al
 
 TEST_F(Button_test, A_caption_button_centres_its_text_in_the_label_rectangle) {
   Create_text_button(Control_id::LOAD_ID, Bitmap_id::BUTTON_INVAL_ID, Bitmap_id::BUTTON_ON_ID,
-                     Bitmap_id::BUTTON_CLIC_ID, Bitmap_id::BUTTON_INVAL_ID, "I", resources_pkg::Resources().Font_bold,
+                     Bitmap_id::BUTTON_CLIC_ID, Bitmap_id::BUTTON_INVAL_ID, "I", control_ids::Resources().Font_bold,
                      RGB(0, 0, 0), 0, 0);
   Control_record& r = Place(Control_id::LOAD_ID, 100, 30);
   const Button_part& b = Part_of<Button_part>(r);
@@ -282,7 +282,7 @@ Frame Thin_frame() {
 
 TEST_F(Controls_test, A_framed_text_is_cut_to_its_capacity_and_drawn_inside_its_frame) {
   const HBRUSH paper = CreateSolidBrush(RGB(0, 0, 255));
-  Create_text(Control_id::NOM_FIC_ID, true, Thin_frame(), 40, 20, 5, resources_pkg::Resources().Font_bold,
+  Create_text(Control_id::NOM_FIC_ID, true, Thin_frame(), 40, 20, 5, control_ids::Resources().Font_bold,
               RGB(255, 255, 255), paper, Alignment::GAUCHE);
   Control_record& r = Place(Control_id::NOM_FIC_ID, 10, 10);
   EXPECT_EQ(std::tie(r.width, r.height, r.frame_width, r.frame_height), std::make_tuple(42, 22, 1, 1));
@@ -303,7 +303,7 @@ TEST_F(Controls_test, A_framed_text_is_cut_to_its_capacity_and_drawn_inside_its_
 }
 
 TEST_F(Controls_test, Fit_text_measures_the_whole_buffer_blanks_included) {
-  Create_text(Control_id::TEXTE_ID, false, Frame{}, 1, 1, 6, resources_pkg::Resources().Font_normal, 0, nullptr,
+  Create_text(Control_id::TEXTE_ID, false, Frame{}, 1, 1, 6, control_ids::Resources().Font_normal, 0, nullptr,
               Alignment::CENTRE);
   Set_text(Control_id::TEXTE_ID, "ab");
   Fit_text(Control_id::TEXTE_ID);
@@ -602,7 +602,7 @@ TEST_F(Fader_test, Drawing_a_fader_without_its_cursor_picture_is_reported_and_th
 // ---- Numeric edits ---------------------------------------------------------
 
 TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final_value_on_release) {
-  Create_num_edit(Control_id::NUM_TRANS_ID, 3, resources_pkg::Resources().Font_bold, 0, nullptr, false, Frame{}, -5,
+  Create_num_edit(Control_id::NUM_TRANS_ID, 3, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, -5,
                   5, 0);
   Control_record& r = *Get_object(Control_id::NUM_TRANS_ID);
   EXPECT_EQ(r.inner_width, 3 * Text_width("0123456789", r.window_dc) / 10);
@@ -636,7 +636,7 @@ TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final
 }
 
 TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reported_with_its_value_kept) {
-  Create_num_edit(Control_id::MESURE_FIN_ID, 2, resources_pkg::Resources().Font_bold, 0, nullptr, false, Frame{}, 1,
+  Create_num_edit(Control_id::MESURE_FIN_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 1,
                   9, 9);
   Control_record& r = Place(Control_id::MESURE_FIN_ID, 20, 50);
   Down(r, 3, 3);  // an earlier click leaves a start value behind
@@ -655,7 +655,7 @@ TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reporte
 }
 
 TEST_F(Controls_test, Numeric_edit_setters_clamp_only_through_min_and_max) {
-  Create_num_edit(Control_id::NUM_DECAL_ID, 2, resources_pkg::Resources().Font_bold, 0, nullptr, false, Frame{}, 0,
+  Create_num_edit(Control_id::NUM_DECAL_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 0,
                   9, 4);
   Set_num_value(Control_id::NUM_DECAL_ID, 42);
   EXPECT_EQ(Get_num_value(Control_id::NUM_DECAL_ID), 42);
@@ -682,4 +682,4 @@ TEST_F(Controls_test, Unknown_identifiers_other_kinds_and_a_second_class_are_ref
 }
 
 }  // namespace
-}  // namespace lirko::objects_pkg
+}  // namespace lirko::controls

@@ -1,4 +1,4 @@
-// What the parts of objects_pkg share: lookup, redraw of a kind's picture,
+// What the parts of controls share: lookup, redraw of a kind's picture,
 // notifications and the fader's travel. Not for other units.
 //
 // Threads: main thread only.
@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "skin/objects_pkg.hpp"
+#include "skin/controls.hpp"
 
-namespace lirko::objects_pkg::internal {
+namespace lirko::controls::internal {
 
 // The record of `id`; CONSTRAINT_ERROR when there is none.
 Control_record& Record_of(Control_id id);
@@ -38,4 +38,4 @@ Travel Travel_of(const Control_record& record, const Fader_part& fader);
 platform::LRESULT Control_window_proc(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
                                       platform::LPARAM lparam);
 
-}  // namespace lirko::objects_pkg::internal
+}  // namespace lirko::controls::internal

@@ -22,13 +22,13 @@
 
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/windows.hpp"
-#include "skin/resources_pkg.hpp"
+#include "skin/control_ids.hpp"
 #include "support/common_types.hpp"
 
-namespace lirko::objects_pkg {
+namespace lirko::controls {
 
-using resources_pkg::Bitmap_id;
-using resources_pkg::Control_id;
+using control_ids::Bitmap_id;
+using control_ids::Control_id;
 
 // Notifications to the main window; wParam = the control's identifier, lParam = 0,
 // except a numeric edit's release it was not pressed for (something dropped on
@@ -197,4 +197,4 @@ Part& Part_of(Control_record& record) {
   return *part;
 }
 
-}  // namespace lirko::objects_pkg
+}  // namespace lirko::controls

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/ui/gdi.hpp"
-#include "skin/resources_pkg.hpp"
+#include "skin/control_ids.hpp"
 
-namespace lirko::skins_pkg {
+namespace lirko::skin_file {
 
 struct Skin_font {
   std::string face;
@@ -51,7 +51,7 @@ const Settings& Current();
 // A bitmap file a skin names, the identifier it goes under, and the line naming it.
 struct Bitmap_reference {
   std::string file;
-  resources_pkg::Bitmap_id id;
+  control_ids::Bitmap_id id;
   std::int32_t line;
 };
 
@@ -97,4 +97,4 @@ std::string Skin_name(std::int32_t index);
 // token is not such a number or does not fit 32 signed bits.
 std::optional<std::int32_t> Integer_value(std::string_view token);
 
-}  // namespace lirko::skins_pkg
+}  // namespace lirko::skin_file

@@ -1,11 +1,11 @@
 // The controls' window procedure: painting, and what the mouse does to each kind.
 #include <algorithm>
 
-#include "skin/objects_pkg.hpp"
-#include "skin/objects_pkg_internal.hpp"
+#include "skin/controls.hpp"
+#include "skin/controls_internal.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::objects_pkg {
+namespace lirko::controls {
 namespace {
 
 using platform::LPARAM;
@@ -226,4 +226,4 @@ platform::LRESULT internal::Control_window_proc(platform::HWND window, UINT mess
   }
 }
 
-}  // namespace lirko::objects_pkg
+}  // namespace lirko::controls

@@ -1,5 +1,5 @@
 // The control list, creation, sizes and the state operations.
-#include "skin/objects_pkg.hpp"
+#include "skin/controls.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,16 +7,16 @@
 
 #include "platform/base/files.hpp"
 #include "platform/ui/text.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/objects_pkg_internal.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/controls_internal.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::objects_pkg {
+namespace lirko::controls {
 namespace {
 
-using bitmap_pkg::Bitmap_height;
-using bitmap_pkg::Bitmap_width;
+using bitmaps::Bitmap_height;
+using bitmaps::Bitmap_width;
 
 constexpr const char* class_name = "LirkoUIObjects";
 
@@ -37,7 +37,7 @@ Control_record& Append(Control_id id, Part part) {
 }
 
 [[noreturn]] void Fail(const Control_record& record, std::string_view where) {
-  error_report::Windows_error(resources_pkg::Image(record.id), where);
+  error_report::Windows_error(control_ids::Image(record.id), where);
 }
 
 void Create_Window(Control_record& record) {
@@ -259,7 +259,7 @@ void Create_display(Control_id id, bool framed, const Frame& frame, std::int32_t
   record.back_bitmap = New_display_bitmap(record);
   if (record.back_bitmap == nullptr) Fail(record, "Objects_pkg.Create_display: CreateCompatibleBitmap");
   platform::SelectObject(record.memory_dc, record.back_bitmap);
-  platform::SelectObject(record.memory_dc, resources_pkg::Resources().Font_large_bold);
+  platform::SelectObject(record.memory_dc, control_ids::Resources().Font_large_bold);
   Fill_display(record);
 }
 
@@ -468,4 +468,4 @@ void Destroy_all() {
   platform::UnregisterClassA(class_name, nullptr);
 }
 
-}  // namespace lirko::objects_pkg
+}  // namespace lirko::controls

@@ -2,22 +2,22 @@
 #include <string>
 
 #include "platform/ui/text.hpp"
-#include "skin/bitmap_pkg.hpp"
-#include "skin/objects_pkg.hpp"
-#include "skin/objects_pkg_internal.hpp"
+#include "skin/bitmaps.hpp"
+#include "skin/controls.hpp"
+#include "skin/controls_internal.hpp"
 
-namespace lirko::objects_pkg {
+namespace lirko::controls {
 namespace {
 
 // A piece the fader cannot be drawn without.
-const bitmap_pkg::Bitmap_record& Loaded(Bitmap_id id) { return *checked::Not_null(bitmap_pkg::Find_bitmap(id)); }
+const bitmaps::Bitmap_record& Loaded(Bitmap_id id) { return *checked::Not_null(bitmaps::Find_bitmap(id)); }
 
 // Blends a picture into the fader's bottom-up back buffer with its top-left
 // corner at (left, top) counted from the top.
 void Blend_piece(const Control_record& record, Bitmap_id id, std::int32_t left, std::int32_t top) {
-  const bitmap_pkg::Bitmap_record& piece = Loaded(id);
+  const bitmaps::Bitmap_record& piece = Loaded(id);
   const std::int32_t h = piece.header.height;
-  bitmap_pkg::Blend_into_pixels(piece.pixels.data(), piece.header.width, h,
+  bitmaps::Blend_into_pixels(piece.pixels.data(), piece.header.width, h,
                                 reinterpret_cast<std::uint8_t*>(record.back_bits), record.inner_width,
                                 record.inner_height, left, record.inner_height - top - h);
 }
@@ -36,17 +36,17 @@ Bitmap_id Cursor_of(const Fader_part& f) {
 
 // Drawn off screen, then one copy to the window.
 void Draw_fader(Control_record& record, const Fader_part& f) {
-  platform::BitBlt(record.memory_dc, 0, 0, record.inner_width, record.inner_height, bitmap_pkg::Back_buffer(),
+  platform::BitBlt(record.memory_dc, 0, 0, record.inner_width, record.inner_height, bitmaps::Back_buffer(),
                    record.x + record.frame_width, record.y + record.frame_height, platform::SRCCOPY);
   if (f.horizontal) {
     Blend_piece(record, f.start_piece, 0, record.height - Loaded(f.start_piece).header.height);
     Blend_piece(record, f.end_piece, record.width - f.end_length, record.height - Loaded(f.end_piece).header.height);
-    bitmap_pkg::Stretch_bitmap_h(record.memory_dc, f.middle_piece, f.start_length, 0,
+    bitmaps::Stretch_bitmap_h(record.memory_dc, f.middle_piece, f.start_length, 0,
                                  record.width - f.start_length - f.end_length);
   } else {
     Blend_piece(record, f.start_piece, 0, 0);
     Blend_piece(record, f.end_piece, 0, record.height - Loaded(f.end_piece).header.height);
-    bitmap_pkg::Stretch_bitmap_v(record.memory_dc, f.middle_piece, 0, f.start_length,
+    bitmaps::Stretch_bitmap_v(record.memory_dc, f.middle_piece, 0, f.start_length,
                                  record.height - f.start_length - f.end_length);
   }
   Blend_piece(record, Cursor_of(f), f.cursor_x, f.cursor_y);
@@ -70,13 +70,13 @@ Bitmap_id Face_of(const Button_part& b) {
 
 void Draw_button(const Control_record& record, const Button_part& b) {
   const Bitmap_id face = Face_of(b);
-  bitmap_pkg::Blend_over_window(record.window_dc, face, 0, 0, record.x, record.y);
+  bitmaps::Blend_over_window(record.window_dc, face, 0, 0, record.x, record.y);
   if (b.caption) {
     platform::RECT label{b.label_left, b.label_top, b.label_right, b.label_bottom};
     platform::DrawTextA(record.window_dc, b.caption->c_str(), static_cast<int>(b.caption->size()), &label,
                         platform::DT_CENTER | platform::DT_VCENTER | platform::DT_SINGLELINE);
   } else {
-    bitmap_pkg::Blend_over_bitmap(record.window_dc, b.icon, face, b.label_left, b.label_top);
+    bitmaps::Blend_over_bitmap(record.window_dc, b.icon, face, b.label_left, b.label_top);
   }
 }
 
@@ -111,16 +111,16 @@ void Draw_frame(const Control_record& record) {
   const std::int32_t fw = record.frame_width, fh = record.frame_height;
   const std::int32_t right = record.width - fw, bottom = record.height - fh;
   const auto corner = [&](Frame_piece piece, std::int32_t left, std::int32_t top) {
-    bitmap_pkg::Blend_over_window(record.window_dc, record.frame[piece], left, top, record.x, record.y);
+    bitmaps::Blend_over_window(record.window_dc, record.frame[piece], left, top, record.x, record.y);
   };
   corner(CORNER_LT, 0, 0);
   corner(CORNER_RT, right, 0);
   corner(CORNER_LB, 0, bottom);
   corner(CORNER_RB, right, bottom);
-  bitmap_pkg::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_T], fw, 0, record.width - 2 * fw);
-  bitmap_pkg::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_B], fw, bottom, record.width - 2 * fw);
-  bitmap_pkg::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_L], 0, fh, record.height - 2 * fh);
-  bitmap_pkg::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_R], right, fh, record.height - 2 * fh);
+  bitmaps::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_T], fw, 0, record.width - 2 * fw);
+  bitmaps::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_B], fw, bottom, record.width - 2 * fw);
+  bitmaps::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_L], 0, fh, record.height - 2 * fh);
+  bitmaps::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_R], right, fh, record.height - 2 * fh);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ void internal::Draw_part(Control_record& record) {
       break;
     case Control_kind::BISTABLE: {
       const Bistable_part& b = Part_of<Bistable_part>(record);
-      bitmap_pkg::Blend_over_window(record.window_dc, b.state ? b.bitmap_true : b.bitmap_false, 0, 0, record.x,
+      bitmaps::Blend_over_window(record.window_dc, b.state ? b.bitmap_true : b.bitmap_false, 0, 0, record.x,
                                     record.y);
       break;
     }
@@ -173,4 +173,4 @@ void Draw_num_edit(Control_id id) {
   internal::Draw_part(record);
 }
 
-}  // namespace lirko::objects_pkg
+}  // namespace lirko::controls

@@ -1,4 +1,4 @@
-#include "skin/skins_pkg.hpp"
+#include "skin/skin_file.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "platform/base/message_box.hpp"
-#include "skin/bitmap_pkg.hpp"
+#include "skin/bitmaps.hpp"
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/skin/bmp_fixture.hpp"
 
-namespace lirko::skins_pkg {
+namespace lirko::skin_file {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using resources_pkg::Bitmap_id;
+using control_ids::Bitmap_id;
 
 // The 18 entries of a complete skin, every bitmap read from p.bmp; `without` leaves one out.
 std::string Complete_skin(std::string_view without = "") {
@@ -51,10 +51,10 @@ class Skin_file_test : public testing::Temp_dir_test {
     std::filesystem::create_directories(dir_ / "skins" / "test");
     Write_file("skins/test/p.bmp", testing::Bmp().Bytes());
     platform::Take_recorded_boxes();
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Free_bitmaps();
   }
   void TearDown() override {
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Free_bitmaps();
     Temp_dir_test::TearDown();
   }
   bool Load(const std::string& text) {
@@ -81,11 +81,11 @@ class Skin_file_test : public testing::Temp_dir_test {
 
 TEST_F(Skin_file_test, The_default_name_in_any_case_or_an_empty_one_loads_the_builtin_skin) {
   for (const char* name : {"Default", "", "DEFAULT"}) {
-    bitmap_pkg::Free_bitmaps();
+    bitmaps::Free_bitmaps();
     EXPECT_TRUE(Load_skin(name, "/nonexistent/folder")) << name;
-    EXPECT_EQ(bitmap_pkg::Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 20);
-    EXPECT_EQ(bitmap_pkg::Bitmap_width(Bitmap_id::BUT_REC_ON_ID), 60);  // the large button's picture
-    EXPECT_EQ(bitmap_pkg::Bitmap_width(Bitmap_id::ASC_V_CURS_INVAL_ID), 13);
+    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 20);
+    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::BUT_REC_ON_ID), 60);  // the large button's picture
+    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::ASC_V_CURS_INVAL_ID), 13);
   }
   EXPECT_TRUE(Box_texts().empty());
   EXPECT_EQ(Current().button_font.face, "Times");
@@ -102,7 +102,7 @@ TEST_F(Skin_file_test, The_default_name_in_any_case_or_an_empty_one_loads_the_bu
 TEST_F(Skin_file_test, A_complete_skin_fills_the_store_and_the_settings) {
   ASSERT_TRUE(Load(Complete_skin()));
   EXPECT_TRUE(Box_texts().empty());
-  EXPECT_EQ(bitmap_pkg::Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
+  EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
   const Settings& s = Current();
   EXPECT_EQ(s.large_button.first, 0);
   EXPECT_EQ(s.large_button.second, 2);
@@ -298,9 +298,9 @@ TEST(Skin_numbers, Decimal_based_and_exponent_forms_convert_and_others_do_not) {
 }
 
 }  // namespace
-}  // namespace lirko::skins_pkg
+}  // namespace lirko::skin_file
 
-namespace lirko::skins_pkg {
+namespace lirko::skin_file {
 namespace {
 
 TEST(Installed_skins, Our_amber_skin_is_complete_and_listed) {
@@ -308,14 +308,14 @@ TEST(Installed_skins, Our_amber_skin_is_complete_and_listed) {
   platform::Take_recorded_boxes();
   ASSERT_TRUE(Load_skin("amber", install));
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
-  EXPECT_EQ(bitmap_pkg::Bitmap_width(resources_pkg::Bitmap_id::BUTTON_OFF_ID), 60);
+  EXPECT_EQ(bitmaps::Bitmap_width(control_ids::Bitmap_id::BUTTON_OFF_ID), 60);
   EXPECT_EQ(Current().label_font.weight, 600);
   const std::int32_t count = List_skins(install);
   std::vector<std::string> names;
   for (std::int32_t i = 1; i <= count; ++i) names.push_back(Skin_name(i));
   EXPECT_THAT(names, ::testing::ElementsAre("default", "amber"));
-  bitmap_pkg::Free_bitmaps();
+  bitmaps::Free_bitmaps();
 }
 
 }  // namespace
-}  // namespace lirko::skins_pkg
+}  // namespace lirko::skin_file

@@ -1,4 +1,4 @@
-#include "skin/resources_pkg.hpp"
+#include "skin/control_ids.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/common_types.hpp"
 
-namespace lirko::resources_pkg {
+namespace lirko::control_ids {
 namespace {
 
 TEST(Control_ids, Positions_map_to_identifiers_and_outside_values_raise) {
@@ -120,9 +120,9 @@ TEST(Builtin_library, Pieces_are_opaque_and_symbols_stand_on_transparent_ground)
 }
 
 }  // namespace
-}  // namespace lirko::resources_pkg
+}  // namespace lirko::control_ids
 
-namespace lirko::resources_pkg {
+namespace lirko::control_ids {
 namespace {
 
 TEST(Drawing_resources, Pens_brushes_and_fonts_exist_with_their_sizes) {
@@ -140,4 +140,4 @@ TEST(Drawing_resources, Pens_brushes_and_fonts_exist_with_their_sizes) {
 }
 
 }  // namespace
-}  // namespace lirko::resources_pkg
+}  // namespace lirko::control_ids

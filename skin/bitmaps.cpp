@@ -1,4 +1,4 @@
-#include "skin/bitmap_pkg.hpp"
+#include "skin/bitmaps.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::bitmap_pkg {
+namespace lirko::bitmaps {
 namespace {
 
 // Newest first: a lookup takes the first match, so a later picture hides an earlier one.
@@ -263,7 +263,7 @@ void Read_bitmap_bytes(std::span<const std::uint8_t> bytes, const std::string& n
 }
 
 void Load_builtin_bitmap(std::string_view name, Bitmap_id id) {
-  const resources_pkg::Builtin_bitmap builtin = resources_pkg::Find_builtin(name);
+  const control_ids::Builtin_bitmap builtin = control_ids::Find_builtin(name);
   Add_bitmap(id, builtin.header, builtin.pixels);
 }
 
@@ -405,4 +405,4 @@ void Blend_into_pixels(const std::uint8_t* source, std::int32_t width, std::int3
   }
 }
 
-}  // namespace lirko::bitmap_pkg
+}  // namespace lirko::bitmaps

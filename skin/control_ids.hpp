@@ -14,7 +14,7 @@
 
 #include "platform/ui/gdi.hpp"
 
-namespace lirko::resources_pkg {
+namespace lirko::control_ids {
 
 // Controls, in their fixed order (one byte).
 #define LIRKO_CONTROL_IDS(X)                                                               \
@@ -112,4 +112,4 @@ const Drawing_resources& Resources();
 // italics, underline or strike-out, ANSI character set, default everything else.
 platform::HFONT Create_font(std::string_view face, std::int32_t height, std::int32_t weight);
 
-}  // namespace lirko::resources_pkg
+}  // namespace lirko::control_ids
