@@ -10,7 +10,7 @@ bool Known_frequency(std::int32_t frequency) {
 }
 
 // Both device numbers not negative, a sampling frequency the capture knows.
-bool Is_usable(const registre_pkg::Device_config& config) {
+bool Is_usable(const settings::Device_config& config) {
   return config.micro_num >= 0 && config.midi_num >= 0 && Known_frequency(config.freq);
 }
 
@@ -18,7 +18,7 @@ bool Is_usable(const registre_pkg::Device_config& config) {
 
 State& App() { return state; }
 
-bool Take_config(const registre_pkg::Device_config& config) {
+bool Take_config(const settings::Device_config& config) {
   if (config.micro_num >= 0) {
     state.devices.wave_in_number = config.micro_num;
     state.devices.wave_in_name = config.micro_str;
@@ -31,7 +31,7 @@ bool Take_config(const registre_pkg::Device_config& config) {
   return Is_usable(config);
 }
 
-registre_pkg::Device_config Config() {
+settings::Device_config Config() {
   return {state.devices.wave_in_number, state.devices.wave_in_name, state.devices.midi_out_number,
           state.devices.midi_out_name, state.sampling_frequency};
 }

@@ -6,12 +6,12 @@
 
 #include "app/app_state.hpp"
 #include "app/dialog_calls.hpp"
-#include "app/user_interface.hpp"
-#include "dialogs/dialog_pkg.hpp"
-#include "dialogs/registre_pkg.hpp"
+#include "app/main_window.hpp"
+#include "dialogs/dialogs.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
-#include "display/affichage_pkg.hpp"
+#include "display/note_view.hpp"
 #include "platform/ui/windows.hpp"
 #include "skin/controls.hpp"
 #include "song/song.hpp"
@@ -70,7 +70,7 @@ void Set_edit(ID id, std::int32_t value) {
   controls::Draw_num_edit(id);
 }
 
-void Update_vertical_lift() { controls::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre()); }
+void Update_vertical_lift() { controls::Set_value(ID::ASCENSEUR_V_ID, note_view::Get_centre()); }
 
 // --- Buttons ---------------------------------------------------------------------
 
@@ -83,8 +83,8 @@ void Exit() {
 void Param() {
   auto& app = app_state::App();
   const std::int32_t old_frequency = app.sampling_frequency;
-  user_interface::Stop_appli();
-  if (dialog_calls::Parameters()) registre_pkg::Store_config(app_state::Config());
+  main_window::Stop_appli();
+  if (dialog_calls::Parameters()) settings::Store_config(app_state::Config());
   // The file's header holds one rate: a recording cannot go on at another.
   if (pitch_analysis::Is_recording() && app.sampling_frequency != old_frequency) Stop_recording();
   if (app.no_midi_device) {
@@ -92,7 +92,7 @@ void Param() {
   } else {
     controls::Validate(ID::LOAD_ID);
   }
-  user_interface::Start_appli();
+  main_window::Start_appli();
 }
 
 bool File_exists(const std::string& name) {
@@ -117,16 +117,16 @@ void Rec() {
     Stop_recording();
     return;
   }
-  const std::string name = dialog_pkg::Ask_wave_file();
+  const std::string name = dialogs::Ask_wave_file();
   if (name.empty()) return;
   const std::string base = Base_name(name);
   if (!May_write(name, base + ".wav")) return;
-  if (pitch_analysis::Start_recording(base)) user_interface::Draw_state();
+  if (pitch_analysis::Start_recording(base)) main_window::Draw_state();
 }
 
 void Options() {
   std::string skin;
-  if (dialog_pkg::Options(skin) && registre_pkg::Set_Skin(skin)) {
+  if (dialogs::Options(skin) && settings::Set_Skin(skin)) {
     error_report::Info_box("Importante information", std::string("The skin change will be effective at") +
                                                       std::string(error_report::line_break) +
                                                       "the next startup of the application.");
@@ -140,7 +140,7 @@ void Keep_octave_shift_within_limits() {
   const std::int32_t o = std::clamp(s.octave_shift, limits.min, limits.max);
   if (o == s.octave_shift) return;
   s.octave_shift = o;
-  affichage_pkg::Set_octave_shift(o);
+  note_view::Set_octave_shift(o);
   Set_num_ranges();
   Set_edit(ID::NUM_DECAL_ID, o);
 }
@@ -160,23 +160,23 @@ void Set_loop_edits(std::int32_t bars) {
 
 // The Load command; `ask_midi_file` names the file (the file dialog, or the song named at start).
 void Load(std::function<std::string()> ask_midi_file) {
-  if (player::Player_State() != player::Play_state::STOPPED) user_interface::Stop_player();
+  if (player::Player_State() != player::Play_state::STOPPED) main_window::Stop_player();
   song::Load_context context;
   context.no_midi_device = app_state::App().no_midi_device;
   context.ask_midi_file = std::move(ask_midi_file);
-  context.select_track = dialog_pkg::Select_track;
-  context.centre_on_range = affichage_pkg::Centre_on_range;
+  context.select_track = dialogs::Select_track;
+  context.centre_on_range = note_view::Centre_on_range;
   context.clear_bars = voice_history::Clear_bars;
   if (!song::Load(context)) return;
   for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Validate(id);
-  affichage_pkg::Reset_lyrics();
-  user_interface::Draw_state();
-  user_interface::Draw_counter();
-  affichage_pkg::Show_file_name();
+  note_view::Reset_lyrics();
+  main_window::Draw_state();
+  main_window::Draw_counter();
+  note_view::Show_file_name();
   s.transposition = 0;
   Set_num_ranges();
   player::Set_Transposition(0);
-  affichage_pkg::Set_transposition(0);
+  note_view::Set_transposition(0);
   Set_edit(ID::NUM_TRANS_ID, 0);
   Keep_octave_shift_within_limits();
   Update_vertical_lift();
@@ -185,21 +185,21 @@ void Load(std::function<std::string()> ask_midi_file) {
 
 void Play() {
   player::Play();
-  user_interface::Draw_state();
+  main_window::Draw_state();
 }
 
 void Pause() {
   player::Pause();
-  user_interface::Draw_state();
+  main_window::Draw_state();
 }
 
 void Clear() {
   voice_history::Clear_history();
-  affichage_pkg::Draw_score(pitch_analysis::Get_clock());
+  note_view::Draw_score(pitch_analysis::Get_clock());
 }
 
 void Centre() {
-  affichage_pkg::Centre_on_range(Lo() + s.transposition, Hi() + s.transposition);
+  note_view::Centre_on_range(Lo() + s.transposition, Hi() + s.transposition);
   Update_vertical_lift();
 }
 
@@ -212,23 +212,23 @@ void View_step(void (*step)()) {
 LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (control_ids::To_control_id(static_cast<std::int32_t>(wparam))) {
     case ID::SORTIE_ID: Exit(); break;
-    case ID::AIDE_ID: user_interface::Open_help(); break;
-    case ID::GOTO_SITE_ID: user_interface::Open_web_site(); break;
+    case ID::AIDE_ID: main_window::Open_help(); break;
+    case ID::GOTO_SITE_ID: main_window::Open_web_site(); break;
     case ID::PARAM_ID: Param(); break;
     case ID::REC_ID: Rec(); break;
     case ID::FREEZE_ID: s.frozen ? Unfreeze() : Freeze(); break;
     case ID::CLEAR_ID: Clear(); break;
     case ID::OPTIONS_ID: Options(); break;
-    case ID::LOAD_ID: Load(dialog_pkg::Ask_midi_file); break;
+    case ID::LOAD_ID: Load(dialogs::Ask_midi_file); break;
     case ID::PLAY_ID: Play(); break;
     case ID::PAUSE_ID: Pause(); break;
-    case ID::STOP_ID: user_interface::Stop_player(); break;
-    case ID::ZOOM_PLUS_ID: View_step(affichage_pkg::Zoom_in); break;
-    case ID::ZOOM_MOINS_ID: View_step(affichage_pkg::Zoom_out); break;
-    case ID::SCROLL_PLUS_ID: View_step(affichage_pkg::Lower_centre); break;
-    case ID::SCROLL_MOINS_ID: View_step(affichage_pkg::Raise_centre); break;
-    case ID::HORIZ_PLUS_ID: affichage_pkg::Time_zoom_in(); break;
-    case ID::HORIZ_MOINS_ID: affichage_pkg::Time_zoom_out(); break;
+    case ID::STOP_ID: main_window::Stop_player(); break;
+    case ID::ZOOM_PLUS_ID: View_step(note_view::Zoom_in); break;
+    case ID::ZOOM_MOINS_ID: View_step(note_view::Zoom_out); break;
+    case ID::SCROLL_PLUS_ID: View_step(note_view::Lower_centre); break;
+    case ID::SCROLL_MOINS_ID: View_step(note_view::Raise_centre); break;
+    case ID::HORIZ_PLUS_ID: note_view::Time_zoom_in(); break;
+    case ID::HORIZ_MOINS_ID: note_view::Time_zoom_out(); break;
     case ID::CENTRER_ID: Centre(); break;
     default: return DefWindowProcA(window, message, wparam, lparam);
   }
@@ -244,9 +244,9 @@ void Fader(ID id) {
     case ID::VOL_MELODIE_ID: player::Set_Melody_Volume(value); break;
     case ID::VOL_ACCOMP_ID: player::Set_Accomp_Volume(value); break;
     case ID::ASCENSEUR_H_ID:
-      if (s.frozen) affichage_pkg::Draw_score(value);
+      if (s.frozen) note_view::Draw_score(value);
       break;
-    case ID::ASCENSEUR_V_ID: affichage_pkg::Set_centre(value); break;
+    case ID::ASCENSEUR_V_ID: note_view::Set_centre(value); break;
     default: break;
   }
 }
@@ -275,15 +275,15 @@ void Transposition_entered() {
   const std::int32_t t = Fit_transposition(Lo(), Hi(), controls::Get_num_value(ID::NUM_TRANS_ID), s.octave_shift);
   s.transposition = t;
   player::Set_Transposition(t);
-  affichage_pkg::Set_transposition(t);
+  note_view::Set_transposition(t);
   Set_edit(ID::NUM_TRANS_ID, t);
 }
 
 void Octave_shift_entered() {
   const std::int32_t o = Fit_octave_shift(Lo(), Hi(), s.transposition, controls::Get_num_value(ID::NUM_DECAL_ID));
   s.octave_shift = o;
-  affichage_pkg::Set_octave_shift(o);
-  if (s.frozen) affichage_pkg::Redraw_score();
+  note_view::Set_octave_shift(o);
+  if (s.frozen) note_view::Redraw_score();
   Set_num_ranges();
   Set_edit(ID::NUM_DECAL_ID, o);
 }
@@ -320,9 +320,9 @@ std::int32_t High_word(LPARAM lparam) { return static_cast<std::int16_t>((lparam
 
 void Press(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
-    player::Test_Note_On(affichage_pkg::Note_at(High_word(lparam)), app_state::App().no_midi_device);
+    player::Test_Note_On(note_view::Note_at(High_word(lparam)), app_state::App().no_midi_device);
   } else if (id == ID::MESURES_ID) {
-    if (const auto bar = affichage_pkg::Bar_at(Low_word(lparam))) {
+    if (const auto bar = note_view::Bar_at(Low_word(lparam))) {
       s.dragged_bar = bar->number;
       s.dragging = true;
     }
@@ -333,7 +333,7 @@ void Release(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
     player::Test_Note_Off(app_state::App().no_midi_device);
   } else if (id == ID::MESURES_ID) {
-    if (const auto bar = affichage_pkg::Bar_at(Low_word(lparam))) {
+    if (const auto bar = note_view::Bar_at(Low_word(lparam))) {
       if (s.frozen) Unfreeze();
       player::Seek(bar->position);
     }
@@ -398,13 +398,13 @@ void Freeze() {
   s.was_playing = player::Player_State() == player::Play_state::PLAYING;
   if (s.was_playing) player::Pause();
   capture::Set_analysis_paused(true);
-  affichage_pkg::Set_look_ahead(0.0);
-  affichage_pkg::Toggle_freeze();
+  note_view::Set_look_ahead(0.0);
+  note_view::Toggle_freeze();
   controls::Set_range(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
   controls::Set_value(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time());
   controls::Validate(ID::ASCENSEUR_H_ID);
   s.frozen = true;
-  affichage_pkg::Redraw_score();
+  note_view::Redraw_score();
 }
 
 void Unfreeze() {
@@ -416,8 +416,8 @@ void Unfreeze() {
   }
   controls::Set_value(ID::ASCENSEUR_H_ID, 0);
   controls::Invalidate(ID::ASCENSEUR_H_ID);
-  affichage_pkg::Set_look_ahead(2.0);
-  affichage_pkg::Toggle_freeze();
+  note_view::Set_look_ahead(2.0);
+  note_view::Toggle_freeze();
   capture::Set_analysis_paused(false);
   if (s.was_playing) player::Pause();
   s.frozen = false;
@@ -427,7 +427,7 @@ bool Is_frozen() { return s.frozen; }
 
 void Stop_recording() {
   pitch_analysis::Termine_sauvegarde();
-  user_interface::Draw_state();
+  main_window::Draw_state();
 }
 
 void Finish_recording() { pitch_analysis::Termine_sauvegarde(); }

@@ -7,7 +7,7 @@
 
 #include "app/command_line.hpp"
 #include "app/main_procedure.hpp"
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/system/process.hpp"
 #include "platform/ui/hosts/host_qt.hpp"
 
@@ -15,7 +15,7 @@ namespace {
 
 // The installed help, for the working folder's `help` link.
 std::string Help_folder() {
-  const std::string exedir = lirko::registre_pkg::Get_Exedir();
+  const std::string exedir = lirko::settings::Get_Exedir();
   return exedir.empty() ? exedir : exedir + "/help";
 }
 

@@ -5,8 +5,8 @@
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/dialog_calls.hpp"
-#include "app/user_interface.hpp"
-#include "dialogs/registre_pkg.hpp"
+#include "app/main_window.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/system/process.hpp"
 #include "platform/system/registry.hpp"
 #include "platform/ui/windows.hpp"
@@ -37,7 +37,7 @@ void Raise_priority() {
 }
 
 void Load_skin() {
-  if (skin_file::Load_skin(registre_pkg::Get_Skin(), registre_pkg::Get_Exedir())) {
+  if (skin_file::Load_skin(settings::Get_Skin(), settings::Get_Exedir())) {
     Trace("Load_skin: OK");
     return;
   }
@@ -48,10 +48,10 @@ void Load_skin() {
 // Whether the store holds a whole configuration the devices can use. The values
 // read before a missing or wrong one stay, so the dialog starts from them.
 bool Read_config() {
-  registre_pkg::Device_config config = app_state::Config();
+  settings::Device_config config = app_state::Config();
   bool read = false;
   try {
-    read = registre_pkg::Read_config(config);
+    read = settings::Read_config(config);
   } catch (const common_types::CONSTRAINT_ERROR&) {
     error_report::Log_exception();  // a negative device number in the store
   }
@@ -67,7 +67,7 @@ void Configure() {
   // A cancelled dialog leaves the store as it was: the next start asks again.
   if (!dialog_calls::Parameters()) return;
   Trace("Dialog_select: OK");
-  registre_pkg::Store_config(app_state::Config());
+  settings::Store_config(app_state::Config());
   Trace("Store_config: OK");
 }
 
@@ -90,9 +90,9 @@ void Start_up() {
   Load_skin();
   voice_history::Init();
   Trace("Data_pkg.Init: OK");
-  user_interface::Connect_units();
-  user_interface::Register_classes();
-  user_interface::Init_UI();
+  main_window::Connect_units();
+  main_window::Register_classes();
+  main_window::Init_UI();
   Trace("Init_UI: OK");
   Configure();
   if (app_state::App().no_midi_device) {
@@ -100,13 +100,13 @@ void Start_up() {
     log::New_Line();
     controls::Invalidate(Control_id::LOAD_ID);
   }
-  user_interface::Start_appli();
+  main_window::Start_appli();
   Trace("Start_appli: OK");
 }
 
 void Shut_down() {
   commands::Finish_recording();
-  user_interface::Stop_appli();
+  main_window::Stop_appli();
   Trace("Stop_appli: OK");
   log::Close();
 }

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "app/main_procedure.hpp"
-#include "app/user_interface.hpp"
-#include "display/affichage_pkg.hpp"
+#include "app/main_window.hpp"
+#include "display/note_view.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/system/process.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
@@ -74,7 +74,7 @@ class Program {
   }
   ~Program() {
     main_procedure::Shut_down();
-    user_interface::Close_window();
+    main_window::Close_window();
     platform::sim_clock::Stop();
   }
   Program(const Program&) = delete;
@@ -91,7 +91,7 @@ Program& The_program() {
 
 void Note_view_full_redraw(benchmark::State& state) {
   The_program();
-  for (auto _ : state) affichage_pkg::Draw_score(kHistoryMs);
+  for (auto _ : state) note_view::Draw_score(kHistoryMs);
 }
 BENCHMARK(Note_view_full_redraw)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_pkg.hpp"
-#include "dialogs/template_pkg.hpp"
+#include "dialogs/dialogs.hpp"
+#include "dialogs/dialog_templates.hpp"
 
 using namespace lirko;
 
 namespace {
 
-void Write(const std::string& path, const template_pkg::Template& dialog) {
+void Write(const std::string& path, const dialog_templates::Template& dialog) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(dialog.buffer.data()), dialog.length);
 }
@@ -38,15 +38,15 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   for (int count : {1, 2, 6}) {
-    const auto dialog = dialog_pkg::Track_selection_template(Candidates(count));
+    const auto dialog = dialogs::Track_selection_template(Candidates(count));
     Write(folder + "/track_selection_" + std::to_string(count) + ".dlg", *dialog);
   }
-  using template_pkg::Item_class;
-  auto dialog = template_pkg::New_template(200, 120, "Every class");
+  using dialog_templates::Item_class;
+  auto dialog = dialog_templates::New_template(200, 120, "Every class");
   int id = 100;
   for (auto item_class : {Item_class::BUTTON, Item_class::EDIT, Item_class::STATIC,
                           Item_class::LIST_BOX, Item_class::SCROLL_BAR, Item_class::COMBO_BOX}) {
-    template_pkg::Add_item(*dialog, 10, static_cast<std::int16_t>(id - 90), 80, 12,
+    dialog_templates::Add_item(*dialog, 10, static_cast<std::int16_t>(id - 90), 80, 12,
                            static_cast<std::int16_t>(id), "Item \xe9t\xe9", item_class);
     ++id;
   }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/main_procedure.hpp"
-#include "app/user_interface.hpp"
-#include "dialogs/registre_pkg.hpp"
+#include "app/main_window.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/audio/backends/virtual_mic.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/base/message_box.hpp"
@@ -235,15 +235,15 @@ int Run_program(const Start& start, Work work) {
   Use_virtual_devices(folder, start.voice);
   headless::Install();
   sim_clock::Start();
-  if (start.skin) registre_pkg::Set_Skin(*start.skin);
-  if (start.install_folder) registre_pkg::Set_String("Exedir", *start.install_folder);
+  if (start.skin) settings::Set_Skin(*start.skin);
+  if (start.install_folder) settings::Set_String("Exedir", *start.install_folder);
   int status = 1;
   try {
     main_procedure::Start_up();
     Tell_boxes();  // a skin that could not be loaded, a device missing
     if (!Failed()) status = work();
     main_procedure::Shut_down();
-    user_interface::Close_window();
+    main_window::Close_window();
   } catch (...) {
     std::fprintf(stderr, "lirko-tool take: %s\n",
                  common_types::Exception_information(std::current_exception()).c_str());

@@ -14,10 +14,10 @@
 #include "app/command_line.hpp"
 #include "app/commands.hpp"
 #include "app/main_procedure.hpp"
-#include "app/user_interface.hpp"
-#include "dialogs/registre_pkg.hpp"
-#include "display/affichage_pkg.hpp"
-#include "display/layout_pkg.hpp"
+#include "app/main_window.hpp"
+#include "dialogs/settings.hpp"
+#include "display/note_view.hpp"
+#include "display/layout.hpp"
 #include "platform/audio/sim_clock.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/system/registry.hpp"
@@ -62,7 +62,7 @@ class App_test : public testing::Audio_test {
     Set_env("LIRKO_VIRTUAL_MIC", Write_wave("mic.wav", 44100, testing::Sine(44100, 220.0, 44100)).c_str());
     Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
     Set_env("LIRKO_VIRTUAL_MIXER", "1");
-    registre_pkg::Set_wait([](int) {});
+    settings::Set_wait([](int) {});
     sim_clock::Start();
     Take_recorded_boxes();
   }
@@ -72,7 +72,7 @@ class App_test : public testing::Audio_test {
     debug_switches::Read_switches_from("");
     Set_problem_reporter({});
     Set_box_presenter({});
-    registre_pkg::Set_wait({});
+    settings::Set_wait({});
     for (const char* name : {"LIRKO_REGISTRY_DIR", "LIRKO_REGISTRY_DEFAULTS"}) Set_env(name, nullptr);
     Audio_test::TearDown();
   }
@@ -81,12 +81,12 @@ class App_test : public testing::Audio_test {
   void Reset_program() {
     if (IsWindow(Main())) DestroyWindow(Main());
     Drain();
-    user_interface::Stop_appli();
+    main_window::Stop_appli();
     controls::Destroy_all();
-    layout_pkg::Reset_for_tests();
-    affichage_pkg::Reset_for_tests();
+    layout::Reset_for_tests();
+    note_view::Reset_for_tests();
     song::Reset_for_tests();
-    user_interface::Reset_for_tests();
+    main_window::Reset_for_tests();
     commands::Reset_for_tests();
     app_state::Reset_for_tests();
     bitmaps::Set_back_buffer(nullptr);
@@ -322,7 +322,7 @@ TEST_F(App_test, Counter_shows_minutes_seconds_and_tenths) {
   const std::vector<std::tuple<std::int32_t, std::string>> cases = {
       {0, "00:00.0"}, {61234, "01:01.2"}, {5999999, "99:59.9"}, {6000000, "99:59.9"}, {2147483647, "99:59.9"},
       {-5, "00:00.0"}};
-  for (const auto& [ms, text] : cases) EXPECT_EQ(user_interface::Counter_text(ms), text) << ms;
+  for (const auto& [ms, text] : cases) EXPECT_EQ(main_window::Counter_text(ms), text) << ms;
 }
 
 TEST_F(App_test, Counter_time_shows_whole_inside_its_display) {
@@ -344,7 +344,7 @@ TEST_F(App_test, Counter_time_shows_whole_inside_its_display) {
 TEST_F(App_test, Window_shows_the_skin_and_the_version_label) {
   main_procedure::Start_up();
   headless::Pump();
-  const RECT label = layout_pkg::Version_rectangle();
+  const RECT label = layout::Version_rectangle();
   bool white = false;
   for (int y = label.top; y < label.bottom && !white; ++y) {
     for (int x = label.left; x < label.right && !white; ++x) white = headless::Pixel(Main(), x, y) == 0xFFFFFF;
@@ -452,9 +452,9 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PAUSED);
   EXPECT_FALSE(controls::Is_valid(ID::LOAD_ID));
-  const std::int32_t drawn = affichage_pkg::View().last_drawn_time;
+  const std::int32_t drawn = note_view::View().last_drawn_time;
   Run_for(500);
-  EXPECT_EQ(affichage_pkg::View().last_drawn_time, drawn);
+  EXPECT_EQ(note_view::View().last_drawn_time, drawn);
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
   EXPECT_TRUE(controls::Is_valid(ID::PLAY_ID));
@@ -488,7 +488,7 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   Run_for(8000);
   std::vector<std::tuple<std::int32_t, voice_history::Passed_bar>> bars;  // x of each bar's first column
   for (std::int32_t x = 0; x < 4000; ++x) {
-    const auto bar = affichage_pkg::Bar_at(x);
+    const auto bar = note_view::Bar_at(x);
     if (bar && (bars.empty() || std::get<1>(bars.back()).number != bar->number)) bars.emplace_back(x, *bar);
   }
   ASSERT_GE(bars.size(), 3u);
@@ -534,7 +534,7 @@ TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on
   const controls::Control_record& strip = *controls::Get_object(ID::MESURES_ID);
   const auto bar_point = [&](std::int32_t number) {
     for (std::int32_t x = 0; x < strip.width; ++x) {
-      const auto bar = affichage_pkg::Bar_at(x);
+      const auto bar = note_view::Bar_at(x);
       if (bar && bar->number == number) return POINT{strip.x + x + 3, strip.y + strip.height / 2};
     }
     ADD_FAILURE() << "bar " << number << " is not in the strip";
@@ -743,9 +743,9 @@ TEST_F(App_test, Loading_a_higher_song_lowers_the_kept_octave_shift_in_the_view_
   Load_song(Song_of("low.mid", {40, 41, 42}));
   controls::Set_num_value(ID::NUM_DECAL_ID, 3);
   Send(controls::WM_NUM_EDIT_CHANGED, ID::NUM_DECAL_ID);
-  ASSERT_EQ(affichage_pkg::View().octave_shift, 3);
+  ASSERT_EQ(note_view::View().octave_shift, 3);
   Load_song(Song_of("high.mid", {70, 71, 72}));
-  EXPECT_EQ(affichage_pkg::View().octave_shift, 1);
+  EXPECT_EQ(note_view::View().octave_shift, 1);
   EXPECT_EQ(controls::Get_num_value(ID::NUM_DECAL_ID), 1);
   main_procedure::Shut_down();
 }

@@ -1,4 +1,4 @@
-// Dialog boxes from templates built by template_pkg, run by the dialog manager
+// Dialog boxes from templates built by dialog_templates, run by the dialog manager
 // on the headless host (the user's part scripted) and under the Qt host.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/template_pkg.hpp"
+#include "dialogs/dialog_templates.hpp"
 #include "platform/ui/dialogs.hpp"
 #include "platform/ui/hosts/dialogs_qt.hpp"
 #include "platform/base/files.hpp"
@@ -34,18 +34,18 @@
 namespace lirko::platform {
 namespace {
 
-using template_pkg::Item_class;
+using dialog_templates::Item_class;
 
 constexpr int OK_ID = 1;
 constexpr int LABEL_ID = 200;
 constexpr int COMBO_ID = 300;
 
 // One button, one static and one combo box.
-template_pkg::Template_access Small_template() {
-  auto dialog = template_pkg::New_template(160, 80, "Pick one");
-  template_pkg::Add_item(*dialog, 60, 55, 40, 16, OK_ID, "OK", Item_class::BUTTON);
-  template_pkg::Add_item(*dialog, 12, 15, 40, 12, LABEL_ID, "Colour", Item_class::STATIC);
-  template_pkg::Add_item(*dialog, 60, 15, 80, 54, COMBO_ID, "", Item_class::COMBO_BOX);
+dialog_templates::Template_access Small_template() {
+  auto dialog = dialog_templates::New_template(160, 80, "Pick one");
+  dialog_templates::Add_item(*dialog, 60, 55, 40, 16, OK_ID, "OK", Item_class::BUTTON);
+  dialog_templates::Add_item(*dialog, 12, 15, 40, 12, LABEL_ID, "Colour", Item_class::STATIC);
+  dialog_templates::Add_item(*dialog, 60, 15, 80, 54, COMBO_ID, "", Item_class::COMBO_BOX);
   return dialog;
 }
 
@@ -85,7 +85,7 @@ INT_PTR Small_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   return TRUE;
 }
 
-INT_PTR Run_box(const template_pkg::Template& dialog, DLGPROC proc, HWND owner = nullptr,
+INT_PTR Run_box(const dialog_templates::Template& dialog, DLGPROC proc, HWND owner = nullptr,
                 LPARAM init = 0) {
   return DialogBoxIndirectParamA(nullptr, dialog.buffer.data(),
                                  static_cast<std::size_t>(dialog.length), owner, proc, init);
@@ -175,14 +175,14 @@ TEST_F(Dialog_box, A_quit_posted_while_the_box_opens_or_runs_ends_it_with_0_befo
 }
 
 TEST_F(Dialog_box, Enter_clicks_the_default_button_and_escape_or_closing_sends_cancel) {
-  auto with_default = template_pkg::New_template(100, 50, "Keys");
-  template_pkg::Add_item(*with_default, 10, 10, 40, 16, 7, "Go", Item_class::BUTTON);
-  template_pkg::Add_item(*with_default, 50, 10, 40, 16, 8, "Other", Item_class::BUTTON);
-  auto without_button = template_pkg::New_template(100, 50, "Keys");
-  template_pkg::Add_item(*without_button, 10, 10, 40, 12, 9, "Text", Item_class::STATIC);
+  auto with_default = dialog_templates::New_template(100, 50, "Keys");
+  dialog_templates::Add_item(*with_default, 10, 10, 40, 16, 7, "Go", Item_class::BUTTON);
+  dialog_templates::Add_item(*with_default, 50, 10, 40, 16, 8, "Other", Item_class::BUTTON);
+  auto without_button = dialog_templates::New_template(100, 50, "Keys");
+  dialog_templates::Add_item(*without_button, 10, 10, 40, 12, 9, "Text", Item_class::STATIC);
 
   const struct {
-    const template_pkg::Template* dialog;
+    const dialog_templates::Template* dialog;
     void (*user)(HWND);
     INT_PTR result;
   } cases[] = {
@@ -551,10 +551,10 @@ INT_PTR List_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 TEST_F(Dialog_box_under_qt, Edits_list_boxes_and_scroll_bars_are_qt_widgets_that_report_back) {
-  auto dialog = template_pkg::New_template(160, 100, "Kinds");
-  template_pkg::Add_item(*dialog, 10, 10, 100, 12, EDIT_ID, "abc", Item_class::EDIT);
-  template_pkg::Add_item(*dialog, 10, 30, 100, 40, LIST_ID, "", Item_class::LIST_BOX);
-  template_pkg::Add_item(*dialog, 10, 80, 100, 10, 402, "", Item_class::SCROLL_BAR);
+  auto dialog = dialog_templates::New_template(160, 100, "Kinds");
+  dialog_templates::Add_item(*dialog, 10, 10, 100, 12, EDIT_ID, "abc", Item_class::EDIT);
+  dialog_templates::Add_item(*dialog, 10, 30, 100, 40, LIST_ID, "", Item_class::LIST_BOX);
+  dialog_templates::Add_item(*dialog, 10, 80, 100, 10, 402, "", Item_class::SCROLL_BAR);
   QStringList entries;
   QString edit_text;
   bool has_scroll_bar = false;

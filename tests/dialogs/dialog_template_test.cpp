@@ -5,9 +5,9 @@
 
 #include <tuple>
 
-#include "dialogs/template_pkg.hpp"
+#include "dialogs/dialog_templates.hpp"
 
-namespace lirko::template_pkg {
+namespace lirko::dialog_templates {
 namespace {
 
 using platform::DWORD;
@@ -69,4 +69,4 @@ TEST(Dialog_template, Every_cut_short_template_is_refused) {
 }
 
 }  // namespace
-}  // namespace lirko::template_pkg
+}  // namespace lirko::dialog_templates

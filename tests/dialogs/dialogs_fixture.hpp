@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_pkg.hpp"
+#include "dialogs/dialogs.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/system/dialog_template.hpp"
 #include "platform/ui/dialogs.hpp"
@@ -19,7 +19,7 @@
 #include "support/error_report.hpp"
 #include "tests/common/temp_dir.hpp"
 
-namespace lirko::dialog_pkg {
+namespace lirko::dialogs {
 
 // An item of a template as the tables of the tests write it.
 struct Item {
@@ -37,7 +37,7 @@ inline std::vector<Item> Items_of(const platform::Dialog_model& model) {
   return items;
 }
 
-inline platform::Dialog_model Model_of(const template_pkg::Template& dialog) {
+inline platform::Dialog_model Model_of(const dialog_templates::Template& dialog) {
   return *platform::Parse_dialog_template(
       {dialog.buffer.data(), static_cast<std::size_t>(dialog.length)});
 }
@@ -86,4 +86,4 @@ class Dialogs_test : public testing::Temp_dir_test {
   platform::HWND main_ = nullptr;
 };
 
-}  // namespace lirko::dialog_pkg
+}  // namespace lirko::dialogs

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/dialog_pkg.hpp"
-#include "dialogs/dialog_pkg_internal.hpp"
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/dialogs.hpp"
+#include "dialogs/dialogs_internal.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/base/error_texts.hpp"
 #include "platform/system/shell.hpp"
 #include "skin/skin_file.hpp"
@@ -21,7 +21,7 @@
 #include "tests/dialogs/dialogs_fixture.hpp"
 #include "voice/pitch_analysis.hpp"
 
-namespace lirko::dialog_pkg {
+namespace lirko::dialogs {
 namespace {
 
 using namespace platform;
@@ -122,7 +122,7 @@ TEST_F(Settings_dialogs, Lists_run_from_the_highest_device_down_and_leave_out_wh
            {"External port", MOD_MIDIPORT, 16},
            {"Silent synth", MOD_SYNTH, 0},
            {"Wavetable", MOD_SYNTH, 32}});
-  registre_pkg::Device_config config{1, "Mic B", 0, "Synth", 44100};
+  settings::Device_config config{1, "Mic B", 0, "Synth", 44100};
   bool no_midi = true;
   Control_state micros{}, midis{};
   RECT placed{};
@@ -166,7 +166,7 @@ TEST_F(Settings_dialogs, Frequencies_follow_the_formats_and_select_the_stored_ra
   };
   for (const auto& c : cases) {
     Devices({{"Mic", c.formats}}, one_synth);
-    registre_pkg::Device_config config{0, "Mic", 0, "Synth", c.stored};
+    settings::Device_config config{0, "Mic", 0, "Synth", c.stored};
     bool no_midi = false;
     Control_state rates{};
     dialog_answers::Next_dialog([&](HWND box) {
@@ -182,7 +182,7 @@ TEST_F(Settings_dialogs, Frequencies_follow_the_formats_and_select_the_stored_ra
 
 TEST_F(Settings_dialogs, Choosing_another_microphone_refills_the_frequencies_for_it) {
   Devices({{"Full", all_rates}, {"Low", WAVE_FORMAT_1M16}}, one_synth);
-  registre_pkg::Device_config config{1, "Low", 0, "Synth", 11025};
+  settings::Device_config config{1, "Low", 0, "Synth", 11025};
   bool no_midi = false;
   Strings before, after;
   int selected = -1;
@@ -206,7 +206,7 @@ TEST_F(Settings_dialogs, A_stored_microphone_that_is_gone_or_unusable_gives_way_
   for (const std::int32_t stored : {7, 0}) {  // unplugged; still there but 8 bits only
     Devices({{"8 bits", eight_bit_only}, {"Other", WAVE_FORMAT_2M16}, {"USB", all_rates}},
             one_synth);
-    registre_pkg::Device_config config{stored, "Old mic", 0, "Synth", 22050};
+    settings::Device_config config{stored, "Old mic", 0, "Synth", 22050};
     bool no_midi = false;
     Control_state micros{}, rates{};
     dialog_answers::Next_dialog([&](HWND box) {
@@ -227,7 +227,7 @@ TEST_F(Settings_dialogs, A_stored_microphone_that_is_gone_or_unusable_gives_way_
 
 TEST_F(Settings_dialogs, Without_a_midi_device_the_box_says_so_and_ok_keeps_the_stored_one) {
   Devices({{"Mic", all_rates}}, {{"External port", MOD_MIDIPORT, 16}});
-  registre_pkg::Device_config config{0, "Mic", 4, "Old synth", 44100};
+  settings::Device_config config{0, "Mic", 4, "Old synth", 44100};
   bool no_midi = false;
   std::string shown;
   dialog_answers::Next_dialog([&](HWND box) {
@@ -248,7 +248,7 @@ TEST_F(Settings_dialogs, Without_a_midi_device_the_box_says_so_and_ok_keeps_the_
 
 TEST_F(Settings_dialogs, Without_a_usable_microphone_the_box_is_shown_and_the_error_is_fatal) {
   Devices({{"8 bits", eight_bit_only}, {"Gone", all_rates, MMSYSERR_BADDEVICEID}}, one_synth);
-  registre_pkg::Device_config config{1, "Gone", 0, "Synth", 44100};
+  settings::Device_config config{1, "Gone", 0, "Synth", 44100};
   bool no_midi = true;
   bool dialog_shown = false;
   dialog_answers::Next_dialog([&](HWND) { dialog_shown = true; });
@@ -280,7 +280,7 @@ TEST_F(Settings_dialogs, A_failure_inside_the_box_quits_and_nothing_is_taken_eve
     log::Reset_for_tests();
     log::Open();
     Devices({{"Mic", all_rates}}, one_synth, c.failing_query);
-    registre_pkg::Device_config config{0, "Before", 0, "Before", 11025};
+    settings::Device_config config{0, "Before", 0, "Before", 11025};
     bool no_midi = true;
     bool user_acted = false;
     dialog_answers::Next_dialog([&](HWND box) {
@@ -336,7 +336,7 @@ class Options_dialog : public Settings_dialogs {
     ::mkdir(Path("install").c_str(), 0755);
     ::mkdir(Path("install/skins").c_str(), 0755);
     Write_file("install/skins/Red.skn", "");
-    registre_pkg::Set_String("Exedir", Path("install"));
+    settings::Set_String("Exedir", Path("install"));
   }
 };
 
@@ -367,7 +367,7 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
   for (const auto& c : cases) {
     pitch_analysis::Set_Automatic_volume(c.automatic);
     player::Set_Melody_Instrument(c.replace, c.program);
-    registre_pkg::Set_Skin(c.skin);
+    settings::Set_Skin(c.skin);
     std::vector<Control_state> shown;
     dialog_answers::Next_dialog([&](HWND box) {
       for (const int id : {300, 301, 303, 302, 304}) shown.push_back(Control(box, id));
@@ -434,7 +434,7 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
   };
   for (const auto& c : cases) {
     pitch_analysis::Set_Automatic_volume(false);
-    registre_pkg::Set_Skin("default");
+    settings::Set_Skin("default");
     dialog_answers::Next_dialog([&](HWND box) {
       dialog_input::Select(GetDlgItem(box, 300), 1);
       if (c.skin_entry >= 0) dialog_input::Select(GetDlgItem(box, 304), c.skin_entry);
@@ -448,7 +448,7 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
     EXPECT_EQ(Options(new_skin), c.result) << c.name;
     EXPECT_EQ(new_skin, c.new_skin) << c.name;
     EXPECT_EQ(pitch_analysis::Automatic_volume(), c.automatic) << c.name;
-    EXPECT_EQ(registre_pkg::Get_Skin(), "default") << c.name;  // stored by the caller
+    EXPECT_EQ(settings::Get_Skin(), "default") << c.name;  // stored by the caller
   }
 }
 
@@ -499,7 +499,7 @@ TEST_F(Settings_dialogs, The_launch_button_starts_the_volume_control_and_ok_just
 TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_cancelled) {
   Devices({{"Mic", all_rates}}, one_synth);
   DestroyWindow(main_);  // the owner is gone
-  registre_pkg::Device_config config{0, "Before", 0, "Before", 11025};
+  settings::Device_config config{0, "Before", 0, "Before", 11025};
   bool no_midi = true;
   EXPECT_FALSE(Select_all(config, no_midi));
   EXPECT_EQ(config.micro_str, "Before");
@@ -543,4 +543,4 @@ TEST_F(Settings_dialogs, A_failing_procedure_reports_and_quits_or_goes_on_with_t
 }
 
 }  // namespace
-}  // namespace lirko::dialog_pkg
+}  // namespace lirko::dialogs

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/settings.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::tools {
@@ -48,10 +48,10 @@ class Skin_tool_without_settings_test : public Skin_tool_test {
     Skin_tool_test::SetUp();
     ::setenv("LIRKO_REGISTRY_DIR", Path("config").c_str(), 1);
     ::setenv("LIRKO_REGISTRY_DEFAULTS", Path("defaults.txt").c_str(), 1);
-    registre_pkg::Set_wait([](int) {});
+    settings::Set_wait([](int) {});
   }
   void TearDown() override {
-    registre_pkg::Set_wait(nullptr);
+    settings::Set_wait(nullptr);
     ::unsetenv("LIRKO_REGISTRY_DIR");
     ::unsetenv("LIRKO_REGISTRY_DEFAULTS");
     Skin_tool_test::TearDown();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/layout_pkg.hpp"
+#include "display/layout.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko {
@@ -73,8 +73,8 @@ class Tool_take_test : public testing::Temp_dir_test {
 TEST_F(Tool_take_test, The_demo_take_shows_the_sung_curve_along_the_played_notes) {
   ASSERT_EQ(Run(demo_ + "/demo_song.kar " + demo_ + "/demo_voice.wav --png x.png"), 0) << Read_file("errors.txt");
   const Picture picture = Decode(Read_file("x.png"));
-  EXPECT_EQ(picture.width, layout_pkg::min_window_width);
-  EXPECT_EQ(picture.height, layout_pkg::min_window_height);
+  EXPECT_EQ(picture.width, layout::min_window_width);
+  EXPECT_EQ(picture.height, layout::min_window_height);
   ASSERT_EQ(picture.rgb.size(), static_cast<std::size_t>(picture.width) * picture.height * 3);
   // The notes are drawn only in the note view: their extent is the view's.
   int left = picture.width, right = -1, top = picture.height, bottom = -1;
@@ -107,7 +107,7 @@ TEST_F(Tool_take_test, Options_choose_the_melody_and_the_moment) {
       << Read_file("errors.txt");
   EXPECT_EQ(Read_file("printed.txt"), "take.png\n");
   EXPECT_NE(Read_file("errors.txt").find("transposition 40 is out of the program's limits"), std::string::npos);
-  EXPECT_EQ(Decode(Read_file("take.png")).width, layout_pkg::min_window_width);
+  EXPECT_EQ(Decode(Read_file("take.png")).width, layout::min_window_width);
 }
 
 // What a skin's maker wants to see: the whole window in the skin, before any song.
@@ -118,8 +118,8 @@ TEST_F(Tool_take_test, A_skin_shows_the_whole_window_in_its_colours) {
     ASSERT_EQ(Run(std::string(skin) + " --exedir " + resources + " --window " + skin + ".png", "skin"), 0)
         << Read_file("errors.txt");
     windows.push_back(Decode(Read_file(std::string(skin) + ".png")));
-    EXPECT_EQ(windows.back().width, layout_pkg::min_window_width) << skin;
-    EXPECT_EQ(windows.back().height, layout_pkg::min_window_height) << skin;
+    EXPECT_EQ(windows.back().width, layout::min_window_width) << skin;
+    EXPECT_EQ(windows.back().height, layout::min_window_height) << skin;
   }
   EXPECT_NE(windows[0].rgb, windows[1].rgb);
   EXPECT_EQ(Run("nope --exedir " + resources + " --window nope.png", "skin"), 1);

@@ -1,4 +1,4 @@
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/settings.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "support/log.hpp"
 #include "tests/common/temp_dir.hpp"
 
-namespace lirko::registre_pkg {
+namespace lirko::settings {
 namespace {
 
 using ::testing::HasSubstr;
@@ -150,4 +150,4 @@ TEST_F(Registry_config_test, A_store_that_cannot_be_written_is_logged_and_a_fail
 }
 
 }  // namespace
-}  // namespace lirko::registre_pkg
+}  // namespace lirko::settings

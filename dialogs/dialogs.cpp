@@ -1,12 +1,12 @@
-#include "dialogs/dialog_pkg.hpp"
+#include "dialogs/dialogs.hpp"
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <string_view>
 
-#include "dialogs/dialog_pkg_internal.hpp"
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/dialogs_internal.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/system/shell.hpp"
@@ -16,10 +16,10 @@
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::dialog_pkg {
+namespace lirko::dialogs {
 
 using namespace platform;
-using template_pkg::Item_class;
+using dialog_templates::Item_class;
 
 namespace internal {
 
@@ -31,7 +31,7 @@ void Centre(HWND dialog) {
                (m.top + m.bottom - (d.bottom - d.top)) / 2, 0, 0, SWP_NOSIZE);
 }
 
-INT_PTR Run_template(const template_pkg::Template& dialog, DLGPROC procedure,
+INT_PTR Run_template(const dialog_templates::Template& dialog, DLGPROC procedure,
                      std::string_view function_name) {
   SetLastError(ERROR_SUCCESS);
   const INT_PTR result = DialogBoxIndirectParamA(nullptr, dialog.buffer.data(),
@@ -44,10 +44,10 @@ INT_PTR Run_template(const template_pkg::Template& dialog, DLGPROC procedure,
   return result;
 }
 
-void Add(template_pkg::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx,
+void Add(dialog_templates::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx,
          std::int64_t cy, std::int64_t id, std::string_view text, Item_class kind) {
   using checked::To_int16;
-  template_pkg::Add_item(dialog, To_int16(x), To_int16(y), To_int16(cx), To_int16(cy), To_int16(id),
+  dialog_templates::Add_item(dialog, To_int16(x), To_int16(y), To_int16(cx), To_int16(cy), To_int16(id),
                          text, kind);
 }
 
@@ -126,8 +126,8 @@ std::int32_t Longest(std::span<const song::Candidate> candidates,
 std::int32_t Rows_size(std::span<const song::Candidate> candidates) {
   std::int64_t size = 0;
   for (const auto& c : candidates) {
-    size += template_pkg::Item_size(Shown(c.label)) + template_pkg::Item_size(Shown(c.instrument)) +
-            template_pkg::Item_size(c.score) + template_pkg::Item_size("Select");
+    size += dialog_templates::Item_size(Shown(c.label)) + dialog_templates::Item_size(Shown(c.instrument)) +
+            dialog_templates::Item_size(c.score) + dialog_templates::Item_size("Select");
   }
   return checked::To_int32(size);
 }
@@ -213,7 +213,7 @@ constexpr char wave_filter[] = "WAVE files (*.wav)\0*.wav\0";
 
 }  // namespace
 
-template_pkg::Template_access Track_selection_template(
+dialog_templates::Template_access Track_selection_template(
     std::span<const song::Candidate> candidates) {
   const auto n = static_cast<std::int64_t>(candidates.size());
   const std::int64_t l1 = Longest(candidates, &song::Candidate::label, min_label_length);
@@ -221,10 +221,10 @@ template_pkg::Template_access Track_selection_template(
       Longest(candidates, &song::Candidate::instrument, min_instrument_length);
   const std::int64_t m = l1 + l2;
   const std::int64_t four_m = checked::To_int16(4 * m);  // must fit in 16 bits
-  auto dialog = template_pkg::New_template(checked::To_int16(four_m + 130),
+  auto dialog = dialog_templates::New_template(checked::To_int16(four_m + 130),
                                            checked::To_int16(20 * n + 66),
                                            "Melody track selection", Rows_size(candidates));
-  template_pkg::Template& t = *dialog;
+  dialog_templates::Template& t = *dialog;
   Add(t, (four_m + 59) / 2, 20 * n + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
   Add(t, 12, 17, 4 * l1, 12, 0, "TRACKS", Item_class::STATIC);
   Add(t, 4 * l1 + 17, 17, 4 * l2, 12, 0, "INSTRUMENTS", Item_class::STATIC);
@@ -241,9 +241,9 @@ template_pkg::Template_access Track_selection_template(
   return dialog;
 }
 
-template_pkg::Template_access Sndvol_template() {
-  auto dialog = template_pkg::New_template(230, 140, "Microphone volume control");
-  template_pkg::Template& t = *dialog;
+dialog_templates::Template_access Sndvol_template() {
+  auto dialog = dialog_templates::New_template(230, 140, "Microphone volume control");
+  dialog_templates::Template& t = *dialog;
   Add(t, 90, 120, 45, 16, IDOK, "OK", Item_class::BUTTON);
   Add(t, 12, 5, 200, 75, 200,
       "The software was not able to automaticaly identify a control for the microphone volume."
@@ -256,13 +256,13 @@ template_pkg::Template_access Sndvol_template() {
 }
 
 void Launch_sndvol() {
-  const template_pkg::Template_access dialog = Sndvol_template();
+  const dialog_templates::Template_access dialog = Sndvol_template();
   internal::Run_template(*dialog, internal::Guarded<Sndvol_proc, false>, "Launch_sndvol");
 }
 
 std::int32_t Select_track(const midi_file::Song&, const midi_file::Track*,
                           std::span<const song::Candidate> candidates) {
-  const template_pkg::Template_access dialog = Track_selection_template(candidates);
+  const dialog_templates::Template_access dialog = Track_selection_template(candidates);
   return static_cast<std::int32_t>(internal::Run_template(*dialog, Track_proc, "Select_track"));
 }
 
@@ -271,8 +271,8 @@ std::string Ask_midi_file() {
                               "Opening MIDI file",
                               OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
                               GetOpenFileNameA,
-                              registre_pkg::Get_MidiDir,
-                              registre_pkg::Set_MidiDir});
+                              settings::Get_MidiDir,
+                              settings::Set_MidiDir});
 }
 
 std::string Ask_wave_file() {
@@ -280,8 +280,8 @@ std::string Ask_wave_file() {
                               "Saving WAVE file",
                               OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                               GetSaveFileNameA,
-                              registre_pkg::Get_SaveDir,
-                              registre_pkg::Set_SaveDir});
+                              settings::Get_SaveDir,
+                              settings::Set_SaveDir});
 }
 
-}  // namespace lirko::dialog_pkg
+}  // namespace lirko::dialogs

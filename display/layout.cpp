@@ -1,6 +1,6 @@
 // Creation of the controls, their placement from the client area, and the
 // window's size changes.
-#include "display/layout_pkg.hpp"
+#include "display/layout.hpp"
 
 #include <algorithm>
 #include <string>
@@ -15,7 +15,7 @@
 #include "support/common_types.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::layout_pkg {
+namespace lirko::layout {
 namespace {
 
 using controls::Alignment;
@@ -433,4 +433,4 @@ void Reset_for_tests() {
   version_rectangle = {};
 }
 
-}  // namespace lirko::layout_pkg
+}  // namespace lirko::layout

@@ -2,9 +2,9 @@
 // one, and the skin for the next start.
 #include <string>
 
-#include "dialogs/dialog_pkg.hpp"
-#include "dialogs/dialog_pkg_internal.hpp"
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/dialogs.hpp"
+#include "dialogs/dialogs_internal.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/ui/windows.hpp"
 #include "skin/skin_file.hpp"
@@ -13,12 +13,12 @@
 #include "support/common_types.hpp"
 #include "voice/pitch_analysis.hpp"
 
-namespace lirko::dialog_pkg {
+namespace lirko::dialogs {
 namespace {
 
 using namespace platform;
 using namespace internal;
-using template_pkg::Item_class;
+using dialog_templates::Item_class;
 
 constexpr int volume_list = 300;
 constexpr int change_list = 301;
@@ -56,7 +56,7 @@ void Enable_instruments(HWND dialog, bool enabled) {
 
 void Fill_skins(HWND dialog) {
   session.current_index = 1;
-  const std::string current = registre_pkg::Get_Skin();
+  const std::string current = settings::Get_Skin();
   for (std::int32_t i = 1; i <= session.skin_count; ++i) {
     const std::string name = skin_file::Skin_name(i);
     Add_entry(dialog, skin_list, name);
@@ -116,9 +116,9 @@ INT_PTR Options_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 
 }  // namespace
 
-template_pkg::Template_access Options_template(std::int32_t skin_count) {
-  auto dialog = template_pkg::New_template(230, 150, "Options");
-  template_pkg::Template& t = *dialog;
+dialog_templates::Template_access Options_template(std::int32_t skin_count) {
+  auto dialog = dialog_templates::New_template(230, 150, "Options");
+  dialog_templates::Template& t = *dialog;
   Add(t, 30, 125, 40, 16, IDOK, "OK", Item_class::BUTTON);
   Add(t, 120, 125, 40, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
   Add(t, 12, 15, 80, 12, 200, "Automatic volume", Item_class::STATIC);
@@ -135,11 +135,11 @@ template_pkg::Template_access Options_template(std::int32_t skin_count) {
 }
 
 bool Options(std::string& new_skin) {
-  session = Session{skin_file::List_skins(registre_pkg::Get_Exedir()), 1, std::string()};
-  const template_pkg::Template_access dialog = Options_template(session.skin_count);
+  session = Session{skin_file::List_skins(settings::Get_Exedir()), 1, std::string()};
+  const dialog_templates::Template_access dialog = Options_template(session.skin_count);
   if (Run_template(*dialog, Guarded<Options_proc, true>, "Options") != 1) return false;
   new_skin = session.new_skin;
   return true;
 }
 
-}  // namespace lirko::dialog_pkg
+}  // namespace lirko::dialogs

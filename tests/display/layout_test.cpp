@@ -1,4 +1,4 @@
-#include "display/layout_pkg.hpp"
+#include "display/layout.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "support/error_report.hpp"
 #include "tests/common/temp_dir.hpp"
 
-namespace lirko::layout_pkg {
+namespace lirko::layout {
 namespace {
 
 using namespace platform;
@@ -522,4 +522,4 @@ TEST_F(Layout_test, The_stored_size_starts_at_the_minimum) {
 }
 
 }  // namespace
-}  // namespace lirko::layout_pkg
+}  // namespace lirko::layout

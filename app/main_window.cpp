@@ -1,4 +1,4 @@
-#include "app/user_interface.hpp"
+#include "app/main_window.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
-#include "dialogs/dialog_pkg.hpp"
-#include "display/affichage_pkg.hpp"
-#include "display/layout_pkg.hpp"
+#include "dialogs/dialogs.hpp"
+#include "display/note_view.hpp"
+#include "display/layout.hpp"
 #include "platform/audio/mixer.hpp"
 #include "platform/base/files.hpp"
 #include "platform/system/process.hpp"
@@ -34,7 +34,7 @@
 #define LIRKO_WEB_SITE ""
 #endif
 
-namespace lirko::user_interface {
+namespace lirko::main_window {
 namespace {
 
 using namespace platform;
@@ -55,7 +55,7 @@ const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
 
 // --- Connections ---------------------------------------------------------------
 
-affichage_pkg::Display_target Target_of(ID id) {
+note_view::Display_target Target_of(ID id) {
   const auto& record = Record(id);
   return {record.memory_dc, record.inner_width, record.inner_height, record.height, record.brush};
 }
@@ -89,7 +89,7 @@ void Draw_frame(HDC dc) {
 void Draw_version(HDC dc) {
   SelectObject(dc, Res().Font_bold);
   SetBkMode(dc, TRANSPARENT);
-  const RECT place = layout_pkg::Version_rectangle();
+  const RECT place = layout::Version_rectangle();
   RECT shadow{place.left + 2, place.top + 1, place.right + 2, place.bottom + 1};
   RECT label = place;
   constexpr UINT format = DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX;
@@ -110,7 +110,7 @@ void Paint(HWND window) {
   Draw_frame(dc);
   Draw_version(dc);
   EndPaint(window, &paint);
-  if (commands::Is_frozen()) affichage_pkg::Redraw_score();
+  if (commands::Is_frozen()) note_view::Redraw_score();
 }
 
 bool Controls_exist() { return controls::Get_object(ID::SCORE_ID) != nullptr; }
@@ -121,16 +121,16 @@ void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return;
   }
   if (!Controls_exist()) return;  // the window's first size comes before its controls
-  layout_pkg::Resize_window();
-  affichage_pkg::Resize_score();
-  if (commands::Is_frozen()) affichage_pkg::Redraw_score();
+  layout::Resize_window();
+  note_view::Resize_score();
+  if (commands::Is_frozen()) note_view::Redraw_score();
 }
 
 void On_timer() {
   if (commands::Is_frozen()) return;
-  affichage_pkg::Draw_score(pitch_analysis::Get_clock());
+  note_view::Draw_score(pitch_analysis::Get_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
-    affichage_pkg::Advance_lyrics();
+    note_view::Advance_lyrics();
     Draw_counter();
   }
 }
@@ -186,7 +186,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       Draw_counter();
       return 0;
     case WM_AFTER_SEEK:
-      affichage_pkg::Refill_lyrics();
+      note_view::Refill_lyrics();
       Draw_state();
       return 0;
     case player_tick::WM_PLAYER_FAILED:
@@ -239,12 +239,12 @@ void Register_classes() {
 void Connect_units() {
   player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
   pitch_analysis::Connections voice;
-  voice.show_pitch = affichage_pkg::Show_pitch;
-  voice.draw_level = affichage_pkg::Draw_level;
-  voice.draw_spectrum = affichage_pkg::Draw_spectrum;
+  voice.show_pitch = note_view::Show_pitch;
+  voice.draw_level = note_view::Draw_level;
+  voice.draw_spectrum = note_view::Draw_spectrum;
   voice.overload = Overload;
   pitch_analysis::Connect(voice);
-  affichage_pkg::Connect({Target_of, Refresh, controls::Set_text});
+  note_view::Connect({Target_of, Refresh, controls::Set_text});
 }
 
 namespace {
@@ -252,7 +252,7 @@ namespace {
 void Create_main_window() {
   auto& app = app_state::App();
   const HWND window = CreateWindowExA(0, main_class, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      layout_pkg::Window_width(), layout_pkg::Window_height(), nullptr, nullptr,
+                                      layout::Window_width(), layout::Window_height(), nullptr, nullptr,
                                       app.instance, nullptr);
   if (window == nullptr) {
     error_report::Error_box(error_report::init_error_caption,
@@ -263,7 +263,7 @@ void Create_main_window() {
   if (bitmaps::Bitmap_width(Bitmap_id::MAIN_BACKGROUND_ID) <= 0) return;
   app.window_dc = GetDC(window);
   bitmaps::Set_back_buffer(CreateCompatibleDC(app.window_dc));
-  bitmaps::Stretch_background(layout_pkg::Window_width(), layout_pkg::Window_height());
+  bitmaps::Stretch_background(layout::Window_width(), layout::Window_height());
 }
 
 }  // namespace
@@ -272,18 +272,18 @@ void Init_UI() {
   Create_main_window();
   const HWND window = error_report::Main_window();
   capture::Create_Data_Win(app_state::App().instance, window);
-  layout_pkg::Create_objects();
+  layout::Create_objects();
   for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Invalidate(id);
   controls::Set_value(ID::ASCENSEUR_H_ID, 1000);
   controls::Invalidate(ID::ASCENSEUR_H_ID);
   controls::Set_range(ID::ASCENSEUR_V_ID, 38, 88);
-  controls::Set_value(ID::ASCENSEUR_V_ID, affichage_pkg::Get_centre());
+  controls::Set_value(ID::ASCENSEUR_V_ID, note_view::Get_centre());
   controls::Set_value(ID::VOL_MELODIE_ID, 50);
   controls::Set_value(ID::VOL_ACCOMP_ID, 50);
   player::Set_Melody_Volume(50);
   player::Set_Accomp_Volume(50);
   mic_volume::Raise_playback_volumes();
-  affichage_pkg::Set_look_ahead(2.0);
+  note_view::Set_look_ahead(2.0);
   for (const ID id : {ID::REC_ID, ID::FREEZE_ID, ID::CLEAR_ID}) controls::Validate(id);
   if (app_state::App().window_dc != nullptr) Draw_version(app_state::App().window_dc);
   ShowWindow(window, SW_SHOWNORMAL);
@@ -298,7 +298,7 @@ void Start_appli() {
   if (mic_volume::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
     Show_mixer_volume();
   } else {
-    dialog_pkg::Launch_sndvol();
+    dialogs::Launch_sndvol();
   }
   capture::Start_lecture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
   player_tick::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
@@ -318,7 +318,7 @@ void Stop_appli() {
 void Stop_player() {
   if (player::Player_State() == player::Play_state::STOPPED) return;
   player::Stop_player();
-  affichage_pkg::Reset_lyrics();
+  note_view::Reset_lyrics();
   Draw_state();
   Draw_counter();
 }
@@ -404,4 +404,4 @@ void Reset_for_tests() {
   UnregisterClassA("LirkoData", nullptr);
 }
 
-}  // namespace lirko::user_interface
+}  // namespace lirko::main_window

@@ -13,7 +13,7 @@
 
 #include "platform/base/types.hpp"
 
-namespace lirko::layout_pkg {
+namespace lirko::layout {
 
 // The smallest outer size the main window keeps.
 inline constexpr std::int32_t min_window_width = 703;
@@ -46,4 +46,4 @@ platform::RECT Version_rectangle();
 // Tests: back to the stored size and version rectangle of a fresh start.
 void Reset_for_tests();
 
-}  // namespace lirko::layout_pkg
+}  // namespace lirko::layout

@@ -1,4 +1,4 @@
-#include "dialogs/template_pkg.hpp"
+#include "dialogs/dialog_templates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/common_types.hpp"
 
-namespace lirko::template_pkg {
+namespace lirko::dialog_templates {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -35,7 +35,7 @@ std::uint32_t Style_at(const Template& t, std::int32_t offset) {
   return Word_at(t, offset) | static_cast<std::uint32_t>(Word_at(t, offset + 2)) << 16;
 }
 
-TEST(Template_pkg, The_options_header_is_66_bytes_and_its_first_item_starts_at_68) {
+TEST(Dialog_templates, The_options_header_is_66_bytes_and_its_first_item_starts_at_68) {
   Template_access dialog = New_template(230, 150, "Options");
   const Bytes header = Bytes{0x40, 0x00, 0xC4, 0x10} + Bytes(10, 0) + Bytes{0xE6, 0x00, 0x96, 0x00} +
                        Bytes(4, 0) + Utf16("Options") + Bytes{0x08, 0x00} + Utf16("MS Shell Dlg");
@@ -55,7 +55,7 @@ TEST(Template_pkg, The_options_header_is_66_bytes_and_its_first_item_starts_at_6
   EXPECT_EQ(dialog, nullptr);
 }
 
-TEST(Template_pkg, Each_class_has_its_style_and_atom_and_only_a_first_button_is_the_default) {
+TEST(Dialog_templates, Each_class_has_its_style_and_atom_and_only_a_first_button_is_the_default) {
   const struct {
     std::vector<Item_class> items;
     std::vector<std::uint32_t> styles;
@@ -81,7 +81,7 @@ TEST(Template_pkg, Each_class_has_its_style_and_atom_and_only_a_first_button_is_
   }
 }
 
-TEST(Template_pkg, Item_titles_are_windows_1252_with_empty_ones_for_combo_boxes_and_empty_texts) {
+TEST(Dialog_templates, Item_titles_are_windows_1252_with_empty_ones_for_combo_boxes_and_empty_texts) {
   const struct {
     std::string text;
     Item_class item_class;
@@ -101,7 +101,7 @@ TEST(Template_pkg, Item_titles_are_windows_1252_with_empty_ones_for_combo_boxes_
   }
 }
 
-TEST(Template_pkg, Items_and_titles_that_do_not_fit_fail_before_writing_past_the_end) {
+TEST(Dialog_templates, Items_and_titles_that_do_not_fit_fail_before_writing_past_the_end) {
   EXPECT_NO_THROW(New_template(1, 1, std::string(49, 'a')));
   EXPECT_THROW(New_template(1, 1, std::string(50, 'a')), common_types::CONSTRAINT_ERROR);
 
@@ -126,4 +126,4 @@ TEST(Template_pkg, Items_and_titles_that_do_not_fit_fail_before_writing_past_the
 }
 
 }  // namespace
-}  // namespace lirko::template_pkg
+}  // namespace lirko::dialog_templates

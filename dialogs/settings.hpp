@@ -12,7 +12,7 @@
 
 #include "support/common_types.hpp"
 
-namespace lirko::registre_pkg {
+namespace lirko::settings {
 
 LIRKO_EXCEPTION(REG_ERROR, "REGISTRE_PKG.REG_ERROR");
 
@@ -52,4 +52,4 @@ void Set_MidiDir(std::string_view text);
 // function restores the real wait.
 void Set_wait(std::function<void(int milliseconds)> wait);
 
-}  // namespace lirko::registre_pkg
+}  // namespace lirko::settings

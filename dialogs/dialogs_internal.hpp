@@ -1,4 +1,4 @@
-// What the dialogs of dialog_pkg share: the common frame that runs a template
+// What the dialogs of dialogs share: the common frame that runs a template
 // box, the centring, the boundary handler of the procedures and the combo-box
 // calls. Main thread only.
 #pragma once
@@ -7,22 +7,22 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/template_pkg.hpp"
+#include "dialogs/dialog_templates.hpp"
 #include "platform/ui/dialogs.hpp"
 
-namespace lirko::dialog_pkg::internal {
+namespace lirko::dialogs::internal {
 
 // Moves the box to the middle of the main window, keeping its size, on top.
 void Centre(platform::HWND dialog);
 
 // Runs a template box over the main window; logs when it could not be created
 // ("Dialog_pkg.NAME: DialogBoxIndirect") and then gives -1.
-platform::INT_PTR Run_template(const template_pkg::Template& dialog, platform::DLGPROC procedure,
+platform::INT_PTR Run_template(const dialog_templates::Template& dialog, platform::DLGPROC procedure,
                                std::string_view function_name);
 
 // Appends an item whose numbers must each fit in 16 bits (a failed range check otherwise).
-void Add(template_pkg::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx,
-         std::int64_t cy, std::int64_t id, std::string_view text, template_pkg::Item_class kind);
+void Add(dialog_templates::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx,
+         std::int64_t cy, std::int64_t id, std::string_view text, dialog_templates::Item_class kind);
 
 // After an exception in a dialog procedure: logged, then the fatal box. When the
 // program cannot go on, the log is closed first and a quit message is posted.
@@ -54,4 +54,4 @@ void Enable(platform::HWND dialog, int id, bool enabled);
 // A selection change in the combo box `id` (WM_COMMAND with CBN_SELCHANGE).
 bool Is_selection_change(platform::WPARAM wparam, int id);
 
-}  // namespace lirko::dialog_pkg::internal
+}  // namespace lirko::dialogs::internal

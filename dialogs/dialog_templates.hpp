@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lirko::template_pkg {
+namespace lirko::dialog_templates {
 
 // Written as the predefined class atom 0x0080 + position.
 enum class Item_class : std::uint8_t { BUTTON, EDIT, STATIC, LIST_BOX, SCROLL_BAR, COMBO_BOX };
@@ -42,4 +42,4 @@ void Add_item(Template& dialog, std::int16_t x, std::int16_t y, std::int16_t cx,
 
 void Free_template(Template_access& dialog);
 
-}  // namespace lirko::template_pkg
+}  // namespace lirko::dialog_templates

@@ -1,4 +1,4 @@
-#include "dialogs/dialog_pkg.hpp"
+#include "dialogs/dialogs.hpp"
 
 #include <QApplication>
 #include <QPushButton>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/settings.hpp"
 #include "platform/system/dialog_template.hpp"
 #include "platform/ui/dialogs.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
@@ -23,7 +23,7 @@
 #include "tests/common/temp_dir.hpp"
 #include "tests/dialogs/dialogs_fixture.hpp"
 
-namespace lirko::dialog_pkg {
+namespace lirko::dialogs {
 namespace {
 
 using namespace platform;
@@ -34,7 +34,7 @@ const song::Candidate melody{3, " 1: Melody", "Flute", " 87 %"};
 const song::Candidate bass{5, " 2: Electric Bass (finger)", "Electric Bass (finger)", " 0 %"};
 
 Dialog_model Model_of(std::span<const song::Candidate> candidates) {
-  return dialog_pkg::Model_of(*Track_selection_template(candidates));
+  return dialogs::Model_of(*Track_selection_template(candidates));
 }
 
 TEST(Track_selection_template, Rows_size_with_the_longest_label_and_instrument) {
@@ -166,15 +166,15 @@ TEST_F(Dialogs_test, A_track_selection_that_cannot_be_created_is_logged_and_answ
 }
 
 TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_new_one) {
-  registre_pkg::Set_MidiDir("/songs/");
-  registre_pkg::Set_SaveDir("/rec/");
+  settings::Set_MidiDir("/songs/");
+  settings::Set_SaveDir("/rec/");
   File_request asked{};
   dialog_answers::Next_file_dialog([&](const File_request& r) {
     asked = r;
     return std::optional<std::string>("/other/place/song.kar");
   });
   EXPECT_EQ(Ask_midi_file(), "/other/place/song.kar");
-  EXPECT_EQ(registre_pkg::Get_MidiDir(), "/other/place/");
+  EXPECT_EQ(settings::Get_MidiDir(), "/other/place/");
   EXPECT_EQ(asked.owner, main_);
   EXPECT_FALSE(asked.save);
   EXPECT_EQ(asked.title, "Opening MIDI file");
@@ -191,7 +191,7 @@ TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_
     return std::optional<std::string>("/rec/new/take");
   });
   EXPECT_EQ(Ask_wave_file(), "/rec/new/take");
-  EXPECT_EQ(registre_pkg::Get_SaveDir(), "/rec/new/");
+  EXPECT_EQ(settings::Get_SaveDir(), "/rec/new/");
   EXPECT_TRUE(asked.save);
   EXPECT_EQ(asked.title, "Saving WAVE file");
   EXPECT_EQ(asked.initial_folder, "/rec/");
@@ -202,8 +202,8 @@ TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_
   // Cancelling stores nothing.
   dialog_answers::Next_file_dialog([](const File_request&) { return std::nullopt; });
   EXPECT_EQ(Ask_midi_file(), "");
-  EXPECT_EQ(registre_pkg::Get_MidiDir(), "/other/place/");
+  EXPECT_EQ(settings::Get_MidiDir(), "/other/place/");
 }
 
 }  // namespace
-}  // namespace lirko::dialog_pkg
+}  // namespace lirko::dialogs

@@ -1,4 +1,4 @@
-#include "display/affichage_pkg.hpp"
+#include "display/note_view.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "support/common_types.hpp"
 #include "support/log.hpp"
 
-namespace lirko::affichage_pkg {
+namespace lirko::note_view {
 namespace {
 
 using platform::HDC;
@@ -516,4 +516,4 @@ void Reset_for_tests() {
   connected = Connections{};
 }
 
-}  // namespace lirko::affichage_pkg
+}  // namespace lirko::note_view

@@ -1,4 +1,4 @@
-#include "display/affichage_pkg.hpp"
+#include "display/note_view.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 namespace lirko {
 namespace {
 
-namespace af = affichage_pkg;
+namespace af = note_view;
 using platform::COLORREF;
 using platform::RGB;
 using control_ids::Control_id;

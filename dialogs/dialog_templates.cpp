@@ -1,4 +1,4 @@
-#include "dialogs/template_pkg.hpp"
+#include "dialogs/dialog_templates.hpp"
 
 #include <string>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "platform/system/code_page.hpp"
 #include "support/common_types.hpp"
 
-namespace lirko::template_pkg {
+namespace lirko::dialog_templates {
 namespace {
 
 constexpr std::uint32_t DIALOG_STYLE = 0x10C40040;  // WS_VISIBLE, WS_CAPTION, WS_THICKFRAME, DS_SETFONT
@@ -112,4 +112,4 @@ std::int32_t Item_size(std::string_view text) {
 
 void Free_template(Template_access& dialog) { dialog.reset(); }
 
-}  // namespace lirko::template_pkg
+}  // namespace lirko::dialog_templates

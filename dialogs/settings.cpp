@@ -1,4 +1,4 @@
-#include "dialogs/registre_pkg.hpp"
+#include "dialogs/settings.hpp"
 
 #include <array>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::registre_pkg {
+namespace lirko::settings {
 namespace {
 
 using namespace platform;
@@ -232,4 +232,4 @@ void Set_wait(std::function<void(int milliseconds)> new_wait) {
   wait = new_wait ? std::move(new_wait) : Real_wait;
 }
 
-}  // namespace lirko::registre_pkg
+}  // namespace lirko::settings

@@ -12,7 +12,7 @@
 
 #include "platform/base/types.hpp"
 
-namespace lirko::user_interface {
+namespace lirko::main_window {
 
 // The window class "Lirko", then the audio-data and the skinned-control classes.
 // A failure shows its box and raises FATAL_ERROR.
@@ -49,4 +49,4 @@ void Close_window();
 // Tests: a run may start again (the classes are unregistered, the window gone).
 void Reset_for_tests();
 
-}  // namespace lirko::user_interface
+}  // namespace lirko::main_window

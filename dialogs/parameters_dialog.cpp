@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "dialogs/dialog_pkg.hpp"
-#include "dialogs/dialog_pkg_internal.hpp"
+#include "dialogs/dialogs.hpp"
+#include "dialogs/dialogs_internal.hpp"
 #include "platform/base/error_texts.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/ui/windows.hpp"
@@ -15,12 +15,12 @@
 #include "support/log.hpp"
 #include "support/error_report.hpp"
 
-namespace lirko::dialog_pkg {
+namespace lirko::dialogs {
 namespace {
 
 using namespace platform;
 using namespace internal;
-using template_pkg::Item_class;
+using dialog_templates::Item_class;
 
 constexpr int micro_list = 300;
 constexpr int frequency_list = 302;
@@ -77,7 +77,7 @@ void Trace_count(std::string_view what, std::size_t count) {
 // What the running box works on; given back to the caller only after OK.
 struct Session {
   Device_lists lists;
-  registre_pkg::Device_config config;
+  settings::Device_config config;
 };
 std::optional<Session> session;
 
@@ -155,7 +155,7 @@ std::int32_t Selected_frequency(HWND dialog) {
 }
 
 void Confirm(HWND dialog) {
-  registre_pkg::Device_config& config = session->config;
+  settings::Device_config& config = session->config;
   const UINT micro = Selected_device(dialog, micro_list, session->lists.wave_in);
   config.micro_num = static_cast<std::int32_t>(micro);
   config.micro_str = Name_of(
@@ -219,9 +219,9 @@ Device_lists Scan_devices(bool& no_midi_device) {
   return lists;
 }
 
-template_pkg::Template_access Parameters_template(const Device_lists& lists) {
-  auto dialog = template_pkg::New_template(230, 107, "Parameters selection");
-  template_pkg::Template& t = *dialog;
+dialog_templates::Template_access Parameters_template(const Device_lists& lists) {
+  auto dialog = dialog_templates::New_template(230, 107, "Parameters selection");
+  dialog_templates::Template& t = *dialog;
   const auto rows = [](std::size_t entries) { return 18 * static_cast<std::int64_t>(entries); };
   Add(t, 73, 80, 71, 16, IDOK, "OK", Item_class::BUTTON);
   Add(t, 12, 15, 43, 12, 200, "Microphone", Item_class::STATIC);
@@ -237,10 +237,10 @@ template_pkg::Template_access Parameters_template(const Device_lists& lists) {
   return dialog;
 }
 
-bool Select_all(registre_pkg::Device_config& config, bool& no_midi_device) {
+bool Select_all(settings::Device_config& config, bool& no_midi_device) {
   bool no_midi = no_midi_device;
   session.emplace(Session{Scan_devices(no_midi), config});
-  const template_pkg::Template_access dialog = Parameters_template(session->lists);
+  const dialog_templates::Template_access dialog = Parameters_template(session->lists);
   const bool confirmed =
       Run_template(*dialog, Guarded<Dialog_proc_all, true>, "Select_all") == 1;
   const Session chosen = *std::exchange(session, std::nullopt);
@@ -252,4 +252,4 @@ bool Select_all(registre_pkg::Device_config& config, bool& no_midi_device) {
 
 void Set_device_services(Device_services replacement) { services = std::move(replacement); }
 
-}  // namespace lirko::dialog_pkg
+}  // namespace lirko::dialogs

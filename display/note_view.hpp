@@ -21,7 +21,7 @@
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
 
-namespace lirko::affichage_pkg {
+namespace lirko::note_view {
 
 using control_ids::Control_id;
 
@@ -124,4 +124,4 @@ void Refill_lyrics();
 // Tests: the initial view state, no lyric rows, nothing connected.
 void Reset_for_tests();
 
-}  // namespace lirko::affichage_pkg
+}  // namespace lirko::note_view

@@ -14,20 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/registre_pkg.hpp"
-#include "dialogs/template_pkg.hpp"
+#include "dialogs/settings.hpp"
+#include "dialogs/dialog_templates.hpp"
 #include "platform/audio/midi_out.hpp"
 #include "platform/audio/wave_in.hpp"
 #include "song/song.hpp"
 
-namespace lirko::dialog_pkg {
+namespace lirko::dialogs {
 
 // The parameters dialog over the main window. True when the user confirmed with
 // OK: `config` then holds the chosen devices, their names and the rate, and
 // `no_midi_device` is up to date. False when the box failed or ended otherwise
 // (a quit message): both are left as they were. Without any usable microphone
 // it shows "No microphone !" and raises FATAL_ERROR instead.
-bool Select_all(registre_pkg::Device_config& config, bool& no_midi_device);
+bool Select_all(settings::Device_config& config, bool& no_midi_device);
 
 // The options dialog. True when the user confirmed another skin, whose name is
 // then in `new_skin`. OK also sets the automatic-volume option (pitch_analysis)
@@ -65,11 +65,11 @@ Device_lists Scan_devices(bool& no_midi_device);
 
 // The boxes as their dialogs show them. Each raises a failed range check when a
 // list would make an item too tall for the template.
-template_pkg::Template_access Parameters_template(const Device_lists& lists);
-template_pkg::Template_access Options_template(std::int32_t skin_count);
-template_pkg::Template_access Sndvol_template();
+dialog_templates::Template_access Parameters_template(const Device_lists& lists);
+dialog_templates::Template_access Options_template(std::int32_t skin_count);
+dialog_templates::Template_access Sndvol_template();
 // "Melody track selection", one row a candidate; the buffer grows with the rows.
-template_pkg::Template_access Track_selection_template(
+dialog_templates::Template_access Track_selection_template(
     std::span<const song::Candidate> candidates);
 
 // Tests: where the device counts and capabilities come from. An empty member
@@ -82,4 +82,4 @@ struct Device_services {
 };
 void Set_device_services(Device_services services);
 
-}  // namespace lirko::dialog_pkg
+}  // namespace lirko::dialogs
