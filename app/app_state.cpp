@@ -10,28 +10,28 @@ bool Known_frequency(std::int32_t frequency) {
 }
 
 // Both device numbers not negative, a sampling frequency the capture knows.
-bool Is_usable(const settings::Device_config& config) {
-  return config.micro_num >= 0 && config.midi_num >= 0 && Known_frequency(config.freq);
+bool Is_usable(const settings::Device_settings& config) {
+  return config.microphone_number >= 0 && config.midi_out_number >= 0 && Known_frequency(config.freq);
 }
 
 }  // namespace
 
 State& App() { return state; }
 
-bool Take_config(const settings::Device_config& config) {
-  if (config.micro_num >= 0) {
-    state.devices.wave_in_number = config.micro_num;
-    state.devices.wave_in_name = config.micro_str;
+bool Take_device_settings(const settings::Device_settings& config) {
+  if (config.microphone_number >= 0) {
+    state.devices.wave_in_number = config.microphone_number;
+    state.devices.wave_in_name = config.microphone_name;
   }
-  if (config.midi_num >= 0) {
-    state.devices.midi_out_number = config.midi_num;
-    state.devices.midi_out_name = config.midi_str;
+  if (config.midi_out_number >= 0) {
+    state.devices.midi_out_number = config.midi_out_number;
+    state.devices.midi_out_name = config.midi_out_name;
   }
   if (Known_frequency(config.freq)) state.sampling_frequency = config.freq;
   return Is_usable(config);
 }
 
-settings::Device_config Config() {
+settings::Device_settings Current_device_settings() {
   return {state.devices.wave_in_number, state.devices.wave_in_name, state.devices.midi_out_number,
           state.devices.midi_out_name, state.sampling_frequency};
 }

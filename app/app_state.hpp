@@ -28,9 +28,9 @@ State& App();
 // Copies into the state each value of a configuration that is in range (a device
 // with its name when its number is not negative, a frequency the capture knows);
 // the others stay as they were. True when all were taken.
-bool Take_config(const settings::Device_config& config);
+bool Take_device_settings(const settings::Device_settings& config);
 // The state's configuration, as the settings store keeps it.
-settings::Device_config Config();
+settings::Device_settings Current_device_settings();
 
 // The block length for a sampling frequency: 4096 at 44100 Hz, 2048 at 22050 Hz,
 // 1024 at any other rate.

@@ -48,10 +48,10 @@ struct Command_state {
   std::int32_t dragged_bar = 0;
   std::string starting_song;
 };
-Command_state s;
+Command_state state;
 
-std::int32_t Lo() { return song::Lowest_note(); }
-std::int32_t Hi() { return song::Highest_note(); }
+std::int32_t Lowest_melody_note() { return song::Lowest_note(); }
+std::int32_t Highest_melody_note() { return song::Highest_note(); }
 
 // A melody wider than the view cannot be fitted by any shift.
 bool Fits(std::int32_t lowest, std::int32_t highest) {
@@ -66,33 +66,33 @@ Limits Bounded(std::int32_t min, std::int32_t max, std::int32_t bound) {
 }
 
 void Set_edit(ID id, std::int32_t value) {
-  controls::Set_num_value(id, value);
-  controls::Draw_num_edit(id);
+  controls::Set_number_value(id, value);
+  controls::Draw_number_edit(id);
 }
 
-void Update_vertical_lift() { controls::Set_value(ID::ASCENSEUR_V_ID, note_view::Get_centre()); }
+void Update_vertical_scrollbar() { controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, note_view::Get_centre()); }
 
 // --- Buttons ---------------------------------------------------------------------
 
 void Exit() {
   if (pitch_analysis::Is_recording()) Stop_recording();
-  capture::Stop_lecture();
+  capture::Stop_capture();
   PostQuitMessage(0);
 }
 
-void Param() {
+void Change_parameters() {
   auto& app = app_state::App();
   const std::int32_t old_frequency = app.sampling_frequency;
-  main_window::Stop_appli();
-  if (dialog_calls::Parameters()) settings::Store_config(app_state::Config());
+  main_window::Stop_application();
+  if (dialog_calls::Parameters()) settings::Store_device_settings(app_state::Current_device_settings());
   // The file's header holds one rate: a recording cannot go on at another.
   if (pitch_analysis::Is_recording() && app.sampling_frequency != old_frequency) Stop_recording();
   if (app.no_midi_device) {
-    controls::Invalidate(ID::LOAD_ID);
+    controls::Disable(ID::LOAD_ID);
   } else {
-    controls::Validate(ID::LOAD_ID);
+    controls::Enable(ID::LOAD_ID);
   }
-  main_window::Start_appli();
+  main_window::Start_application();
 }
 
 bool File_exists(const std::string& name) {
@@ -112,7 +112,7 @@ bool May_write(const std::string& chosen, const std::string& wave) {
          IDYES;
 }
 
-void Rec() {
+void Toggle_recording() {
   if (pitch_analysis::Is_recording()) {
     Stop_recording();
     return;
@@ -136,26 +136,26 @@ void Options() {
 
 // The octave shift kept from the song before may not suit the new one.
 void Keep_octave_shift_within_limits() {
-  const Limits limits = Octave_limits(Lo(), Hi(), s.transposition);
-  const std::int32_t o = std::clamp(s.octave_shift, limits.min, limits.max);
-  if (o == s.octave_shift) return;
-  s.octave_shift = o;
+  const Limits limits = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state.transposition);
+  const std::int32_t o = std::clamp(state.octave_shift, limits.min, limits.max);
+  if (o == state.octave_shift) return;
+  state.octave_shift = o;
   note_view::Set_octave_shift(o);
-  Set_num_ranges();
-  Set_edit(ID::NUM_DECAL_ID, o);
+  Set_edit_ranges();
+  Set_edit(ID::OCTAVE_SHIFT_EDIT_ID, o);
 }
 
 void Set_loop_edits(std::int32_t bars) {
-  controls::Set_num_min(ID::MESURE_DEBUT_ID, 1);
-  controls::Set_num_max(ID::MESURE_DEBUT_ID, bars);
-  controls::Set_num_value(ID::MESURE_DEBUT_ID, 1);
+  controls::Set_number_minimum(ID::LOOP_START_BAR_ID, 1);
+  controls::Set_number_maximum(ID::LOOP_START_BAR_ID, bars);
+  controls::Set_number_value(ID::LOOP_START_BAR_ID, 1);
   player::Set_Loop_Start(1);
-  controls::Set_num_min(ID::MESURE_FIN_ID, 1);
-  controls::Set_num_max(ID::MESURE_FIN_ID, bars);
-  controls::Set_num_value(ID::MESURE_FIN_ID, bars);
+  controls::Set_number_minimum(ID::LOOP_END_BAR_ID, 1);
+  controls::Set_number_maximum(ID::LOOP_END_BAR_ID, bars);
+  controls::Set_number_value(ID::LOOP_END_BAR_ID, bars);
   player::Set_Loop_End(bars);
-  controls::Draw_num_edit(ID::MESURE_DEBUT_ID);
-  controls::Draw_num_edit(ID::MESURE_FIN_ID);
+  controls::Draw_number_edit(ID::LOOP_START_BAR_ID);
+  controls::Draw_number_edit(ID::LOOP_END_BAR_ID);
 }
 
 // The Load command; `ask_midi_file` names the file (the file dialog, or the song named at start).
@@ -168,18 +168,18 @@ void Load(std::function<std::string()> ask_midi_file) {
   context.centre_on_range = note_view::Centre_on_range;
   context.clear_bars = voice_history::Clear_bars;
   if (!song::Load(context)) return;
-  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Validate(id);
+  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Enable(id);
   note_view::Reset_lyrics();
   main_window::Draw_state();
   main_window::Draw_counter();
   note_view::Show_file_name();
-  s.transposition = 0;
-  Set_num_ranges();
+  state.transposition = 0;
+  Set_edit_ranges();
   player::Set_Transposition(0);
   note_view::Set_transposition(0);
-  Set_edit(ID::NUM_TRANS_ID, 0);
+  Set_edit(ID::TRANSPOSITION_EDIT_ID, 0);
   Keep_octave_shift_within_limits();
-  Update_vertical_lift();
+  Update_vertical_scrollbar();
   Set_loop_edits(song::Bar_Count());
 }
 
@@ -199,24 +199,24 @@ void Clear() {
 }
 
 void Centre() {
-  note_view::Centre_on_range(Lo() + s.transposition, Hi() + s.transposition);
-  Update_vertical_lift();
+  note_view::Centre_on_range(Lowest_melody_note() + state.transposition, Highest_melody_note() + state.transposition);
+  Update_vertical_scrollbar();
 }
 
 // A view change that moves the note range, then the lift follows.
 void View_step(void (*step)()) {
   step();
-  Update_vertical_lift();
+  Update_vertical_scrollbar();
 }
 
 LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (control_ids::To_control_id(static_cast<std::int32_t>(wparam))) {
-    case ID::SORTIE_ID: Exit(); break;
-    case ID::AIDE_ID: main_window::Open_help(); break;
-    case ID::GOTO_SITE_ID: main_window::Open_web_site(); break;
-    case ID::PARAM_ID: Param(); break;
-    case ID::REC_ID: Rec(); break;
-    case ID::FREEZE_ID: s.frozen ? Unfreeze() : Freeze(); break;
+    case ID::EXIT_ID: Exit(); break;
+    case ID::HELP_ID: main_window::Open_help(); break;
+    case ID::WEB_SITE_ID: main_window::Open_web_site(); break;
+    case ID::PARAMETERS_ID: Change_parameters(); break;
+    case ID::RECORD_ID: Toggle_recording(); break;
+    case ID::FREEZE_ID: state.frozen ? Unfreeze() : Freeze(); break;
     case ID::CLEAR_ID: Clear(); break;
     case ID::OPTIONS_ID: Options(); break;
     case ID::LOAD_ID: Load(dialogs::Ask_midi_file); break;
@@ -224,12 +224,12 @@ LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case ID::PAUSE_ID: Pause(); break;
     case ID::STOP_ID: main_window::Stop_player(); break;
     case ID::ZOOM_PLUS_ID: View_step(note_view::Zoom_in); break;
-    case ID::ZOOM_MOINS_ID: View_step(note_view::Zoom_out); break;
+    case ID::ZOOM_MINUS_ID: View_step(note_view::Zoom_out); break;
     case ID::SCROLL_PLUS_ID: View_step(note_view::Lower_centre); break;
-    case ID::SCROLL_MOINS_ID: View_step(note_view::Raise_centre); break;
-    case ID::HORIZ_PLUS_ID: note_view::Time_zoom_in(); break;
-    case ID::HORIZ_MOINS_ID: note_view::Time_zoom_out(); break;
-    case ID::CENTRER_ID: Centre(); break;
+    case ID::SCROLL_MINUS_ID: View_step(note_view::Raise_centre); break;
+    case ID::TIME_ZOOM_PLUS_ID: note_view::Time_zoom_in(); break;
+    case ID::TIME_ZOOM_MINUS_ID: note_view::Time_zoom_out(); break;
+    case ID::CENTRE_ID: Centre(); break;
     default: return DefWindowProcA(window, message, wparam, lparam);
   }
   return 0;
@@ -240,66 +240,66 @@ LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 void Fader(ID id) {
   const std::int32_t value = controls::Get_value(id);
   switch (id) {
-    case ID::FADER_ID: mic_volume::Set_Micro_Volume(static_cast<std::uint16_t>(value)); break;
-    case ID::VOL_MELODIE_ID: player::Set_Melody_Volume(value); break;
-    case ID::VOL_ACCOMP_ID: player::Set_Accomp_Volume(value); break;
-    case ID::ASCENSEUR_H_ID:
-      if (s.frozen) note_view::Draw_score(value);
+    case ID::MICROPHONE_VOLUME_ID: mic_volume::Set_microphone_volume(static_cast<std::uint16_t>(value)); break;
+    case ID::MELODY_VOLUME_ID: player::Set_Melody_Volume(value); break;
+    case ID::ACCOMPANIMENT_VOLUME_ID: player::Set_Accompaniment_Volume(value); break;
+    case ID::HORIZONTAL_SCROLLBAR_ID:
+      if (state.frozen) note_view::Draw_score(value);
       break;
-    case ID::ASCENSEUR_V_ID: note_view::Set_centre(value); break;
+    case ID::VERTICAL_SCROLLBAR_ID: note_view::Set_centre(value); break;
     default: break;
   }
 }
 
 void Set_loop_start(std::int32_t bar) {
   player::Set_Loop_Start(bar);
-  controls::Set_num_min(ID::MESURE_FIN_ID, bar);
+  controls::Set_number_minimum(ID::LOOP_END_BAR_ID, bar);
 }
 
 void Set_loop_end(std::int32_t bar) {
   player::Set_Loop_End(bar);
-  controls::Set_num_max(ID::MESURE_DEBUT_ID, bar);
+  controls::Set_number_maximum(ID::LOOP_START_BAR_ID, bar);
 }
 
 // A bar dragged from the bar strip onto a loop edit, kept within the edit's range.
 LRESULT Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id) {
-  if (id != ID::MESURE_DEBUT_ID && id != ID::MESURE_FIN_ID) return DefWindowProcA(window, message, wparam, lparam);
-  const auto& edit = controls::Part_of<controls::Num_edit_part>(*controls::Get_object(id));
-  const std::int32_t bar = std::clamp(s.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
+  if (id != ID::LOOP_START_BAR_ID && id != ID::LOOP_END_BAR_ID) return DefWindowProcA(window, message, wparam, lparam);
+  const auto& edit = controls::Part_of<controls::Number_edit_part>(*controls::Find_control(id));
+  const std::int32_t bar = std::clamp(state.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
   Set_edit(id, bar);
-  id == ID::MESURE_DEBUT_ID ? Set_loop_start(bar) : Set_loop_end(bar);
+  id == ID::LOOP_START_BAR_ID ? Set_loop_start(bar) : Set_loop_end(bar);
   return 0;
 }
 
 void Transposition_entered() {
-  const std::int32_t t = Fit_transposition(Lo(), Hi(), controls::Get_num_value(ID::NUM_TRANS_ID), s.octave_shift);
-  s.transposition = t;
+  const std::int32_t t = Fit_transposition(Lowest_melody_note(), Highest_melody_note(), controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID), state.octave_shift);
+  state.transposition = t;
   player::Set_Transposition(t);
   note_view::Set_transposition(t);
-  Set_edit(ID::NUM_TRANS_ID, t);
+  Set_edit(ID::TRANSPOSITION_EDIT_ID, t);
 }
 
 void Octave_shift_entered() {
-  const std::int32_t o = Fit_octave_shift(Lo(), Hi(), s.transposition, controls::Get_num_value(ID::NUM_DECAL_ID));
-  s.octave_shift = o;
+  const std::int32_t o = Fit_octave_shift(Lowest_melody_note(), Highest_melody_note(), state.transposition, controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
+  state.octave_shift = o;
   note_view::Set_octave_shift(o);
-  if (s.frozen) note_view::Redraw_score();
-  Set_num_ranges();
-  Set_edit(ID::NUM_DECAL_ID, o);
+  if (state.frozen) note_view::Redraw_score();
+  Set_edit_ranges();
+  Set_edit(ID::OCTAVE_SHIFT_EDIT_ID, o);
 }
 
-LRESULT Num_edit(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Number_edit(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const ID id = control_ids::To_control_id(static_cast<std::int32_t>(wparam));
   // Only a release that ends a press on a bar drops it: a bar let go where no
   // one hears of it must not be taken by a later click on an edit.
-  const bool dropped = lparam == controls::num_edit_dropped;
-  const bool bar_in_hand = std::exchange(s.dragging, false);
+  const bool dropped = lparam == controls::NUMBER_EDIT_DROPPED;
+  const bool bar_in_hand = std::exchange(state.dragging, false);
   if (dropped) return bar_in_hand ? Drop_bar(window, message, wparam, lparam, id) : 0;
   switch (id) {
-    case ID::NUM_TRANS_ID: Transposition_entered(); break;
-    case ID::NUM_DECAL_ID: Octave_shift_entered(); break;
-    case ID::MESURE_DEBUT_ID: Set_loop_start(controls::Get_num_value(id)); break;
-    case ID::MESURE_FIN_ID: Set_loop_end(controls::Get_num_value(id)); break;
+    case ID::TRANSPOSITION_EDIT_ID: Transposition_entered(); break;
+    case ID::OCTAVE_SHIFT_EDIT_ID: Octave_shift_entered(); break;
+    case ID::LOOP_START_BAR_ID: Set_loop_start(controls::Get_number_value(id)); break;
+    case ID::LOOP_END_BAR_ID: Set_loop_end(controls::Get_number_value(id)); break;
     default: return DefWindowProcA(window, message, wparam, lparam);
   }
   return 0;
@@ -321,10 +321,10 @@ std::int32_t High_word(LPARAM lparam) { return static_cast<std::int16_t>((lparam
 void Press(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
     player::Test_Note_On(note_view::Note_at(High_word(lparam)), app_state::App().no_midi_device);
-  } else if (id == ID::MESURES_ID) {
+  } else if (id == ID::BAR_STRIP_ID) {
     if (const auto bar = note_view::Bar_at(Low_word(lparam))) {
-      s.dragged_bar = bar->number;
-      s.dragging = true;
+      state.dragged_bar = bar->number;
+      state.dragging = true;
     }
   }
 }
@@ -332,27 +332,27 @@ void Press(ID id, LPARAM lparam) {
 void Release(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
     player::Test_Note_Off(app_state::App().no_midi_device);
-  } else if (id == ID::MESURES_ID) {
+  } else if (id == ID::BAR_STRIP_ID) {
     if (const auto bar = note_view::Bar_at(Low_word(lparam))) {
-      if (s.frozen) Unfreeze();
+      if (state.frozen) Unfreeze();
       player::Seek(bar->position);
     }
   }
-  s.dragging = false;
+  state.dragging = false;
 }
 
 // Only a display forwards its mouse with its identifier; the main window's own
 // mouse messages carry key flags (0 or MK_LBUTTON), never a display's identifier.
 LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const ID id = control_ids::To_control_id(static_cast<std::int32_t>(wparam));
-  const controls::Control_record* record = controls::Get_object(id);
+  const controls::Control_record* record = controls::Find_control(id);
   if (record == nullptr || record->kind != Control_kind::DISPLAY) {
     // A bar let go over the window itself is dropped nowhere; a later click on
     // a loop edit must not take it.
-    if (message == WM_LBUTTONUP) s.dragging = false;
+    if (message == WM_LBUTTONUP) state.dragging = false;
     return DefWindowProcA(window, message, wparam, lparam);
   }
-  const bool handled = id == ID::SCORE_ID || id == ID::MESURES_ID;
+  const bool handled = id == ID::SCORE_ID || id == ID::BAR_STRIP_ID;
   if (message == WM_LBUTTONDOWN) {
     Press(id, lparam);
   } else {
@@ -370,15 +370,15 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case controls::WM_FADER_MOVED:
       Fader(control_ids::To_control_id(static_cast<std::int32_t>(wparam)));
       return 0;
-    case controls::WM_NUM_EDIT_CHANGED:
-      return Num_edit(window, message, wparam, lparam);
+    case controls::WM_NUMBER_EDIT_CHANGED:
+      return Number_edit(window, message, wparam, lparam);
     case controls::WM_BISTABLE_TOGGLED:
       return Bistable(window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
       return Mouse(window, message, wparam, lparam);
     case WM_LOAD_STARTING_SONG:
-      Load([] { return std::exchange(s.starting_song, {}); });
+      Load([] { return std::exchange(state.starting_song, {}); });
       return 0;
     default:
       return DefWindowProcA(window, message, wparam, lparam);
@@ -386,59 +386,59 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void Load_at_start(std::string file_name) {
-  s.starting_song = std::move(file_name);
+  state.starting_song = std::move(file_name);
   PostMessageA(error_report::Main_window(), WM_LOAD_STARTING_SONG, 0, 0);
 }
 
 void Freeze() {
-  s.play_was_valid = controls::Is_valid(ID::PLAY_ID);
-  for (const ID id : {ID::REC_ID, ID::PARAM_ID, ID::LOAD_ID, ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) {
-    controls::Invalidate(id);
+  state.play_was_valid = controls::Is_enabled(ID::PLAY_ID);
+  for (const ID id : {ID::RECORD_ID, ID::PARAMETERS_ID, ID::LOAD_ID, ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) {
+    controls::Disable(id);
   }
-  s.was_playing = player::Player_State() == player::Play_state::PLAYING;
-  if (s.was_playing) player::Pause();
+  state.was_playing = player::Player_State() == player::Play_state::PLAYING;
+  if (state.was_playing) player::Pause();
   capture::Set_analysis_paused(true);
   note_view::Set_look_ahead(0.0);
   note_view::Toggle_freeze();
-  controls::Set_range(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
-  controls::Set_value(ID::ASCENSEUR_H_ID, voice_history::Oldest_pitch_time());
-  controls::Validate(ID::ASCENSEUR_H_ID);
-  s.frozen = true;
+  controls::Set_range(ID::HORIZONTAL_SCROLLBAR_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
+  controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, voice_history::Oldest_pitch_time());
+  controls::Enable(ID::HORIZONTAL_SCROLLBAR_ID);
+  state.frozen = true;
   note_view::Redraw_score();
 }
 
 void Unfreeze() {
-  controls::Validate(ID::REC_ID);
-  controls::Validate(ID::PARAM_ID);
-  if (!app_state::App().no_midi_device) controls::Validate(ID::LOAD_ID);
-  if (s.play_was_valid) {
-    for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Validate(id);
+  controls::Enable(ID::RECORD_ID);
+  controls::Enable(ID::PARAMETERS_ID);
+  if (!app_state::App().no_midi_device) controls::Enable(ID::LOAD_ID);
+  if (state.play_was_valid) {
+    for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Enable(id);
   }
-  controls::Set_value(ID::ASCENSEUR_H_ID, 0);
-  controls::Invalidate(ID::ASCENSEUR_H_ID);
+  controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, 0);
+  controls::Disable(ID::HORIZONTAL_SCROLLBAR_ID);
   note_view::Set_look_ahead(2.0);
   note_view::Toggle_freeze();
   capture::Set_analysis_paused(false);
-  if (s.was_playing) player::Pause();
-  s.frozen = false;
+  if (state.was_playing) player::Pause();
+  state.frozen = false;
 }
 
-bool Is_frozen() { return s.frozen; }
+bool Is_frozen() { return state.frozen; }
 
 void Stop_recording() {
-  pitch_analysis::Termine_sauvegarde();
+  pitch_analysis::Close_recording();
   main_window::Draw_state();
 }
 
-void Finish_recording() { pitch_analysis::Termine_sauvegarde(); }
+void Finish_recording() { pitch_analysis::Close_recording(); }
 
-void Set_num_ranges() {
-  const Limits octave = Octave_limits(Lo(), Hi(), s.transposition);
-  controls::Set_num_max(ID::NUM_DECAL_ID, octave.max);
-  controls::Set_num_min(ID::NUM_DECAL_ID, octave.min);
-  const Limits transposition = Transposition_limits(Lo(), Hi(), s.octave_shift);
-  controls::Set_num_max(ID::NUM_TRANS_ID, transposition.max);
-  controls::Set_num_min(ID::NUM_TRANS_ID, transposition.min);
+void Set_edit_ranges() {
+  const Limits octave = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state.transposition);
+  controls::Set_number_maximum(ID::OCTAVE_SHIFT_EDIT_ID, octave.max);
+  controls::Set_number_minimum(ID::OCTAVE_SHIFT_EDIT_ID, octave.min);
+  const Limits transposition = Transposition_limits(Lowest_melody_note(), Highest_melody_note(), state.octave_shift);
+  controls::Set_number_maximum(ID::TRANSPOSITION_EDIT_ID, transposition.max);
+  controls::Set_number_minimum(ID::TRANSPOSITION_EDIT_ID, transposition.min);
 }
 
 Limits Octave_limits(std::int32_t lowest, std::int32_t highest, std::int32_t t) {
@@ -480,6 +480,6 @@ std::string Base_name(const std::string& name) {
   return name.substr(0, dot);
 }
 
-void Reset_for_tests() { s = Command_state{}; }
+void Reset_for_tests() { state = Command_state{}; }
 
 }  // namespace lirko::commands

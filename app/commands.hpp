@@ -33,7 +33,7 @@ void Stop_recording();
 void Finish_recording();
 // The limits of the octave-shift and transposition edits that keep the melody
 // within the view's notes 38..88.
-void Set_num_ranges();
+void Set_edit_ranges();
 
 struct Limits {
   std::int32_t min;

@@ -15,8 +15,8 @@ namespace {
 
 // The installed help, for the working folder's `help` link.
 std::string Help_folder() {
-  const std::string exedir = lirko::settings::Get_Exedir();
-  return exedir.empty() ? exedir : exedir + "/help";
+  const std::string install_folder = lirko::settings::Get_install_folder();
+  return install_folder.empty() ? install_folder : install_folder + "/help";
 }
 
 std::string Current_folder() {

@@ -37,7 +37,7 @@ void Raise_priority() {
 }
 
 void Load_skin() {
-  if (skin_file::Load_skin(settings::Get_Skin(), settings::Get_Exedir())) {
+  if (skin_file::Load_skin(settings::Get_Skin(), settings::Get_install_folder())) {
     Trace("Load_skin: OK");
     return;
   }
@@ -47,27 +47,27 @@ void Load_skin() {
 
 // Whether the store holds a whole configuration the devices can use. The values
 // read before a missing or wrong one stay, so the dialog starts from them.
-bool Read_config() {
-  settings::Device_config config = app_state::Config();
+bool Read_device_settings() {
+  settings::Device_settings config = app_state::Current_device_settings();
   bool read = false;
   try {
-    read = settings::Read_config(config);
+    read = settings::Read_device_settings(config);
   } catch (const common_types::CONSTRAINT_ERROR&) {
     error_report::Log_exception();  // a negative device number in the store
   }
-  return app_state::Take_config(config) && read;
+  return app_state::Take_device_settings(config) && read;
 }
 
 void Configure() {
   auto& app = app_state::App();
-  if (Read_config() && capture::Check_Config(app.devices, app.no_midi_device)) {
+  if (Read_device_settings() && capture::Check_devices(app.devices, app.no_midi_device)) {
     Trace("Read+Check_Config: OK");
     return;
   }
   // A cancelled dialog leaves the store as it was: the next start asks again.
   if (!dialog_calls::Parameters()) return;
   Trace("Dialog_select: OK");
-  settings::Store_config(app_state::Config());
+  settings::Store_device_settings(app_state::Current_device_settings());
   Trace("Store_config: OK");
 }
 
@@ -88,25 +88,25 @@ void Start_up() {
   app_state::App().instance = platform::GetModuleHandleA(nullptr);
   Raise_priority();
   Load_skin();
-  voice_history::Init();
+  voice_history::Initialise();
   Trace("Data_pkg.Init: OK");
   main_window::Connect_units();
   main_window::Register_classes();
-  main_window::Init_UI();
+  main_window::Set_up_window();
   Trace("Init_UI: OK");
   Configure();
   if (app_state::App().no_midi_device) {
     log::Put("No MIDI device, invalidating player");
     log::New_Line();
-    controls::Invalidate(Control_id::LOAD_ID);
+    controls::Disable(Control_id::LOAD_ID);
   }
-  main_window::Start_appli();
+  main_window::Start_application();
   Trace("Start_appli: OK");
 }
 
 void Shut_down() {
   commands::Finish_recording();
-  main_window::Stop_appli();
+  main_window::Stop_application();
   Trace("Stop_appli: OK");
   log::Close();
 }

@@ -50,8 +50,8 @@ constexpr UINT WM_AFTER_SEEK = WM_USER + 106;
 
 bool player_failed = false;
 
-controls::Control_record& Record(ID id) { return *checked::Not_null(controls::Get_object(id)); }
-const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
+controls::Control_record& Record(ID id) { return *checked::Not_null(controls::Find_control(id)); }
+const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(); }
 
 // --- Connections ---------------------------------------------------------------
 
@@ -65,7 +65,7 @@ void Refresh(ID id) { controls::Refresh_display(Record(id)); }
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload() {
   const auto volume = mic_volume::Reduce_gain(pitch_analysis::Last_block().level, pitch_analysis::Automatic_volume());
-  if (volume) controls::Set_value(ID::FADER_ID, *volume);
+  if (volume) controls::Set_value(ID::MICROPHONE_VOLUME_ID, *volume);
 }
 
 // --- Painting --------------------------------------------------------------------
@@ -74,20 +74,20 @@ void Draw_frame(HDC dc) {
   RECT client{};
   GetClientRect(error_report::Main_window(), &client);
   const int W = client.right, H = client.bottom;
-  const int w = bitmaps::Bitmap_width(Bitmap_id::MAIN_CHG_ID);
-  const int h = bitmaps::Bitmap_height(Bitmap_id::MAIN_CHG_ID);
-  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CHG_ID, 0, 0);
-  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CHD_ID, W - w, 0);
-  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CBG_ID, 0, H - h);
-  bitmaps::Affiche_bitmap(dc, Bitmap_id::MAIN_CBD_ID, W - w, H - h);
-  bitmaps::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BH_ID, w, 0, W - 2 * w);
-  bitmaps::Stretch_bitmap_h(dc, Bitmap_id::MAIN_BB_ID, w, H - h, W - 2 * w);
-  bitmaps::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BG_ID, 0, h, H - 2 * h);
-  bitmaps::Stretch_bitmap_v(dc, Bitmap_id::MAIN_BD_ID, W - w, h, H - 2 * h);
+  const int w = bitmaps::Bitmap_width(Bitmap_id::MAIN_FRAME_TOP_LEFT_ID);
+  const int h = bitmaps::Bitmap_height(Bitmap_id::MAIN_FRAME_TOP_LEFT_ID);
+  bitmaps::Draw_bitmap(dc, Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 0, 0);
+  bitmaps::Draw_bitmap(dc, Bitmap_id::MAIN_FRAME_TOP_RIGHT_ID, W - w, 0);
+  bitmaps::Draw_bitmap(dc, Bitmap_id::MAIN_FRAME_BOTTOM_LEFT_ID, 0, H - h);
+  bitmaps::Draw_bitmap(dc, Bitmap_id::MAIN_FRAME_BOTTOM_RIGHT_ID, W - w, H - h);
+  bitmaps::Stretch_bitmap_horizontally(dc, Bitmap_id::MAIN_FRAME_TOP_ID, w, 0, W - 2 * w);
+  bitmaps::Stretch_bitmap_horizontally(dc, Bitmap_id::MAIN_FRAME_BOTTOM_ID, w, H - h, W - 2 * w);
+  bitmaps::Stretch_bitmap_vertically(dc, Bitmap_id::MAIN_FRAME_LEFT_ID, 0, h, H - 2 * h);
+  bitmaps::Stretch_bitmap_vertically(dc, Bitmap_id::MAIN_FRAME_RIGHT_ID, W - w, h, H - 2 * h);
 }
 
 void Draw_version(HDC dc) {
-  SelectObject(dc, Res().Font_bold);
+  SelectObject(dc, Drawing().Font_bold);
   SetBkMode(dc, TRANSPARENT);
   const RECT place = layout::Version_rectangle();
   RECT shadow{place.left + 2, place.top + 1, place.right + 2, place.bottom + 1};
@@ -113,7 +113,7 @@ void Paint(HWND window) {
   if (commands::Is_frozen()) note_view::Redraw_score();
 }
 
-bool Controls_exist() { return controls::Get_object(ID::SCORE_ID) != nullptr; }
+bool Controls_exist() { return controls::Find_control(ID::SCORE_ID) != nullptr; }
 
 void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (wparam == SIZE_MINIMIZED) {
@@ -148,7 +148,7 @@ LRESULT On_mixer_change(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     log::Put("MM_MIXM_CONTROL_CHANGE Id=" + log::Image(lparam));
     log::New_Line();
   }
-  if (!mic_volume::Is_Micro_Volume_Control(lparam)) return DefWindowProcA(window, message, wparam, lparam);
+  if (!mic_volume::Is_microphone_volume_control(lparam)) return DefWindowProcA(window, message, wparam, lparam);
   Show_mixer_volume();
   return 0;
 }
@@ -165,7 +165,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_DESTROY:
       commands::Finish_recording();
-      Stop_appli();
+      Stop_application();
       Release_back_buffer();
       PostQuitMessage(0);
       return 0;
@@ -232,7 +232,7 @@ void Register_classes() {
     error_report::Error_box("Error in the class creation", "Error creating class " + log::Image(GetLastError()));
     throw common_types::FATAL_ERROR();
   }
-  capture::Create_Data_Class(app.instance);
+  capture::Register_capture_window_class(app.instance);
   controls::Register_class();
 }
 
@@ -268,49 +268,49 @@ void Create_main_window() {
 
 }  // namespace
 
-void Init_UI() {
+void Set_up_window() {
   Create_main_window();
   const HWND window = error_report::Main_window();
-  capture::Create_Data_Win(app_state::App().instance, window);
-  layout::Create_objects();
-  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Invalidate(id);
-  controls::Set_value(ID::ASCENSEUR_H_ID, 1000);
-  controls::Invalidate(ID::ASCENSEUR_H_ID);
-  controls::Set_range(ID::ASCENSEUR_V_ID, 38, 88);
-  controls::Set_value(ID::ASCENSEUR_V_ID, note_view::Get_centre());
-  controls::Set_value(ID::VOL_MELODIE_ID, 50);
-  controls::Set_value(ID::VOL_ACCOMP_ID, 50);
+  capture::Create_capture_window(app_state::App().instance, window);
+  layout::Create_controls();
+  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Disable(id);
+  controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, 1000);
+  controls::Disable(ID::HORIZONTAL_SCROLLBAR_ID);
+  controls::Set_range(ID::VERTICAL_SCROLLBAR_ID, 38, 88);
+  controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, note_view::Get_centre());
+  controls::Set_value(ID::MELODY_VOLUME_ID, 50);
+  controls::Set_value(ID::ACCOMPANIMENT_VOLUME_ID, 50);
   player::Set_Melody_Volume(50);
-  player::Set_Accomp_Volume(50);
+  player::Set_Accompaniment_Volume(50);
   mic_volume::Raise_playback_volumes();
   note_view::Set_look_ahead(2.0);
-  for (const ID id : {ID::REC_ID, ID::FREEZE_ID, ID::CLEAR_ID}) controls::Validate(id);
+  for (const ID id : {ID::RECORD_ID, ID::FREEZE_ID, ID::CLEAR_ID}) controls::Enable(id);
   if (app_state::App().window_dc != nullptr) Draw_version(app_state::App().window_dc);
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
 }
 
-void Start_appli() {
+void Start_application() {
   auto& app = app_state::App();
   capture::Set_skip_next_buffer();
   app.block_length = app_state::Block_length_for(app.sampling_frequency);
-  pitch_analysis::Init_analysis(app.sampling_frequency, app.block_length);
+  pitch_analysis::Initialise_analysis(app.sampling_frequency, app.block_length);
   if (mic_volume::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
     Show_mixer_volume();
   } else {
-    dialogs::Launch_sndvol();
+    dialogs::Offer_volume_control();
   }
-  capture::Start_lecture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
+  capture::Start_capture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
   player_tick::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
   // Without a MIDI output device there is nothing to open: the player stays silent.
   if (!app.no_midi_device) player::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
 }
 
-void Stop_appli() {
+void Stop_application() {
   if (Controls_exist()) Stop_player();
   player::Close_Midi_device();
   player_tick::Stop();
-  capture::Stop_lecture();
+  capture::Stop_capture();
   mic_volume::Close_Mixer();
   voice_history::Clear_history();
 }
@@ -324,15 +324,15 @@ void Stop_player() {
 }
 
 void Draw_state() {
-  auto& counter = Record(ID::COMPTEUR_ID);
+  auto& counter = Record(ID::COUNTER_ID);
   const HDC dc = counter.memory_dc;
   RECT place{4, 2, 80, 20};
   FillRect(dc, &place, counter.brush);
   static constexpr std::array<const char*, 3> texts{"Stop", "Play", "Pause"};
-  SelectObject(dc, Res().Font_bold);
+  SelectObject(dc, Drawing().Font_bold);
   DrawTextA(dc, texts.at(static_cast<std::size_t>(player::Player_State())), -1, &place,
             DT_LEFT | DT_TOP | DT_NOPREFIX);
-  if (pitch_analysis::Is_recording()) bitmaps::Affiche_bitmap(dc, Bitmap_id::VOYANT_REC_ID, 55, 5);
+  if (pitch_analysis::Is_recording()) bitmaps::Draw_bitmap(dc, Bitmap_id::RECORD_LAMP_ID, 55, 5);
   controls::Refresh_display(counter);
 }
 
@@ -345,12 +345,12 @@ std::string Counter_text(std::int32_t position_ms) {
 }
 
 void Draw_counter() {
-  auto& counter = Record(ID::COMPTEUR_ID);
+  auto& counter = Record(ID::COUNTER_ID);
   const HDC dc = counter.memory_dc;
   RECT place{4, 21, 83, 67};
   FillRect(dc, &place, counter.brush);
   const std::string text = Counter_text(player::Position());
-  SelectObject(dc, Res().Font_bold);
+  SelectObject(dc, Drawing().Font_bold);
   // The rectangle reaches below the 45-pixel display: centre the time in the part that shows.
   RECT visible = place;
   visible.bottom = std::min(place.bottom, counter.inner_height);
@@ -359,8 +359,8 @@ void Draw_counter() {
 }
 
 void Show_mixer_volume() {
-  controls::Set_value(ID::FADER_ID, mic_volume::Get_Micro_Volume());
-  controls::Draw_control(ID::FADER_ID);
+  controls::Set_value(ID::MICROPHONE_VOLUME_ID, mic_volume::Get_microphone_volume());
+  controls::Draw_control(ID::MICROPHONE_VOLUME_ID);
 }
 
 void Open_help() {

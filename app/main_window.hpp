@@ -21,11 +21,11 @@ void Register_classes();
 // clock, the analysis to the displays and the mixer, the displays to the controls.
 void Connect_units();
 // Creates and shows the main window, the audio-data window and every control.
-void Init_UI();
+void Set_up_window();
 // Starts analysis, mixer, capture, timer and (with a MIDI device) MIDI output.
-void Start_appli();
-// Stops what Start_appli started; harmless when called again.
-void Stop_appli();
+void Start_application();
+// Stops what Start_application started; harmless when called again.
+void Stop_application();
 // Stops the player when it is not stopped and shows it.
 void Stop_player();
 

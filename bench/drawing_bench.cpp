@@ -43,7 +43,7 @@ constexpr std::int32_t kHopMs = 15;
 // A voice that holds a note for half a second with some vibrato, then the
 // next one, with a short silence every two seconds.
 void Sing_history() {
-  voice_history::Init();
+  voice_history::Initialise();
   for (std::int32_t t = 0; t <= kHistoryMs; t += kHopMs) {
     const bool silent = t % 2000 > 1850;
     const std::int32_t note = 60 + (t / 500) % 8;

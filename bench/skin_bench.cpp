@@ -55,7 +55,7 @@ void Blend_large_button_over_window(benchmark::State& state) {
   const platform::HBITMAP target = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
   const platform::HGDIOBJ previous = platform::SelectObject(surface, target);
   for (auto _ : state) {
-    bitmaps::Blend_over_window(surface, control_ids::Bitmap_id::BUTTON_OFF_ID, 0, 0, 100, 200);
+    bitmaps::Blend_over_window(surface, control_ids::Bitmap_id::LARGE_BUTTON_OFF_ID, 0, 0, 100, 200);
   }
   platform::SelectObject(surface, previous);
   platform::DeleteObject(target);

@@ -50,8 +50,8 @@ void Analyse_buffer(benchmark::State& state) {
   const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
   const std::size_t n = block_length / 2;
   const auto samples = bench::Sung_vowel(rate, frequency, 5.0);
-  voice_history::Init();
-  pitch_analysis::Init_analysis(rate, block_length);
+  voice_history::Initialise();
+  pitch_analysis::Initialise_analysis(rate, block_length);
   std::size_t start = 0;
   for (auto _ : state) {
     const std::span<const std::int16_t> buffer(samples.data() + start, n);
@@ -84,7 +84,7 @@ void Write_microphone_file(const std::string& path, int rate, const std::vector<
 lirko::platform::MSG Next_buffer() {
   using namespace lirko::platform;
   MSG msg{};
-  while (!PeekMessageA(&msg, capture::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE))
+  while (!PeekMessageA(&msg, capture::Capture_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE))
     sim_clock::Advance(1);
   return msg;
 }
@@ -106,20 +106,20 @@ void Capture_buffer(benchmark::State& state) {
   RegisterClassA(&main_class);
   const HWND main_window =
       CreateWindowExA(0, "LirkoBenchMain", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  capture::Create_Data_Class(nullptr);
-  capture::Create_Data_Win(nullptr, main_window);
+  capture::Register_capture_window_class(nullptr);
+  capture::Create_capture_window(nullptr, main_window);
   sim_clock::Start();
-  voice_history::Init();
-  pitch_analysis::Init_analysis(rate, 4096);
-  capture::Start_lecture(0, rate, 4096);
+  voice_history::Initialise();
+  pitch_analysis::Initialise_analysis(rate, 4096);
+  capture::Start_capture(0, rate, 4096);
   for (auto _ : state) {
     state.PauseTiming();
     const MSG msg = Next_buffer();
     state.ResumeTiming();
-    capture::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    capture::On_capture_buffer(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   }
   Count_per_second_of_sound(state, 2048, rate);
-  capture::Stop_lecture();
+  capture::Stop_capture();
   sim_clock::Stop();
   DestroyWindow(main_window);
   UnregisterClassA("LirkoData", nullptr);

@@ -87,7 +87,7 @@ void Add_item(Template& t, std::int16_t x, std::int16_t y, std::int16_t cx, std:
   std::u16string title(1, u'\0');
   if (item_class != Item_class::COMBO_BOX && !text.empty()) {
     title = Convert(text, static_cast<std::int32_t>(2 * text.size() + 2));
-    if (title.empty()) throw common_types::BANAL_ERROR("dialog item text not converted");
+    if (title.empty()) throw common_types::DIALOG_TEMPLATE_ERROR("dialog item text not converted");
   }
   const std::int32_t padding = (4 - t.length % 4) % 4;
   const std::int64_t title_end = t.length + padding + ITEM_FIXED + 2 * std::int64_t(title.size());

@@ -35,7 +35,7 @@ std::int32_t Item_size(std::string_view text);
 
 // Appends one item and counts it; items come in tab order. A button added first
 // is the default button; a combo box always gets the empty title. Raises
-// BANAL_ERROR when the text cannot be converted and a failed range check, before
+// DIALOG_TEMPLATE_ERROR when the text cannot be converted and a failed range check, before
 // anything is written, when the item would not fit in the buffer.
 void Add_item(Template& dialog, std::int16_t x, std::int16_t y, std::int16_t cx, std::int16_t cy,
               std::int16_t id, std::string_view text, Item_class item_class);

@@ -150,16 +150,16 @@ INT_PTR Track_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   return FALSE;
 }
 
-constexpr int launch_id = 600;
+constexpr int LAUNCH_BUTTON_ID = 600;
 
-INT_PTR Sndvol_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR Volume_control_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     internal::Centre(dialog);
     return FALSE;
   }
   if (message != WM_COMMAND) return FALSE;
   const int id = LOWORD(wparam);
-  if (id == launch_id) {
+  if (id == LAUNCH_BUTTON_ID) {
     // "sndvol32.exe" is the desktop's volume control; what it answers is not checked.
     ShellExecuteA(nullptr, "open", "sndvol32.exe", nullptr, nullptr, SW_SHOWNORMAL);
     EndDialog(dialog, 1);
@@ -220,12 +220,12 @@ dialog_templates::Template_access Track_selection_template(
   const std::int64_t l2 =
       Longest(candidates, &song::Candidate::instrument, min_instrument_length);
   const std::int64_t m = l1 + l2;
-  const std::int64_t four_m = checked::To_int16(4 * m);  // must fit in 16 bits
-  auto dialog = dialog_templates::New_template(checked::To_int16(four_m + 130),
+  const std::int64_t text_width = checked::To_int16(4 * m);  // must fit in 16 bits
+  auto dialog = dialog_templates::New_template(checked::To_int16(text_width + 130),
                                            checked::To_int16(20 * n + 66),
                                            "Melody track selection", Rows_size(candidates));
   dialog_templates::Template& t = *dialog;
-  Add(t, (four_m + 59) / 2, 20 * n + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
+  Add(t, (text_width + 59) / 2, 20 * n + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
   Add(t, 12, 17, 4 * l1, 12, 0, "TRACKS", Item_class::STATIC);
   Add(t, 4 * l1 + 17, 17, 4 * l2, 12, 0, "INSTRUMENTS", Item_class::STATIC);
   std::int64_t k = 0;
@@ -234,14 +234,14 @@ dialog_templates::Template_access Track_selection_template(
     const std::int64_t r = 20 * k + 17;
     Add(t, 12, r, 4 * l1, 12, 2001 + k, Shown(c.label), Item_class::STATIC);
     Add(t, 4 * l1 + 17, r, 4 * l2, 12, 2001 + k, Shown(c.instrument), Item_class::STATIC);
-    Add(t, four_m + 22, r, 30, 12, 2001 + k, c.score, Item_class::STATIC);
-    Add(t, four_m + 57, r - 2, 70, 16, select_base_id + c.track_number, "Select",
+    Add(t, text_width + 22, r, 30, 12, 2001 + k, c.score, Item_class::STATIC);
+    Add(t, text_width + 57, r - 2, 70, 16, select_base_id + c.track_number, "Select",
         Item_class::BUTTON);
   }
   return dialog;
 }
 
-dialog_templates::Template_access Sndvol_template() {
+dialog_templates::Template_access Volume_control_template() {
   auto dialog = dialog_templates::New_template(230, 140, "Microphone volume control");
   dialog_templates::Template& t = *dialog;
   Add(t, 90, 120, 45, 16, IDOK, "OK", Item_class::BUTTON);
@@ -251,13 +251,13 @@ dialog_templates::Template_access Sndvol_template() {
       "\"Volume Control\" which is part of the desktop."
       "\n\r\n\rIf you want to launch this application just click on the button below:",
       Item_class::STATIC);
-  Add(t, 40, 80, 150, 16, launch_id, "Launch \"Volume Control\"", Item_class::BUTTON);
+  Add(t, 40, 80, 150, 16, LAUNCH_BUTTON_ID, "Launch \"Volume Control\"", Item_class::BUTTON);
   return dialog;
 }
 
-void Launch_sndvol() {
-  const dialog_templates::Template_access dialog = Sndvol_template();
-  internal::Run_template(*dialog, internal::Guarded<Sndvol_proc, false>, "Launch_sndvol");
+void Offer_volume_control() {
+  const dialog_templates::Template_access dialog = Volume_control_template();
+  internal::Run_template(*dialog, internal::Guarded<Volume_control_proc, false>, "Launch_sndvol");
 }
 
 std::int32_t Select_track(const midi_file::Song&, const midi_file::Track*,
@@ -271,8 +271,8 @@ std::string Ask_midi_file() {
                               "Opening MIDI file",
                               OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
                               GetOpenFileNameA,
-                              settings::Get_MidiDir,
-                              settings::Set_MidiDir});
+                              settings::Get_midi_folder,
+                              settings::Set_midi_folder});
 }
 
 std::string Ask_wave_file() {
@@ -280,8 +280,8 @@ std::string Ask_wave_file() {
                               "Saving WAVE file",
                               OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                               GetSaveFileNameA,
-                              settings::Get_SaveDir,
-                              settings::Set_SaveDir});
+                              settings::Get_save_folder,
+                              settings::Set_save_folder});
 }
 
 }  // namespace lirko::dialogs

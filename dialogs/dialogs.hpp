@@ -27,7 +27,7 @@ namespace lirko::dialogs {
 // `no_midi_device` is up to date. False when the box failed or ended otherwise
 // (a quit message): both are left as they were. Without any usable microphone
 // it shows "No microphone !" and raises FATAL_ERROR instead.
-bool Select_all(settings::Device_config& config, bool& no_midi_device);
+bool Select_devices(settings::Device_settings& config, bool& no_midi_device);
 
 // The options dialog. True when the user confirmed another skin, whose name is
 // then in `new_skin`. OK also sets the automatic-volume option (pitch_analysis)
@@ -36,7 +36,7 @@ bool Options(std::string& new_skin);
 
 // The notice shown when no microphone volume control was found; offers to start
 // the desktop's volume control.
-void Launch_sndvol();
+void Offer_volume_control();
 
 // Asks which candidate carries the melody; the chosen track's number, or -1
 // when the user cancels or the box cannot be created (then logged). Fits
@@ -67,7 +67,7 @@ Device_lists Scan_devices(bool& no_midi_device);
 // list would make an item too tall for the template.
 dialog_templates::Template_access Parameters_template(const Device_lists& lists);
 dialog_templates::Template_access Options_template(std::int32_t skin_count);
-dialog_templates::Template_access Sndvol_template();
+dialog_templates::Template_access Volume_control_template();
 // "Melody track selection", one row a candidate; the buffer grows with the rows.
 dialog_templates::Template_access Track_selection_template(
     std::span<const song::Candidate> candidates);

@@ -135,7 +135,7 @@ dialog_templates::Template_access Options_template(std::int32_t skin_count) {
 }
 
 bool Options(std::string& new_skin) {
-  session = Session{skin_file::List_skins(settings::Get_Exedir()), 1, std::string()};
+  session = Session{skin_file::List_skins(settings::Get_install_folder()), 1, std::string()};
   const dialog_templates::Template_access dialog = Options_template(session.skin_count);
   if (Run_template(*dialog, Guarded<Options_proc, true>, "Options") != 1) return false;
   new_skin = session.new_skin;

@@ -22,7 +22,7 @@ using namespace platform;
 using namespace internal;
 using dialog_templates::Item_class;
 
-constexpr int micro_list = 300;
+constexpr int MICROPHONE_LIST = 300;
 constexpr int frequency_list = 302;
 constexpr int midi_list = 303;
 
@@ -44,12 +44,12 @@ UINT Wave_in_count() { return services.wave_in_count ? services.wave_in_count() 
 UINT Midi_out_count() {
   return services.midi_out_count ? services.midi_out_count() : midiOutGetNumDevs();
 }
-MMRESULT Caps(UINT device, WAVEINCAPSA& caps) {
+MMRESULT Device_capabilities(UINT device, WAVEINCAPSA& caps) {
   caps = WAVEINCAPSA{};
   return services.wave_in_caps ? services.wave_in_caps(device, caps)
                                : waveInGetDevCapsA(device, &caps, sizeof caps);
 }
-MMRESULT Caps(UINT device, MIDIOUTCAPSA& caps) {
+MMRESULT Device_capabilities(UINT device, MIDIOUTCAPSA& caps) {
   caps = MIDIOUTCAPSA{};
   return services.midi_out_caps ? services.midi_out_caps(device, caps)
                                 : midiOutGetDevCapsA(device, &caps, sizeof caps);
@@ -57,9 +57,9 @@ MMRESULT Caps(UINT device, MIDIOUTCAPSA& caps) {
 
 // The capabilities of a listed device; a refusal is a fatal device error.
 template <typename Capabilities>
-Capabilities Caps_or_fatal(UINT device, std::string_view where) {
+Capabilities Device_capabilities_or_fatal(UINT device, std::string_view where) {
   Capabilities caps;
-  error_report::Device_error(Caps(device, caps), where);
+  error_report::Device_error(Device_capabilities(device, caps), where);
   return caps;
 }
 
@@ -77,7 +77,7 @@ void Trace_count(std::string_view what, std::size_t count) {
 // What the running box works on; given back to the caller only after OK.
 struct Session {
   Device_lists lists;
-  settings::Device_config config;
+  settings::Device_settings config;
 };
 std::optional<Session> session;
 
@@ -95,7 +95,7 @@ UINT Selected_device(HWND dialog, int id, const std::vector<UINT>& list) {
 }
 
 void Fill_frequencies(HWND dialog, UINT device, std::string_view where) {
-  const auto caps = Caps_or_fatal<WAVEINCAPSA>(device, where);
+  const auto caps = Device_capabilities_or_fatal<WAVEINCAPSA>(device, where);
   int selected = 0;
   int count = 0;
   for (const auto& r : rates) {
@@ -110,38 +110,38 @@ void Fill_frequencies(HWND dialog, UINT device, std::string_view where) {
 void Fill_microphones(HWND dialog) {
   for (const UINT device : session->lists.wave_in) {
     const auto caps =
-        Caps_or_fatal<WAVEINCAPSA>(device, "Dialog_Proc_All.INITDIALOG: waveInGetDevCaps-1");
-    Add_entry(dialog, micro_list, Name_of(caps.szPname));
+        Device_capabilities_or_fatal<WAVEINCAPSA>(device, "Dialog_Proc_All.INITDIALOG: waveInGetDevCaps-1");
+    Add_entry(dialog, MICROPHONE_LIST, Name_of(caps.szPname));
     if (debug_switches::Is_On("mixer")) {
-      log::Put_Int(static_cast<std::int32_t>(device));
-      log::Put_C_Text(caps.szPname);
+      log::Put_integer(static_cast<std::int32_t>(device));
+      log::Put_nul_terminated(caps.szPname);
       log::New_Line();
     }
   }
-  Select_entry(dialog, micro_list, Entry_of(session->lists.wave_in, session->config.micro_num));
+  Select_entry(dialog, MICROPHONE_LIST, Entry_of(session->lists.wave_in, session->config.microphone_number));
 }
 
 void Fill_midi_devices(HWND dialog) {
   for (const UINT device : session->lists.midi_out) {
     MIDIOUTCAPSA caps;
-    log::MM_Error(Caps(device, caps));
+    log::Multimedia_error_line(Device_capabilities(device, caps));
     Add_entry(dialog, midi_list, Name_of(caps.szPname));
   }
-  Select_entry(dialog, midi_list, Entry_of(session->lists.midi_out, session->config.midi_num));
+  Select_entry(dialog, midi_list, Entry_of(session->lists.midi_out, session->config.midi_out_number));
 }
 
 void Initialise(HWND dialog) {
   Centre(dialog);
   Fill_microphones(dialog);
   // The listed microphone: the stored one may be gone (an unplugged USB microphone).
-  Fill_frequencies(dialog, Selected_device(dialog, micro_list, session->lists.wave_in),
+  Fill_frequencies(dialog, Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in),
                    "Dialog_proc_all.INITDIALOG: waveInGetDevCaps-2");
   Fill_midi_devices(dialog);
 }
 
 void Microphone_changed(HWND dialog) {
-  const UINT device = Selected_device(dialog, micro_list, session->lists.wave_in);
-  session->config.micro_num = static_cast<std::int32_t>(device);
+  const UINT device = Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in);
+  session->config.microphone_number = static_cast<std::int32_t>(device);
   Empty_list(dialog, frequency_list);
   Fill_frequencies(dialog, device, "Dialog_proc_all.COMBO_MICRO: waveInGetDevCaps");
 }
@@ -155,28 +155,28 @@ std::int32_t Selected_frequency(HWND dialog) {
 }
 
 void Confirm(HWND dialog) {
-  settings::Device_config& config = session->config;
-  const UINT micro = Selected_device(dialog, micro_list, session->lists.wave_in);
-  config.micro_num = static_cast<std::int32_t>(micro);
-  config.micro_str = Name_of(
-      Caps_or_fatal<WAVEINCAPSA>(micro, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps").szPname);
+  settings::Device_settings& config = session->config;
+  const UINT microphone = Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in);
+  config.microphone_number = static_cast<std::int32_t>(microphone);
+  config.microphone_name = Name_of(
+      Device_capabilities_or_fatal<WAVEINCAPSA>(microphone, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps").szPname);
   if (!session->lists.midi_out.empty()) {
-    const UINT midi = Selected_device(dialog, midi_list, session->lists.midi_out);
-    config.midi_num = static_cast<std::int32_t>(midi);
-    config.midi_str = Name_of(
-        Caps_or_fatal<MIDIOUTCAPSA>(midi, "Dialog_proc_all.WMCOMMAND: midiOutGetDevCaps").szPname);
+    const UINT midi_out = Selected_device(dialog, midi_list, session->lists.midi_out);
+    config.midi_out_number = static_cast<std::int32_t>(midi_out);
+    config.midi_out_name = Name_of(
+        Device_capabilities_or_fatal<MIDIOUTCAPSA>(midi_out, "Dialog_proc_all.WMCOMMAND: midiOutGetDevCaps").szPname);
   }
   config.freq = Selected_frequency(dialog);
   EndDialog(dialog, 1);
 }
 
-INT_PTR Dialog_proc_all(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR Parameters_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     Initialise(dialog);
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
-  if (Is_selection_change(wparam, micro_list)) {
+  if (Is_selection_change(wparam, MICROPHONE_LIST)) {
     Microphone_changed(dialog);
   } else if (LOWORD(wparam) == IDOK) {
     Confirm(dialog);
@@ -191,7 +191,7 @@ Device_lists Scan_devices(bool& no_midi_device) {
   Device_lists lists;
   for (UINT device = 0, count = Wave_in_count(); device < count; ++device) {
     WAVEINCAPSA caps;
-    if (Caps(device, caps) == MMSYSERR_NOERROR && (caps.dwFormats & usable_formats) != 0) {
+    if (Device_capabilities(device, caps) == MMSYSERR_NOERROR && (caps.dwFormats & usable_formats) != 0) {
       lists.wave_in.insert(lists.wave_in.begin(), device);
     }
   }
@@ -206,7 +206,7 @@ Device_lists Scan_devices(bool& no_midi_device) {
   }
   for (UINT device = 0, count = Midi_out_count(); device < count; ++device) {
     MIDIOUTCAPSA caps;
-    if (Caps(device, caps) == MMSYSERR_NOERROR && caps.wTechnology != MOD_MIDIPORT &&
+    if (Device_capabilities(device, caps) == MMSYSERR_NOERROR && caps.wTechnology != MOD_MIDIPORT &&
         caps.wVoices != 0) {
       lists.midi_out.insert(lists.midi_out.begin(), device);
     }
@@ -225,7 +225,7 @@ dialog_templates::Template_access Parameters_template(const Device_lists& lists)
   const auto rows = [](std::size_t entries) { return 18 * static_cast<std::int64_t>(entries); };
   Add(t, 73, 80, 71, 16, IDOK, "OK", Item_class::BUTTON);
   Add(t, 12, 15, 43, 12, 200, "Microphone", Item_class::STATIC);
-  Add(t, 67, 15, 135, rows(lists.wave_in.size()), micro_list, "", Item_class::COMBO_BOX);
+  Add(t, 67, 15, 135, rows(lists.wave_in.size()), MICROPHONE_LIST, "", Item_class::COMBO_BOX);
   Add(t, 12, 35, 43, 12, 202, "Frequency", Item_class::STATIC);
   Add(t, 67, 35, 135, 54, frequency_list, "", Item_class::COMBO_BOX);
   Add(t, 12, 55, 43, 12, 203, "MIDI device", Item_class::STATIC);
@@ -237,12 +237,12 @@ dialog_templates::Template_access Parameters_template(const Device_lists& lists)
   return dialog;
 }
 
-bool Select_all(settings::Device_config& config, bool& no_midi_device) {
+bool Select_devices(settings::Device_settings& config, bool& no_midi_device) {
   bool no_midi = no_midi_device;
   session.emplace(Session{Scan_devices(no_midi), config});
   const dialog_templates::Template_access dialog = Parameters_template(session->lists);
   const bool confirmed =
-      Run_template(*dialog, Guarded<Dialog_proc_all, true>, "Select_all") == 1;
+      Run_template(*dialog, Guarded<Parameters_proc, true>, "Select_all") == 1;
   const Session chosen = *std::exchange(session, std::nullopt);
   if (!confirmed) return false;
   config = chosen.config;

@@ -60,7 +60,7 @@ LONG Open_for_writing(HKEY& key) {
   return RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_path, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key, nullptr);
 }
 
-std::int32_t Read_int(HKEY key, std::string_view name) {
+std::int32_t Read_integer(HKEY key, std::string_view name) {
   DWORD type = REG_NONE;
   std::array<BYTE, 4> data{};
   DWORD size = data.size();
@@ -69,17 +69,17 @@ std::int32_t Read_int(HKEY key, std::string_view name) {
   const bool wrong_type = (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type != REG_DWORD;
   if (result != ERROR_SUCCESS && !wrong_type) {
     error_report::Log_windows_error("Registre_pkg.Read_int: RegQueryValueEx " + Quoted(name));
-    throw REG_ERROR();
+    throw SETTINGS_ERROR();
   }
   if (wrong_type) {
     log::Put("Registre_pkg.Read_int: valeur pas du bon type pour " + Quoted(name));
     log::New_Line();  // the report is a line of its own
-    throw REG_ERROR();
+    throw SETTINGS_ERROR();
   }
   return static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
 }
 
-std::string Read_str(HKEY key, std::string_view name) {
+std::string Read_text(HKEY key, std::string_view name) {
   DWORD type = REG_NONE;
   std::array<char, text_buffer_size> data{};
   DWORD size = data.size();
@@ -99,7 +99,7 @@ std::string Read_str(HKEY key, std::string_view name) {
   return std::string(data.data(), size > 0 ? size - 1 : 0);
 }
 
-void Write_int(HKEY key, std::string_view name, std::int32_t value) {
+void Write_integer(HKEY key, std::string_view name, std::int32_t value) {
   const auto bits = static_cast<DWORD>(value);
   const std::array<BYTE, 4> data{static_cast<BYTE>(bits), static_cast<BYTE>(bits >> 8),
                                  static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 24)};
@@ -107,17 +107,17 @@ void Write_int(HKEY key, std::string_view name, std::int32_t value) {
   if (result != ERROR_SUCCESS) {
     error_report::Log_windows_error("Registre_pkg.Write_int: RegSetValueEx " + Quoted(name) + ":" +
                                  Quoted(log::Image(value)));
-    throw REG_ERROR();
+    throw SETTINGS_ERROR();
   }
 }
 
-void Write_str(HKEY key, std::string_view name, std::string_view text) {
+void Write_text(HKEY key, std::string_view name, std::string_view text) {
   const std::string data(text);  // c_str() brings the terminating NUL
   const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_SZ,
                                      reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
   if (result != ERROR_SUCCESS) {
     error_report::Log_windows_error("Registre_pkg.Write_str: RegSetValueEx " + Quoted(name) + ":" + Quoted(text));
-    throw REG_ERROR();
+    throw SETTINGS_ERROR();
   }
 }
 
@@ -130,14 +130,14 @@ std::int32_t Device_number(std::int32_t value) {
 // A trace line of the "config" category: each item followed by a tab.
 void Trace_device(std::string_view label, std::int32_t number, std::string_view name) {
   log::Put(label);
-  log::Put_Int(number);
+  log::Put_integer(number);
   log::Put(name);
   log::New_Line();
 }
 
 }  // namespace
 
-bool Read_config(Device_config& config) {
+bool Read_device_settings(Device_settings& config) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_reading(key) != ERROR_SUCCESS) {
@@ -151,22 +151,22 @@ bool Read_config(Device_config& config) {
       log::Put("Read_config:");
       log::New_Line();
     }
-    config.micro_num = Device_number(Read_int(key, "MicroNum"));
-    config.micro_str = Read_str(key, "MicroStr");
-    if (tracing) Trace_device("Microphone:", config.micro_num, config.micro_str);
-    config.freq = Read_int(key, "Freq");
+    config.microphone_number = Device_number(Read_integer(key, "MicroNum"));
+    config.microphone_name = Read_text(key, "MicroStr");
+    if (tracing) Trace_device("Microphone:", config.microphone_number, config.microphone_name);
+    config.freq = Read_integer(key, "Freq");
     if (tracing) {
       log::Put("Fs:");
-      log::Put_Int(config.freq);
+      log::Put_integer(config.freq);
       log::New_Line();
     }
-    config.midi_num = Device_number(Read_int(key, "MidiNum"));
-    config.midi_str = Read_str(key, "MidiStr");
+    config.midi_out_number = Device_number(Read_integer(key, "MidiNum"));
+    config.midi_out_name = Read_text(key, "MidiStr");
     if (tracing) {
-      Trace_device("Midi:", config.midi_num, config.midi_str);
+      Trace_device("Midi:", config.midi_out_number, config.midi_out_name);
       log::Separator();
     }
-  } catch (const REG_ERROR&) {
+  } catch (const SETTINGS_ERROR&) {
     if (tracing) {
       log::Timed_Line("Config invalide");
       log::Separator();
@@ -176,21 +176,21 @@ bool Read_config(Device_config& config) {
   return true;
 }
 
-void Store_config(const Device_config& config) {
+void Store_device_settings(const Device_settings& config) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_writing(key) != ERROR_SUCCESS) {
     error_report::Log_windows_error("Registre_pkg.Store_config: RegCreateKeyEx");
   }
-  Write_int(key, "MicroNum", config.micro_num);
-  Write_str(key, "MicroStr", config.micro_str);
-  Write_int(key, "MidiNum", config.midi_num);
-  Write_str(key, "MidiStr", config.midi_str);
-  Write_int(key, "Freq", config.freq);
+  Write_integer(key, "MicroNum", config.microphone_number);
+  Write_text(key, "MicroStr", config.microphone_name);
+  Write_integer(key, "MidiNum", config.midi_out_number);
+  Write_text(key, "MidiStr", config.midi_out_name);
+  Write_integer(key, "Freq", config.freq);
   if (debug_switches::Is_On("config")) {
     log::Separator();
-    Trace_device("Microphone:", config.micro_num, config.micro_str);
-    Trace_device("Midi:", config.midi_num, config.midi_str);
+    Trace_device("Microphone:", config.microphone_number, config.microphone_name);
+    Trace_device("Midi:", config.midi_out_number, config.midi_out_name);
     log::Put("Store_config: OK");
     log::New_Line();
     log::Separator();
@@ -206,7 +206,7 @@ std::string Get_String(std::string_view name) {
                                  Quoted(name));
     return "";
   }
-  return Read_str(key, name);
+  return Read_text(key, name);
 }
 
 bool Set_String(std::string_view name, std::string_view text) {
@@ -216,17 +216,17 @@ bool Set_String(std::string_view name, std::string_view text) {
     error_report::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" + Quoted(text));
     return false;
   }
-  Write_str(key, name, text);
+  Write_text(key, name, text);
   return true;
 }
 
-std::string Get_Exedir() { return Get_String("Exedir"); }
+std::string Get_install_folder() { return Get_String("Exedir"); }
 std::string Get_Skin() { return Get_String("Skin"); }
-std::string Get_SaveDir() { return Get_String("SaveDir"); }
-std::string Get_MidiDir() { return Get_String("MidiDir"); }
+std::string Get_save_folder() { return Get_String("SaveDir"); }
+std::string Get_midi_folder() { return Get_String("MidiDir"); }
 bool Set_Skin(std::string_view text) { return Set_String("Skin", text); }
-void Set_SaveDir(std::string_view text) { Set_String("SaveDir", text); }
-void Set_MidiDir(std::string_view text) { Set_String("MidiDir", text); }
+void Set_save_folder(std::string_view text) { Set_String("SaveDir", text); }
+void Set_midi_folder(std::string_view text) { Set_String("MidiDir", text); }
 
 void Set_wait(std::function<void(int milliseconds)> new_wait) {
   wait = new_wait ? std::move(new_wait) : Real_wait;

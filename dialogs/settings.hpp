@@ -14,14 +14,14 @@
 
 namespace lirko::settings {
 
-LIRKO_EXCEPTION(REG_ERROR, "REGISTRE_PKG.REG_ERROR");
+LIRKO_EXCEPTION(SETTINGS_ERROR, "REGISTRE_PKG.REG_ERROR");
 
 // The device part of the application state, as the registry keeps it.
-struct Device_config {
-  std::int32_t micro_num = 0;   // MicroNum, wave-in device number
-  std::string micro_str;        // MicroStr, its product name
-  std::int32_t midi_num = 0;    // MidiNum, MIDI-out device number
-  std::string midi_str;         // MidiStr
+struct Device_settings {
+  std::int32_t microphone_number = 0;   // MicroNum, wave-in device number
+  std::string microphone_name;        // MicroStr, its product name
+  std::int32_t midi_out_number = 0;    // MidiNum, MIDI-out device number
+  std::string midi_out_name;         // MidiStr
   std::int32_t freq = 0;        // Freq, sampling frequency in Hz (not checked)
 };
 
@@ -29,24 +29,24 @@ struct Device_config {
 // right type. Values read before a failure stay in `config`. The key is tried
 // three times, 0.1 s apart. A negative device number fails its range check:
 // CONSTRAINT_ERROR goes on to the caller and the number is not taken.
-bool Read_config(Device_config& config);
-// Writes the five values; a failed write raises REG_ERROR.
-void Store_config(const Device_config& config);
+bool Read_device_settings(Device_settings& config);
+// Writes the five values; a failed write raises SETTINGS_ERROR.
+void Store_device_settings(const Device_settings& config);
 
 // A text value, or the empty text on any failure (logged).
 std::string Get_String(std::string_view name);
 // Writes a text value; a key that cannot be created is only logged (false), a
-// failed write raises REG_ERROR.
+// failed write raises SETTINGS_ERROR.
 bool Set_String(std::string_view name, std::string_view text);
 
-std::string Get_Exedir();
+std::string Get_install_folder();
 std::string Get_Skin();
-std::string Get_SaveDir();
-std::string Get_MidiDir();
+std::string Get_save_folder();
+std::string Get_midi_folder();
 // False when the store could not be opened (logged).
 bool Set_Skin(std::string_view text);
-void Set_SaveDir(std::string_view text);
-void Set_MidiDir(std::string_view text);
+void Set_save_folder(std::string_view text);
+void Set_midi_folder(std::string_view text);
 
 // Tests: replaces the 0.1 s wait between two tries to open the key; an empty
 // function restores the real wait.

@@ -23,7 +23,7 @@ inline constexpr std::int32_t min_window_height = 535;
 // fixed order, then Resize_window. Once, after the main window, its device
 // context and back-buffer exist and the control class is registered. A failure
 // to make a control's window ends in its box and FATAL_ERROR (controls).
-void Create_objects();
+void Create_controls();
 
 // On every size change that is not a minimisation: keeps the window at least
 // 703 x 535, places the controls, moves the window to the kept size (a smaller
@@ -32,9 +32,9 @@ void Create_objects();
 void Resize_window();
 
 // Computes every control's outer rectangle from the client area. Nothing is
-// placed while FADER_ID does not exist or the client area is empty; any other
+// placed while MICROPHONE_VOLUME_ID does not exist or the client area is empty; any other
 // missing control raises CONSTRAINT_ERROR.
-void Place_objects();
+void Place_controls();
 
 // The stored outer size of the main window: 703 x 535 until the first resize.
 std::int32_t Window_width();

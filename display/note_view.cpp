@@ -36,7 +36,7 @@ struct View_data {
   double pixels_per_second = 65.0;
   double pixels_per_millisecond = 0.065;
   double look_ahead = 2.0;
-  std::int32_t cursor_x = 0;
+  std::int32_t thumb_x = 0;
   std::int32_t octave_shift = 0;
   std::int32_t transposition = 0;
   bool frozen = false;
@@ -63,7 +63,7 @@ Connections connected;
 // after each block allocates nothing.
 std::array<std::int16_t, platform::max_picture_side + 1> spectrum_columns;
 
-const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
+const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(); }
 
 // A target with sizes that can be drawn with: a negative size counts as 0.
 Display_target Target(Control_id id) {
@@ -155,15 +155,15 @@ void Draw_grid(const Display_target& v) {
   const std::int32_t first_y = Y_in(lowest_grid_note * 100, v.height);
   for (std::int32_t n = lowest_grid_note; n <= highest_grid_note; ++n) {
     const bool octave = (n - lowest_grid_note) % 12 == 0;  // the C of each octave
-    platform::SelectObject(v.dc, octave ? Res().Pen_octave : Res().Pen_semitone);
+    platform::SelectObject(v.dc, octave ? Drawing().Pen_octave : Drawing().Pen_semitone);
     const std::int64_t y = first_y - std::int64_t{n - lowest_grid_note} * view.pixels_per_semitone;
     Line(v.dc, 0, static_cast<std::int32_t>(y), v.width, static_cast<std::int32_t>(y));
   }
 }
 
 void Draw_cursor(const Display_target& v) {
-  platform::SelectObject(v.dc, Res().Pen_octave);
-  Line(v.dc, view.cursor_x, v.height, view.cursor_x, 0);
+  platform::SelectObject(v.dc, Drawing().Pen_octave);
+  Line(v.dc, view.thumb_x, v.height, view.thumb_x, 0);
 }
 
 std::int64_t Melody_cents(std::int64_t cents) {
@@ -177,7 +177,7 @@ void Draw_coming_notes(const Display_target& v) {
   const std::int64_t p = run.start_reference;
   for (const song::Melody_Note* note = run.first; note != nullptr; note = note->next) {
     Note_bar(v, X_of_time(p + note->start), X_of_time(p + note->end),
-             Y_in(Melody_cents(std::int64_t{note->note} * 100), v.height), Res().Brush_light_grey);
+             Y_in(Melody_cents(std::int64_t{note->note} * 100), v.height), Drawing().Brush_light_grey);
     if (note == run.last) break;
   }
 }
@@ -186,7 +186,7 @@ void Draw_played_notes(const Display_target& v) {
   voice_history::For_each(voice_history::Note_range(Time_at(0), view.last_drawn_time),
                      [&](const voice_history::Played_note& note) {
                        Note_bar(v, X_of_time(note.start), X_of_time(note.end),
-                                Y_in(Melody_cents(note.pitch), v.height), Res().Brush_teal);
+                                Y_in(Melody_cents(note.pitch), v.height), Drawing().Brush_teal);
                      });
 }
 
@@ -195,9 +195,9 @@ void Draw_bars(const Display_target& s) {
                      [&](const voice_history::Passed_bar& bar) {
                        const std::int32_t x0 = X_of_time(bar.start);
                        const std::int32_t x1 = X_of_time(bar.end);
-                       Fill(s.dc, x0, 0, x1, s.height, Res().Brush_light_green);
-                       Fill(s.dc, x0, 0, x0 + 2, s.height, Res().Brush_black);
-                       Fill(s.dc, x1 - 2, 0, x1, s.height, Res().Brush_black);
+                       Fill(s.dc, x0, 0, x1, s.height, Drawing().Brush_light_green);
+                       Fill(s.dc, x0, 0, x0 + 2, s.height, Drawing().Brush_black);
+                       Fill(s.dc, x1 - 2, 0, x1, s.height, Drawing().Brush_black);
                        const std::string number = std::to_string(bar.number);
                        RECT r{x0 + 7, 0, x1 - 7, s.height};
                        platform::DrawTextA(s.dc, number.c_str(), static_cast<int>(number.size()), &r,
@@ -207,7 +207,7 @@ void Draw_bars(const Display_target& s) {
 
 void Dot(const Display_target& v, std::int32_t x, std::int32_t y) {
   Fill(v.dc, std::int64_t{x} - 1, std::int64_t{y} - 1, std::int64_t{x} + 1, std::int64_t{y} + 1,
-       Res().Brush_dot);
+       Drawing().Brush_dot);
   platform::MoveToEx(v.dc, x, y, nullptr);
 }
 
@@ -218,7 +218,7 @@ void Draw_sung_pitch(const Display_target& v) {
   const voice_history::Run<voice_history::Pitch_sample> run =
       voice_history::Pitch_range(Time_at(0), view.last_drawn_time);
   if (run.Empty()) return;
-  platform::SelectObject(v.dc, Res().Pen_pitch);
+  platform::SelectObject(v.dc, Drawing().Pen_pitch);
   bool started = false;
   bool gap = false;
   voice_history::For_each(run, [&](const voice_history::Pitch_sample& sample) {
@@ -246,21 +246,21 @@ Lyric_row Row_of(const song::Lyric& lyric) {
 }
 
 void Draw_lyrics() {
-  const Display_target panel = Target(Control_id::TEXTE_ID);
+  const Display_target panel = Target(Control_id::LYRICS_ID);
   Fill_all(panel);
   for (std::int32_t i = 1; i <= lyrics.row_count; ++i) {
     const Lyric_row& row = lyrics.rows[static_cast<std::size_t>(i - 1)];
     if (!row.has_text) continue;
-    platform::SelectObject(panel.dc, i == 1 ? Res().Font_bold : Res().Font_normal);
+    platform::SelectObject(panel.dc, i == 1 ? Drawing().Font_bold : Drawing().Font_normal);
     RECT r{3, (i - 1) * lyrics.line_height, panel.width, i * lyrics.line_height};
     platform::DrawTextA(panel.dc, row.text.c_str(), static_cast<int>(row.text.size()), &r,
                         platform::DT_VCENTER);
   }
-  Refresh(Control_id::TEXTE_ID);
+  Refresh(Control_id::LYRICS_ID);
 }
 
 void Make_lyric_rows() {
-  const Display_target panel = Target(Control_id::TEXTE_ID);
+  const Display_target panel = Target(Control_id::LYRICS_ID);
   platform::SetBkMode(panel.dc, platform::TRANSPARENT);
   platform::TEXTMETRICA metrics{};
   platform::GetTextMetricsA(panel.dc, &metrics);
@@ -309,8 +309,8 @@ bool In_marked_band(std::int32_t column, std::int32_t highlight, std::int32_t wi
 }
 
 platform::HPEN Column_pen(std::int32_t column, std::int32_t highlight, std::int32_t width) {
-  if (highlight < 1) return Res().Pen_grey;
-  return In_marked_band(column, highlight, width) ? Res().Pen_red : Res().Pen_green;
+  if (highlight < 1) return Drawing().Pen_grey;
+  return In_marked_band(column, highlight, width) ? Drawing().Pen_red : Drawing().Pen_green;
 }
 
 // --- Read-outs ---------------------------------------------------------------------
@@ -336,12 +336,12 @@ std::int32_t Y_of_pitch(std::int32_t cents) { return Y_in(cents, Note_view_heigh
 std::int32_t X_of_time(std::int64_t ms) {
   const double offset = static_cast<double>(view.last_drawn_time - ms) * view.pixels_per_millisecond;
   const double limited = std::clamp(offset, -0x1p40, 0x1p40);
-  return Round_to_column(static_cast<double>(view.cursor_x - std::llround(limited)));
+  return Round_to_column(static_cast<double>(view.thumb_x - std::llround(limited)));
 }
 
 std::int32_t Time_at(std::int32_t x) {
   const double t = view.last_drawn_time -
-                   (view.cursor_x - static_cast<double>(x)) / view.pixels_per_millisecond;
+                   (view.thumb_x - static_cast<double>(x)) / view.pixels_per_millisecond;
   return static_cast<std::int32_t>(std::llround(std::clamp(t, -2147483648.0, 2147483647.0)));
 }
 
@@ -361,8 +361,8 @@ std::optional<voice_history::Passed_bar> Bar_at(std::int32_t x) {
 void Draw_score(std::int32_t now) {
   view.last_drawn_time = now;
   const Display_target v = Target(Control_id::SCORE_ID);
-  const Display_target s = Target(Control_id::MESURES_ID);
-  view.cursor_x = Round_to_column(v.width - std::llround(view.look_ahead * view.pixels_per_second));
+  const Display_target s = Target(Control_id::BAR_STRIP_ID);
+  view.thumb_x = Round_to_column(v.width - std::llround(view.look_ahead * view.pixels_per_second));
   // A view of height 0 shows nothing and has no row to draw on.
   if (v.height > 0) {
     Fill_all(v);
@@ -375,7 +375,7 @@ void Draw_score(std::int32_t now) {
   Fill_all(s);
   Draw_bars(s);
   Refresh(Control_id::SCORE_ID);
-  Refresh(Control_id::MESURES_ID);
+  Refresh(Control_id::BAR_STRIP_ID);
 }
 
 void Redraw_score() { Draw_score(view.last_drawn_time); }
@@ -450,28 +450,28 @@ void Set_transposition(std::int32_t semitones) { view.transposition = semitones;
 View_state View() {
   return {view.centre_note,       view.pixels_per_semitone, view.note_half_height,
           view.visible_semitones, view.pixels_per_second,   view.pixels_per_millisecond,
-          view.look_ahead,        view.cursor_x,            view.octave_shift,
+          view.look_ahead,        view.thumb_x,            view.octave_shift,
           view.transposition,     view.frozen,              view.last_drawn_time};
 }
 
 // --- Other displays ------------------------------------------------------------------
 
 void Draw_level(std::int16_t level) {
-  const Display_target meter = Target(Control_id::VOLUME_ID);
+  const Display_target meter = Target(Control_id::LEVEL_METER_ID);
   Fill_all(meter);
   const std::int64_t top = meter.height - std::int64_t{level} * meter.height / 32767;
-  const platform::HBRUSH brush = level > 31128 ? Res().Brush_red
-                                 : level < 1000 ? Res().Brush_grey
-                                                : Res().Brush_green;
+  const platform::HBRUSH brush = level > 31128 ? Drawing().Brush_red
+                                 : level < 1000 ? Drawing().Brush_grey
+                                                : Drawing().Brush_green;
   Fill(meter.dc, 0, top, meter.width, meter.height, brush);
-  Refresh(Control_id::VOLUME_ID);
+  Refresh(Control_id::LEVEL_METER_ID);
 }
 
 void Draw_spectrum(std::int32_t highlight) { Draw_spectrum_of(pitch_analysis::Spectrum(), highlight); }
 
 void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                       std::int32_t highlight) {
-  const Display_target spectrum = Target(Control_id::SPECTRE_ID);
+  const Display_target spectrum = Target(Control_id::SPECTRUM_ID);
   const std::int32_t last = std::min(spectrum.width, platform::max_picture_side);
   Spectrum_column_heights(magnitudes, spectrum.height, last);
   Fill_all(spectrum);
@@ -480,16 +480,16 @@ void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> m
     Line(spectrum.dc, m, spectrum.height, m,
          spectrum.height - spectrum_columns[static_cast<std::size_t>(m)] - 1);
   }
-  Refresh(Control_id::SPECTRE_ID);
+  Refresh(Control_id::SPECTRUM_ID);
 }
 
 void Show_pitch(double frequency, std::int32_t note, std::int32_t octave) {
   Set_text(Control_id::PITCH_ID, Frequency_text(frequency));
-  Set_text(Control_id::NOM_ID, note_names[checked::Index(note, note_names.size())]);
-  Set_text(Control_id::OCT_ID, std::to_string(octave));
+  Set_text(Control_id::NOTE_NAME_ID, note_names[checked::Index(note, note_names.size())]);
+  Set_text(Control_id::OCTAVE_ID, std::to_string(octave));
 }
 
-void Show_file_name() { Set_text(Control_id::NOM_FIC_ID, song::Song_Name()); }
+void Show_file_name() { Set_text(Control_id::FILE_NAME_ID, song::Song_Name()); }
 
 void Reset_lyrics() {
   if (!lyrics.made) Make_lyric_rows();

@@ -91,7 +91,7 @@ struct View_state {
   double pixels_per_second;
   double pixels_per_millisecond;
   double look_ahead;
-  std::int32_t cursor_x;
+  std::int32_t thumb_x;
   std::int32_t octave_shift;
   std::int32_t transposition;
   bool frozen;
@@ -111,7 +111,7 @@ void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> m
                       std::int32_t highlight);
 // Frequency, note name and octave read-outs; note 0 = C ... 11 = B.
 void Show_pitch(double frequency, std::int32_t note, std::int32_t octave);
-// The song's name in NOM_FIC_ID.
+// The song's name in FILE_NAME_ID.
 void Show_file_name();
 // First call makes the lyric rows; every call refills them from the song's
 // lyric cursor and draws the panel.

@@ -161,13 +161,13 @@ Bitmap_header Take_information_header(Fields& in) {
   h.width = static_cast<std::int32_t>(in.Take(4));
   h.height = static_cast<std::int32_t>(in.Take(4));
   h.planes = static_cast<std::uint16_t>(in.Take(2));
-  h.bit_count = static_cast<std::uint16_t>(in.Take(2));
+  h.bits_per_pixel = static_cast<std::uint16_t>(in.Take(2));
   h.compression = in.Take(4);
-  h.size_image = in.Take(4);
-  h.x_pels_per_meter = static_cast<std::int32_t>(in.Take(4));
-  h.y_pels_per_meter = static_cast<std::int32_t>(in.Take(4));
-  h.clr_used = in.Take(4);
-  h.clr_important = in.Take(4);
+  h.image_size = in.Take(4);
+  h.x_pixels_per_metre = static_cast<std::int32_t>(in.Take(4));
+  h.y_pixels_per_metre = static_cast<std::int32_t>(in.Take(4));
+  h.colours_used = in.Take(4);
+  h.important_colours = in.Take(4);
   return h;
 }
 
@@ -180,11 +180,11 @@ void Check(const Bitmap_header& h, const std::string& name) {
       {h.size != 40, bad_header_size},
       {h.height < 1, top_down},
       {h.planes != 1, bad_planes},
-      {h.bit_count != 32, not_32_bits},
+      {h.bits_per_pixel != 32, not_32_bits},
       {h.compression != 0, compressed},
-      {h.x_pels_per_meter != density_72_dpi, bad_horizontal_density},
-      {h.y_pels_per_meter != density_72_dpi, bad_vertical_density},
-      {h.clr_used != 0, not_true_colour},
+      {h.x_pixels_per_metre != density_72_dpi, bad_horizontal_density},
+      {h.y_pixels_per_metre != density_72_dpi, bad_vertical_density},
+      {h.colours_used != 0, not_true_colour},
   };
   for (const auto& rule : rules) {
     if (rule.broken) Refuse(rule.why, name);
@@ -332,7 +332,7 @@ void Stretch_background(std::int32_t window_width, std::int32_t window_height) {
   Stretch(back_buffer, *picture, 0, 0, window_width, window_height);
 }
 
-void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y) {
+void Draw_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y) {
   const Bitmap_record* bitmap = Drawable(id);
   if (bitmap == nullptr) return;
   const Bitmap_context source(bitmap->drawable);
@@ -346,11 +346,11 @@ void Affiche_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::in
   }
 }
 
-void Stretch_bitmap_v(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height) {
+void Stretch_bitmap_vertically(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height) {
   if (const Bitmap_record* bitmap = Drawable(id)) Stretch(surface, *bitmap, x, y, bitmap->header.width, height);
 }
 
-void Stretch_bitmap_h(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width) {
+void Stretch_bitmap_horizontally(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width) {
   if (const Bitmap_record* bitmap = Drawable(id)) Stretch(surface, *bitmap, x, y, width, bitmap->header.height);
 }
 

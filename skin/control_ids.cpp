@@ -9,7 +9,7 @@
 namespace lirko::control_ids {
 namespace {
 
-#define LIRKO_ENUM_IMAGE(name) #name,
+#define LIRKO_ENUM_IMAGE(name, text) text,
 constexpr std::array<std::string_view, Control_id_count> control_images{
     LIRKO_CONTROL_IDS(LIRKO_ENUM_IMAGE)};
 constexpr std::array<std::string_view, Bitmap_id_count> bitmap_images{
@@ -31,7 +31,7 @@ Bitmap_header Header_of(int width, int height) {
   Bitmap_header header;
   header.width = width;
   header.height = height;
-  header.size_image = static_cast<std::uint32_t>(width * height * 4 + 2);
+  header.image_size = static_cast<std::uint32_t>(width * height * 4 + 2);
   return header;
 }
 
@@ -72,7 +72,7 @@ Builtin_bitmap Find_builtin(std::string_view name) {
     if (entry.name == name) return {entry.header, entry.pixels};
   }
   Bitmap_header empty = Header_of(0, 0);
-  empty.size_image = 0;
+  empty.image_size = 0;
   return {empty, {}};
 }
 

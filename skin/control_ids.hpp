@@ -17,44 +17,133 @@
 namespace lirko::control_ids {
 
 // Controls, in their fixed order (one byte).
-#define LIRKO_CONTROL_IDS(X)                                                               \
-  X(NULL_ID) X(FADER_ID) X(VOL_MELODIE_ID) X(VOL_ACCOMP_ID) X(VOLUME_ID) X(SPECTRE_ID)       \
-  X(PITCH_ID) X(NOM_ID) X(OCT_ID) X(SCORE_ID) X(TEXTE_ID) X(COMPTEUR_ID) X(NOM_FIC_ID)       \
-  X(MESURES_ID) X(FREQ_ID) X(DEBUT_PLAYER_ID) X(FIN_PLAYER_ID) X(LAB_DECAL_ID)               \
-  X(LAB_TRANS_ID) X(LAB_VOL_MEL_ID) X(LAB_VOL_AC_ID) X(SORTIE_ID) X(AIDE_ID)                 \
-  X(GOTO_SITE_ID) X(PARAM_ID) X(REC_ID) X(FREEZE_ID) X(CLEAR_ID) X(OPTIONS_ID) X(LOAD_ID)    \
-  X(PLAY_ID) X(PAUSE_ID) X(STOP_ID) X(ZOOM_PLUS_ID) X(ZOOM_MOINS_ID) X(SCROLL_PLUS_ID)       \
-  X(SCROLL_MOINS_ID) X(HORIZ_PLUS_ID) X(HORIZ_MOINS_ID) X(CENTRER_ID) X(ASCENSEUR_H_ID)      \
-  X(ASCENSEUR_V_ID) X(NUM_DECAL_ID) X(NUM_TRANS_ID) X(LOOP_ID) X(MESURE_DEBUT_ID)            \
-  X(MESURE_FIN_ID)
+#define LIRKO_CONTROL_IDS(X) \
+  X(NULL_ID, "NULL_ID")                               \
+  X(MICROPHONE_VOLUME_ID, "FADER_ID")                 \
+  X(MELODY_VOLUME_ID, "VOL_MELODIE_ID")               \
+  X(ACCOMPANIMENT_VOLUME_ID, "VOL_ACCOMP_ID")         \
+  X(LEVEL_METER_ID, "VOLUME_ID")                      \
+  X(SPECTRUM_ID, "SPECTRE_ID")                        \
+  X(PITCH_ID, "PITCH_ID")                             \
+  X(NOTE_NAME_ID, "NOM_ID")                           \
+  X(OCTAVE_ID, "OCT_ID")                              \
+  X(SCORE_ID, "SCORE_ID")                             \
+  X(LYRICS_ID, "TEXTE_ID")                            \
+  X(COUNTER_ID, "COMPTEUR_ID")                        \
+  X(FILE_NAME_ID, "NOM_FIC_ID")                       \
+  X(BAR_STRIP_ID, "MESURES_ID")                       \
+  X(HERTZ_LABEL_ID, "FREQ_ID")                        \
+  X(LOOP_FROM_LABEL_ID, "DEBUT_PLAYER_ID")            \
+  X(LOOP_TO_LABEL_ID, "FIN_PLAYER_ID")                \
+  X(OCTAVE_SHIFT_LABEL_ID, "LAB_DECAL_ID")            \
+  X(TRANSPOSITION_LABEL_ID, "LAB_TRANS_ID")           \
+  X(MELODY_VOLUME_LABEL_ID, "LAB_VOL_MEL_ID")         \
+  X(ACCOMPANIMENT_VOLUME_LABEL_ID, "LAB_VOL_AC_ID")   \
+  X(EXIT_ID, "SORTIE_ID")                             \
+  X(HELP_ID, "AIDE_ID")                               \
+  X(WEB_SITE_ID, "GOTO_SITE_ID")                      \
+  X(PARAMETERS_ID, "PARAM_ID")                        \
+  X(RECORD_ID, "REC_ID")                              \
+  X(FREEZE_ID, "FREEZE_ID")                           \
+  X(CLEAR_ID, "CLEAR_ID")                             \
+  X(OPTIONS_ID, "OPTIONS_ID")                         \
+  X(LOAD_ID, "LOAD_ID")                               \
+  X(PLAY_ID, "PLAY_ID")                               \
+  X(PAUSE_ID, "PAUSE_ID")                             \
+  X(STOP_ID, "STOP_ID")                               \
+  X(ZOOM_PLUS_ID, "ZOOM_PLUS_ID")                     \
+  X(ZOOM_MINUS_ID, "ZOOM_MOINS_ID")                   \
+  X(SCROLL_PLUS_ID, "SCROLL_PLUS_ID")                 \
+  X(SCROLL_MINUS_ID, "SCROLL_MOINS_ID")               \
+  X(TIME_ZOOM_PLUS_ID, "HORIZ_PLUS_ID")               \
+  X(TIME_ZOOM_MINUS_ID, "HORIZ_MOINS_ID")             \
+  X(CENTRE_ID, "CENTRER_ID")                          \
+  X(HORIZONTAL_SCROLLBAR_ID, "ASCENSEUR_H_ID")        \
+  X(VERTICAL_SCROLLBAR_ID, "ASCENSEUR_V_ID")          \
+  X(OCTAVE_SHIFT_EDIT_ID, "NUM_DECAL_ID")             \
+  X(TRANSPOSITION_EDIT_ID, "NUM_TRANS_ID")            \
+  X(LOOP_ID, "LOOP_ID")                               \
+  X(LOOP_START_BAR_ID, "MESURE_DEBUT_ID")             \
+  X(LOOP_END_BAR_ID, "MESURE_FIN_ID")
 
 // Bitmaps, in their fixed order (one byte); within a family the order is that
 // of the file names of the family's skin entry.
-#define LIRKO_BITMAP_IDS(X)                                                                 \
-  X(NULL_ID) X(MAIN_BACKGROUND_ID)                                                          \
-  X(MAIN_CHG_ID) X(MAIN_BH_ID) X(MAIN_CHD_ID) X(MAIN_BD_ID) X(MAIN_CBD_ID) X(MAIN_BB_ID)    \
-  X(MAIN_CBG_ID) X(MAIN_BG_ID)                                                              \
-  X(DISP_CHG_ID) X(DISP_BH_ID) X(DISP_CHD_ID) X(DISP_BD_ID) X(DISP_CBD_ID) X(DISP_BB_ID)    \
-  X(DISP_CBG_ID) X(DISP_BG_ID)                                                              \
-  X(THIN_CHG_ID) X(THIN_BH_ID) X(THIN_CHD_ID) X(THIN_BD_ID) X(THIN_CBD_ID) X(THIN_BB_ID)    \
-  X(THIN_CBG_ID) X(THIN_BG_ID)                                                              \
-  X(FADER_FOND_1_ID) X(FADER_FOND_2_ID) X(FADER_FOND_3_ID) X(FADER_CURSEUR_OFF_ID)          \
-  X(FADER_CURSEUR_ON_ID)                                                                    \
-  X(BUTTON_OFF_ID) X(BUTTON_ON_ID) X(BUTTON_CLIC_ID) X(BUTTON_INVAL_ID)                     \
-  X(BUT_REC_OFF_ID) X(BUT_REC_ON_ID) X(BUT_REC_CLIC_ID) X(BUT_REC_INVAL_ID)                 \
-  X(MOY_BUT_OFF_ID) X(MOY_BUT_ON_ID) X(MOY_BUT_CLIC_ID) X(MOY_BUT_INVAL_ID)                 \
-  X(PET_BUT_OFF_ID) X(PET_BUT_ON_ID) X(PET_BUT_CLIC_ID) X(PET_BUT_INVAL_ID)                 \
-  X(BMAP_PLAY_ID) X(BMAP_PAUSE_ID) X(BMAP_STOP_ID) X(BMAP_LOAD_ID) X(VOYANT_REC_ID)         \
-  X(LOOP_OFF_ID) X(LOOP_ON_ID)                                                              \
-  X(BMAP_PLUS_ID) X(BMAP_MOINS_ID)                                                          \
-  X(BMAP_TRI_HAUT_ID) X(BMAP_TRI_BAS_ID) X(BMAP_TRI_GAUCHE_ID) X(BMAP_TRI_DROITE_ID)        \
-  X(BMAP_CIBLE_ID)                                                                          \
-  X(ASC_H_GAUCHE_ID) X(ASC_H_CENTRE_ID) X(ASC_H_DROITE_ID) X(ASC_H_CURS_OFF_ID)             \
-  X(ASC_H_CURS_ON_ID) X(ASC_H_CURS_INVAL_ID)                                                \
-  X(ASC_V_HAUT_ID) X(ASC_V_CENTRE_ID) X(ASC_V_BAS_ID) X(ASC_V_CURS_OFF_ID)                  \
-  X(ASC_V_CURS_ON_ID) X(ASC_V_CURS_INVAL_ID)
+#define LIRKO_BITMAP_IDS(X) \
+  X(NULL_ID, "NULL_ID")                                              \
+  X(MAIN_BACKGROUND_ID, "MAIN_BACKGROUND_ID")                        \
+  X(MAIN_FRAME_TOP_LEFT_ID, "MAIN_CHG_ID")                           \
+  X(MAIN_FRAME_TOP_ID, "MAIN_BH_ID")                                 \
+  X(MAIN_FRAME_TOP_RIGHT_ID, "MAIN_CHD_ID")                          \
+  X(MAIN_FRAME_RIGHT_ID, "MAIN_BD_ID")                               \
+  X(MAIN_FRAME_BOTTOM_RIGHT_ID, "MAIN_CBD_ID")                       \
+  X(MAIN_FRAME_BOTTOM_ID, "MAIN_BB_ID")                              \
+  X(MAIN_FRAME_BOTTOM_LEFT_ID, "MAIN_CBG_ID")                        \
+  X(MAIN_FRAME_LEFT_ID, "MAIN_BG_ID")                                \
+  X(DISPLAY_FRAME_TOP_LEFT_ID, "DISP_CHG_ID")                        \
+  X(DISPLAY_FRAME_TOP_ID, "DISP_BH_ID")                              \
+  X(DISPLAY_FRAME_TOP_RIGHT_ID, "DISP_CHD_ID")                       \
+  X(DISPLAY_FRAME_RIGHT_ID, "DISP_BD_ID")                            \
+  X(DISPLAY_FRAME_BOTTOM_RIGHT_ID, "DISP_CBD_ID")                    \
+  X(DISPLAY_FRAME_BOTTOM_ID, "DISP_BB_ID")                           \
+  X(DISPLAY_FRAME_BOTTOM_LEFT_ID, "DISP_CBG_ID")                     \
+  X(DISPLAY_FRAME_LEFT_ID, "DISP_BG_ID")                             \
+  X(THIN_FRAME_TOP_LEFT_ID, "THIN_CHG_ID")                           \
+  X(THIN_FRAME_TOP_ID, "THIN_BH_ID")                                 \
+  X(THIN_FRAME_TOP_RIGHT_ID, "THIN_CHD_ID")                          \
+  X(THIN_FRAME_RIGHT_ID, "THIN_BD_ID")                               \
+  X(THIN_FRAME_BOTTOM_RIGHT_ID, "THIN_CBD_ID")                       \
+  X(THIN_FRAME_BOTTOM_ID, "THIN_BB_ID")                              \
+  X(THIN_FRAME_BOTTOM_LEFT_ID, "THIN_CBG_ID")                        \
+  X(THIN_FRAME_LEFT_ID, "THIN_BG_ID")                                \
+  X(FADER_TRACK_START_ID, "FADER_FOND_1_ID")                         \
+  X(FADER_TRACK_MIDDLE_ID, "FADER_FOND_2_ID")                        \
+  X(FADER_TRACK_END_ID, "FADER_FOND_3_ID")                           \
+  X(FADER_THUMB_OFF_ID, "FADER_CURSEUR_OFF_ID")                      \
+  X(FADER_THUMB_ON_ID, "FADER_CURSEUR_ON_ID")                        \
+  X(LARGE_BUTTON_OFF_ID, "BUTTON_OFF_ID")                            \
+  X(LARGE_BUTTON_ON_ID, "BUTTON_ON_ID")                              \
+  X(LARGE_BUTTON_PRESSED_ID, "BUTTON_CLIC_ID")                       \
+  X(LARGE_BUTTON_DISABLED_ID, "BUTTON_INVAL_ID")                     \
+  X(RECORD_BUTTON_OFF_ID, "BUT_REC_OFF_ID")                          \
+  X(RECORD_BUTTON_ON_ID, "BUT_REC_ON_ID")                            \
+  X(RECORD_BUTTON_PRESSED_ID, "BUT_REC_CLIC_ID")                     \
+  X(RECORD_BUTTON_DISABLED_ID, "BUT_REC_INVAL_ID")                   \
+  X(MEDIUM_BUTTON_OFF_ID, "MOY_BUT_OFF_ID")                          \
+  X(MEDIUM_BUTTON_ON_ID, "MOY_BUT_ON_ID")                            \
+  X(MEDIUM_BUTTON_PRESSED_ID, "MOY_BUT_CLIC_ID")                     \
+  X(MEDIUM_BUTTON_DISABLED_ID, "MOY_BUT_INVAL_ID")                   \
+  X(SMALL_BUTTON_OFF_ID, "PET_BUT_OFF_ID")                           \
+  X(SMALL_BUTTON_ON_ID, "PET_BUT_ON_ID")                             \
+  X(SMALL_BUTTON_PRESSED_ID, "PET_BUT_CLIC_ID")                      \
+  X(SMALL_BUTTON_DISABLED_ID, "PET_BUT_INVAL_ID")                    \
+  X(PLAY_ICON_ID, "BMAP_PLAY_ID")                                    \
+  X(PAUSE_ICON_ID, "BMAP_PAUSE_ID")                                  \
+  X(STOP_ICON_ID, "BMAP_STOP_ID")                                    \
+  X(LOAD_ICON_ID, "BMAP_LOAD_ID")                                    \
+  X(RECORD_LAMP_ID, "VOYANT_REC_ID")                                 \
+  X(LOOP_OFF_ID, "LOOP_OFF_ID")                                      \
+  X(LOOP_ON_ID, "LOOP_ON_ID")                                        \
+  X(PLUS_ICON_ID, "BMAP_PLUS_ID")                                    \
+  X(MINUS_ICON_ID, "BMAP_MOINS_ID")                                  \
+  X(UP_ARROW_ICON_ID, "BMAP_TRI_HAUT_ID")                            \
+  X(DOWN_ARROW_ICON_ID, "BMAP_TRI_BAS_ID")                           \
+  X(LEFT_ARROW_ICON_ID, "BMAP_TRI_GAUCHE_ID")                        \
+  X(RIGHT_ARROW_ICON_ID, "BMAP_TRI_DROITE_ID")                       \
+  X(TARGET_ICON_ID, "BMAP_CIBLE_ID")                                 \
+  X(HORIZONTAL_SCROLLBAR_LEFT_ID, "ASC_H_GAUCHE_ID")                 \
+  X(HORIZONTAL_SCROLLBAR_MIDDLE_ID, "ASC_H_CENTRE_ID")               \
+  X(HORIZONTAL_SCROLLBAR_RIGHT_ID, "ASC_H_DROITE_ID")                \
+  X(HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, "ASC_H_CURS_OFF_ID")          \
+  X(HORIZONTAL_SCROLLBAR_THUMB_ON_ID, "ASC_H_CURS_ON_ID")            \
+  X(HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, "ASC_H_CURS_INVAL_ID")   \
+  X(VERTICAL_SCROLLBAR_TOP_ID, "ASC_V_HAUT_ID")                      \
+  X(VERTICAL_SCROLLBAR_MIDDLE_ID, "ASC_V_CENTRE_ID")                 \
+  X(VERTICAL_SCROLLBAR_BOTTOM_ID, "ASC_V_BAS_ID")                    \
+  X(VERTICAL_SCROLLBAR_THUMB_OFF_ID, "ASC_V_CURS_OFF_ID")            \
+  X(VERTICAL_SCROLLBAR_THUMB_ON_ID, "ASC_V_CURS_ON_ID")              \
+  X(VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, "ASC_V_CURS_INVAL_ID")
 
-#define LIRKO_ENUM_LITERAL(name) name,
+#define LIRKO_ENUM_LITERAL(name, text) name,
 enum class Control_id : std::uint8_t { LIRKO_CONTROL_IDS(LIRKO_ENUM_LITERAL) };
 enum class Bitmap_id : std::uint8_t { LIRKO_BITMAP_IDS(LIRKO_ENUM_LITERAL) };
 #undef LIRKO_ENUM_LITERAL
@@ -62,7 +151,7 @@ enum class Bitmap_id : std::uint8_t { LIRKO_BITMAP_IDS(LIRKO_ENUM_LITERAL) };
 inline constexpr int Control_id_count = 47;
 inline constexpr int Bitmap_id_count = 73;
 inline constexpr Bitmap_id First_skin_bitmap = Bitmap_id::MAIN_BACKGROUND_ID;
-inline constexpr Bitmap_id Last_skin_bitmap = Bitmap_id::ASC_V_CURS_INVAL_ID;
+inline constexpr Bitmap_id Last_skin_bitmap = Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID;
 
 // The identifier at position `value` (what a control sends in a notification);
 // a value outside 0 to 46 raises CONSTRAINT_ERROR.
@@ -77,13 +166,13 @@ struct Bitmap_header {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint16_t planes = 1;
-  std::uint16_t bit_count = 32;
+  std::uint16_t bits_per_pixel = 32;
   std::uint32_t compression = 0;
-  std::uint32_t size_image = 0;
-  std::int32_t x_pels_per_meter = 2834;  // 72 dpi
-  std::int32_t y_pels_per_meter = 2834;
-  std::uint32_t clr_used = 0;
-  std::uint32_t clr_important = 0;
+  std::uint32_t image_size = 0;
+  std::int32_t x_pixels_per_metre = 2834;  // 72 dpi
+  std::int32_t y_pixels_per_metre = 2834;
+  std::uint32_t colours_used = 0;
+  std::uint32_t important_colours = 0;
 };
 
 // A built-in picture: 4 bytes a pixel (blue, green, red, alpha), rows bottom-up.

@@ -21,15 +21,15 @@ using bitmaps::Bitmap_width;
 constexpr const char* class_name = "LirkoUIObjects";
 
 // Creation order; a deque keeps the records where they are as it grows, so the
-// references Get_object hands out stay good.
-std::deque<Control_record> controls;
+// references Find_control hands out stay good.
+std::deque<Control_record> records;
 
 // A size the skin made 0 or negative is laid out as 0: an empty surface.
 std::int32_t Size(std::int64_t pixels) { return checked::To_int32(std::max<std::int64_t>(pixels, 0)); }
 
 template <typename Part>
 Control_record& Append(Control_id id, Part part) {
-  Control_record& record = controls.emplace_back();
+  Control_record& record = records.emplace_back();
   record.id = id;
   record.part = std::move(part);
   record.kind = static_cast<Control_kind>(record.part.index());
@@ -61,8 +61,8 @@ void Set_text_look(Control_record& record, platform::HFONT font, platform::COLOR
 }
 
 void Set_frame_sizes(Control_record& record) {
-  record.frame_width = record.framed ? Size(Bitmap_width(record.frame[BORDER_L])) : 0;
-  record.frame_height = record.framed ? Size(Bitmap_height(record.frame[BORDER_T])) : 0;
+  record.frame_width = record.framed ? Size(Bitmap_width(record.frame[LEFT_EDGE])) : 0;
+  record.frame_height = record.framed ? Size(Bitmap_height(record.frame[TOP_EDGE])) : 0;
 }
 
 void Update_outer_size(Control_record& record) {
@@ -72,39 +72,39 @@ void Update_outer_size(Control_record& record) {
 }
 
 void Set_fader_geometry(Control_record& record, Fader_part& f) {
-  f.cursor_width = Size(Bitmap_width(f.cursor_off));
-  f.cursor_height = Size(Bitmap_height(f.cursor_off));
+  f.thumb_width = Size(Bitmap_width(f.thumb_off));
+  f.thumb_height = Size(Bitmap_height(f.thumb_off));
   if (f.horizontal) {
     f.start_length = Size(Bitmap_width(f.start_piece));
     f.end_length = Size(Bitmap_width(f.end_piece));
     record.height = Size(Bitmap_height(f.start_piece));
     record.width = Size(std::int64_t{f.start_length} + f.end_length +
-                        std::max(Size(Bitmap_width(f.middle_piece)), f.cursor_width));
-    f.cursor_y = (record.height - f.cursor_height) / 2;
+                        std::max(Size(Bitmap_width(f.middle_piece)), f.thumb_width));
+    f.thumb_y = (record.height - f.thumb_height) / 2;
   } else {
     f.start_length = Size(Bitmap_height(f.start_piece));
     f.end_length = Size(Bitmap_height(f.end_piece));
     record.width = Size(Bitmap_width(f.start_piece));
     record.height = Size(std::int64_t{f.start_length} + f.end_length +
-                         std::max(Size(Bitmap_height(f.middle_piece)), f.cursor_height));
-    f.cursor_x = (record.width - f.cursor_width) / 2;
+                         std::max(Size(Bitmap_height(f.middle_piece)), f.thumb_height));
+    f.thumb_x = (record.width - f.thumb_width) / 2;
   }
   Update_inner_size(record);
 }
 
-// The cursor where the value puts it: the maximum at the start of the travel.
+// The thumb where the value puts it: the maximum at the start of the travel.
 // 64-bit products: a lift's range is the whole history, long enough to pass 2^31
 // once multiplied by the travel.
-void Place_cursor(Control_record& record, Fader_part& f) {
+void Place_thumb(Control_record& record, Fader_part& f) {
   const internal::Travel travel = internal::Travel_of(record, f);
-  std::int64_t pos = travel.last;
-  if (f.state != Fader_state::FADER_INVAL) {
+  std::int64_t position = travel.last;
+  if (f.state != Fader_state::FADER_DISABLED) {
     const std::int64_t span = std::int64_t{f.max_value} - f.min_value;
-    pos = span == 0 ? travel.first
+    position = span == 0 ? travel.first
                     : travel.first + checked::Divide(travel.Length() * (std::int64_t{f.max_value} - f.value), span);
-    pos = std::min(std::max(pos, travel.first), travel.last);
+    position = std::min(std::max(position, travel.first), travel.last);
   }
-  (f.horizontal ? f.cursor_x : f.cursor_y) = checked::To_int32(pos);
+  (f.horizontal ? f.thumb_x : f.thumb_y) = checked::To_int32(position);
 }
 
 // A fader's back buffer: 32-bit rows bottom-up at the inner size, all zero. An
@@ -168,7 +168,7 @@ void Create_any_button(Control_id id, Button_part part, std::int32_t ox, std::in
   Create_Window(record);
 }
 
-std::int32_t Char_height(platform::HDC dc) {
+std::int32_t Character_height(platform::HDC dc) {
   platform::TEXTMETRICA metrics{};
   platform::GetTextMetricsA(dc, &metrics);
   return metrics.tmHeight;
@@ -178,12 +178,12 @@ std::int32_t Char_height(platform::HDC dc) {
 
 namespace internal {
 
-Control_record& Record_of(Control_id id) { return *checked::Not_null(Get_object(id)); }
+Control_record& Record_of(Control_id id) { return *checked::Not_null(Find_control(id)); }
 
 Control_record* Find_by_window(platform::HWND window) {
-  const auto found = std::find_if(controls.begin(), controls.end(),
+  const auto found = std::find_if(records.begin(), records.end(),
                                   [window](const Control_record& record) { return record.window == window; });
-  return found == controls.end() ? nullptr : &*found;
+  return found == records.end() ? nullptr : &*found;
 }
 
 void Notify(const Control_record& record, platform::UINT message, platform::LPARAM lparam) {
@@ -196,8 +196,8 @@ void Release_capture_of(const Control_record& record) {
 
 Travel Travel_of(const Control_record& record, const Fader_part& f) {
   const std::int64_t length = f.horizontal ? record.width : record.height;
-  const std::int64_t cursor = f.horizontal ? f.cursor_width : f.cursor_height;
-  return {f.margin_start, length - f.margin_end - cursor};
+  const std::int64_t thumb_length = f.horizontal ? f.thumb_width : f.thumb_height;
+  return {f.margin_start, length - f.margin_end - thumb_length};
 }
 
 }  // namespace internal
@@ -216,16 +216,16 @@ void Register_class() {
 }
 
 void Create_fader(Control_id id, bool horizontal, bool resizable, Bitmap_id start_piece, Bitmap_id middle_piece,
-                  Bitmap_id end_piece, Bitmap_id cursor_off, Bitmap_id cursor_on, Bitmap_id cursor_inval,
+                  Bitmap_id end_piece, Bitmap_id thumb_off, Bitmap_id thumb_on, Bitmap_id thumb_disabled,
                   std::int32_t min, std::int32_t max, std::int32_t margin_start, std::int32_t margin_end) {
   Fader_part part;
   part.horizontal = horizontal;
   part.start_piece = start_piece;
   part.middle_piece = middle_piece;
   part.end_piece = end_piece;
-  part.cursor_off = cursor_off;
-  part.cursor_on = cursor_on;
-  part.cursor_inval = cursor_inval;
+  part.thumb_off = thumb_off;
+  part.thumb_on = thumb_on;
+  part.thumb_disabled = thumb_disabled;
   part.min_value = part.value = min;
   part.max_value = max;
   part.margin_start = margin_start;
@@ -234,7 +234,7 @@ void Create_fader(Control_id id, bool horizontal, bool resizable, Bitmap_id star
   record.resizable = resizable;
   Fader_part& f = Part_of<Fader_part>(record);
   Set_fader_geometry(record, f);
-  Place_cursor(record, f);
+  Place_thumb(record, f);
   Create_Window(record);
   record.memory_dc = platform::CreateCompatibleDC(nullptr);
   if (record.memory_dc == nullptr) Fail(record, "Objects_pkg.Create_fader: CreateCompatibleDC");
@@ -263,28 +263,28 @@ void Create_display(Control_id id, bool framed, const Frame& frame, std::int32_t
   Fill_display(record);
 }
 
-void Create_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_clic,
-                   Bitmap_id bitmap_inval, Bitmap_id icon, std::int32_t offset_x, std::int32_t offset_y) {
+void Create_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_pressed,
+                   Bitmap_id bitmap_disabled, Bitmap_id icon, std::int32_t offset_x, std::int32_t offset_y) {
   Button_part part;
   part.bitmap_off = bitmap_off;
   part.bitmap_on = bitmap_on;
-  part.bitmap_clic = bitmap_clic;
-  part.bitmap_inval = bitmap_inval;
+  part.bitmap_pressed = bitmap_pressed;
+  part.bitmap_disabled = bitmap_disabled;
   part.icon = icon;
   Create_any_button(id, std::move(part), offset_x, offset_y);
 }
 
-void Create_text_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_clic,
-                        Bitmap_id bitmap_inval, std::string_view caption, platform::HFONT font,
+void Create_text_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_pressed,
+                        Bitmap_id bitmap_disabled, std::string_view caption, platform::HFONT font,
                         platform::COLORREF text_colour, std::int32_t offset_x, std::int32_t offset_y) {
   Button_part part;
   part.bitmap_off = bitmap_off;
   part.bitmap_on = bitmap_on;
-  part.bitmap_clic = bitmap_clic;
-  part.bitmap_inval = bitmap_inval;
+  part.bitmap_pressed = bitmap_pressed;
+  part.bitmap_disabled = bitmap_disabled;
   part.caption = std::string(caption);
   Create_any_button(id, std::move(part), offset_x, offset_y);
-  Set_text_look(controls.back(), font, text_colour, nullptr);
+  Set_text_look(records.back(), font, text_colour, nullptr);
 }
 
 void Create_bistable(Control_id id, Bitmap_id bitmap_false, Bitmap_id bitmap_true) {
@@ -314,10 +314,10 @@ void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t in
   Set_text_look(record, font, text_colour, brush);
 }
 
-void Create_num_edit(Control_id id, std::int32_t digits, platform::HFONT font, platform::COLORREF text_colour,
+void Create_number_edit(Control_id id, std::int32_t digits, platform::HFONT font, platform::COLORREF text_colour,
                      platform::HBRUSH brush, bool framed, const Frame& frame, std::int32_t min, std::int32_t max,
                      std::int32_t value) {
-  Num_edit_part part;
+  Number_edit_part part;
   part.digits = digits;
   part.max_value = max;
   part.min_value = min;
@@ -327,15 +327,15 @@ void Create_num_edit(Control_id id, std::int32_t digits, platform::HFONT font, p
   record.frame = frame;
   Create_Window(record);
   Set_text_look(record, font, text_colour, brush);
-  record.inner_height = Size(Char_height(record.window_dc));
+  record.inner_height = Size(Character_height(record.window_dc));
   record.inner_width = Size(std::int64_t{digits} * Text_width("0123456789", record.window_dc) / 10);
   Update_outer_size(record);
 }
 
-Control_record* Get_object(Control_id id) {
-  const auto found = std::find_if(controls.begin(), controls.end(),
+Control_record* Find_control(Control_id id) {
+  const auto found = std::find_if(records.begin(), records.end(),
                                   [id](const Control_record& record) { return record.id == id; });
-  return found == controls.end() ? nullptr : &*found;
+  return found == records.end() ? nullptr : &*found;
 }
 
 void Set_text(Control_id id, std::string_view text) {
@@ -351,7 +351,7 @@ void Fit_text(Control_id id) {
   Control_record& record = internal::Record_of(id);
   const Text_part& t = Part_of<Text_part>(record);
   record.inner_width = Text_width(t.text, record.window_dc);
-  record.inner_height = Size(Char_height(record.window_dc));
+  record.inner_height = Size(Character_height(record.window_dc));
   Update_outer_size(record);
 }
 
@@ -371,7 +371,7 @@ void Resize_fader(Control_record& record) {
 }
 
 void Move_all() {
-  for (Control_record& record : controls) {
+  for (Control_record& record : records) {
     platform::MoveWindow(record.window, record.x, record.y, record.width, record.height, platform::TRUE);
     if (!record.resizable) continue;
     if (record.kind == Control_kind::FADER) Resize_fader(record);
@@ -379,22 +379,22 @@ void Move_all() {
   }
 }
 
-void Validate(Control_id id) {
+void Enable(Control_id id) {
   Control_record& record = internal::Record_of(id);
   if (auto* f = std::get_if<Fader_part>(&record.part)) f->state = Fader_state::FADER_OFF;
-  if (auto* b = std::get_if<Button_part>(&record.part)) b->state = Button_state::BUT_OFF;
+  if (auto* b = std::get_if<Button_part>(&record.part)) b->state = Button_state::BUTTON_OFF;
   if (record.kind == Control_kind::FADER || record.kind == Control_kind::BUTTON) internal::Draw_part(record);
 }
 
-void Invalidate(Control_id id) {
+void Disable(Control_id id) {
   Control_record& record = internal::Record_of(id);
-  if (auto* f = std::get_if<Fader_part>(&record.part)) f->state = Fader_state::FADER_INVAL;
-  if (auto* b = std::get_if<Button_part>(&record.part)) b->state = Button_state::BUT_INVAL;
+  if (auto* f = std::get_if<Fader_part>(&record.part)) f->state = Fader_state::FADER_DISABLED;
+  if (auto* b = std::get_if<Button_part>(&record.part)) b->state = Button_state::BUTTON_DISABLED;
   if (record.kind == Control_kind::FADER || record.kind == Control_kind::BUTTON) internal::Draw_part(record);
 }
 
-bool Is_valid(Control_id id) {
-  return Part_of<Button_part>(internal::Record_of(id)).state != Button_state::BUT_INVAL;
+bool Is_enabled(Control_id id) {
+  return Part_of<Button_part>(internal::Record_of(id)).state != Button_state::BUTTON_DISABLED;
 }
 
 std::int32_t Get_value(Control_id id) { return Part_of<Fader_part>(internal::Record_of(id)).value; }
@@ -405,33 +405,33 @@ void Set_range(Control_id id, std::int32_t min, std::int32_t max) {
   f.min_value = min;
   f.max_value = max;
   f.value = std::max(min, std::min(f.value, max));
-  Place_cursor(record, f);
+  Place_thumb(record, f);
 }
 
 void Set_value(Control_id id, std::int32_t value) {
   Control_record& record = internal::Record_of(id);
   Fader_part& f = Part_of<Fader_part>(record);
   f.value = std::max(f.min_value, std::min(value, f.max_value));
-  Place_cursor(record, f);
+  Place_thumb(record, f);
   internal::Draw_part(record);
 }
 
 bool Get_state(Control_id id) { return Part_of<Bistable_part>(internal::Record_of(id)).state; }
 
-std::int32_t Get_num_value(Control_id id) { return Part_of<Num_edit_part>(internal::Record_of(id)).value; }
+std::int32_t Get_number_value(Control_id id) { return Part_of<Number_edit_part>(internal::Record_of(id)).value; }
 
-void Set_num_value(Control_id id, std::int32_t value) {
-  Part_of<Num_edit_part>(internal::Record_of(id)).value = value;
+void Set_number_value(Control_id id, std::int32_t value) {
+  Part_of<Number_edit_part>(internal::Record_of(id)).value = value;
 }
 
-void Set_num_max(Control_id id, std::int32_t value) {
-  Num_edit_part& n = Part_of<Num_edit_part>(internal::Record_of(id));
+void Set_number_maximum(Control_id id, std::int32_t value) {
+  Number_edit_part& n = Part_of<Number_edit_part>(internal::Record_of(id));
   n.max_value = value;
   n.value = std::min(n.value, value);
 }
 
-void Set_num_min(Control_id id, std::int32_t value) {
-  Num_edit_part& n = Part_of<Num_edit_part>(internal::Record_of(id));
+void Set_number_minimum(Control_id id, std::int32_t value) {
+  Number_edit_part& n = Part_of<Number_edit_part>(internal::Record_of(id));
   n.min_value = value;
   n.value = std::max(n.value, value);
 }
@@ -459,12 +459,12 @@ std::int32_t Text_width(std::string_view text, platform::HDC dc) {
 }
 
 void Destroy_all() {
-  for (Control_record& record : controls) {
+  for (Control_record& record : records) {
     if (platform::IsWindow(record.window)) platform::DestroyWindow(record.window);
     if (record.memory_dc != nullptr) platform::DeleteDC(record.memory_dc);
     if (record.back_bitmap != nullptr) platform::DeleteObject(record.back_bitmap);
   }
-  controls.clear();
+  records.clear();
   platform::UnregisterClassA(class_name, nullptr);
 }
 

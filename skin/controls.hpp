@@ -4,7 +4,7 @@
 // and tells the main window what the user did by sending it a message with the
 // control's identifier as word parameter.
 //
-// The layout writes positions and sizes straight into the records (Get_object
+// The layout writes positions and sizes straight into the records (Find_control
 // gives the record itself), the note view draws into the displays' back buffers.
 // Applying an operation to an identifier without a record, or to a record of
 // another kind, raises CONSTRAINT_ERROR.
@@ -32,37 +32,37 @@ using control_ids::Control_id;
 
 // Notifications to the main window; wParam = the control's identifier, lParam = 0,
 // except a numeric edit's release it was not pressed for (something dropped on
-// it, its value kept): lParam = num_edit_dropped.
+// it, its value kept): lParam = NUMBER_EDIT_DROPPED.
 inline constexpr platform::UINT WM_FADER_MOVED = platform::WM_USER + 100;
 inline constexpr platform::UINT WM_BUTTON_CLICKED = platform::WM_USER + 101;
 inline constexpr platform::UINT WM_COUNTER_PAINTED = platform::WM_USER + 102;
 inline constexpr platform::UINT WM_BISTABLE_TOGGLED = platform::WM_USER + 104;
-inline constexpr platform::UINT WM_NUM_EDIT_CHANGED = platform::WM_USER + 105;
-inline constexpr platform::LPARAM num_edit_dropped = 1;
+inline constexpr platform::UINT WM_NUMBER_EDIT_CHANGED = platform::WM_USER + 105;
+inline constexpr platform::LPARAM NUMBER_EDIT_DROPPED = 1;
 
-enum class Control_kind : std::uint8_t { FADER, BUTTON, TEXT, DISPLAY, BISTABLE, NUM_EDIT };
-enum class Fader_state : std::uint8_t { FADER_OFF, FADER_ON, FADER_INVAL };
-enum class Button_state : std::uint8_t { BUT_OFF, BUT_ON, BUT_CLIC, BUT_INVAL };
-enum class Alignment : std::uint8_t { GAUCHE, CENTRE, DROITE };
-enum Frame_piece : std::uint8_t { CORNER_LT, BORDER_T, CORNER_RT, BORDER_R, CORNER_RB, BORDER_B, CORNER_LB, BORDER_L };
+enum class Control_kind : std::uint8_t { FADER, BUTTON, TEXT, DISPLAY, BISTABLE, NUMBER_EDIT };
+enum class Fader_state : std::uint8_t { FADER_OFF, FADER_ON, FADER_DISABLED };
+enum class Button_state : std::uint8_t { BUTTON_OFF, BUTTON_ON, BUTTON_PRESSED, BUTTON_DISABLED };
+enum class Alignment : std::uint8_t { LEFT, CENTRE, RIGHT };
+enum Frame_piece : std::uint8_t { TOP_LEFT_CORNER, TOP_EDGE, TOP_RIGHT_CORNER, RIGHT_EDGE, BOTTOM_RIGHT_CORNER, BOTTOM_EDGE, BOTTOM_LEFT_CORNER, LEFT_EDGE };
 using Frame = std::array<Bitmap_id, 8>;  // indexed by Frame_piece
 
 struct Fader_part {
   Fader_state state = Fader_state::FADER_OFF;
   bool horizontal = false;
   Bitmap_id start_piece{}, middle_piece{}, end_piece{};
-  Bitmap_id cursor_off{}, cursor_on{}, cursor_inval{};
-  std::int32_t cursor_x = 0, cursor_y = 0;
+  Bitmap_id thumb_off{}, thumb_on{}, thumb_disabled{};
+  std::int32_t thumb_x = 0, thumb_y = 0;
   std::int32_t grab_offset = 0;
-  std::int32_t cursor_width = 0, cursor_height = 0;
+  std::int32_t thumb_width = 0, thumb_height = 0;
   std::int32_t margin_start = 0, margin_end = 0;
   std::int32_t min_value = 0, max_value = 0, value = 0;
   std::int32_t start_length = 0, end_length = 0;
 };
 
 struct Button_part {
-  Button_state state = Button_state::BUT_OFF;
-  Bitmap_id bitmap_off{}, bitmap_on{}, bitmap_clic{}, bitmap_inval{};
+  Button_state state = Button_state::BUTTON_OFF;
+  Bitmap_id bitmap_off{}, bitmap_on{}, bitmap_pressed{}, bitmap_disabled{};
   std::optional<std::string> caption;  // none for an icon button
   Bitmap_id icon{};
   std::int32_t label_left = 0, label_top = 0, label_right = 0, label_bottom = 0;
@@ -71,7 +71,7 @@ struct Button_part {
 struct Text_part {
   std::string text;  // fixed capacity, blanks at creation
   std::int32_t length = 0;
-  Alignment alignment = Alignment::GAUCHE;
+  Alignment alignment = Alignment::LEFT;
 };
 
 struct Display_part {};
@@ -81,7 +81,7 @@ struct Bistable_part {
   Bitmap_id bitmap_true{}, bitmap_false{};
 };
 
-struct Num_edit_part {
+struct Number_edit_part {
   bool pressed = false;
   std::int32_t value = 0;
   std::int32_t start_value = 0;
@@ -109,7 +109,7 @@ struct Control_record {
   platform::HDC memory_dc = nullptr;
   platform::HBITMAP back_bitmap = nullptr;
   std::uint32_t* back_bits = nullptr;  // a fader's pixels, rows bottom-up; null when empty
-  std::variant<Fader_part, Button_part, Text_part, Display_part, Bistable_part, Num_edit_part> part;
+  std::variant<Fader_part, Button_part, Text_part, Display_part, Bistable_part, Number_edit_part> part;
 };
 
 // The part of a record's kind; CONSTRAINT_ERROR when the record is of another kind.
@@ -124,25 +124,25 @@ void Register_class();
 // (error_report::Main_window) at the record's place. Failures of the window, device
 // context or bitmap go to error_report::Windows_error (box, then FATAL_ERROR).
 void Create_fader(Control_id id, bool horizontal, bool resizable, Bitmap_id start_piece, Bitmap_id middle_piece,
-                  Bitmap_id end_piece, Bitmap_id cursor_off, Bitmap_id cursor_on, Bitmap_id cursor_inval,
+                  Bitmap_id end_piece, Bitmap_id thumb_off, Bitmap_id thumb_on, Bitmap_id thumb_disabled,
                   std::int32_t min, std::int32_t max, std::int32_t margin_start, std::int32_t margin_end);
 void Create_display(Control_id id, bool framed, const Frame& frame, std::int32_t inner_width,
                     std::int32_t inner_height, platform::HBRUSH brush, bool resizable);
-void Create_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_clic,
-                   Bitmap_id bitmap_inval, Bitmap_id icon, std::int32_t offset_x, std::int32_t offset_y);
-void Create_text_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_clic,
-                        Bitmap_id bitmap_inval, std::string_view caption, platform::HFONT font,
+void Create_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_pressed,
+                   Bitmap_id bitmap_disabled, Bitmap_id icon, std::int32_t offset_x, std::int32_t offset_y);
+void Create_text_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on, Bitmap_id bitmap_pressed,
+                        Bitmap_id bitmap_disabled, std::string_view caption, platform::HFONT font,
                         platform::COLORREF text_colour, std::int32_t offset_x, std::int32_t offset_y);
 void Create_bistable(Control_id id, Bitmap_id bitmap_false, Bitmap_id bitmap_true);
 void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t inner_width, std::int32_t inner_height,
                  std::int32_t capacity, platform::HFONT font, platform::COLORREF text_colour, platform::HBRUSH brush,
                  Alignment alignment);
-void Create_num_edit(Control_id id, std::int32_t digits, platform::HFONT font, platform::COLORREF text_colour,
+void Create_number_edit(Control_id id, std::int32_t digits, platform::HFONT font, platform::COLORREF text_colour,
                      platform::HBRUSH brush, bool framed, const Frame& frame, std::int32_t min, std::int32_t max,
                      std::int32_t value);
 
 // The first record with this identifier, or null.
-Control_record* Get_object(Control_id id);
+Control_record* Find_control(Control_id id);
 
 // Copies a display's back buffer into its window inside the frame; invalidates nothing.
 void Refresh_display(Control_record& record);
@@ -150,7 +150,7 @@ void Refresh_display(Control_record& record);
 void Draw_control(Control_record& record);
 void Draw_control(Control_id id);
 // A numeric edit without its frame.
-void Draw_num_edit(Control_id id);
+void Draw_number_edit(Control_id id);
 
 // Texts.
 void Set_text(Control_id id, std::string_view text);  // cut to the capacity, redrawn
@@ -165,9 +165,9 @@ void Resize_fader(Control_record& record);
 void Move_all();
 
 // Faders and buttons: enabled or disabled look (other kinds: nothing).
-void Validate(Control_id id);
-void Invalidate(Control_id id);
-bool Is_valid(Control_id id);  // a button
+void Enable(Control_id id);
+void Disable(Control_id id);
+bool Is_enabled(Control_id id);  // a button
 
 // Faders. The maximum sits at the left or top end of the travel.
 std::int32_t Get_value(Control_id id);
@@ -177,11 +177,11 @@ void Set_value(Control_id id, std::int32_t value);                  // clamped, 
 // Bistables.
 bool Get_state(Control_id id);
 
-// Numeric edits; the setters do not redraw (follow with Draw_num_edit).
-std::int32_t Get_num_value(Control_id id);
-void Set_num_value(Control_id id, std::int32_t value);  // not clamped
-void Set_num_max(Control_id id, std::int32_t value);
-void Set_num_min(Control_id id, std::int32_t value);
+// Numeric edits; the setters do not redraw (follow with Draw_number_edit).
+std::int32_t Get_number_value(Control_id id);
+void Set_number_value(Control_id id, std::int32_t value);  // not clamped
+void Set_number_maximum(Control_id id, std::int32_t value);
+void Set_number_minimum(Control_id id, std::int32_t value);
 
 // Pixel width of a text in the context's font; characters below 32 raise CONSTRAINT_ERROR.
 std::int32_t Text_width(std::string_view text, platform::HDC dc);

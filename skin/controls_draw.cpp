@@ -22,16 +22,16 @@ void Blend_piece(const Control_record& record, Bitmap_id id, std::int32_t left, 
                                 record.inner_height, left, record.inner_height - top - h);
 }
 
-Bitmap_id Cursor_of(const Fader_part& f) {
+Bitmap_id Thumb_of(const Fader_part& f) {
   switch (f.state) {
     case Fader_state::FADER_ON:
-      return f.cursor_on;
-    case Fader_state::FADER_INVAL:
-      return f.cursor_inval;
+      return f.thumb_on;
+    case Fader_state::FADER_DISABLED:
+      return f.thumb_disabled;
     case Fader_state::FADER_OFF:
       break;
   }
-  return f.cursor_off;
+  return f.thumb_off;
 }
 
 // Drawn off screen, then one copy to the window.
@@ -41,28 +41,28 @@ void Draw_fader(Control_record& record, const Fader_part& f) {
   if (f.horizontal) {
     Blend_piece(record, f.start_piece, 0, record.height - Loaded(f.start_piece).header.height);
     Blend_piece(record, f.end_piece, record.width - f.end_length, record.height - Loaded(f.end_piece).header.height);
-    bitmaps::Stretch_bitmap_h(record.memory_dc, f.middle_piece, f.start_length, 0,
+    bitmaps::Stretch_bitmap_horizontally(record.memory_dc, f.middle_piece, f.start_length, 0,
                                  record.width - f.start_length - f.end_length);
   } else {
     Blend_piece(record, f.start_piece, 0, 0);
     Blend_piece(record, f.end_piece, 0, record.height - Loaded(f.end_piece).header.height);
-    bitmaps::Stretch_bitmap_v(record.memory_dc, f.middle_piece, 0, f.start_length,
+    bitmaps::Stretch_bitmap_vertically(record.memory_dc, f.middle_piece, 0, f.start_length,
                                  record.height - f.start_length - f.end_length);
   }
-  Blend_piece(record, Cursor_of(f), f.cursor_x, f.cursor_y);
+  Blend_piece(record, Thumb_of(f), f.thumb_x, f.thumb_y);
   platform::BitBlt(record.window_dc, record.frame_width, record.frame_height, record.inner_width,
                    record.inner_height, record.memory_dc, 0, 0, platform::SRCCOPY);
 }
 
 Bitmap_id Face_of(const Button_part& b) {
   switch (b.state) {
-    case Button_state::BUT_ON:
+    case Button_state::BUTTON_ON:
       return b.bitmap_on;
-    case Button_state::BUT_CLIC:
-      return b.bitmap_clic;
-    case Button_state::BUT_INVAL:
-      return b.bitmap_inval;
-    case Button_state::BUT_OFF:
+    case Button_state::BUTTON_PRESSED:
+      return b.bitmap_pressed;
+    case Button_state::BUTTON_DISABLED:
+      return b.bitmap_disabled;
+    case Button_state::BUTTON_OFF:
       break;
   }
   return b.bitmap_off;
@@ -99,9 +99,9 @@ platform::UINT Format_of(Alignment alignment) {
   switch (alignment) {
     case Alignment::CENTRE:
       return platform::DT_CENTER;
-    case Alignment::DROITE:
+    case Alignment::RIGHT:
       return platform::DT_RIGHT;
-    case Alignment::GAUCHE:
+    case Alignment::LEFT:
       break;
   }
   return platform::DT_LEFT;
@@ -113,14 +113,14 @@ void Draw_frame(const Control_record& record) {
   const auto corner = [&](Frame_piece piece, std::int32_t left, std::int32_t top) {
     bitmaps::Blend_over_window(record.window_dc, record.frame[piece], left, top, record.x, record.y);
   };
-  corner(CORNER_LT, 0, 0);
-  corner(CORNER_RT, right, 0);
-  corner(CORNER_LB, 0, bottom);
-  corner(CORNER_RB, right, bottom);
-  bitmaps::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_T], fw, 0, record.width - 2 * fw);
-  bitmaps::Stretch_bitmap_h(record.window_dc, record.frame[BORDER_B], fw, bottom, record.width - 2 * fw);
-  bitmaps::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_L], 0, fh, record.height - 2 * fh);
-  bitmaps::Stretch_bitmap_v(record.window_dc, record.frame[BORDER_R], right, fh, record.height - 2 * fh);
+  corner(TOP_LEFT_CORNER, 0, 0);
+  corner(TOP_RIGHT_CORNER, right, 0);
+  corner(BOTTOM_LEFT_CORNER, 0, bottom);
+  corner(BOTTOM_RIGHT_CORNER, right, bottom);
+  bitmaps::Stretch_bitmap_horizontally(record.window_dc, record.frame[TOP_EDGE], fw, 0, record.width - 2 * fw);
+  bitmaps::Stretch_bitmap_horizontally(record.window_dc, record.frame[BOTTOM_EDGE], fw, bottom, record.width - 2 * fw);
+  bitmaps::Stretch_bitmap_vertically(record.window_dc, record.frame[LEFT_EDGE], 0, fh, record.height - 2 * fh);
+  bitmaps::Stretch_bitmap_vertically(record.window_dc, record.frame[RIGHT_EDGE], right, fh, record.height - 2 * fh);
 }
 
 }  // namespace
@@ -148,8 +148,8 @@ void internal::Draw_part(Control_record& record) {
                                     record.y);
       break;
     }
-    case Control_kind::NUM_EDIT:
-      Draw_text_in(record, std::to_string(Part_of<Num_edit_part>(record).value), platform::DT_CENTER);
+    case Control_kind::NUMBER_EDIT:
+      Draw_text_in(record, std::to_string(Part_of<Number_edit_part>(record).value), platform::DT_CENTER);
       break;
   }
 }
@@ -167,9 +167,9 @@ void Draw_control(Control_record& record) {
 
 void Draw_control(Control_id id) { Draw_control(internal::Record_of(id)); }
 
-void Draw_num_edit(Control_id id) {
+void Draw_number_edit(Control_id id) {
   Control_record& record = internal::Record_of(id);
-  Part_of<Num_edit_part>(record);
+  Part_of<Number_edit_part>(record);
   internal::Draw_part(record);
 }
 

@@ -23,11 +23,11 @@ struct Mouse {
 void Drag_fader(Control_record& record, Fader_part& f, const Mouse& m) {
   const internal::Travel travel = internal::Travel_of(record, f);
   if (travel.Length() > 0) {
-    std::int64_t pos = (f.horizontal ? m.x : m.y) - std::int64_t{f.grab_offset};
-    pos = std::max(std::min(pos, travel.last), travel.first);
-    (f.horizontal ? f.cursor_x : f.cursor_y) = checked::To_int32(pos);
+    std::int64_t position = (f.horizontal ? m.x : m.y) - std::int64_t{f.grab_offset};
+    position = std::max(std::min(position, travel.last), travel.first);
+    (f.horizontal ? f.thumb_x : f.thumb_y) = checked::To_int32(position);
     const std::int64_t span = std::int64_t{f.max_value} - f.min_value;
-    const std::int64_t moved = checked::Divide((pos - travel.first) * span, travel.Length());
+    const std::int64_t moved = checked::Divide((position - travel.first) * span, travel.Length());
     f.value = checked::To_int32(f.horizontal ? f.min_value + moved : f.max_value - moved);
   }
   internal::Draw_part(record);
@@ -37,11 +37,11 @@ void Drag_fader(Control_record& record, Fader_part& f, const Mouse& m) {
 void Fader_mouse(Control_record& record, Fader_part& f, const Mouse& m) {
   switch (m.message) {
     case platform::WM_LBUTTONDOWN:
-      if (f.cursor_x <= m.x && m.x <= f.cursor_x + f.cursor_width && f.cursor_y <= m.y &&
-          m.y <= f.cursor_y + f.cursor_height) {
+      if (f.thumb_x <= m.x && m.x <= f.thumb_x + f.thumb_width && f.thumb_y <= m.y &&
+          m.y <= f.thumb_y + f.thumb_height) {
         f.state = Fader_state::FADER_ON;
         platform::SetCapture(record.window);
-        f.grab_offset = f.horizontal ? m.x - f.cursor_x : m.y - f.cursor_y;
+        f.grab_offset = f.horizontal ? m.x - f.thumb_x : m.y - f.thumb_y;
         internal::Draw_part(record);
       }
       break;
@@ -76,42 +76,42 @@ void Set_button(Control_record& record, Button_part& b, Button_state state) {
 // off but keeps the capture: a first move that is already outside lets it go,
 // or the next click elsewhere would click this button again.
 void Button_mouse(Control_record& record, Button_part& b, const Mouse& m) {
-  const bool disabled = b.state == Button_state::BUT_INVAL;
+  const bool disabled = b.state == Button_state::BUTTON_DISABLED;
   switch (m.message) {
     case platform::WM_MOUSEMOVE:
       if (disabled) break;
       if (Outside(record, m)) {
         internal::Release_capture_of(record);
-        if (b.state != Button_state::BUT_OFF) Set_button(record, b, Button_state::BUT_OFF);
-      } else if (b.state == Button_state::BUT_OFF) {
+        if (b.state != Button_state::BUTTON_OFF) Set_button(record, b, Button_state::BUTTON_OFF);
+      } else if (b.state == Button_state::BUTTON_OFF) {
         platform::SetCapture(record.window);
-        Set_button(record, b, Button_state::BUT_ON);
+        Set_button(record, b, Button_state::BUTTON_ON);
       }
       break;
     case platform::WM_LBUTTONDOWN:
-      Set_button(record, b, disabled ? b.state : Button_state::BUT_CLIC);
+      Set_button(record, b, disabled ? b.state : Button_state::BUTTON_PRESSED);
       break;
     case platform::WM_LBUTTONUP:
       if (disabled) break;
-      Set_button(record, b, Button_state::BUT_OFF);
+      Set_button(record, b, Button_state::BUTTON_OFF);
       internal::Notify(record, WM_BUTTON_CLICKED);
       break;
     case platform::WM_CAPTURECHANGED:
-      if (b.state == Button_state::BUT_ON) internal::Release_capture_of(record);
-      Set_button(record, b, Button_state::BUT_OFF);
+      if (b.state == Button_state::BUTTON_ON) internal::Release_capture_of(record);
+      Set_button(record, b, Button_state::BUTTON_OFF);
       break;
   }
 }
 
 // One step per half height: up in the upper half and above, down below.
-std::int32_t New_value(const Control_record& record, const Num_edit_part& n, std::int32_t my) {
+std::int32_t New_value(const Control_record& record, const Number_edit_part& n, std::int32_t my) {
   const std::int64_t q = checked::Divide(my, record.height / 2);
   const std::int64_t delta = q == 0 && !n.moved ? 1 : -q + (my < 0 ? 1 : 0);
   return static_cast<std::int32_t>(
       std::max<std::int64_t>(n.min_value, std::min<std::int64_t>(n.start_value + delta, n.max_value)));
 }
 
-void Num_edit_mouse(Control_record& record, Num_edit_part& n, const Mouse& m) {
+void Number_edit_mouse(Control_record& record, Number_edit_part& n, const Mouse& m) {
   switch (m.message) {
     case platform::WM_LBUTTONDOWN:
       platform::SetCapture(record.window);
@@ -129,14 +129,14 @@ void Num_edit_mouse(Control_record& record, Num_edit_part& n, const Mouse& m) {
       // A release after a press elsewhere is something dropped here (a bar from
       // the bar strip): it is told, but there is no start value to count from.
       if (!n.pressed) {
-        internal::Notify(record, WM_NUM_EDIT_CHANGED, num_edit_dropped);
+        internal::Notify(record, WM_NUMBER_EDIT_CHANGED, NUMBER_EDIT_DROPPED);
         break;
       }
       internal::Release_capture_of(record);
       n.pressed = false;
       n.value = New_value(record, n, m.y);
       internal::Draw_part(record);
-      internal::Notify(record, WM_NUM_EDIT_CHANGED);
+      internal::Notify(record, WM_NUMBER_EDIT_CHANGED);
       break;
   }
 }
@@ -182,8 +182,8 @@ void Mouse_message(Control_record& record, const Mouse& m) {
     case Control_kind::BISTABLE:
       Bistable_mouse(record, Part_of<Bistable_part>(record), m);
       break;
-    case Control_kind::NUM_EDIT:
-      Num_edit_mouse(record, Part_of<Num_edit_part>(record), m);
+    case Control_kind::NUMBER_EDIT:
+      Number_edit_mouse(record, Part_of<Number_edit_part>(record), m);
       break;
     case Control_kind::TEXT:
       break;
@@ -195,7 +195,7 @@ void Paint(Control_record& record) {
   platform::BeginPaint(record.window, &paint);
   Draw_control(record);
   platform::EndPaint(record.window, &paint);
-  if (record.id == Control_id::COMPTEUR_ID) internal::Notify(record, WM_COUNTER_PAINTED);
+  if (record.id == Control_id::COUNTER_ID) internal::Notify(record, WM_COUNTER_PAINTED);
 }
 
 }  // namespace

@@ -261,12 +261,12 @@ Picture Frame(const Picture_kind& kind, const Palette& p) {
 
 // ---- Controls.
 
-enum class State { off, on, clic, inval };
+enum class State { off, on, pressed, disabled };
 
 State State_of(std::string_view name) {
   if (name.ends_with("_on")) return State::on;
-  if (name.ends_with("_clic")) return State::clic;
-  if (name.ends_with("_inval")) return State::inval;
+  if (name.ends_with("_clic")) return State::pressed;
+  if (name.ends_with("_inval")) return State::disabled;
   return State::off;
 }
 
@@ -279,9 +279,9 @@ Face Face_of(State state, const Palette& p) {
     case State::on:
       return {Mix(p.border, p.highlight, 0.3f), Mix(p.face_light, p.highlight, 0.5f),
               Mix(p.face_dark, p.highlight, 0.45f)};
-    case State::clic:
+    case State::pressed:
       return {Lit(p.border, -0.2f), Lit(p.face_dark, -0.1f), p.face_light};
-    case State::inval:
+    case State::disabled:
       return {Grey_out(p.border, p), Grey_out(p.face_light, p), Grey_out(p.face_dark, p)};
     case State::off:
       break;
@@ -295,9 +295,9 @@ void Raised_face(Canvas& c, Face f, State state, float radius) {
   c.Paint(Rounded_box(0.5f, 0.5f, w - 0.5f, h - 0.5f, radius), Plain(f.border));
   c.Paint(Rounded_box(1.5f, 1.5f, w - 1.5f, h - 1.5f, std::max(radius - 1, 0.5f)),
           Vertical(f.top, f.bottom, 1.5f, h - 1.5f));
-  if (state == State::clic) {
+  if (state == State::pressed) {
     c.Paint(Box(2, 1.5f, w - 2, 3), Plain(black), 0.18f);
-  } else if (state != State::inval) {
+  } else if (state != State::disabled) {
     c.Paint(Rounded_box(2.5f, 2, w - 2.5f, 2 + (h - 4) * 0.45f, std::max(radius - 1.5f, 0.5f)),
             Plain(white), 0.35f);
   }
@@ -356,7 +356,7 @@ Picture Fader(const Picture_kind& kind, const Palette& p) {
 }
 
 // Horizontal lift pieces; the vertical ones are the same pictures turned over the diagonal.
-Canvas Lift_h(std::string_view piece, const Palette& p) {
+Canvas Horizontal_scrollbar_piece(std::string_view piece, const Palette& p) {
   if (piece.starts_with("curs")) return Knob(16, 13, State_of(piece), false, p);
   // The track is 9 by 18 pixels: ends of 4 columns and a middle one.
   const int left = piece == "g" || piece == "h" ? 0 : piece == "c" ? 4 : 5;
@@ -365,9 +365,9 @@ Canvas Lift_h(std::string_view piece, const Palette& p) {
   return track;
 }
 
-Picture Lift(const Picture_kind& kind, const Palette& p) {
+Picture Scrollbar(const Picture_kind& kind, const Palette& p) {
   const std::string_view piece = kind.name.substr(6);  // after "asc_h_" or "asc_v_"
-  const Canvas h = Lift_h(piece, p);
+  const Canvas h = Horizontal_scrollbar_piece(piece, p);
   return (kind.name[4] == 'v' ? h.Transposed() : h).Finish(p.background);
 }
 
@@ -467,12 +467,12 @@ constexpr Entry library[] = {
     {{"tri_haut", 9, 9}, Symbol}, {{"tri_bas", 9, 9}, Symbol},
     {{"tri_gauche", 9, 9}, Symbol}, {{"tri_droite", 9, 9}, Symbol},
     {{"cible", 20, 20}, Symbol},
-    {{"asc_h_g", 4, 18}, Lift}, {{"asc_h_c", 1, 18}, Lift}, {{"asc_h_d", 4, 18}, Lift},
-    {{"asc_h_curs_off", 16, 13}, Lift}, {{"asc_h_curs_on", 16, 13}, Lift},
-    {{"asc_h_curs_inval", 16, 13}, Lift},
-    {{"asc_v_h", 18, 4}, Lift}, {{"asc_v_c", 18, 1}, Lift}, {{"asc_v_b", 18, 4}, Lift},
-    {{"asc_v_curs_off", 13, 16}, Lift}, {{"asc_v_curs_on", 13, 16}, Lift},
-    {{"asc_v_curs_inval", 13, 16}, Lift},
+    {{"asc_h_g", 4, 18}, Scrollbar}, {{"asc_h_c", 1, 18}, Scrollbar}, {{"asc_h_d", 4, 18}, Scrollbar},
+    {{"asc_h_curs_off", 16, 13}, Scrollbar}, {{"asc_h_curs_on", 16, 13}, Scrollbar},
+    {{"asc_h_curs_inval", 16, 13}, Scrollbar},
+    {{"asc_v_h", 18, 4}, Scrollbar}, {{"asc_v_c", 18, 1}, Scrollbar}, {{"asc_v_b", 18, 4}, Scrollbar},
+    {{"asc_v_curs_off", 13, 16}, Scrollbar}, {{"asc_v_curs_on", 13, 16}, Scrollbar},
+    {{"asc_v_curs_inval", 13, 16}, Scrollbar},
 };
 // clang-format on
 

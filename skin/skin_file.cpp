@@ -220,7 +220,7 @@ Skin_paths Paths_of(std::string_view name, std::string_view install_folder) {
 
 // ---- Entries.
 
-enum class Numbers_go_to { nowhere, large_button, medium_button, small_button, fader, lift_h, lift_v };
+enum class Numbers_go_to { nowhere, large_button, medium_button, small_button, fader, horizontal_scrollbar, vertical_scrollbar };
 enum class Font_goes_to { nowhere, button, label };
 
 struct Entry {
@@ -235,49 +235,49 @@ using B = Bitmap_id;
 const Entry entries[] = {
     {"BACKGROUND", {B::MAIN_BACKGROUND_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
     {"MAIN_FRAME",
-     {B::MAIN_CHG_ID, B::MAIN_BH_ID, B::MAIN_CHD_ID, B::MAIN_BD_ID, B::MAIN_CBD_ID, B::MAIN_BB_ID,
-      B::MAIN_CBG_ID, B::MAIN_BG_ID},
+     {B::MAIN_FRAME_TOP_LEFT_ID, B::MAIN_FRAME_TOP_ID, B::MAIN_FRAME_TOP_RIGHT_ID, B::MAIN_FRAME_RIGHT_ID, B::MAIN_FRAME_BOTTOM_RIGHT_ID, B::MAIN_FRAME_BOTTOM_ID,
+      B::MAIN_FRAME_BOTTOM_LEFT_ID, B::MAIN_FRAME_LEFT_ID},
      false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"BUTTON_LARGE", {B::BUTTON_OFF_ID, B::BUTTON_ON_ID, B::BUTTON_CLIC_ID, B::BUTTON_INVAL_ID}, true,
+    {"BUTTON_LARGE", {B::LARGE_BUTTON_OFF_ID, B::LARGE_BUTTON_ON_ID, B::LARGE_BUTTON_PRESSED_ID, B::LARGE_BUTTON_DISABLED_ID}, true,
      Numbers_go_to::large_button, Font_goes_to::nowhere},
-    {"BUTTON_REC", {B::BUT_REC_OFF_ID, B::BUT_REC_ON_ID, B::BUT_REC_CLIC_ID, B::BUT_REC_INVAL_ID}, true,
+    {"BUTTON_REC", {B::RECORD_BUTTON_OFF_ID, B::RECORD_BUTTON_ON_ID, B::RECORD_BUTTON_PRESSED_ID, B::RECORD_BUTTON_DISABLED_ID}, true,
      Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"BUTTON_MEDIUM", {B::MOY_BUT_OFF_ID, B::MOY_BUT_ON_ID, B::MOY_BUT_CLIC_ID, B::MOY_BUT_INVAL_ID}, true,
+    {"BUTTON_MEDIUM", {B::MEDIUM_BUTTON_OFF_ID, B::MEDIUM_BUTTON_ON_ID, B::MEDIUM_BUTTON_PRESSED_ID, B::MEDIUM_BUTTON_DISABLED_ID}, true,
      Numbers_go_to::medium_button, Font_goes_to::nowhere},
-    {"BUTTON_SMALL", {B::PET_BUT_OFF_ID, B::PET_BUT_ON_ID, B::PET_BUT_CLIC_ID, B::PET_BUT_INVAL_ID}, true,
+    {"BUTTON_SMALL", {B::SMALL_BUTTON_OFF_ID, B::SMALL_BUTTON_ON_ID, B::SMALL_BUTTON_PRESSED_ID, B::SMALL_BUTTON_DISABLED_ID}, true,
      Numbers_go_to::small_button, Font_goes_to::nowhere},
     {"FONT_BUTTON", {}, false, Numbers_go_to::nowhere, Font_goes_to::button},
     {"FONT_LABEL", {}, false, Numbers_go_to::nowhere, Font_goes_to::label},
     {"FADER",
-     {B::FADER_FOND_1_ID, B::FADER_FOND_2_ID, B::FADER_FOND_3_ID, B::FADER_CURSEUR_OFF_ID,
-      B::FADER_CURSEUR_ON_ID},
+     {B::FADER_TRACK_START_ID, B::FADER_TRACK_MIDDLE_ID, B::FADER_TRACK_END_ID, B::FADER_THUMB_OFF_ID,
+      B::FADER_THUMB_ON_ID},
      true, Numbers_go_to::fader, Font_goes_to::nowhere},
     {"LIFT_H",
-     {B::ASC_H_GAUCHE_ID, B::ASC_H_CENTRE_ID, B::ASC_H_DROITE_ID, B::ASC_H_CURS_OFF_ID, B::ASC_H_CURS_ON_ID,
-      B::ASC_H_CURS_INVAL_ID},
-     true, Numbers_go_to::lift_h, Font_goes_to::nowhere},
+     {B::HORIZONTAL_SCROLLBAR_LEFT_ID, B::HORIZONTAL_SCROLLBAR_MIDDLE_ID, B::HORIZONTAL_SCROLLBAR_RIGHT_ID, B::HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, B::HORIZONTAL_SCROLLBAR_THUMB_ON_ID,
+      B::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID},
+     true, Numbers_go_to::horizontal_scrollbar, Font_goes_to::nowhere},
     {"LIFT_V",
-     {B::ASC_V_HAUT_ID, B::ASC_V_CENTRE_ID, B::ASC_V_BAS_ID, B::ASC_V_CURS_OFF_ID, B::ASC_V_CURS_ON_ID,
-      B::ASC_V_CURS_INVAL_ID},
-     true, Numbers_go_to::lift_v, Font_goes_to::nowhere},
+     {B::VERTICAL_SCROLLBAR_TOP_ID, B::VERTICAL_SCROLLBAR_MIDDLE_ID, B::VERTICAL_SCROLLBAR_BOTTOM_ID, B::VERTICAL_SCROLLBAR_THUMB_OFF_ID, B::VERTICAL_SCROLLBAR_THUMB_ON_ID,
+      B::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID},
+     true, Numbers_go_to::vertical_scrollbar, Font_goes_to::nowhere},
     {"DISPLAY_FRAME",
-     {B::DISP_CHG_ID, B::DISP_BH_ID, B::DISP_CHD_ID, B::DISP_BD_ID, B::DISP_CBD_ID, B::DISP_BB_ID,
-      B::DISP_CBG_ID, B::DISP_BG_ID},
+     {B::DISPLAY_FRAME_TOP_LEFT_ID, B::DISPLAY_FRAME_TOP_ID, B::DISPLAY_FRAME_TOP_RIGHT_ID, B::DISPLAY_FRAME_RIGHT_ID, B::DISPLAY_FRAME_BOTTOM_RIGHT_ID, B::DISPLAY_FRAME_BOTTOM_ID,
+      B::DISPLAY_FRAME_BOTTOM_LEFT_ID, B::DISPLAY_FRAME_LEFT_ID},
      false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
     {"THIN_FRAME",
-     {B::THIN_CHG_ID, B::THIN_BH_ID, B::THIN_CHD_ID, B::THIN_BD_ID, B::THIN_CBD_ID, B::THIN_BB_ID,
-      B::THIN_CBG_ID, B::THIN_BG_ID},
+     {B::THIN_FRAME_TOP_LEFT_ID, B::THIN_FRAME_TOP_ID, B::THIN_FRAME_TOP_RIGHT_ID, B::THIN_FRAME_RIGHT_ID, B::THIN_FRAME_BOTTOM_RIGHT_ID, B::THIN_FRAME_BOTTOM_ID,
+      B::THIN_FRAME_BOTTOM_LEFT_ID, B::THIN_FRAME_LEFT_ID},
      false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
     {"PLAYER",
-     {B::BMAP_PLAY_ID, B::BMAP_PAUSE_ID, B::BMAP_STOP_ID, B::BMAP_LOAD_ID, B::VOYANT_REC_ID, B::LOOP_OFF_ID,
+     {B::PLAY_ICON_ID, B::PAUSE_ICON_ID, B::STOP_ICON_ID, B::LOAD_ICON_ID, B::RECORD_LAMP_ID, B::LOOP_OFF_ID,
       B::LOOP_ON_ID},
      false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"ZOOM", {B::BMAP_PLUS_ID, B::BMAP_MOINS_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"OFFSET_H", {B::BMAP_TRI_GAUCHE_ID, B::BMAP_TRI_DROITE_ID}, false, Numbers_go_to::nowhere,
+    {"ZOOM", {B::PLUS_ICON_ID, B::MINUS_ICON_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"OFFSET_H", {B::LEFT_ARROW_ICON_ID, B::RIGHT_ARROW_ICON_ID}, false, Numbers_go_to::nowhere,
      Font_goes_to::nowhere},
-    {"OFFSET_V", {B::BMAP_TRI_HAUT_ID, B::BMAP_TRI_BAS_ID}, false, Numbers_go_to::nowhere,
+    {"OFFSET_V", {B::UP_ARROW_ICON_ID, B::DOWN_ARROW_ICON_ID}, false, Numbers_go_to::nowhere,
      Font_goes_to::nowhere},
-    {"TARGET", {B::BMAP_CIBLE_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"TARGET", {B::TARGET_ICON_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
 };
 
 // Keywords are matched without regard to case.
@@ -295,8 +295,8 @@ Number_pair* Pair_of(Settings& given, Numbers_go_to where) {
     case Numbers_go_to::medium_button: return &given.medium_button;
     case Numbers_go_to::small_button: return &given.small_button;
     case Numbers_go_to::fader: return &given.fader;
-    case Numbers_go_to::lift_h: return &given.lift_h;
-    case Numbers_go_to::lift_v: return &given.lift_v;
+    case Numbers_go_to::horizontal_scrollbar: return &given.horizontal_scrollbar;
+    case Numbers_go_to::vertical_scrollbar: return &given.vertical_scrollbar;
     case Numbers_go_to::nowhere: break;
   }
   return nullptr;
@@ -477,7 +477,7 @@ void Load_default_skin() {
   settings.button_colour = 0;
   settings.label_colour = 0;
   settings.large_button = settings.medium_button = settings.small_button = {0, 0};
-  settings.fader = settings.lift_h = settings.lift_v = {4, 4};
+  settings.fader = settings.horizontal_scrollbar = settings.vertical_scrollbar = {4, 4};
   for (std::size_t i = 0; i < default_pictures.size(); ++i) {
     bitmaps::Load_builtin_bitmap(default_pictures[i], static_cast<Bitmap_id>(i + 1));
   }

@@ -42,8 +42,8 @@ struct Settings {
   Number_pair medium_button;
   Number_pair small_button;
   Number_pair fader;
-  Number_pair lift_h;
-  Number_pair lift_v;
+  Number_pair horizontal_scrollbar;
+  Number_pair vertical_scrollbar;
 };
 
 const Settings& Current();

@@ -47,7 +47,7 @@ constexpr Kind_info kinds[] = {
     {"SYSEX_AUTHORIZATION", 247},
 };
 
-constexpr std::int64_t limit_31 = std::int64_t{1} << 31;
+constexpr std::int64_t TWO_TO_THE_31 = std::int64_t{1} << 31;
 
 // The entries of a song-level list by tick, as places in the song's storage.
 using Entry_index = std::map<std::int32_t, std::size_t>;
@@ -132,7 +132,7 @@ std::int64_t Variable_length() {
   for (;;) {
     const std::uint8_t byte = Chunk_byte();
     value = value * 128 + (byte & 0x7F);
-    if (value >= limit_31) Broken("variable-length quantity of 2^31 or more");
+    if (value >= TWO_TO_THE_31) Broken("variable-length quantity of 2^31 or more");
     if ((byte & 0x80) == 0) return value;
   }
 }
@@ -348,7 +348,7 @@ void Read_track_chunk() {
     Invalid({"(Previous track:" + log::Image(reader.track->number) + ")", "Invalid track header"});
   }
   reader.bytes_left = Big_endian(4, File_byte);
-  if (reader.bytes_left >= limit_31) Broken("chunk length of 2^31 or more");
+  if (reader.bytes_left >= TWO_TO_THE_31) Broken("chunk length of 2^31 or more");
   if (reader.bytes_left > largest_file - reader.source->Position())
     Broken("chunk longer than a song file may be");
   if (reader.tracing) {
@@ -359,7 +359,7 @@ void Read_track_chunk() {
   }
   while (reader.bytes_left > 0) {
     reader.absolute_time += Variable_length();
-    if (reader.absolute_time >= limit_31) Broken("absolute time of 2^31 ticks or more");
+    if (reader.absolute_time >= TWO_TO_THE_31) Broken("absolute time of 2^31 ticks or more");
     const std::uint8_t candidate = Chunk_byte();
     if (candidate == 0xFF) {
       Read_meta_event();

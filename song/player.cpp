@@ -84,7 +84,7 @@ std::int32_t Key_of_sounding(const Midi_Event& event, bool ends) {
 // is then left unsent.
 std::int32_t Velocity(const Midi_Event& event, bool melody) {
   if (event.data2 > 127) return event.data2;
-  const Velocity_table& table = melody ? Player().melody_velocities : Player().accomp_velocities;
+  const Velocity_table& table = melody ? Player().melody_velocities : Player().accompaniment_velocities;
   return table[event.data2];
 }
 
@@ -306,15 +306,15 @@ void Set_Melody_Volume(std::int32_t percent) {
   Store_volume(percent, Player().melody_volume, Player().melody_velocities);
 }
 
-void Set_Accomp_Volume(std::int32_t percent) {
+void Set_Accompaniment_Volume(std::int32_t percent) {
   const Player_guard guard;
-  Store_volume(percent, Player().accomp_volume, Player().accomp_velocities);
+  Store_volume(percent, Player().accompaniment_volume, Player().accompaniment_velocities);
 }
 
 void Rebuild_velocity_tables() {
   const Player_guard guard;
   Store_volume(Player().melody_volume, Player().melody_volume, Player().melody_velocities);
-  Store_volume(Player().accomp_volume, Player().accomp_volume, Player().accomp_velocities);
+  Store_volume(Player().accompaniment_volume, Player().accompaniment_volume, Player().accompaniment_velocities);
 }
 
 void Set_Transposition(std::int32_t semitones) {

@@ -51,7 +51,7 @@ void Close_Midi_device();
 
 // Store the volume (percent, kept within 0 to 100) and rebuild its velocity table.
 void Set_Melody_Volume(std::int32_t percent);
-void Set_Accomp_Volume(std::int32_t percent);
+void Set_Accompaniment_Volume(std::int32_t percent);
 // Semitones added to every played note outside channel 9.
 void Set_Transposition(std::int32_t semitones);
 // The options dialog's choice: whether the melody plays with `program` instead of

@@ -78,9 +78,9 @@ struct Player_state {
   platform::HMIDIOUT output = nullptr;
   platform::UINT device_number = 0;  // of the open output, for the reopen
   std::int32_t melody_volume = 50;   // percent
-  std::int32_t accomp_volume = 50;
+  std::int32_t accompaniment_volume = 50;
   Velocity_table melody_velocities = Velocity_table_for(50);
-  Velocity_table accomp_velocities = Velocity_table_for(50);
+  Velocity_table accompaniment_velocities = Velocity_table_for(50);
   std::int32_t transposition = 0;  // semitones
   bool melody_instrument_flag = false;
   std::uint8_t melody_instrument = 0;  // program

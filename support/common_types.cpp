@@ -55,13 +55,13 @@ std::int64_t In_range(std::int64_t value, std::int64_t first, std::int64_t last,
 }
 
 std::int16_t To_int16(std::int64_t value, const std::source_location& where) {
-  using L = std::numeric_limits<std::int16_t>;
-  return static_cast<std::int16_t>(In_range(value, L::min(), L::max(), where));
+  using Limits = std::numeric_limits<std::int16_t>;
+  return static_cast<std::int16_t>(In_range(value, Limits::min(), Limits::max(), where));
 }
 
 std::int32_t To_int32(std::int64_t value, const std::source_location& where) {
-  using L = std::numeric_limits<std::int32_t>;
-  return static_cast<std::int32_t>(In_range(value, L::min(), L::max(), where));
+  using Limits = std::numeric_limits<std::int32_t>;
+  return static_cast<std::int32_t>(In_range(value, Limits::min(), Limits::max(), where));
 }
 
 std::uint8_t To_uint8(std::int64_t value, const std::source_location& where) {

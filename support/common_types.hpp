@@ -42,7 +42,7 @@ namespace common_types {
 // A failure after which the program cannot go on; raised after the user was told.
 LIRKO_EXCEPTION(FATAL_ERROR, "COMMON_TYPES.FATAL_ERROR");
 // A dialog template that would not fit its buffer.
-LIRKO_EXCEPTION(BANAL_ERROR, "COMMON_TYPES.BANAL_ERROR");
+LIRKO_EXCEPTION(DIALOG_TEMPLATE_ERROR, "COMMON_TYPES.BANAL_ERROR");
 // A failed range, index or null check, or a division by zero.
 LIRKO_EXCEPTION(CONSTRAINT_ERROR, "CONSTRAINT_ERROR");
 

@@ -28,7 +28,7 @@ Log_state& The_log() {
   return log;
 }
 
-constexpr std::array<const char*, 14> mm_names = {
+constexpr std::array<const char*, 14> MULTIMEDIA_ERROR_NAMES = {
     "",
     "MMSYSERR_ERROR",
     "MMSYSERR_BADDEVICEID",
@@ -109,9 +109,9 @@ void Put(std::string_view text) {
   });
 }
 
-void Put_Int(std::int32_t value) { Put(Image(value)); }
+void Put_integer(std::int32_t value) { Put(Image(value)); }
 
-void Put_C_Text(std::span<const char> characters) { Put(conversions::To_Text(characters)); }
+void Put_nul_terminated(std::span<const char> characters) { Put(conversions::To_Text(characters)); }
 
 void New_Line() {
   While_open([](Log_state& log) { Write(log, "\n"); });
@@ -133,10 +133,10 @@ void Separator() {
   While_open([](Log_state& log) { Write(log, std::string(43, '-') + "\n"); });
 }
 
-void MM_Error(std::uint32_t code) {
+void Multimedia_error_line(std::uint32_t code) {
   if (code == 0) return;
-  if (code < mm_names.size()) {
-    Timed_Line(mm_names[code]);
+  if (code < MULTIMEDIA_ERROR_NAMES.size()) {
+    Timed_Line(MULTIMEDIA_ERROR_NAMES[code]);
   } else {
     Timed_Line("MMSYSERR_???" + Image(code));
   }

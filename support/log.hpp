@@ -29,8 +29,8 @@ void Open();
 void Close();
 // Trace items: the item then a tab. Nothing while the log is not open.
 void Put(std::string_view text);
-void Put_Int(std::int32_t value);
-void Put_C_Text(std::span<const char> characters);  // up to the first NUL
+void Put_integer(std::int32_t value);
+void Put_nul_terminated(std::span<const char> characters);  // up to the first NUL
 void New_Line();
 // An error line: timestamp, tab, text, line end; opens the log first when it was
 // never opened, so it raises FILE_ERROR as Open does when log.txt cannot be
@@ -39,7 +39,7 @@ void Timed_Line(std::string_view text);
 // 43 "-" and a line end.
 void Separator();
 // The name of a multimedia result code as a timed line; nothing for 0.
-void MM_Error(std::uint32_t code);
+void Multimedia_error_line(std::uint32_t code);
 
 // For the main procedure's fatal handler when its timed line raised FILE_ERROR:
 // no message box may point at a log that does not exist, so this writes one line,

@@ -140,8 +140,8 @@ void Print_block(std::size_t index, const pitch_analysis::Block_result& b) {
 // start: the first buffer only moves the clock.
 void Analyse(const Wave_reading& r) {
   const std::size_t n = Buffer_samples(r.rate);
-  voice_history::Init();
-  pitch_analysis::Init_analysis(r.rate, static_cast<std::int32_t>(2 * n));
+  voice_history::Initialise();
+  pitch_analysis::Initialise_analysis(r.rate, static_cast<std::int32_t>(2 * n));
   pitch_analysis::Connections connections;
   connections.hop = Print_hop;
   pitch_analysis::Connect(connections);

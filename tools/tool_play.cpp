@@ -52,7 +52,7 @@ struct Options {
   std::optional<std::int32_t> melody;
   std::int32_t transpose = 0;
   std::int32_t melody_volume = 50;
-  std::int32_t accomp_volume = 50;
+  std::int32_t accompaniment_volume = 50;
   std::optional<std::int32_t> instrument;
   std::optional<std::int32_t> loop_first;
   std::int32_t loop_last = 0;
@@ -83,7 +83,7 @@ bool Take_option(Arguments arguments, std::size_t& i, Options& options) {
   if (word == "--melody") return Take(arguments, i, 0, INT32_MAX, options.melody);
   if (word == "--transpose") return Take(arguments, i, -48, 48, options.transpose);
   if (word == "--melody-volume") return Take(arguments, i, 0, 100, options.melody_volume);
-  if (word == "--accomp-volume") return Take(arguments, i, 0, 100, options.accomp_volume);
+  if (word == "--accomp-volume") return Take(arguments, i, 0, 100, options.accompaniment_volume);
   if (word == "--instrument") return Take(arguments, i, 0, 127, options.instrument);
   if (word == "--passes") return Take(arguments, i, 1, 1000, options.passes);
   if (word == "--loop")
@@ -203,7 +203,7 @@ bool Play_through(const Options& options, const std::string& recording_path) {
 void Set_up_player(const Options& options, Player_clock clock) {
   player::Set_Transposition(options.transpose);
   player::Set_Melody_Volume(options.melody_volume);
-  player::Set_Accomp_Volume(options.accomp_volume);
+  player::Set_Accompaniment_Volume(options.accompaniment_volume);
   if (options.instrument)
     player::Set_Melody_Instrument(true, static_cast<std::uint8_t>(*options.instrument));
   player::Set_Loop_Start(options.loop_first.value_or(1));
@@ -242,8 +242,8 @@ class Session {
     SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder.File("midi.txt").c_str());
     headless::Install();
     sim_clock::Start();
-    voice_history::Init();
-    pitch_analysis::Init_analysis(rate, block_length);
+    voice_history::Initialise();
+    pitch_analysis::Initialise_analysis(rate, block_length);
     WNDCLASSA main_class{};
     main_class.lpfnWndProc = Main_proc;
     main_class.lpszClassName = window_class;
@@ -252,15 +252,15 @@ class Session {
                               nullptr, nullptr, nullptr);
     player::Open_Midi_device(Virtual_midi_output());
     const HINSTANCE instance = GetModuleHandleA(nullptr);
-    capture::Create_Data_Class(instance);
-    capture::Create_Data_Win(instance, window_);
+    capture::Register_capture_window_class(instance);
+    capture::Create_capture_window(instance, window_);
     capture::Set_skip_next_buffer();
-    capture::Start_lecture(virtual_microphone, rate, block_length);
+    capture::Start_capture(virtual_microphone, rate, block_length);
     player_tick::Start(window_, stop_id);
   }
   ~Session() {
     player_tick::Stop();
-    capture::Stop_lecture();
+    capture::Stop_capture();
     player::Connect({});
     player::Close_Midi_device();
     DestroyWindow(window_);

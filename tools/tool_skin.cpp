@@ -138,7 +138,7 @@ int Skin(Arguments arguments) {
   std::string install_folder;
   const int status = Like_the_program([&] {
     platform::Take_recorded_boxes();
-    install_folder = options->install_folder.value_or(settings::Get_Exedir());
+    install_folder = options->install_folder.value_or(settings::Get_install_folder());
     const bool loaded = skin_file::Load_skin(options->name, install_folder);
     for (const auto& box : platform::Take_recorded_boxes()) {
       std::printf("%s: %s\n", box.caption.c_str(), Printable(box.text).c_str());

@@ -141,9 +141,9 @@ HWND Main() { return error_report::Main_window(); }
 // within its limits, and the user is told when it had to.
 void Enter(ID id, const char* what, std::optional<std::int32_t> value) {
   if (!value) return;
-  controls::Set_num_value(id, *value);
-  SendMessageA(Main(), controls::WM_NUM_EDIT_CHANGED, static_cast<WPARAM>(id), 0);
-  const std::int32_t taken = controls::Get_num_value(id);
+  controls::Set_number_value(id, *value);
+  SendMessageA(Main(), controls::WM_NUMBER_EDIT_CHANGED, static_cast<WPARAM>(id), 0);
+  const std::int32_t taken = controls::Get_number_value(id);
   if (taken != *value)
     std::fprintf(stderr, "lirko-tool take: %s %d is out of the program's limits; it takes %d\n", what, *value,
                  taken);
@@ -213,8 +213,8 @@ int Save_picture(const std::string& png) {
 
 int Picture(const Options& options) {
   if (const int status = Load(options); status != 0) return status;
-  Enter(ID::NUM_DECAL_ID, "octave shift", options.octave);
-  Enter(ID::NUM_TRANS_ID, "transposition", options.transpose);
+  Enter(ID::OCTAVE_SHIFT_EDIT_ID, "octave shift", options.octave);
+  Enter(ID::TRANSPOSITION_EDIT_ID, "transposition", options.transpose);
   if (!Sing(options)) return 1;
   return Save_picture(options.png);
 }

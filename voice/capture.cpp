@@ -22,11 +22,11 @@ namespace {
 using namespace platform;
 
 constexpr int buffer_count = 11;
-constexpr const char* data_class = "LirkoData";
-constexpr int data_window_id = 2;
+constexpr const char* CAPTURE_WINDOW_CLASS = "LirkoData";
+constexpr int CAPTURE_WINDOW_ID = 2;
 
-struct Capture {
-  HWND data_window = nullptr;
+struct Capture_state {
+  HWND window = nullptr;
   HWAVEIN device = nullptr;
   std::array<WAVEHDR, buffer_count> headers{};
   std::array<std::vector<std::int16_t>, buffer_count> buffers;
@@ -34,12 +34,12 @@ struct Capture {
   bool analysis_paused = false;
 };
 
-Capture capture;
+Capture_state state;
 
 // Both device checks end the same way when the device does not answer.
 bool Device_answers(MMRESULT result) {
   if (result == MMSYSERR_NOERROR) return true;
-  log::MM_Error(result);
+  log::Multimedia_error_line(result);
   error_report::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
   return false;
 }
@@ -60,7 +60,7 @@ void Log_exception_if_possible() {
 // Failures while letting the device go are only recorded: capture is ending anyway.
 void Log_release_failure(MMRESULT result, std::string_view where) {
   if (result == MMSYSERR_NOERROR) return;
-  log::MM_Error(result);
+  log::Multimedia_error_line(result);
   log::Timed_Line(where);
 }
 
@@ -69,18 +69,18 @@ void Log_release_failure(MMRESULT result, std::string_view where) {
 // headers again, and the device it opens may get the closed one's handle, so a
 // message left over could not be told from a new one.
 void Release_device() {
-  if (capture.device == nullptr) return;
-  const HWAVEIN device = capture.device;
-  capture.device = nullptr;
+  if (state.device == nullptr) return;
+  const HWAVEIN device = state.device;
+  state.device = nullptr;
   waveInStop(device);
   Log_release_failure(waveInReset(device), "Win_Audio.Stop_lecture: waveInReset");
-  for (WAVEHDR& header : capture.headers) {
+  for (WAVEHDR& header : state.headers) {
     Log_release_failure(waveInUnprepareHeader(device, &header, sizeof(WAVEHDR)),
                         "Win_Audio.Stop_lecture: waveInUnprepareHeader");
   }
   Log_release_failure(waveInClose(device), "Win_Audio.Stop_lecture: waveInClose");
   MSG stale;
-  while (PeekMessageA(&stale, capture.data_window, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
+  while (PeekMessageA(&stale, state.window, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
   }
 }
 
@@ -88,21 +88,21 @@ void Open_device(std::int32_t wave_in_number, std::int32_t sampling_frequency) {
   const auto rate = static_cast<DWORD>(checked::In_range(sampling_frequency, 1, 1 << 20));
   const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, rate, 2 * rate, 2, 16, 0};
   error_report::Device_error(
-      waveInOpen(&capture.device, static_cast<UINT>(wave_in_number), &format,
-                 reinterpret_cast<DWORD_PTR>(capture.data_window), 0, CALLBACK_WINDOW),
+      waveInOpen(&state.device, static_cast<UINT>(wave_in_number), &format,
+                 reinterpret_cast<DWORD_PTR>(state.window), 0, CALLBACK_WINDOW),
       "Win_Audio.Start_lecture: waveInOpen");
 }
 
 // Buffer number i + 1: B samples of 0, of which the driver fills B bytes.
 void Queue_buffer(std::size_t i, std::int32_t block_length) {
-  std::vector<std::int16_t>& buffer = capture.buffers[i];
+  std::vector<std::int16_t>& buffer = state.buffers[i];
   buffer.assign(static_cast<std::size_t>(block_length), 0);
-  capture.headers[i] = WAVEHDR{reinterpret_cast<char*>(buffer.data()),
+  state.headers[i] = WAVEHDR{reinterpret_cast<char*>(buffer.data()),
                                static_cast<DWORD>(block_length), 0, i + 1, 0, 0, nullptr, 0};
-  WAVEHDR* header = &capture.headers[i];
-  error_report::Device_error(waveInPrepareHeader(capture.device, header, sizeof(WAVEHDR)),
+  WAVEHDR* header = &state.headers[i];
+  error_report::Device_error(waveInPrepareHeader(state.device, header, sizeof(WAVEHDR)),
                           "Win_Audio.Start_lecture: waveInPrepareHeader");
-  error_report::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)),
+  error_report::Device_error(waveInAddBuffer(state.device, header, sizeof(WAVEHDR)),
                           "Win_Audio.Start_lecture: waveInAddBuffer");
 }
 
@@ -111,8 +111,8 @@ void Start_device(std::int32_t wave_in_number, std::int32_t sampling_frequency,
   checked::In_range(block_length, 2, 1 << 20);
   Release_device();  // a device still open would fill the buffers replaced below
   Open_device(wave_in_number, sampling_frequency);
-  for (std::size_t i = 0; i < capture.headers.size(); ++i) Queue_buffer(i, block_length);
-  error_report::Device_error(waveInStart(capture.device), "Win_Audio.Start_lecture: waveInStart");
+  for (std::size_t i = 0; i < state.headers.size(); ++i) Queue_buffer(i, block_length);
+  error_report::Device_error(waveInStart(state.device), "Win_Audio.Start_lecture: waveInStart");
   Trace("Lecture audio d\xE9marr\xE9"
         "e");
 }
@@ -120,8 +120,8 @@ void Start_device(std::int32_t wave_in_number, std::int32_t sampling_frequency,
 // The header of a data message for the open device, or nullptr for a message
 // left over from a device closed since, or for a buffer that is not ours.
 WAVEHDR* Own_header(WPARAM wparam, LPARAM lparam) {
-  if (capture.device == nullptr || reinterpret_cast<HWAVEIN>(wparam) != capture.device) return nullptr;
-  for (WAVEHDR& header : capture.headers) {
+  if (state.device == nullptr || reinterpret_cast<HWAVEIN>(wparam) != state.device) return nullptr;
+  for (WAVEHDR& header : state.headers) {
     if (reinterpret_cast<LPARAM>(&header) == lparam) return &header;
   }
   return nullptr;
@@ -134,7 +134,7 @@ struct Buffer_in_hand {
 
   void Hand_back(std::string_view where) {
     handed_back = true;
-    error_report::Device_error(waveInAddBuffer(capture.device, header, sizeof(WAVEHDR)), where);
+    error_report::Device_error(waveInAddBuffer(state.device, header, sizeof(WAVEHDR)), where);
   }
 };
 
@@ -146,8 +146,8 @@ void Handle_buffer(Buffer_in_hand& buffer) {
                                               bytes / 2);
   pitch_analysis::Advance_clock(static_cast<std::int32_t>(samples.size()));
   // The first buffer after a start, and every buffer while paused, only moves the clock.
-  if (capture.skip_next_buffer || capture.analysis_paused) {
-    capture.skip_next_buffer = false;
+  if (state.skip_next_buffer || state.analysis_paused) {
+    state.skip_next_buffer = false;
     buffer.Hand_back("Traite_data: waveInAddBuffer-1");
     return;
   }
@@ -172,7 +172,7 @@ void Hand_back_after_failure(Buffer_in_hand& buffer) {
 
 }  // namespace
 
-bool Check_Config(const Devices& devices, bool& no_midi_device) {
+bool Check_devices(const Devices& devices, bool& no_midi_device) {
   WAVEINCAPSA wave_in{};
   if (!Device_answers(waveInGetDevCapsA(static_cast<UINT>(devices.wave_in_number), &wave_in,
                                         sizeof wave_in)))
@@ -186,27 +186,27 @@ bool Check_Config(const Devices& devices, bool& no_midi_device) {
   return conversions::To_Text(midi_out.szPname) == devices.midi_out_name;
 }
 
-void Create_Data_Class(HINSTANCE instance) {
-  const WNDCLASSA window_class{CS_HREDRAW | CS_VREDRAW, Traite_data, 0, 0, instance, nullptr,
-                               nullptr, nullptr, nullptr, data_class};
+void Register_capture_window_class(HINSTANCE instance) {
+  const WNDCLASSA window_class{CS_HREDRAW | CS_VREDRAW, On_capture_buffer, 0, 0, instance, nullptr,
+                               nullptr, nullptr, nullptr, CAPTURE_WINDOW_CLASS};
   if (RegisterClassA(&window_class) == 0)
     error_report::Windows_error("NULL_ID", "Process_pkg.Create_Data_Class: RegisterClass");
 }
 
-void Create_Data_Win(HINSTANCE instance, HWND main_window) {
-  capture.data_window = CreateWindowExA(0, data_class, "", WS_CHILD, 0, 0, 0, 0, main_window,
-                                        reinterpret_cast<HMENU>(data_window_id), instance, nullptr);
-  if (capture.data_window == nullptr)
+void Create_capture_window(HINSTANCE instance, HWND main_window) {
+  state.window = CreateWindowExA(0, CAPTURE_WINDOW_CLASS, "", WS_CHILD, 0, 0, 0, 0, main_window,
+                                        reinterpret_cast<HMENU>(CAPTURE_WINDOW_ID), instance, nullptr);
+  if (state.window == nullptr)
     error_report::Windows_error("NULL_ID", "Process_pkg.Create_Data_Win: CreateWindow");
 }
 
-HWND Data_window() { return capture.data_window; }
+HWND Capture_window() { return state.window; }
 
-void Set_skip_next_buffer() { capture.skip_next_buffer = true; }
+void Set_skip_next_buffer() { state.skip_next_buffer = true; }
 
-void Set_analysis_paused(bool paused) { capture.analysis_paused = paused; }
+void Set_analysis_paused(bool paused) { state.analysis_paused = paused; }
 
-void Start_lecture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
+void Start_capture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
                    std::int32_t block_length) {
   try {
     Start_device(wave_in_number, sampling_frequency, block_length);
@@ -221,13 +221,13 @@ void Start_lecture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
   }
 }
 
-void Stop_lecture() {
+void Stop_capture() {
   Release_device();
   Trace("Lecture audio arr\xEAt\xE9"
         "e");
 }
 
-LRESULT Traite_data(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT On_capture_buffer(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != MM_WIM_DATA) return DefWindowProcA(window, message, wparam, lparam);
   WAVEHDR* header = Own_header(wparam, lparam);
   if (header == nullptr) return 0;

@@ -4,7 +4,7 @@
 // recording and the pitch analysis.
 //
 // Threads: the main thread only. The driver posts its filled buffers to the
-// audio-data window, whose procedure Traite_data runs inside the message loop.
+// audio-data window, whose procedure On_capture_buffer runs inside the message loop.
 #pragma once
 
 #include <cstdint>
@@ -26,18 +26,18 @@ struct Devices {
 // Clears `no_midi_device` once the MIDI output answers. A device that does not
 // answer: "No MIDI device could be found on this computer" in "Error in the
 // MIDI device", and false.
-bool Check_Config(const Devices& devices, bool& no_midi_device);
+bool Check_devices(const Devices& devices, bool& no_midi_device);
 
 // Registers the window class "LirkoData" of the audio-data window; a failure
 // shows the system's error and raises FATAL_ERROR.
-void Create_Data_Class(platform::HINSTANCE instance);
+void Register_capture_window_class(platform::HINSTANCE instance);
 // Creates the hidden audio-data window, child 2 of the main window; a failure
 // shows the system's error and raises FATAL_ERROR.
-void Create_Data_Win(platform::HINSTANCE instance, platform::HWND main_window);
-platform::HWND Data_window();
+void Create_capture_window(platform::HINSTANCE instance, platform::HWND main_window);
+platform::HWND Capture_window();
 
 // The next buffer that arrives only moves the analysis clock (set just before
-// Start_lecture, so the first buffer of every start is not analysed).
+// Start_capture, so the first buffer of every start is not analysed).
 void Set_skip_next_buffer();
 // While paused, buffers keep circulating and the clock runs, but nothing is
 // analysed or recorded (the main window's freeze).
@@ -47,17 +47,17 @@ void Set_analysis_paused(bool paused);
 // `block_length` bytes (block_length / 2 samples) and starts capture. Never
 // raises: a failure is logged, "Fatal error ! Please read the file 'log.txt'."
 // is shown and the quit message is posted.
-void Start_lecture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
+void Start_capture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
                    std::int32_t block_length);
-// Stops capture and closes the device, so that the next Start_lecture opens it
+// Stops capture and closes the device, so that the next Start_capture opens it
 // afresh. Buffers handed back but not yet handled are dropped. Nothing happens
 // to a device that is not open; it may be called any number of times.
-void Stop_lecture();
+void Stop_capture();
 
 // The audio-data window's procedure: for MM_WIM_DATA of the open device and one
 // of its buffers, moves the clock, analyses and records the samples and hands
 // the buffer back. A failure is logged and the buffer still goes back.
-platform::LRESULT Traite_data(platform::HWND window, platform::UINT message,
+platform::LRESULT On_capture_buffer(platform::HWND window, platform::UINT message,
                               platform::WPARAM wparam, platform::LPARAM lparam);
 
 }  // namespace lirko::capture

@@ -21,7 +21,7 @@ constexpr std::string_view open_where = "Win_Audio.Open_Mixer: ";
 
 struct Mixer_state {
   HMIXER handle = nullptr;
-  DWORD micro_volume = 0;  // the control
+  DWORD microphone_volume_control = 0;  // the control
   bool no_mixer = true;
 };
 
@@ -99,7 +99,7 @@ std::optional<DWORD> Recording_volume(HMIXER handle, const MIXERLINEA& destinati
   return Find_volume_control(handle, destination);
 }
 
-std::optional<DWORD> Find_micro_volume(HMIXER handle) {
+std::optional<DWORD> Find_microphone_volume_control(HMIXER handle) {
   MIXERCAPSA caps{};
   error_report::Device_error(
       mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(handle), &caps, sizeof caps),
@@ -159,10 +159,10 @@ void Raise_mixer(UINT device) {
   mixerClose(handle);
 }
 
-std::optional<std::uint16_t> Read_micro_volume() {
+std::optional<std::uint16_t> Read_microphone_volume() {
   if (mixer.no_mixer) return std::nullopt;
   MIXERCONTROLDETAILS_UNSIGNED value{0};
-  MIXERCONTROLDETAILS details = Details(mixer.micro_volume, value);
+  MIXERCONTROLDETAILS details = Details(mixer.microphone_volume_control, value);
   if (mixerGetControlDetailsA(mixer.handle, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
       MMSYSERR_NOERROR)
     return std::nullopt;
@@ -198,22 +198,22 @@ bool Open_Mixer(UINT wave_in_device, HWND window) {
     return false;
   }
   Trace("Mixer ouvert pour le device:", wave_in_device);
-  const auto control = Find_micro_volume(mixer.handle);
+  const auto control = Find_microphone_volume_control(mixer.handle);
   if (!control) {
     Trace("Pas de control");
     return false;
   }
-  mixer.micro_volume = *control;
+  mixer.microphone_volume_control = *control;
   mixer.no_mixer = false;
   Trace("Control pr\xEAt, ID=", *control);
   return true;
 }
 
-std::uint16_t Get_Micro_Volume() { return Read_micro_volume().value_or(0); }
+std::uint16_t Get_microphone_volume() { return Read_microphone_volume().value_or(0); }
 
-void Set_Micro_Volume(std::uint16_t volume) {
+void Set_microphone_volume(std::uint16_t volume) {
   if (mixer.no_mixer) return;
-  error_report::Device_error(Set_value(mixer.handle, mixer.micro_volume, volume),
+  error_report::Device_error(Set_value(mixer.handle, mixer.microphone_volume_control, volume),
                           "Win_Audio.Set_Micro_Volume");
 }
 
@@ -222,19 +222,19 @@ void Close_Mixer() {
   Trace("Mixer ferm\xE9");
 }
 
-bool Is_Micro_Volume_Control(LPARAM control) {
-  return !mixer.no_mixer && control == static_cast<LPARAM>(mixer.micro_volume);
+bool Is_microphone_volume_control(LPARAM control) {
+  return !mixer.no_mixer && control == static_cast<LPARAM>(mixer.microphone_volume_control);
 }
 
 bool No_mixer() { return mixer.no_mixer; }
 
 std::optional<std::uint16_t> Reduce_gain(std::int16_t level, bool automatic_volume) {
   if (level <= clipping_level || !automatic_volume) return std::nullopt;
-  const auto volume = Read_micro_volume();
+  const auto volume = Read_microphone_volume();
   if (!volume) return std::nullopt;
   // Halves away from zero.
   const auto lowered = static_cast<std::uint16_t>(std::lround(*volume * 0.9));
-  Set_Micro_Volume(lowered);
+  Set_microphone_volume(lowered);
   return lowered;
 }
 

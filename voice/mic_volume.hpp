@@ -26,18 +26,18 @@ void Raise_playback_volumes();
 bool Open_Mixer(platform::UINT wave_in_device, platform::HWND window);
 
 // The microphone volume, 0..65535; 0 when there is no control or the read fails.
-std::uint16_t Get_Micro_Volume();
+std::uint16_t Get_microphone_volume();
 
 // Sets the microphone volume; nothing without a control. A failure goes to
 // Device_error.
-void Set_Micro_Volume(std::uint16_t volume);
+void Set_microphone_volume(std::uint16_t volume);
 
 // Closes the mixer: the volume operations do nothing until the next Open_Mixer.
 void Close_Mixer();
 
 // True when `control` (the long parameter of MM_MIXM_CONTROL_CHANGE) is the
 // microphone volume control of the open mixer.
-bool Is_Micro_Volume_Control(platform::LPARAM control);
+bool Is_microphone_volume_control(platform::LPARAM control);
 
 // True while there is no usable microphone volume control.
 bool No_mixer();
@@ -47,7 +47,7 @@ inline constexpr std::int16_t clipping_level = 32599;
 
 // After every analysed block: when it clips and the "Automatic volume" option
 // is on, lowers the microphone volume by a tenth and answers the new volume,
-// for the caller to show on FADER_ID. Nothing when it changes nothing (no
+// for the caller to show on MICROPHONE_VOLUME_ID. Nothing when it changes nothing (no
 // clipping, option off, no control, the volume could not be read).
 std::optional<std::uint16_t> Reduce_gain(std::int16_t level, bool automatic_volume);
 

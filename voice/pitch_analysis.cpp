@@ -32,7 +32,7 @@ constexpr double lowest_pitch = 60.0;
 struct Analysis {
   std::int32_t sampling_frequency = 0;
   std::int32_t block_length = 0;
-  std::int32_t log2_n = 0;
+  std::int32_t log2_fft_size = 0;
   std::int32_t n = 0;
   std::int32_t hop = 0;
   double ms_per_sample = 0.0;
@@ -53,7 +53,7 @@ struct Analysis {
   Block_result last;
 };
 
-Analysis a;
+Analysis analysis;
 bool automatic_volume = false;  // the options dialog's "Automatic volume"
 std::atomic<std::int32_t> analysis_clock{0};
 Connections connected;
@@ -68,50 +68,50 @@ std::int64_t Rounded(double value,
 
 // Milliseconds of sample number s; every time handed out goes through here.
 std::int32_t Time_of_sample(std::int64_t s) {
-  const double micro = static_cast<double>(Rounded(static_cast<double>(s) * a.ms_per_sample * 1000.0));
-  return checked::To_int32(Rounded(micro / 1000.0));
+  const double microseconds = static_cast<double>(Rounded(static_cast<double>(s) * analysis.ms_per_sample * 1000.0));
+  return checked::To_int32(Rounded(microseconds / 1000.0));
 }
 
 std::int32_t Time_at(std::int32_t index) {
-  return Time_of_sample(a.total_samples + index);
+  return Time_of_sample(analysis.total_samples + index);
 }
 
-std::int32_t Buffer_size() { return a.n + a.block_length; }
+std::int32_t Buffer_size() { return analysis.n + analysis.block_length; }
 
 // Magnitudes of the N samples from the analysis position, no window, no scaling.
 void Compute_spectrum() {
-  const double* x = &a.buffer[checked::Index(a.position, a.buffer.size())];
-  checked::Index(a.position + a.n - 1, a.buffer.size());
-  const std::span<const std::complex<double>> bins = a.fft.Transform(x);
-  for (std::size_t k = 0; k < a.magnitude.size(); ++k) a.magnitude[k] = std::abs(bins[k]);
+  const double* x = &analysis.buffer[checked::Index(analysis.position, analysis.buffer.size())];
+  checked::Index(analysis.position + analysis.n - 1, analysis.buffer.size());
+  const std::span<const std::complex<double>> bins = analysis.fft.Transform(x);
+  for (std::size_t k = 0; k < analysis.magnitude.size(); ++k) analysis.magnitude[k] = std::abs(bins[k]);
   // The magnitude of the bin of most power: one square root instead of N/2.
   const auto power = [](std::complex<double> z) { return z.real() * z.real() + z.imag() * z.imag(); };
-  const std::span<const std::complex<double>> inner = bins.subspan(1, a.n / 2 - 1);
-  a.largest = std::abs(*std::max_element(inner.begin(), inner.end(),
+  const std::span<const std::complex<double>> inner = bins.subspan(1, analysis.n / 2 - 1);
+  analysis.largest = std::abs(*std::max_element(inner.begin(), inner.end(),
                                          [&](auto p, auto q) { return power(p) < power(q); }));
 }
 
 // The points of bins 2..58 scaled to the level; all 0 when every magnitude is 0.
 void Scale_spectrum(std::int16_t level) {
-  std::copy(a.magnitude.begin() + first_bin, a.magnitude.begin() + last_bin + 1, a.spectrum.begin());
-  const double m = *std::max_element(a.spectrum.begin(), a.spectrum.end());
-  for (double& point : a.spectrum) point = m > 0.0 ? level * (point / m) / 32767.0 : 0.0;
+  std::copy(analysis.magnitude.begin() + first_bin, analysis.magnitude.begin() + last_bin + 1, analysis.spectrum.begin());
+  const double m = *std::max_element(analysis.spectrum.begin(), analysis.spectrum.end());
+  for (double& point : analysis.spectrum) point = m > 0.0 ? level * (point / m) / 32767.0 : 0.0;
 }
 
 void Find_peaks() {
-  const bool pics = debug_switches::Is_On("pics");
-  if (pics) log::New_Line();
-  const double m = a.largest;
-  a.peak_count = 0;
-  for (std::int32_t i = first_bin; i <= last_bin && a.peak_count < max_peaks; ++i) {
-    const double v = a.magnitude[i];
-    if (v > m / 10.0 && v >= a.magnitude[i - 1] && v >= a.magnitude[i + 1]) {
-      const double frequency = static_cast<double>(i) * a.sampling_frequency / a.n;
-      a.peaks[a.peak_count++] = {i, frequency, v};
-      if (pics) log::Put(log::Image(i) + ":" + log::Image(Rounded(frequency)));
+  const bool tracing_peaks = debug_switches::Is_On("pics");
+  if (tracing_peaks) log::New_Line();
+  const double m = analysis.largest;
+  analysis.peak_count = 0;
+  for (std::int32_t i = first_bin; i <= last_bin && analysis.peak_count < max_peaks; ++i) {
+    const double v = analysis.magnitude[i];
+    if (v > m / 10.0 && v >= analysis.magnitude[i - 1] && v >= analysis.magnitude[i + 1]) {
+      const double frequency = static_cast<double>(i) * analysis.sampling_frequency / analysis.n;
+      analysis.peaks[analysis.peak_count++] = {i, frequency, v};
+      if (tracing_peaks) log::Put(log::Image(i) + ":" + log::Image(Rounded(frequency)));
     }
   }
-  if (a.peak_count == 0 && debug_switches::Is_On("process")) {
+  if (analysis.peak_count == 0 && debug_switches::Is_On("process")) {
     log::Put("Pas de pics:");
     log::New_Line();
   }
@@ -133,17 +133,17 @@ void Store_hop(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
 
 // One hop without pitch.
 void Mark_hop() {
-  Store_hop(Time_at(a.position), 0, 0);
+  Store_hop(Time_at(analysis.position), 0, 0);
   if (debug_switches::Is_On("pics")) {
     log::New_Line();
     log::Put("-> 0");
   }
-  a.position += a.hop;
+  analysis.position += analysis.hop;
 }
 
 // Every hop that is complete in the buffer gets "no pitch".
 void Mark_no_pitch() {
-  while (a.position + a.hop < Buffer_size() - 1) Mark_hop();
+  while (analysis.position + analysis.hop < Buffer_size() - 1) Mark_hop();
 }
 
 // Hops whose first sample has already left the analysis buffer (the refinement
@@ -151,7 +151,7 @@ void Mark_no_pitch() {
 // they get "no pitch", so that the analysis catches up instead of failing on
 // every block from then on.
 void Drop_lost_hops() {
-  while (a.position < 0) Mark_hop();
+  while (analysis.position < 0) Mark_hop();
 }
 
 // Four doubles that the compiler keeps in vector registers.
@@ -194,7 +194,7 @@ std::array<double, 1> Correlation(const double* x, std::int32_t hop, std::int32_
 
 double Energy(const double* x) {
   double e = 0.0;
-  for (std::int32_t i = 0; i < a.hop; ++i) e += x[i] * x[i];
+  for (std::int32_t i = 0; i < analysis.hop; ++i) e += x[i] * x[i];
   return e;
 }
 
@@ -204,25 +204,25 @@ double Energy(const double* x) {
 // them, so every partial sum is a whole number below 2^53, which a double holds
 // exactly: the sums are the same whatever their order and form.
 void Compute_differences(Lags lags) {
-  checked::Index(a.position, a.buffer.size());
-  const double* x = &a.buffer[a.position];
+  checked::Index(analysis.position, analysis.buffer.size());
+  const double* x = &analysis.buffer[analysis.position];
   const double own = Energy(x);
   double lagged = Energy(x + lags.lo);
   std::int32_t lag = lags.lo;
   const auto store = [&](std::span<const double> c) {
     for (const double product : c) {
-      a.differences[lag] = own + lagged - 2.0 * product;
-      lagged += x[lag + a.hop] * x[lag + a.hop] - x[lag] * x[lag];
+      analysis.differences[lag] = own + lagged - 2.0 * product;
+      lagged += x[lag + analysis.hop] * x[lag + analysis.hop] - x[lag] * x[lag];
       ++lag;
     }
   };
-  while (lag + 3 <= lags.hi) store(Four_correlations(x, a.hop, lag));
-  while (lag <= lags.hi) store(Correlation(x, a.hop, lag));
+  while (lag + 3 <= lags.hi) store(Four_correlations(x, analysis.hop, lag));
+  while (lag <= lags.hi) store(Correlation(x, analysis.hop, lag));
 }
 
 // The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
 double Best_lag(Lags lags) {
-  const std::vector<double>& d = a.differences;
+  const std::vector<double>& d = analysis.differences;
   std::int32_t best = lags.lo;
   for (std::int32_t lag = lags.lo + 1; lag <= lags.hi; ++lag) {
     if (d[lag] < d[best]) best = lag;
@@ -235,36 +235,36 @@ double Best_lag(Lags lags) {
 
 // The largest of 0 and the hop + 1 samples from the analysis position (signed).
 double Hop_amplitude() {
-  const double* x = &a.buffer[a.position];
-  return std::max(0.0, *std::max_element(x, x + a.hop + 1));
+  const double* x = &analysis.buffer[analysis.position];
+  return std::max(0.0, *std::max_element(x, x + analysis.hop + 1));
 }
 
 // Measures the pitch of every hop that the lag range allows, around the tracked
 // bin; the block's frequency is the mean of the hops' frequencies.
 double Refine_pitch() {
-  const std::int32_t q = a.tracked_bin;
+  const std::int32_t q = analysis.tracked_bin;
   if (q < 2) return 0.0;
-  const std::int32_t r = a.rank;
-  const Lags lags = Lag_range(a.n, q, r);
-  checked::Index(lags.hi, a.differences.size());
+  const std::int32_t r = analysis.rank;
+  const Lags lags = Lag_range(analysis.n, q, r);
+  checked::Index(lags.hi, analysis.differences.size());
   checked::In_range(lags.lo, 1, lags.hi);
   double sum = 0.0;
   std::int32_t count = 0;
-  while (a.position + a.hop + lags.hi < Buffer_size() - 1) {
-    const std::int32_t t = Time_at(a.position);
+  while (analysis.position + analysis.hop + lags.hi < Buffer_size() - 1) {
+    const std::int32_t t = Time_at(analysis.position);
     Compute_differences(lags);
     const double amplitude = Hop_amplitude();
     const double l = Best_lag(lags);
     if (l == 0.0) break;  // an edge minimum: this hop waits for the next block
     ++count;
-    const double g = a.sampling_frequency / l * r;
+    const double g = analysis.sampling_frequency / l * r;
     sum += g;
     Store_hop(t, checked::To_int16(Rounded(To_cents(g))), checked::To_int16(Rounded(amplitude)));
     if (debug_switches::Is_On("pics")) {
       log::New_Line();
       log::Put("->" + log::Image(Rounded(g)));
     }
-    a.position += a.hop;
+    analysis.position += analysis.hop;
   }
   // The hops already carry the chosen peak's frequency for every rank, so the
   // block's frequency is their mean: the read-outs then agree with the curve.
@@ -272,7 +272,7 @@ double Refine_pitch() {
 }
 
 void Show_block(const Block_result& result) {
-  a.last = result;
+  analysis.last = result;
   if (result.frequency > 0.0 && connected.show_pitch != nullptr) {
     connected.show_pitch(result.frequency, result.note, result.octave);
   }
@@ -286,7 +286,7 @@ void Show_block(const Block_result& result) {
 // The read-outs of the block, with the highlight of the tracked bin when it has a pitch.
 Block_result Block_of(std::int16_t level, const Pitch_read_out& pitch) {
   return {level, pitch.frequency, pitch.note, pitch.octave,
-          pitch.frequency > 0.0 ? a.tracked_bin - 1 : 0};
+          pitch.frequency > 0.0 ? analysis.tracked_bin - 1 : 0};
 }
 
 // Recording state.
@@ -297,7 +297,7 @@ struct Recording {
   std::int32_t bytes_written = 0;
 };
 
-Recording rec;
+Recording recording;
 
 using error_report::line_break;
 
@@ -305,69 +305,69 @@ using error_report::line_break;
 
 void Connect(const Connections& connections) { connected = connections; }
 
-void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
+void Initialise_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
   // A rate too low for a hop of one sample would never get past its first hop.
   const std::int32_t hop =
       checked::To_int32(checked::In_range(Rounded(0.015 * sampling_frequency), 1, 1 << 20));
-  a.sampling_frequency = sampling_frequency;
-  a.block_length = checked::To_int32(checked::In_range(block_length, 2, 1 << 20));
-  a.log2_n = sampling_frequency == 11025 ? 9 : sampling_frequency == 22050 ? 10 : 11;
-  a.n = 1 << a.log2_n;
-  a.hop = hop;
-  a.ms_per_sample = 1000.0 / static_cast<double>(sampling_frequency);
-  a.fft.Init(a.log2_n);
-  a.magnitude.fill(0.0);
-  a.largest = 0.0;
-  a.buffer.assign(Buffer_size(), 0.0);
+  analysis.sampling_frequency = sampling_frequency;
+  analysis.block_length = checked::To_int32(checked::In_range(block_length, 2, 1 << 20));
+  analysis.log2_fft_size = sampling_frequency == 11025 ? 9 : sampling_frequency == 22050 ? 10 : 11;
+  analysis.n = 1 << analysis.log2_fft_size;
+  analysis.hop = hop;
+  analysis.ms_per_sample = 1000.0 / static_cast<double>(sampling_frequency);
+  analysis.fft.Initialise(analysis.log2_fft_size);
+  analysis.magnitude.fill(0.0);
+  analysis.largest = 0.0;
+  analysis.buffer.assign(Buffer_size(), 0.0);
   // The widest lag range: bin 2 at rank 2, widened by a few lags at most.
-  a.differences.assign(2 * a.n + 8, 0.0);
-  a.total_samples = 0;
-  a.clock_samples = Buffer_size();
-  a.position = Buffer_size() - 1;
-  a.tracked_bin = 0;
-  a.rank = 0;
-  a.peak_count = 0;
-  a.spectrum.fill(0.0);
-  a.last = {};
+  analysis.differences.assign(2 * analysis.n + 8, 0.0);
+  analysis.total_samples = 0;
+  analysis.clock_samples = Buffer_size();
+  analysis.position = Buffer_size() - 1;
+  analysis.tracked_bin = 0;
+  analysis.rank = 0;
+  analysis.peak_count = 0;
+  analysis.spectrum.fill(0.0);
+  analysis.last = {};
   // The analysis clock keeps its old value until the first buffer; the running
   // clock starts where that buffer will count from, so it never goes back.
-  running_clock::Restart(Time_of_sample(a.clock_samples));
+  running_clock::Restart(Time_of_sample(analysis.clock_samples));
 }
 
 void Advance_clock(std::int32_t n) {
   checked::In_range(n, 0, INT32_MAX);
   // The clock in ms fails its range check after 24.8 days, before anything has moved.
-  const std::int32_t clock = Time_of_sample(a.clock_samples + n);
-  a.total_samples += n;
-  a.clock_samples += n;
+  const std::int32_t clock = Time_of_sample(analysis.clock_samples + n);
+  analysis.total_samples += n;
+  analysis.clock_samples += n;
   analysis_clock.store(clock, std::memory_order_relaxed);
   // A whole buffer later, rounded down so the running clock never passes it.
-  const std::int64_t next = clock + static_cast<std::int64_t>(a.block_length / 2 * a.ms_per_sample);
+  const std::int64_t next = clock + static_cast<std::int64_t>(analysis.block_length / 2 * analysis.ms_per_sample);
   running_clock::Buffer_arrived(clock, static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX)));
 }
 
 void Add_samples(std::span<const std::int16_t> samples) {
   const auto n = static_cast<std::int32_t>(checked::In_range(
-      static_cast<std::int64_t>(samples.size()), 0, static_cast<std::int64_t>(a.buffer.size())));
-  std::memmove(a.buffer.data(), a.buffer.data() + n, (a.buffer.size() - n) * sizeof(double));
-  std::copy(samples.begin(), samples.end(), a.buffer.end() - n);
-  a.position -= n;
+      static_cast<std::int64_t>(samples.size()), 0, static_cast<std::int64_t>(analysis.buffer.size())));
+  std::memmove(analysis.buffer.data(), analysis.buffer.data() + n, (analysis.buffer.size() - n) * sizeof(double));
+  std::copy(samples.begin(), samples.end(), analysis.buffer.end() - n);
+  analysis.position -= n;
 }
 
 void Analyse_block(std::int16_t level) {
   Drop_lost_hops();
   double f = 0.0;
   if (level <= silence) {
-    a.tracked_bin = 0;
-    a.spectrum.fill(0.0);
+    analysis.tracked_bin = 0;
+    analysis.spectrum.fill(0.0);
   } else {
     Compute_spectrum();
     Scale_spectrum(level);
     Find_peaks();
     const Choice choice =
-        Choose_peak(std::span<const Peak>(a.peaks.data(), a.peak_count), a.tracked_bin, a.rank);
-    a.tracked_bin = choice.tracked_bin;
-    a.rank = choice.rank;
+        Choose_peak(std::span<const Peak>(analysis.peaks.data(), analysis.peak_count), analysis.tracked_bin, analysis.rank);
+    analysis.tracked_bin = choice.tracked_bin;
+    analysis.rank = choice.rank;
     if (choice.frequency > 0.0) f = Refine_pitch();
   }
   const Pitch_read_out pitch = Read_out(f);
@@ -393,15 +393,15 @@ double To_cents(double frequency) {
   return std::log10(frequency / 440.0) * 3986.313714 + 6900.0;
 }
 
-std::span<const double, spectrum_points> Spectrum() { return a.spectrum; }
+std::span<const double, spectrum_points> Spectrum() { return analysis.spectrum; }
 
-Block_result Last_block() { return a.last; }
+Block_result Last_block() { return analysis.last; }
 
 void Set_Automatic_volume(bool on) { automatic_volume = on; }
 bool Automatic_volume() { return automatic_volume; }
 
 Parameters Current_parameters() {
-  return {a.sampling_frequency, a.block_length, a.n, a.hop};
+  return {analysis.sampling_frequency, analysis.block_length, analysis.n, analysis.hop};
 }
 
 std::int32_t Find_harmonic(std::span<const Peak> peaks, std::int32_t b, std::int32_t h) {
@@ -467,28 +467,28 @@ Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r) {
 }
 
 bool Start_recording(const std::string& base) {
-  rec.file_name = base + ".wav";
+  recording.file_name = base + ".wav";
   const platform::HANDLE file =
-      platform::CreateFileA(rec.file_name.c_str(), platform::FILE_GENERIC_WRITE,
+      platform::CreateFileA(recording.file_name.c_str(), platform::FILE_GENERIC_WRITE,
                             platform::FILE_SHARE_READ, platform::CREATE_ALWAYS,
                             platform::FILE_ATTRIBUTE_NORMAL);
   if (file == platform::INVALID_HANDLE_VALUE) {
-    error_report::Error_box(error_report::error_caption, "\"" + rec.file_name + "\":" + std::string(line_break) +
+    error_report::Error_box(error_report::error_caption, "\"" + recording.file_name + "\":" + std::string(line_break) +
                                         std::string(line_break) + "Unable to create the file !" +
                                         std::string(line_break) + std::string(line_break) +
                                         "Check if it is not used by another application.");
-    rec.on = false;
+    recording.on = false;
     return false;
   }
   try {
-    wave_recorder::Write_wave_header(file, 0, a.sampling_frequency);
+    wave_recorder::Write_wave_header(file, 0, analysis.sampling_frequency);
   } catch (...) {
     platform::CloseHandle(file);
     throw;
   }
-  rec.file = file;
-  rec.bytes_written = 0;
-  rec.on = true;
+  recording.file = file;
+  recording.bytes_written = 0;
+  recording.on = true;
   return true;
 }
 
@@ -497,7 +497,7 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {
     platform::DWORD moved = 0;
-    const bool ok = platform::WriteFile(rec.file, data.data() + done,
+    const bool ok = platform::WriteFile(recording.file, data.data() + done,
                                         static_cast<platform::DWORD>(data.size() - done), &moved);
     done += moved;
     if (!ok || moved == 0) {
@@ -507,25 +507,25 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
   }
   // Only what reached the file is counted, so that the header never promises
   // samples the file does not hold.
-  rec.bytes_written = checked::To_int32(static_cast<std::int64_t>(rec.bytes_written) +
+  recording.bytes_written = checked::To_int32(static_cast<std::int64_t>(recording.bytes_written) +
                                         static_cast<std::int64_t>(done));
 }
 
-void Termine_sauvegarde() {
-  if (!rec.on) return;
-  rec.on = false;
-  if (!platform::CloseHandle(rec.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-1");
-  rec.file = platform::CreateFileA(rec.file_name.c_str(), platform::FILE_GENERIC_WRITE,
+void Close_recording() {
+  if (!recording.on) return;
+  recording.on = false;
+  if (!platform::CloseHandle(recording.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-1");
+  recording.file = platform::CreateFileA(recording.file_name.c_str(), platform::FILE_GENERIC_WRITE,
                                    platform::FILE_SHARE_READ, platform::OPEN_EXISTING,
                                    platform::FILE_ATTRIBUTE_NORMAL);
-  if (rec.file == platform::INVALID_HANDLE_VALUE) {
+  if (recording.file == platform::INVALID_HANDLE_VALUE) {
     error_report::Log_windows_error("Termine_sauvegarde: CreateFile");
   }
-  wave_recorder::Write_wave_header(rec.file, rec.bytes_written, a.sampling_frequency);
-  if (!platform::CloseHandle(rec.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
-  rec.file = platform::INVALID_HANDLE_VALUE;
+  wave_recorder::Write_wave_header(recording.file, recording.bytes_written, analysis.sampling_frequency);
+  if (!platform::CloseHandle(recording.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
+  recording.file = platform::INVALID_HANDLE_VALUE;
 }
 
-bool Is_recording() { return rec.on; }
+bool Is_recording() { return recording.on; }
 
 }  // namespace lirko::pitch_analysis

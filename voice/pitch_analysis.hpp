@@ -50,7 +50,7 @@ void Connect(const Connections& connections);
 
 // Sets the parameters for the sampling frequency and the block length B, builds
 // the tables and buffers and resets the analysis. Called at every start.
-void Init_analysis(std::int32_t sampling_frequency, std::int32_t block_length);
+void Initialise_analysis(std::int32_t sampling_frequency, std::int32_t block_length);
 // For every capture buffer, analysed or not: n samples more on the clock.
 void Advance_clock(std::int32_t n);
 // For every analysed buffer, after Advance_clock: appends the samples.
@@ -123,7 +123,7 @@ bool Start_recording(const std::string& base);
 // Appends a buffer's bytes.
 void Save_wave_file(std::span<const std::uint8_t> data);
 // Rewrites the header with the final lengths and closes the file.
-void Termine_sauvegarde();
+void Close_recording();
 bool Is_recording();
 
 }  // namespace lirko::pitch_analysis

@@ -23,7 +23,7 @@ Complex Unit(double turns) {
 
 }  // namespace
 
-void Real_fft::Init(std::int32_t log2_n) {
+void Real_fft::Initialise(std::int32_t log2_n) {
   checked::In_range(log2_n, 2, 20);
   const std::int32_t bits = log2_n - 1;
   half_ = 1 << bits;

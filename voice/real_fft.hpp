@@ -16,7 +16,7 @@ namespace lirko {
 class Real_fft {
  public:
   // Tables for N = 2^log2_n samples, 2 <= log2_n; allocates.
-  void Init(std::int32_t log2_n);
+  void Initialise(std::int32_t log2_n);
   // X[k] for k = 0..N/2 of the N samples x, unscaled, valid until the next
   // call; allocates nothing.
   std::span<const std::complex<double>> Transform(const double* x);

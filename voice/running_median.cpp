@@ -33,7 +33,7 @@ void Insert(std::int16_t value) {
 
 }  // namespace
 
-std::int16_t Median13(std::int16_t value) {
+std::int16_t Median_of_13(std::int16_t value) {
   int position = 0;
   if (last_position >= 0) {
     position = (last_position + 1) % size;

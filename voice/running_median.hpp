@@ -9,6 +9,6 @@ namespace lirko::running_median {
 
 // The median of the last 13 values given, values not yet given counting as 0.
 // The state lives for the whole run: it is never reset, not even by a Clear.
-std::int16_t Median13(std::int16_t value);
+std::int16_t Median_of_13(std::int16_t value);
 
 }  // namespace lirko::running_median

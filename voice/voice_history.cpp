@@ -38,8 +38,8 @@ Passed_bar From_fields(const Fields& f) {
   return {f[0], f[1], f[2], static_cast<std::int16_t>(f[3])};
 }
 
-// A circle of K records with a write cursor and an oldest cursor; it is empty
-// when both are the same and holds at most K - 1 records.
+// A circle of Capacity records with a write cursor and an oldest cursor; it is empty
+// when both are the same and holds at most Capacity - 1 records.
 //
 // Writers take the writer lock, make the sequence odd, change fields and cursors,
 // and make it even again. Readers never lock: they read and then check that the
@@ -48,7 +48,7 @@ Passed_bar From_fields(const Fields& f) {
 // with release and loaded with acquire instead of fences (which ThreadSanitizer
 // cannot follow): a reader that sees any changed field also sees the odd
 // sequence that came before it, and so reads again.
-template <typename Record, std::int32_t K>
+template <typename Record, std::int32_t Capacity>
 class Ring {
  public:
   // What a reader or a writer sees of the ring while it holds it.
@@ -62,8 +62,8 @@ class Ring {
     std::int32_t Write() const { return write_; }
     std::int32_t Oldest() const { return oldest_; }
     std::int32_t Newest() const { return Older(write_); }
-    static std::int32_t Older(std::int32_t i) { return i == 0 ? K - 1 : i - 1; }
-    static std::int32_t Newer(std::int32_t i) { return i == K - 1 ? 0 : i + 1; }
+    static std::int32_t Older(std::int32_t i) { return i == 0 ? Capacity - 1 : i - 1; }
+    static std::int32_t Newer(std::int32_t i) { return i == Capacity - 1 ? 0 : i + 1; }
     std::int32_t Field(std::int32_t i, int field) const {
       return ring_.slots_[i][field].load(std::memory_order_acquire);
     }
@@ -115,7 +115,7 @@ class Ring {
 
   void Clear() {
     Modify([&](View v) {
-      for (std::int32_t i = 0; i < K; ++i) {
+      for (std::int32_t i = 0; i < Capacity; ++i) {
         for (int k = 0; k < 4; ++k) v.Set_field(i, k, 0);
       }
       oldest_.store(v.Write(), std::memory_order_release);
@@ -134,12 +134,12 @@ class Ring {
   }
 
   Record At(std::int32_t index) {
-    const std::int32_t i = static_cast<std::int32_t>(checked::Index(index, K));
+    const std::int32_t i = static_cast<std::int32_t>(checked::Index(index, Capacity));
     return Read([i](View v) { return v.At(i); });
   }
 
  private:
-  std::array<std::array<std::atomic<std::int32_t>, 4>, K> slots_{};
+  std::array<std::array<std::atomic<std::int32_t>, 4>, Capacity> slots_{};
   std::atomic<std::int32_t> write_{0};
   std::atomic<std::int32_t> oldest_{0};
   std::atomic<std::uint32_t> sequence_{0};
@@ -180,7 +180,7 @@ Run<Record> Span_range(const View& v, std::int32_t from, std::int32_t to) {
 
 }  // namespace
 
-void Init() {
+void Initialise() {
   pitches.Clear();
   notes.Clear();
   bars.Clear();
@@ -188,12 +188,12 @@ void Init() {
 
 std::int16_t Add_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
   if (debug_switches::Is_On("data")) {
-    log::Put_Int(time);
-    log::Put_Int(pitch);
-    log::Put_Int(amplitude);
+    log::Put_integer(time);
+    log::Put_integer(pitch);
+    log::Put_integer(amplitude);
     log::New_Line();
   }
-  const std::int16_t smoothed = running_median::Median13(pitch);
+  const std::int16_t smoothed = running_median::Median_of_13(pitch);
   pitches.Add({time, smoothed, amplitude});
   return smoothed;
 }
@@ -253,7 +253,7 @@ void Cut_ends(std::int32_t t) {
   bars.Cut_ends(t);
 }
 
-void Clear_history() { Init(); }
+void Clear_history() { Initialise(); }
 
 void Clear_bars() { bars.Clear(); }
 

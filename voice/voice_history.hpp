@@ -7,7 +7,7 @@
 // - Add_played_note, Add_bar: the player's tick on the timer thread; they never
 //   wait unless the main thread is clearing or cutting the same ring that moment;
 // - Cut_ends: either thread;
-// - Init, Clear_history, Clear_bars, the queries and the record reads: main thread.
+// - Initialise, Clear_history, Clear_bars, the queries and the record reads: main thread.
 // A reader never sees a half-written record, nor a cursor moved before its record
 // was filled: every ring is published with a sequence count that a writer makes
 // odd while it changes the ring, and a reader takes again what changed under it.
@@ -53,9 +53,9 @@ struct Run {
 
 // Empties the three rings and sets every field to 0 (the records themselves are
 // allocated once, with the process).
-void Init();
+void Initialise();
 
-// Stores (time, Median13 (pitch), amplitude) and returns the smoothed pitch.
+// Stores (time, Median_of_13 (pitch), amplitude) and returns the smoothed pitch.
 std::int16_t Add_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude);
 void Add_played_note(std::int32_t start, std::int32_t end, std::int16_t pitch);
 void Add_bar(std::int32_t start, std::int32_t end, std::int32_t position, std::int16_t number);

@@ -81,7 +81,7 @@ class App_test : public testing::Audio_test {
   void Reset_program() {
     if (IsWindow(Main())) DestroyWindow(Main());
     Drain();
-    main_window::Stop_appli();
+    main_window::Stop_application();
     controls::Destroy_all();
     layout::Reset_for_tests();
     note_view::Reset_for_tests();
@@ -144,15 +144,15 @@ class App_test : public testing::Audio_test {
     return texts;
   }
   // A stored configuration; `extra` adds value lines.
-  void Store_configuration(const std::string& micro, const std::string& midi, const std::string& freq,
-                           const std::string& extra = "", const std::string& micro_num = "0",
-                           const std::string& midi_num = "0") {
+  void Store_configuration(const std::string& microphone_name, const std::string& midi, const std::string& frequency,
+                           const std::string& extra = "", const std::string& microphone_number = "0",
+                           const std::string& midi_out_number = "0") {
     std::filesystem::create_directories(Path("settings"));
     Write_file("settings/registry.txt",
                "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-               "value \"MicroNum\" REG_DWORD " + micro_num + "\nvalue \"MicroStr\" REG_SZ \"" + micro + "\"\n"
-               "value \"MidiNum\" REG_DWORD " + midi_num + "\nvalue \"MidiStr\" REG_SZ \"" + midi + "\"\n"
-               "value \"Freq\" REG_DWORD " + freq + "\n" + extra);
+               "value \"MicroNum\" REG_DWORD " + microphone_number + "\nvalue \"MicroStr\" REG_SZ \"" + microphone_name + "\"\n"
+               "value \"MidiNum\" REG_DWORD " + midi_out_number + "\nvalue \"MidiStr\" REG_SZ \"" + midi + "\"\n"
+               "value \"Freq\" REG_DWORD " + frequency + "\n" + extra);
   }
   static std::uint32_t Le32(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at]) |
@@ -217,7 +217,7 @@ TEST_F(App_test, Start_up_lines_need_the_init_switch) {
 TEST_F(App_test, Unusable_or_changed_stored_configuration_asks_again) {
   const std::string mic = "Lirko virtual microphone", synth = "Lirko virtual MIDI output";
   struct Case {
-    std::string micro, midi, freq, micro_num = "0", midi_num = "0";
+    std::string microphone_name, midi, frequency, microphone_number = "0", midi_out_number = "0";
   };
   const std::vector<Case> cases = {
       {mic, synth, "12345"},
@@ -229,9 +229,9 @@ TEST_F(App_test, Unusable_or_changed_stored_configuration_asks_again) {
   };
   for (const Case& c : cases) {
     Write_file("debug.txt", "init\n");
-    Store_configuration(c.micro, c.midi, c.freq, "", c.micro_num, c.midi_num);
+    Store_configuration(c.microphone_name, c.midi, c.frequency, "", c.microphone_number, c.midi_out_number);
     Run_confirming_the_parameters();
-    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << c.micro << " " << c.midi << " " << c.freq;
+    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << c.microphone_name << " " << c.midi << " " << c.frequency;
     EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
     EXPECT_THAT(Settings(), HasSubstr("\"MicroNum\" REG_DWORD 0\n"));
     Reset_program();
@@ -253,7 +253,7 @@ TEST_F(App_test, Without_a_MIDI_device_Load_is_disabled_and_the_voice_is_still_a
   Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
   Confirm_the_parameters();
   main_procedure::Start_up();
-  EXPECT_FALSE(controls::Is_valid(ID::LOAD_ID));
+  EXPECT_FALSE(controls::Is_enabled(ID::LOAD_ID));
   Run_for(1000);
   EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   EXPECT_GT(pitch_analysis::Last_block().level, 0);
@@ -272,7 +272,7 @@ TEST_F(App_test, Exit_and_title_bar_close_end_with_a_closed_log_and_no_error) {
       headless::Close(Main());
       headless::Pump();
     } else {
-      Click(ID::SORTIE_ID);
+      Click(ID::EXIT_ID);
     }
     EXPECT_TRUE(Quit_posted()) << title_bar;
     main_procedure::Shut_down();
@@ -327,7 +327,7 @@ TEST_F(App_test, Counter_shows_minutes_seconds_and_tenths) {
 
 TEST_F(App_test, Counter_time_shows_whole_inside_its_display) {
   main_procedure::Start_up();
-  const auto& counter = *controls::Get_object(ID::COMPTEUR_ID);
+  const auto& counter = *controls::Find_control(ID::COUNTER_ID);
   auto white_in_row = [&](int y) {
     for (int x = 0; x < counter.inner_width; ++x) {
       if (GetPixel(counter.memory_dc, x, y) == 0xFFFFFF) return true;
@@ -369,9 +369,9 @@ TEST_F(App_test, Clicks_on_the_window_itself_are_not_taken_for_the_note_view) {
 TEST_F(App_test, Demo_song_loads_and_plays) {
   main_procedure::Start_up();
   Load_demo_song();
-  EXPECT_TRUE(controls::Is_valid(ID::PLAY_ID));
-  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
-  EXPECT_EQ(controls::Get_num_value(ID::MESURE_DEBUT_ID), 1);
+  EXPECT_TRUE(controls::Is_enabled(ID::PLAY_ID));
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), song::Bar_Count());
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_START_BAR_ID), 1);
   Click(ID::PLAY_ID);
   Run_for(3000);
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
@@ -397,8 +397,8 @@ TEST_F(App_test, Song_named_at_start_is_loaded_with_the_track_question_when_it_h
   EXPECT_TRUE(asked);
   EXPECT_TRUE(song::Song_loaded());
   EXPECT_EQ(song::Melody_track_number(), 3);
-  EXPECT_TRUE(controls::Is_valid(ID::PLAY_ID));
-  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), song::Bar_Count());
+  EXPECT_TRUE(controls::Is_enabled(ID::PLAY_ID));
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), song::Bar_Count());
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
@@ -451,26 +451,26 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
   Run_for(1000);
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PAUSED);
-  EXPECT_FALSE(controls::Is_valid(ID::LOAD_ID));
+  EXPECT_FALSE(controls::Is_enabled(ID::LOAD_ID));
   const std::int32_t drawn = note_view::View().last_drawn_time;
   Run_for(500);
   EXPECT_EQ(note_view::View().last_drawn_time, drawn);
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
-  EXPECT_TRUE(controls::Is_valid(ID::PLAY_ID));
+  EXPECT_TRUE(controls::Is_enabled(ID::PLAY_ID));
   main_procedure::Shut_down();
 }
 
 TEST_F(App_test, Recording_is_finished_on_every_way_out) {
   const std::vector<std::pair<std::string, std::function<void()>>> ways_out = {
-      {"Exit", [] { Click(ID::SORTIE_ID); }},
+      {"Exit", [] { Click(ID::EXIT_ID); }},
       {"title bar", [] { headless::Close(Main()); }},
       {"failed command", [] { SendMessageA(Main(), controls::WM_BUTTON_CLICKED, 47, 0); }},
   };
   for (const auto& [way, leave] : ways_out) {
     main_procedure::Start_up();
     dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
-    Click(ID::REC_ID);
+    Click(ID::RECORD_ID);
     ASSERT_TRUE(pitch_analysis::Is_recording());
     Run_for(500);
     leave();
@@ -495,23 +495,23 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   const auto& [x1, first] = bars[0];
   const auto& [x2, second] = bars[1];
   const auto& [x3, third] = bars[2];
-  Send(WM_LBUTTONDOWN, ID::MESURES_ID, x2);
-  Send(WM_LBUTTONUP, ID::MESURES_ID, x2);
+  Send(WM_LBUTTONDOWN, ID::BAR_STRIP_ID, x2);
+  Send(WM_LBUTTONUP, ID::BAR_STRIP_ID, x2);
   Run_for(10);
   EXPECT_GE(player::Position(), second.position);
   EXPECT_LT(player::Position(), third.position);
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
 
   // Dropped as it is, then below the loop start: the edit's range holds.
-  const LPARAM dropped = controls::num_edit_dropped;
-  Send(WM_LBUTTONDOWN, ID::MESURES_ID, x3);
-  Send(controls::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
-  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), third.number);
-  controls::Set_num_value(ID::MESURE_DEBUT_ID, second.number);
-  Send(controls::WM_NUM_EDIT_CHANGED, ID::MESURE_DEBUT_ID);
-  Send(WM_LBUTTONDOWN, ID::MESURES_ID, x1);
-  Send(controls::WM_NUM_EDIT_CHANGED, ID::MESURE_FIN_ID, dropped);
-  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), second.number);
+  const LPARAM dropped = controls::NUMBER_EDIT_DROPPED;
+  Send(WM_LBUTTONDOWN, ID::BAR_STRIP_ID, x3);
+  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::LOOP_END_BAR_ID, dropped);
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), third.number);
+  controls::Set_number_value(ID::LOOP_START_BAR_ID, second.number);
+  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::LOOP_START_BAR_ID);
+  Send(WM_LBUTTONDOWN, ID::BAR_STRIP_ID, x1);
+  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::LOOP_END_BAR_ID, dropped);
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), second.number);
   // The player got the clamped end: from the loop start it plays that one bar and stops.
   Click(ID::STOP_ID);
   Click(ID::PLAY_ID);
@@ -528,10 +528,10 @@ TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on
   Run_for(8000);
   // Main window points: the middle of a control, and of a bar in the bar strip.
   const auto centre_of = [](ID id) {
-    const controls::Control_record& r = *controls::Get_object(id);
+    const controls::Control_record& r = *controls::Find_control(id);
     return POINT{r.x + r.width / 2, r.y + r.height / 2};
   };
-  const controls::Control_record& strip = *controls::Get_object(ID::MESURES_ID);
+  const controls::Control_record& strip = *controls::Find_control(ID::BAR_STRIP_ID);
   const auto bar_point = [&](std::int32_t number) {
     for (std::int32_t x = 0; x < strip.width; ++x) {
       const auto bar = note_view::Bar_at(x);
@@ -550,23 +550,23 @@ TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on
   // Let go over the window, or over a control that tells nothing of a release
   // (the horizontal lift): a click on the upper half of the loop start then
   // steps it by one.
-  const POINT start = centre_of(ID::MESURE_DEBUT_ID);
+  const POINT start = centre_of(ID::LOOP_START_BAR_ID);
   const struct {
     const char* where;
     POINT point;
-  } places[] = {{"the window", POINT{2, 2}}, {"the horizontal lift", centre_of(ID::ASCENSEUR_H_ID)}};
-  std::int32_t expected = controls::Get_num_value(ID::MESURE_DEBUT_ID);
+  } places[] = {{"the window", POINT{2, 2}}, {"the horizontal lift", centre_of(ID::HORIZONTAL_SCROLLBAR_ID)}};
+  std::int32_t expected = controls::Get_number_value(ID::LOOP_START_BAR_ID);
   for (const auto& place : places) {
     drag(bar_point(1), place.point);
     headless::Mouse_move(Main(), start.x, start.y - 2);
     headless::Mouse_down(Main(), start.x, start.y - 2);
     headless::Mouse_up(Main(), start.x, start.y - 2);
     headless::Pump();
-    EXPECT_EQ(controls::Get_num_value(ID::MESURE_DEBUT_ID), ++expected) << place.where;
+    EXPECT_EQ(controls::Get_number_value(ID::LOOP_START_BAR_ID), ++expected) << place.where;
   }
 
-  drag(bar_point(3), centre_of(ID::MESURE_FIN_ID));
-  EXPECT_EQ(controls::Get_num_value(ID::MESURE_FIN_ID), 3);
+  drag(bar_point(3), centre_of(ID::LOOP_END_BAR_ID));
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), 3);
   main_procedure::Shut_down();
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
@@ -577,13 +577,13 @@ TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {
   for (const int rate_entry : {0, 1}) {
     main_procedure::Start_up();
     Answer_the_file_dialog(Path("take.wav"));
-    Click(ID::REC_ID);
+    Click(ID::RECORD_ID);
     Run_for(300);
     dialog_answers::Next_dialog([rate_entry](HWND box) {
       dialog_input::Select(GetDlgItem(box, 302), rate_entry);
       dialog_input::Press_enter(box);
     });
-    Click(ID::PARAM_ID);
+    Click(ID::PARAMETERS_ID);
     const bool new_rate = rate_entry == 1;
     EXPECT_EQ(app_state::App().sampling_frequency, new_rate ? 22050 : 44100);
     EXPECT_THAT(Settings(), HasSubstr(new_rate ? "\"Freq\" REG_DWORD 22050" : "\"Freq\" REG_DWORD 44100"));
@@ -591,7 +591,7 @@ TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {
     if (new_rate) Expect_whole_wave("take.wav", "new rate");
     Run_for(1000);
     EXPECT_GT(voice_history::Newest_pitch_time(), 0) << rate_entry;
-    EXPECT_TRUE(controls::Is_valid(ID::LOAD_ID));
+    EXPECT_TRUE(controls::Is_enabled(ID::LOAD_ID));
     main_procedure::Shut_down();
     EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
     Reset_program();
@@ -600,11 +600,11 @@ TEST_F(App_test, Param_restarts_capture_with_the_new_settings) {
 
 TEST_F(App_test, Param_without_a_MIDI_device_any_more_disables_Load) {
   main_procedure::Start_up();
-  EXPECT_TRUE(controls::Is_valid(ID::LOAD_ID));
+  EXPECT_TRUE(controls::Is_enabled(ID::LOAD_ID));
   Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
   Confirm_the_parameters();
-  Click(ID::PARAM_ID);
-  EXPECT_FALSE(controls::Is_valid(ID::LOAD_ID));
+  Click(ID::PARAMETERS_ID);
+  EXPECT_FALSE(controls::Is_enabled(ID::LOAD_ID));
   Run_for(500);
   EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   main_procedure::Shut_down();
@@ -613,10 +613,10 @@ TEST_F(App_test, Param_without_a_MIDI_device_any_more_disables_Load) {
 TEST_F(App_test, Rec_pressed_again_ends_a_whole_wave_file) {
   main_procedure::Start_up();
   Answer_the_file_dialog(Path("take"));
-  Click(ID::REC_ID);
+  Click(ID::RECORD_ID);
   ASSERT_TRUE(pitch_analysis::Is_recording());
   Run_for(1000);
-  Click(ID::REC_ID);
+  Click(ID::RECORD_ID);
   EXPECT_FALSE(pitch_analysis::Is_recording());
   Expect_whole_wave("take.wav", "stopped");
   EXPECT_GT(Read_file("take.wav").size(), 44u + 8820u);  // a tenth of a second of sound at least
@@ -643,7 +643,7 @@ TEST_F(App_test, Rec_asks_before_replacing_a_wave_file_the_dialog_did_not_name) 
     });
     main_procedure::Start_up();
     Answer_the_file_dialog(Path(c.typed));
-    Click(ID::REC_ID);
+    Click(ID::RECORD_ID);
     EXPECT_EQ(pitch_analysis::Is_recording(), c.recording) << c.typed << c.answer;
     main_procedure::Shut_down();
     Set_box_presenter({});
@@ -661,12 +661,12 @@ TEST_F(App_test, Rec_asks_before_replacing_a_wave_file_the_dialog_did_not_name) 
 TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_the_fader) {
   Write_file("debug.txt", "mixer\n");
   main_procedure::Start_up();
-  controls::Set_value(ID::FADER_ID, 0);
+  controls::Set_value(ID::MICROPHONE_VOLUME_ID, 0);
   SendMessageA(Main(), MM_MIXM_CONTROL_CHANGE, 0, 987654);
-  EXPECT_EQ(controls::Get_value(ID::FADER_ID), 0);
-  mic_volume::Set_Micro_Volume(30000);
+  EXPECT_EQ(controls::Get_value(ID::MICROPHONE_VOLUME_ID), 0);
+  mic_volume::Set_microphone_volume(30000);
   headless::Pump();
-  EXPECT_GT(controls::Get_value(ID::FADER_ID), 0);
+  EXPECT_GT(controls::Get_value(ID::MICROPHONE_VOLUME_ID), 0);
   main_procedure::Shut_down();
   const std::string log = Log();
   EXPECT_THAT(log, HasSubstr("MM_MIXM_CONTROL_CHANGE Id= 987654"));
@@ -682,8 +682,8 @@ TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_t
 // The build names no home page, so the Web button opens the help's "about" page.
 TEST_F(App_test, Missing_help_pages_are_told_as_their_button_says_and_the_program_goes_on) {
   const std::vector<std::tuple<ID, std::string, std::string>> cases = {
-      {ID::AIDE_ID, "Start_aide, ShellExecute=", "It was not possible to open the help file."},
-      {ID::GOTO_SITE_ID, "Start_web, ShellExecute=", "It was not possible to start you web browser."},
+      {ID::HELP_ID, "Start_aide, ShellExecute=", "It was not possible to open the help file."},
+      {ID::WEB_SITE_ID, "Start_web, ShellExecute=", "It was not possible to start you web browser."},
   };
   main_procedure::Start_up();
   for (const auto& [button, trace, text] : cases) {
@@ -741,12 +741,12 @@ TEST_F(App_test, Options_does_not_announce_a_skin_change_it_could_not_store) {
 TEST_F(App_test, Loading_a_higher_song_lowers_the_kept_octave_shift_in_the_view_and_the_edit) {
   main_procedure::Start_up();
   Load_song(Song_of("low.mid", {40, 41, 42}));
-  controls::Set_num_value(ID::NUM_DECAL_ID, 3);
-  Send(controls::WM_NUM_EDIT_CHANGED, ID::NUM_DECAL_ID);
+  controls::Set_number_value(ID::OCTAVE_SHIFT_EDIT_ID, 3);
+  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::OCTAVE_SHIFT_EDIT_ID);
   ASSERT_EQ(note_view::View().octave_shift, 3);
   Load_song(Song_of("high.mid", {70, 71, 72}));
   EXPECT_EQ(note_view::View().octave_shift, 1);
-  EXPECT_EQ(controls::Get_num_value(ID::NUM_DECAL_ID), 1);
+  EXPECT_EQ(controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID), 1);
   main_procedure::Shut_down();
 }
 

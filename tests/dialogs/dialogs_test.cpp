@@ -166,15 +166,15 @@ TEST_F(Dialogs_test, A_track_selection_that_cannot_be_created_is_logged_and_answ
 }
 
 TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_new_one) {
-  settings::Set_MidiDir("/songs/");
-  settings::Set_SaveDir("/rec/");
+  settings::Set_midi_folder("/songs/");
+  settings::Set_save_folder("/rec/");
   File_request asked{};
   dialog_answers::Next_file_dialog([&](const File_request& r) {
     asked = r;
     return std::optional<std::string>("/other/place/song.kar");
   });
   EXPECT_EQ(Ask_midi_file(), "/other/place/song.kar");
-  EXPECT_EQ(settings::Get_MidiDir(), "/other/place/");
+  EXPECT_EQ(settings::Get_midi_folder(), "/other/place/");
   EXPECT_EQ(asked.owner, main_);
   EXPECT_FALSE(asked.save);
   EXPECT_EQ(asked.title, "Opening MIDI file");
@@ -191,7 +191,7 @@ TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_
     return std::optional<std::string>("/rec/new/take");
   });
   EXPECT_EQ(Ask_wave_file(), "/rec/new/take");
-  EXPECT_EQ(settings::Get_SaveDir(), "/rec/new/");
+  EXPECT_EQ(settings::Get_save_folder(), "/rec/new/");
   EXPECT_TRUE(asked.save);
   EXPECT_EQ(asked.title, "Saving WAVE file");
   EXPECT_EQ(asked.initial_folder, "/rec/");
@@ -202,7 +202,7 @@ TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_
   // Cancelling stores nothing.
   dialog_answers::Next_file_dialog([](const File_request&) { return std::nullopt; });
   EXPECT_EQ(Ask_midi_file(), "");
-  EXPECT_EQ(settings::Get_MidiDir(), "/other/place/");
+  EXPECT_EQ(settings::Get_midi_folder(), "/other/place/");
 }
 
 }  // namespace

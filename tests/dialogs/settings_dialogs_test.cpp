@@ -122,26 +122,26 @@ TEST_F(Settings_dialogs, Lists_run_from_the_highest_device_down_and_leave_out_wh
            {"External port", MOD_MIDIPORT, 16},
            {"Silent synth", MOD_SYNTH, 0},
            {"Wavetable", MOD_SYNTH, 32}});
-  settings::Device_config config{1, "Mic B", 0, "Synth", 44100};
+  settings::Device_settings config{1, "Mic B", 0, "Synth", 44100};
   bool no_midi = true;
-  Control_state micros{}, midis{};
+  Control_state microphones{}, midis{};
   RECT placed{};
   dialog_answers::Next_dialog([&](HWND box) {
-    micros = Control(box, 300);
+    microphones = Control(box, 300);
     midis = Control(box, 303);
     GetWindowRect(box, &placed);
     dialog_input::Press_enter(box);
   });
-  ASSERT_TRUE(Select_all(config, no_midi));
-  EXPECT_EQ(micros.entries, (Strings{"Mic C", "Mic B", "Mic A"}));
-  EXPECT_EQ(micros.selection, 1);
+  ASSERT_TRUE(Select_devices(config, no_midi));
+  EXPECT_EQ(microphones.entries, (Strings{"Mic C", "Mic B", "Mic A"}));
+  EXPECT_EQ(microphones.selection, 1);
   EXPECT_EQ(midis.entries, (Strings{"Wavetable", "Synth"}));
   EXPECT_EQ(midis.selection, 1);
   Expect_centred(placed);
-  EXPECT_EQ(config.micro_num, 1);
-  EXPECT_EQ(config.micro_str, "Mic B");
-  EXPECT_EQ(config.midi_num, 0);
-  EXPECT_EQ(config.midi_str, "Synth");
+  EXPECT_EQ(config.microphone_number, 1);
+  EXPECT_EQ(config.microphone_name, "Mic B");
+  EXPECT_EQ(config.midi_out_number, 0);
+  EXPECT_EQ(config.midi_out_name, "Synth");
   EXPECT_EQ(config.freq, 44100);
   EXPECT_FALSE(no_midi);
   EXPECT_TRUE(Take_recorded_boxes().empty());
@@ -166,14 +166,14 @@ TEST_F(Settings_dialogs, Frequencies_follow_the_formats_and_select_the_stored_ra
   };
   for (const auto& c : cases) {
     Devices({{"Mic", c.formats}}, one_synth);
-    settings::Device_config config{0, "Mic", 0, "Synth", c.stored};
+    settings::Device_settings config{0, "Mic", 0, "Synth", c.stored};
     bool no_midi = false;
     Control_state rates{};
     dialog_answers::Next_dialog([&](HWND box) {
       rates = Control(box, 302);
       dialog_input::Press_enter(box);
     });
-    ASSERT_TRUE(Select_all(config, no_midi));
+    ASSERT_TRUE(Select_devices(config, no_midi));
     EXPECT_EQ(rates.entries, c.shown) << c.formats;
     EXPECT_EQ(rates.selection, c.selection) << c.formats;
     EXPECT_EQ(config.freq, std::stoi(c.shown[c.selection])) << c.formats;
@@ -182,7 +182,7 @@ TEST_F(Settings_dialogs, Frequencies_follow_the_formats_and_select_the_stored_ra
 
 TEST_F(Settings_dialogs, Choosing_another_microphone_refills_the_frequencies_for_it) {
   Devices({{"Full", all_rates}, {"Low", WAVE_FORMAT_1M16}}, one_synth);
-  settings::Device_config config{1, "Low", 0, "Synth", 11025};
+  settings::Device_settings config{1, "Low", 0, "Synth", 11025};
   bool no_midi = false;
   Strings before, after;
   int selected = -1;
@@ -193,12 +193,12 @@ TEST_F(Settings_dialogs, Choosing_another_microphone_refills_the_frequencies_for
     selected = Control(box, 302).selection;
     dialog_input::Press_enter(box);
   });
-  ASSERT_TRUE(Select_all(config, no_midi));
+  ASSERT_TRUE(Select_devices(config, no_midi));
   EXPECT_EQ(before, Strings{"11025"});
   EXPECT_EQ(after, (Strings{"44100", "22050", "11025"}));
   EXPECT_EQ(selected, 2);
-  EXPECT_EQ(config.micro_num, 0);
-  EXPECT_EQ(config.micro_str, "Full");
+  EXPECT_EQ(config.microphone_number, 0);
+  EXPECT_EQ(config.microphone_name, "Full");
   EXPECT_EQ(config.freq, 11025);
 }
 
@@ -206,28 +206,28 @@ TEST_F(Settings_dialogs, A_stored_microphone_that_is_gone_or_unusable_gives_way_
   for (const std::int32_t stored : {7, 0}) {  // unplugged; still there but 8 bits only
     Devices({{"8 bits", eight_bit_only}, {"Other", WAVE_FORMAT_2M16}, {"USB", all_rates}},
             one_synth);
-    settings::Device_config config{stored, "Old mic", 0, "Synth", 22050};
+    settings::Device_settings config{stored, "Old mic", 0, "Synth", 22050};
     bool no_midi = false;
-    Control_state micros{}, rates{};
+    Control_state microphones{}, rates{};
     dialog_answers::Next_dialog([&](HWND box) {
-      micros = Control(box, 300);
+      microphones = Control(box, 300);
       rates = Control(box, 302);
       dialog_input::Press_enter(box);
     });
-    ASSERT_TRUE(Select_all(config, no_midi));
-    EXPECT_EQ(micros.entries, (Strings{"USB", "Other"}));
-    EXPECT_EQ(micros.selection, 0);
+    ASSERT_TRUE(Select_devices(config, no_midi));
+    EXPECT_EQ(microphones.entries, (Strings{"USB", "Other"}));
+    EXPECT_EQ(microphones.selection, 0);
     EXPECT_EQ(rates.entries, (Strings{"44100", "22050", "11025"}));
     EXPECT_EQ(rates.selection, 1);
-    EXPECT_EQ(config.micro_num, 2);
-    EXPECT_EQ(config.micro_str, "USB");
+    EXPECT_EQ(config.microphone_number, 2);
+    EXPECT_EQ(config.microphone_name, "USB");
     EXPECT_TRUE(Take_recorded_boxes().empty());
   }
 }
 
 TEST_F(Settings_dialogs, Without_a_midi_device_the_box_says_so_and_ok_keeps_the_stored_one) {
   Devices({{"Mic", all_rates}}, {{"External port", MOD_MIDIPORT, 16}});
-  settings::Device_config config{0, "Mic", 4, "Old synth", 44100};
+  settings::Device_settings config{0, "Mic", 4, "Old synth", 44100};
   bool no_midi = false;
   std::string shown;
   dialog_answers::Next_dialog([&](HWND box) {
@@ -235,11 +235,11 @@ TEST_F(Settings_dialogs, Without_a_midi_device_the_box_says_so_and_ok_keeps_the_
     EXPECT_EQ(GetDlgItem(box, 303), nullptr);
     dialog_input::Press_enter(box);
   });
-  ASSERT_TRUE(Select_all(config, no_midi));
+  ASSERT_TRUE(Select_devices(config, no_midi));
   EXPECT_EQ(shown, "No MIDI device on the computer");
   EXPECT_TRUE(no_midi);
-  EXPECT_EQ(config.midi_num, 4);
-  EXPECT_EQ(config.midi_str, "Old synth");
+  EXPECT_EQ(config.midi_out_number, 4);
+  EXPECT_EQ(config.midi_out_name, "Old synth");
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error in the MIDI device");
@@ -248,14 +248,14 @@ TEST_F(Settings_dialogs, Without_a_midi_device_the_box_says_so_and_ok_keeps_the_
 
 TEST_F(Settings_dialogs, Without_a_usable_microphone_the_box_is_shown_and_the_error_is_fatal) {
   Devices({{"8 bits", eight_bit_only}, {"Gone", all_rates, MMSYSERR_BADDEVICEID}}, one_synth);
-  settings::Device_config config{1, "Gone", 0, "Synth", 44100};
+  settings::Device_settings config{1, "Gone", 0, "Synth", 44100};
   bool no_midi = true;
   bool dialog_shown = false;
   dialog_answers::Next_dialog([&](HWND) { dialog_shown = true; });
-  EXPECT_THROW(Select_all(config, no_midi), common_types::FATAL_ERROR);
+  EXPECT_THROW(Select_devices(config, no_midi), common_types::FATAL_ERROR);
   EXPECT_FALSE(dialog_shown);
   EXPECT_TRUE(no_midi);
-  EXPECT_EQ(config.micro_str, "Gone");
+  EXPECT_EQ(config.microphone_name, "Gone");
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "No microphone !");
@@ -280,16 +280,16 @@ TEST_F(Settings_dialogs, A_failure_inside_the_box_quits_and_nothing_is_taken_eve
     log::Reset_for_tests();
     log::Open();
     Devices({{"Mic", all_rates}}, one_synth, c.failing_query);
-    settings::Device_config config{0, "Before", 0, "Before", 11025};
+    settings::Device_settings config{0, "Before", 0, "Before", 11025};
     bool no_midi = true;
     bool user_acted = false;
     dialog_answers::Next_dialog([&](HWND box) {
       user_acted = true;
       dialog_input::Press_enter(box);
     });
-    EXPECT_FALSE(Select_all(config, no_midi)) << c.where;
+    EXPECT_FALSE(Select_devices(config, no_midi)) << c.where;
     EXPECT_EQ(user_acted, c.user_acted) << c.where;
-    EXPECT_EQ(config.micro_str, "Before");
+    EXPECT_EQ(config.microphone_name, "Before");
     EXPECT_EQ(config.freq, 11025);
     EXPECT_TRUE(no_midi);
     MSG quit;
@@ -454,8 +454,8 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
 
 // --- Microphone-volume notice ---------------------------------------------------
 
-TEST(Sndvol_template, Offers_the_desktops_volume_control) {
-  const auto model = Model_of(*Sndvol_template());
+TEST(Volume_control_template, Offers_the_desktops_volume_control) {
+  const auto model = Model_of(*Volume_control_template());
   EXPECT_EQ(model.title, u"Microphone volume control");
   EXPECT_EQ(model.cx, 230);
   EXPECT_EQ(model.cy, 140);
@@ -488,7 +488,7 @@ TEST_F(Settings_dialogs, The_launch_button_starts_the_volume_control_and_ok_just
       GetWindowRect(box, &placed);
       dialog_input::Click(GetDlgItem(box, c.button));
     });
-    Launch_sndvol();
+    Offer_volume_control();
     Wait_for_started_programs();
     EXPECT_EQ(Read_file("started"), c.started ? "started 0\n" : "") << c.button;
     Expect_centred(placed);
@@ -499,13 +499,13 @@ TEST_F(Settings_dialogs, The_launch_button_starts_the_volume_control_and_ok_just
 TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_cancelled) {
   Devices({{"Mic", all_rates}}, one_synth);
   DestroyWindow(main_);  // the owner is gone
-  settings::Device_config config{0, "Before", 0, "Before", 11025};
+  settings::Device_settings config{0, "Before", 0, "Before", 11025};
   bool no_midi = true;
-  EXPECT_FALSE(Select_all(config, no_midi));
-  EXPECT_EQ(config.micro_str, "Before");
+  EXPECT_FALSE(Select_devices(config, no_midi));
+  EXPECT_EQ(config.microphone_name, "Before");
   std::string new_skin;
   EXPECT_FALSE(Options(new_skin));
-  Launch_sndvol();
+  Offer_volume_control();
   log::Close();
   const std::string log_text = Read_file("log.txt");
   for (const char* name : {"Select_all", "Options", "Launch_sndvol"}) {
@@ -514,7 +514,7 @@ TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_canc
   }
 }
 
-INT_PTR Failing_proc(HWND, UINT, WPARAM, LPARAM) { throw common_types::BANAL_ERROR("broken"); }
+INT_PTR Failing_proc(HWND, UINT, WPARAM, LPARAM) { throw common_types::DIALOG_TEMPLATE_ERROR("broken"); }
 
 TEST_F(Settings_dialogs, A_failing_procedure_reports_and_quits_or_goes_on_with_the_log_open) {
   using internal::Guarded;

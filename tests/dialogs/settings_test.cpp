@@ -32,7 +32,7 @@ class Registry_config_test : public testing::Temp_dir_test {
     ::unsetenv("LIRKO_REGISTRY_DIR");
     Temp_dir_test::TearDown();
   }
-  void Trace_config() {
+  void Trace_device_settings() {
     Write_file("debug.txt", "config\n");
     debug_switches::Read_Switches();
   }
@@ -58,8 +58,8 @@ class Registry_config_test : public testing::Temp_dir_test {
 };
 
 TEST_F(Registry_config_test, A_first_run_tries_three_times_and_reads_nothing) {
-  Device_config config;
-  EXPECT_FALSE(Read_config(config));
+  Device_settings config;
+  EXPECT_FALSE(Read_device_settings(config));
   EXPECT_EQ(waits_, (std::vector<int>{100, 100, 100}));
   EXPECT_EQ(Get_Skin(), "");
   const std::string log = Log_text();
@@ -68,16 +68,16 @@ TEST_F(Registry_config_test, A_first_run_tries_three_times_and_reads_nothing) {
 }
 
 TEST_F(Registry_config_test, A_missing_frequency_keeps_the_microphone_and_fails) {
-  Trace_config();
+  Trace_device_settings();
   Put_number("MicroNum", 3);
   Put_text("MicroStr", "USB Mic");
   Put_number("MidiNum", 1);
-  Device_config config;
-  EXPECT_FALSE(Read_config(config));
+  Device_settings config;
+  EXPECT_FALSE(Read_device_settings(config));
   EXPECT_TRUE(waits_.empty());
-  EXPECT_EQ(config.micro_num, 3);
-  EXPECT_EQ(config.micro_str, "USB Mic");
-  EXPECT_EQ(config.midi_num, 0) << "the read stops at Freq";
+  EXPECT_EQ(config.microphone_number, 3);
+  EXPECT_EQ(config.microphone_name, "USB Mic");
+  EXPECT_EQ(config.midi_out_number, 0) << "the read stops at Freq";
   const std::string log = Log_text();
   EXPECT_THAT(log, HasSubstr("Read_config:\t\nMicrophone:\t 3\tUSB Mic\t\n"));
   EXPECT_THAT(log, HasSubstr("Registre_pkg.Read_int: RegQueryValueEx 'Freq'"));
@@ -88,8 +88,8 @@ TEST_F(Registry_config_test, A_frequency_stored_as_text_is_of_the_wrong_type) {
   Put_number("MicroNum", 0);
   Put_text("MicroStr", "Mic");
   Put_text("Freq", "44100");
-  Device_config config;
-  EXPECT_FALSE(Read_config(config));
+  Device_settings config;
+  EXPECT_FALSE(Read_device_settings(config));
   const std::string log = Log_text();
   EXPECT_THAT(log, HasSubstr("\nRegistre_pkg.Read_int: valeur pas du bon type pour 'Freq'\t\n"));
   EXPECT_THAT(log, Not(HasSubstr("Config invalide"))) << "traced only with the config switch";
@@ -97,34 +97,34 @@ TEST_F(Registry_config_test, A_frequency_stored_as_text_is_of_the_wrong_type) {
 
 TEST_F(Registry_config_test, A_negative_device_number_fails_its_range_check) {
   struct Case {
-    std::int32_t micro_num;
-    std::int32_t midi_num;
+    std::int32_t microphone_number;
+    std::int32_t midi_out_number;
   };
   for (const Case& c : {Case{-1, 0}, Case{2, -2147483647 - 1}}) {
-    Store_config(Device_config{c.micro_num, "Mic", c.midi_num, "Synth", 44100});
-    Device_config config{7, "", 7, "", 0};
-    EXPECT_THROW(Read_config(config), common_types::CONSTRAINT_ERROR);
-    EXPECT_EQ(config.micro_num, c.micro_num < 0 ? 7 : c.micro_num) << "a negative number is not taken";
-    EXPECT_EQ(config.midi_num, 7);
+    Store_device_settings(Device_settings{c.microphone_number, "Mic", c.midi_out_number, "Synth", 44100});
+    Device_settings config{7, "", 7, "", 0};
+    EXPECT_THROW(Read_device_settings(config), common_types::CONSTRAINT_ERROR);
+    EXPECT_EQ(config.microphone_number, c.microphone_number < 0 ? 7 : c.microphone_number) << "a negative number is not taken";
+    EXPECT_EQ(config.midi_out_number, 7);
   }
 }
 
 TEST_F(Registry_config_test, Stored_values_read_back_the_same) {
-  const Device_config stored{2, "Built-in Microphone", 1, "FluidSynth", 22050};
-  Store_config(stored);
-  Device_config read;
-  ASSERT_TRUE(Read_config(read));
-  EXPECT_EQ(read.micro_num, 2);
-  EXPECT_EQ(read.micro_str, "Built-in Microphone");
-  EXPECT_EQ(read.midi_num, 1);
-  EXPECT_EQ(read.midi_str, "FluidSynth");
+  const Device_settings stored{2, "Built-in Microphone", 1, "FluidSynth", 22050};
+  Store_device_settings(stored);
+  Device_settings read;
+  ASSERT_TRUE(Read_device_settings(read));
+  EXPECT_EQ(read.microphone_number, 2);
+  EXPECT_EQ(read.microphone_name, "Built-in Microphone");
+  EXPECT_EQ(read.midi_out_number, 1);
+  EXPECT_EQ(read.midi_out_name, "FluidSynth");
   EXPECT_EQ(read.freq, 22050);
 
   Set_Skin("amber");
-  Set_SaveDir("/home/me/recordings");
+  Set_save_folder("/home/me/recordings");
   EXPECT_EQ(Get_Skin(), "amber");
-  EXPECT_EQ(Get_SaveDir(), "/home/me/recordings");
-  EXPECT_EQ(Get_MidiDir(), "");
+  EXPECT_EQ(Get_save_folder(), "/home/me/recordings");
+  EXPECT_EQ(Get_midi_folder(), "");
   EXPECT_THAT(Log_text(), HasSubstr("RegQueryValueEx resu= 2 pour 'MidiDir'"));
 }
 
@@ -132,7 +132,7 @@ TEST_F(Registry_config_test, Texts_of_another_type_or_too_long_read_as_empty) {
   Put_number("Skin", 5);
   Put_text("MidiDir", std::string(5000, 'x'));
   EXPECT_EQ(Get_Skin(), "");
-  EXPECT_EQ(Get_MidiDir(), "");
+  EXPECT_EQ(Get_midi_folder(), "");
   const std::string log = Log_text();
   EXPECT_THAT(log, HasSubstr("Registre_pkg.Read_str: valeur pas du bon type pour 'Skin'"));
   EXPECT_THAT(log, HasSubstr("Registre_pkg.Read_str: RegQueryValueEx resu= 234 pour 'MidiDir'"));
@@ -143,7 +143,7 @@ TEST_F(Registry_config_test, A_store_that_cannot_be_written_is_logged_and_a_fail
   Set_Skin("amber");
   EXPECT_THAT(Log_text(), HasSubstr("in Registre_pkg.Set_String: RegCreateKeyEx 'Skin':'amber'"));
   log::Reset_for_tests();
-  EXPECT_THROW(Store_config(Device_config{0, "Mic", 0, "Synth", 44100}), REG_ERROR);
+  EXPECT_THROW(Store_device_settings(Device_settings{0, "Mic", 0, "Synth", 44100}), SETTINGS_ERROR);
   const std::string log = Log_text();
   EXPECT_THAT(log, HasSubstr("in Registre_pkg.Store_config: RegCreateKeyEx"));
   EXPECT_THAT(log, HasSubstr("in Registre_pkg.Write_int: RegSetValueEx 'MicroNum':' 0'"));

@@ -29,12 +29,12 @@ using control_ids::Bitmap_id;
 using control_ids::Control_id;
 using ID = Control_id;
 
-Control_record& Rec(ID id) { return *checked::Not_null(controls::Get_object(id)); }
+Control_record& Control(ID id) { return *checked::Not_null(controls::Find_control(id)); }
 
 // An outer rectangle as the layout writes it: x, y, width, height.
 using Box = std::tuple<int, int, int, int>;
 Box Box_of(ID id) {
-  const Control_record& r = Rec(id);
+  const Control_record& r = Control(id);
   return {r.x, r.y, r.width, r.height};
 }
 
@@ -95,7 +95,7 @@ class Layout_test : public testing::Temp_dir_test {
   }
   void Create() {
     controls::Register_class();
-    Create_objects();
+    Create_controls();
     headless::Pump();
   }
   // The user drags the window to this size.
@@ -129,35 +129,35 @@ TEST_F(Layout_test, Creates_the_46_controls_once_each_in_their_order_with_their_
   recording.lpszClassName = "LirkoUIObjects";
   ASSERT_NE(RegisterClassA(&recording), 0);
   made.clear();
-  Create_objects();
+  Create_controls();
 
   using K = Control_kind;
   const std::vector<std::pair<ID, K>> expected = {
-      {ID::FADER_ID, K::FADER},          {ID::VOL_MELODIE_ID, K::FADER},  {ID::VOL_ACCOMP_ID, K::FADER},
-      {ID::ASCENSEUR_H_ID, K::FADER},    {ID::ASCENSEUR_V_ID, K::FADER},  {ID::VOLUME_ID, K::DISPLAY},
-      {ID::SPECTRE_ID, K::DISPLAY},      {ID::SCORE_ID, K::DISPLAY},      {ID::MESURES_ID, K::DISPLAY},
-      {ID::TEXTE_ID, K::DISPLAY},        {ID::COMPTEUR_ID, K::DISPLAY},   {ID::PITCH_ID, K::TEXT},
-      {ID::NOM_ID, K::TEXT},             {ID::OCT_ID, K::TEXT},           {ID::NOM_FIC_ID, K::TEXT},
-      {ID::FREQ_ID, K::TEXT},            {ID::LAB_TRANS_ID, K::TEXT},     {ID::LAB_DECAL_ID, K::TEXT},
-      {ID::LAB_VOL_MEL_ID, K::TEXT},     {ID::LAB_VOL_AC_ID, K::TEXT},    {ID::SORTIE_ID, K::BUTTON},
-      {ID::AIDE_ID, K::BUTTON},          {ID::GOTO_SITE_ID, K::BUTTON},   {ID::PARAM_ID, K::BUTTON},
-      {ID::REC_ID, K::BUTTON},           {ID::FREEZE_ID, K::BUTTON},      {ID::CLEAR_ID, K::BUTTON},
-      {ID::OPTIONS_ID, K::BUTTON},       {ID::ZOOM_PLUS_ID, K::BUTTON},   {ID::ZOOM_MOINS_ID, K::BUTTON},
-      {ID::HORIZ_PLUS_ID, K::BUTTON},    {ID::HORIZ_MOINS_ID, K::BUTTON}, {ID::SCROLL_PLUS_ID, K::BUTTON},
-      {ID::SCROLL_MOINS_ID, K::BUTTON},  {ID::CENTRER_ID, K::BUTTON},     {ID::LOAD_ID, K::BUTTON},
+      {ID::MICROPHONE_VOLUME_ID, K::FADER},          {ID::MELODY_VOLUME_ID, K::FADER},  {ID::ACCOMPANIMENT_VOLUME_ID, K::FADER},
+      {ID::HORIZONTAL_SCROLLBAR_ID, K::FADER},    {ID::VERTICAL_SCROLLBAR_ID, K::FADER},  {ID::LEVEL_METER_ID, K::DISPLAY},
+      {ID::SPECTRUM_ID, K::DISPLAY},      {ID::SCORE_ID, K::DISPLAY},      {ID::BAR_STRIP_ID, K::DISPLAY},
+      {ID::LYRICS_ID, K::DISPLAY},        {ID::COUNTER_ID, K::DISPLAY},   {ID::PITCH_ID, K::TEXT},
+      {ID::NOTE_NAME_ID, K::TEXT},             {ID::OCTAVE_ID, K::TEXT},           {ID::FILE_NAME_ID, K::TEXT},
+      {ID::HERTZ_LABEL_ID, K::TEXT},            {ID::TRANSPOSITION_LABEL_ID, K::TEXT},     {ID::OCTAVE_SHIFT_LABEL_ID, K::TEXT},
+      {ID::MELODY_VOLUME_LABEL_ID, K::TEXT},     {ID::ACCOMPANIMENT_VOLUME_LABEL_ID, K::TEXT},    {ID::EXIT_ID, K::BUTTON},
+      {ID::HELP_ID, K::BUTTON},          {ID::WEB_SITE_ID, K::BUTTON},   {ID::PARAMETERS_ID, K::BUTTON},
+      {ID::RECORD_ID, K::BUTTON},           {ID::FREEZE_ID, K::BUTTON},      {ID::CLEAR_ID, K::BUTTON},
+      {ID::OPTIONS_ID, K::BUTTON},       {ID::ZOOM_PLUS_ID, K::BUTTON},   {ID::ZOOM_MINUS_ID, K::BUTTON},
+      {ID::TIME_ZOOM_PLUS_ID, K::BUTTON},    {ID::TIME_ZOOM_MINUS_ID, K::BUTTON}, {ID::SCROLL_PLUS_ID, K::BUTTON},
+      {ID::SCROLL_MINUS_ID, K::BUTTON},  {ID::CENTRE_ID, K::BUTTON},     {ID::LOAD_ID, K::BUTTON},
       {ID::PLAY_ID, K::BUTTON},          {ID::STOP_ID, K::BUTTON},        {ID::PAUSE_ID, K::BUTTON},
-      {ID::LOOP_ID, K::BISTABLE},        {ID::MESURE_DEBUT_ID, K::NUM_EDIT}, {ID::MESURE_FIN_ID, K::NUM_EDIT},
-      {ID::DEBUT_PLAYER_ID, K::TEXT},    {ID::FIN_PLAYER_ID, K::TEXT},    {ID::NUM_DECAL_ID, K::NUM_EDIT},
-      {ID::NUM_TRANS_ID, K::NUM_EDIT},
+      {ID::LOOP_ID, K::BISTABLE},        {ID::LOOP_START_BAR_ID, K::NUMBER_EDIT}, {ID::LOOP_END_BAR_ID, K::NUMBER_EDIT},
+      {ID::LOOP_FROM_LABEL_ID, K::TEXT},    {ID::LOOP_TO_LABEL_ID, K::TEXT},    {ID::OCTAVE_SHIFT_EDIT_ID, K::NUMBER_EDIT},
+      {ID::TRANSPOSITION_EDIT_ID, K::NUMBER_EDIT},
   };
   ASSERT_EQ(made.size(), expected.size());
   ASSERT_EQ(expected.size() + 1, static_cast<std::size_t>(control_ids::Control_id_count));
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto [id, kind] = expected[i];
-    EXPECT_EQ(Rec(id).window, made[i]) << "control " << i + 1 << " " << control_ids::Image(id);
-    EXPECT_EQ(Rec(id).kind, kind) << control_ids::Image(id);
+    EXPECT_EQ(Control(id).window, made[i]) << "control " << i + 1 << " " << control_ids::Image(id);
+    EXPECT_EQ(Control(id).kind, kind) << control_ids::Image(id);
   }
-  EXPECT_EQ(controls::Get_object(ID::NULL_ID), nullptr);
+  EXPECT_EQ(controls::Find_control(ID::NULL_ID), nullptr);
 }
 
 TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
@@ -167,21 +167,21 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
   struct Fader_case {
     ID id;
     bool horizontal, resizable;
-    Bitmap_id start, cursor_inval;
+    Bitmap_id start, thumb_disabled;
     int min, max;
   };
   for (const Fader_case& c : std::initializer_list<Fader_case>{
-           {ID::FADER_ID, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 65535},
-           {ID::VOL_MELODIE_ID, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 100},
-           {ID::VOL_ACCOMP_ID, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 100},
-           {ID::ASCENSEUR_H_ID, true, true, Bitmap_id::ASC_H_GAUCHE_ID, Bitmap_id::ASC_H_CURS_INVAL_ID, 0, 1000},
-           {ID::ASCENSEUR_V_ID, false, true, Bitmap_id::ASC_V_HAUT_ID, Bitmap_id::ASC_V_CURS_INVAL_ID, 0, 1000}}) {
-    const auto& f = controls::Part_of<controls::Fader_part>(Rec(c.id));
+           {ID::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 65535},
+           {ID::MELODY_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 100},
+           {ID::ACCOMPANIMENT_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 100},
+           {ID::HORIZONTAL_SCROLLBAR_ID, true, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 1000},
+           {ID::VERTICAL_SCROLLBAR_ID, false, true, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 1000}}) {
+    const auto& f = controls::Part_of<controls::Fader_part>(Control(c.id));
     const char* name = control_ids::Image(c.id).data();
     EXPECT_EQ(f.horizontal, c.horizontal) << name;
-    EXPECT_EQ(Rec(c.id).resizable, c.resizable) << name;
+    EXPECT_EQ(Control(c.id).resizable, c.resizable) << name;
     EXPECT_EQ(f.start_piece, c.start) << name;
-    EXPECT_EQ(f.cursor_inval, c.cursor_inval) << name;
+    EXPECT_EQ(f.thumb_disabled, c.thumb_disabled) << name;
     EXPECT_EQ(std::tie(f.min_value, f.max_value), std::tie(c.min, c.max)) << name;
     EXPECT_EQ(std::tie(f.margin_start, f.margin_end), std::make_tuple(4, 4)) << name;
   }
@@ -189,15 +189,15 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
     ID id;
     int min, max, value;
   };
-  for (const Edit_case& c : std::initializer_list<Edit_case>{{ID::MESURE_DEBUT_ID, 1, 1, 1},
-                                                             {ID::MESURE_FIN_ID, 1, 1, 1},
-                                                             {ID::NUM_DECAL_ID, -4, 4, 0},
-                                                             {ID::NUM_TRANS_ID, -11, 11, 0}}) {
-    const auto& e = controls::Part_of<controls::Num_edit_part>(Rec(c.id));
+  for (const Edit_case& c : std::initializer_list<Edit_case>{{ID::LOOP_START_BAR_ID, 1, 1, 1},
+                                                             {ID::LOOP_END_BAR_ID, 1, 1, 1},
+                                                             {ID::OCTAVE_SHIFT_EDIT_ID, -4, 4, 0},
+                                                             {ID::TRANSPOSITION_EDIT_ID, -11, 11, 0}}) {
+    const auto& e = controls::Part_of<controls::Number_edit_part>(Control(c.id));
     EXPECT_EQ(std::tie(e.min_value, e.max_value, e.value, e.digits), std::make_tuple(c.min, c.max, c.value, 3))
         << control_ids::Image(c.id);
-    EXPECT_EQ(Rec(c.id).frame[controls::BORDER_L], Bitmap_id::THIN_BG_ID);
-    EXPECT_EQ(std::tie(Rec(c.id).font, Rec(c.id).brush), std::tie(res.Font_small, res.Brush_cream));
+    EXPECT_EQ(Control(c.id).frame[controls::LEFT_EDGE], Bitmap_id::THIN_FRAME_LEFT_ID);
+    EXPECT_EQ(std::tie(Control(c.id).font, Control(c.id).brush), std::tie(res.Font_small, res.Brush_cream));
   }
   struct Text_case {
     ID id;
@@ -209,19 +209,19 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
   };
   using A = controls::Alignment;
   for (const Text_case& c : std::initializer_list<Text_case>{
-           {ID::PITCH_ID, res.Font_large_bold, 0, res.Brush_cream, A::DROITE, "       "},
-           {ID::NOM_ID, res.Font_huge, 0, res.Brush_cream, A::DROITE, "    "},
-           {ID::OCT_ID, res.Font_huge, 0, res.Brush_cream, A::GAUCHE, " "},
-           {ID::NOM_FIC_ID, res.Font_small, 0, res.Brush_cream, A::GAUCHE, std::string(128, ' ')},
-           {ID::FREQ_ID, skin.label_font.handle, skin.label_colour, nullptr, A::GAUCHE, "Hz"},
-           {ID::LAB_TRANS_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "T:"},
-           {ID::LAB_DECAL_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "O:"},
-           {ID::LAB_VOL_MEL_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "M"},
-           {ID::LAB_VOL_AC_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "A"},
-           {ID::DEBUT_PLAYER_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "from:"},
-           {ID::FIN_PLAYER_ID, res.Font_small, skin.label_colour, nullptr, A::GAUCHE, "to:"}}) {
-    const Control_record& r = Rec(c.id);
-    const auto& t = controls::Part_of<controls::Text_part>(Rec(c.id));
+           {ID::PITCH_ID, res.Font_large_bold, 0, res.Brush_cream, A::RIGHT, "       "},
+           {ID::NOTE_NAME_ID, res.Font_huge, 0, res.Brush_cream, A::RIGHT, "    "},
+           {ID::OCTAVE_ID, res.Font_huge, 0, res.Brush_cream, A::LEFT, " "},
+           {ID::FILE_NAME_ID, res.Font_small, 0, res.Brush_cream, A::LEFT, std::string(128, ' ')},
+           {ID::HERTZ_LABEL_ID, skin.label_font.handle, skin.label_colour, nullptr, A::LEFT, "Hz"},
+           {ID::TRANSPOSITION_LABEL_ID, res.Font_small, skin.label_colour, nullptr, A::LEFT, "T:"},
+           {ID::OCTAVE_SHIFT_LABEL_ID, res.Font_small, skin.label_colour, nullptr, A::LEFT, "O:"},
+           {ID::MELODY_VOLUME_LABEL_ID, res.Font_small, skin.label_colour, nullptr, A::LEFT, "M"},
+           {ID::ACCOMPANIMENT_VOLUME_LABEL_ID, res.Font_small, skin.label_colour, nullptr, A::LEFT, "A"},
+           {ID::LOOP_FROM_LABEL_ID, res.Font_small, skin.label_colour, nullptr, A::LEFT, "from:"},
+           {ID::LOOP_TO_LABEL_ID, res.Font_small, skin.label_colour, nullptr, A::LEFT, "to:"}}) {
+    const Control_record& r = Control(c.id);
+    const auto& t = controls::Part_of<controls::Text_part>(Control(c.id));
     const char* name = control_ids::Image(c.id).data();
     EXPECT_EQ(std::tie(r.font, r.text_colour, r.brush), std::tie(c.font, c.colour, c.brush)) << name;
     EXPECT_EQ(t.alignment, c.alignment) << name;
@@ -234,30 +234,30 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
     const char* caption;
   };
   for (const Button_case& c : std::initializer_list<Button_case>{
-           {ID::SORTIE_ID, Bitmap_id::BUTTON_OFF_ID, Bitmap_id::NULL_ID, "Exit"},
-           {ID::GOTO_SITE_ID, Bitmap_id::BUTTON_OFF_ID, Bitmap_id::NULL_ID, "Web"},
-           {ID::REC_ID, Bitmap_id::BUT_REC_OFF_ID, Bitmap_id::NULL_ID, "REC."},
-           {ID::CLEAR_ID, Bitmap_id::BUTTON_OFF_ID, Bitmap_id::NULL_ID, "Delete"},
-           {ID::SCROLL_PLUS_ID, Bitmap_id::PET_BUT_OFF_ID, Bitmap_id::BMAP_TRI_HAUT_ID, nullptr},
-           {ID::CENTRER_ID, Bitmap_id::PET_BUT_OFF_ID, Bitmap_id::BMAP_CIBLE_ID, nullptr},
-           {ID::LOAD_ID, Bitmap_id::MOY_BUT_OFF_ID, Bitmap_id::BMAP_LOAD_ID, nullptr},
-           {ID::PAUSE_ID, Bitmap_id::MOY_BUT_OFF_ID, Bitmap_id::BMAP_PAUSE_ID, nullptr}}) {
-    const auto& b = controls::Part_of<controls::Button_part>(Rec(c.id));
+           {ID::EXIT_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, Bitmap_id::NULL_ID, "Exit"},
+           {ID::WEB_SITE_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, Bitmap_id::NULL_ID, "Web"},
+           {ID::RECORD_ID, Bitmap_id::RECORD_BUTTON_OFF_ID, Bitmap_id::NULL_ID, "REC."},
+           {ID::CLEAR_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, Bitmap_id::NULL_ID, "Delete"},
+           {ID::SCROLL_PLUS_ID, Bitmap_id::SMALL_BUTTON_OFF_ID, Bitmap_id::UP_ARROW_ICON_ID, nullptr},
+           {ID::CENTRE_ID, Bitmap_id::SMALL_BUTTON_OFF_ID, Bitmap_id::TARGET_ICON_ID, nullptr},
+           {ID::LOAD_ID, Bitmap_id::MEDIUM_BUTTON_OFF_ID, Bitmap_id::LOAD_ICON_ID, nullptr},
+           {ID::PAUSE_ID, Bitmap_id::MEDIUM_BUTTON_OFF_ID, Bitmap_id::PAUSE_ICON_ID, nullptr}}) {
+    const auto& b = controls::Part_of<controls::Button_part>(Control(c.id));
     const char* name = control_ids::Image(c.id).data();
     EXPECT_EQ(b.bitmap_off, c.off) << name;
-    EXPECT_EQ(static_cast<int>(b.bitmap_inval), static_cast<int>(c.off) + 3) << name;
+    EXPECT_EQ(static_cast<int>(b.bitmap_disabled), static_cast<int>(c.off) + 3) << name;
     EXPECT_EQ(b.icon, c.icon) << name;
     EXPECT_EQ(b.caption.value_or(""), c.caption == nullptr ? "" : c.caption) << name;
     if (c.caption != nullptr) {
-      EXPECT_EQ(Rec(c.id).font, skin.button_font.handle) << name;
+      EXPECT_EQ(Control(c.id).font, skin.button_font.handle) << name;
     }
   }
-  const auto& loop = controls::Part_of<controls::Bistable_part>(Rec(ID::LOOP_ID));
+  const auto& loop = controls::Part_of<controls::Bistable_part>(Control(ID::LOOP_ID));
   EXPECT_EQ(std::tie(loop.bitmap_false, loop.bitmap_true),
             std::make_tuple(Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID));
-  EXPECT_EQ(GetTextColor(Rec(ID::COMPTEUR_ID).memory_dc), RGB(255, 255, 255));
-  for (ID id : {ID::MESURES_ID, ID::COMPTEUR_ID}) {
-    EXPECT_EQ(GetCurrentObject(Rec(id).memory_dc, OBJ_FONT), res.Font_bold) << control_ids::Image(id);
+  EXPECT_EQ(GetTextColor(Control(ID::COUNTER_ID).memory_dc), RGB(255, 255, 255));
+  for (ID id : {ID::BAR_STRIP_ID, ID::COUNTER_ID}) {
+    EXPECT_EQ(GetCurrentObject(Control(id).memory_dc, OBJ_FONT), res.Font_bold) << control_ids::Image(id);
   }
 }
 
@@ -270,18 +270,18 @@ TEST_F(Layout_test, Framed_controls_are_their_inner_size_plus_twice_their_frame_
     Bitmap_id left_edge;
     HBRUSH brush;
   } cases[] = {
-      {ID::VOLUME_ID, 18, 100, Bitmap_id::DISP_BG_ID, res.Brush_black},
-      {ID::SPECTRE_ID, 280, 100, Bitmap_id::DISP_BG_ID, res.Brush_black},
-      {ID::TEXTE_ID, 125, 102, Bitmap_id::THIN_BG_ID, res.Brush_cream},
-      {ID::COMPTEUR_ID, 72, 45, Bitmap_id::DISP_BG_ID, res.Brush_black},
-      {ID::PITCH_ID, 78, 22, Bitmap_id::DISP_BG_ID, res.Brush_cream},
-      {ID::NOM_ID, 85, 45, Bitmap_id::DISP_BG_ID, res.Brush_cream},
-      {ID::OCT_ID, 30, 45, Bitmap_id::DISP_BG_ID, res.Brush_cream},
+      {ID::LEVEL_METER_ID, 18, 100, Bitmap_id::DISPLAY_FRAME_LEFT_ID, res.Brush_black},
+      {ID::SPECTRUM_ID, 280, 100, Bitmap_id::DISPLAY_FRAME_LEFT_ID, res.Brush_black},
+      {ID::LYRICS_ID, 125, 102, Bitmap_id::THIN_FRAME_LEFT_ID, res.Brush_cream},
+      {ID::COUNTER_ID, 72, 45, Bitmap_id::DISPLAY_FRAME_LEFT_ID, res.Brush_black},
+      {ID::PITCH_ID, 78, 22, Bitmap_id::DISPLAY_FRAME_LEFT_ID, res.Brush_cream},
+      {ID::NOTE_NAME_ID, 85, 45, Bitmap_id::DISPLAY_FRAME_LEFT_ID, res.Brush_cream},
+      {ID::OCTAVE_ID, 30, 45, Bitmap_id::DISPLAY_FRAME_LEFT_ID, res.Brush_cream},
   };
   for (const auto& c : cases) {
-    const Control_record& r = Rec(c.id);
+    const Control_record& r = Control(c.id);
     const int edge = bitmaps::Bitmap_width(c.left_edge);
-    EXPECT_EQ(r.frame[controls::BORDER_L], c.left_edge) << control_ids::Image(c.id);
+    EXPECT_EQ(r.frame[controls::LEFT_EDGE], c.left_edge) << control_ids::Image(c.id);
     EXPECT_EQ(std::tie(r.inner_width, r.inner_height), std::tie(c.inner_width, c.inner_height));
     EXPECT_EQ(Box_of(c.id), Box(r.x, r.y, c.inner_width + 2 * edge, c.inner_height + 2 * edge))
         << control_ids::Image(c.id);
@@ -289,28 +289,28 @@ TEST_F(Layout_test, Framed_controls_are_their_inner_size_plus_twice_their_frame_
   }
   // The note view, its bar strip and the song name take the size the layout gives them; their
   // surface lies inside the display frame (4 pixels each way with the default skin).
-  for (ID id : {ID::SCORE_ID, ID::MESURES_ID, ID::NOM_FIC_ID}) {
-    const Control_record& r = Rec(id);
+  for (ID id : {ID::SCORE_ID, ID::BAR_STRIP_ID, ID::FILE_NAME_ID}) {
+    const Control_record& r = Control(id);
     EXPECT_EQ(std::tie(r.inner_width, r.inner_height), std::make_tuple(r.width - 8, r.height - 8))
         << control_ids::Image(id);
   }
-  EXPECT_EQ(Rec(ID::NOM_FIC_ID).inner_height, 16);
-  EXPECT_EQ(Rec(ID::MESURES_ID).inner_height, 18);
+  EXPECT_EQ(Control(ID::FILE_NAME_ID).inner_height, 16);
+  EXPECT_EQ(Control(ID::BAR_STRIP_ID).inner_height, 18);
 }
 
 TEST_F(Layout_test, Labels_are_fitted_to_their_text_and_the_hertz_label_keeps_its_size) {
   Create();
-  for (ID id : {ID::LAB_TRANS_ID, ID::LAB_DECAL_ID, ID::LAB_VOL_MEL_ID, ID::LAB_VOL_AC_ID, ID::DEBUT_PLAYER_ID,
-                ID::FIN_PLAYER_ID}) {
-    const Control_record& r = Rec(id);
+  for (ID id : {ID::TRANSPOSITION_LABEL_ID, ID::OCTAVE_SHIFT_LABEL_ID, ID::MELODY_VOLUME_LABEL_ID, ID::ACCOMPANIMENT_VOLUME_LABEL_ID, ID::LOOP_FROM_LABEL_ID,
+                ID::LOOP_TO_LABEL_ID}) {
+    const Control_record& r = Control(id);
     TEXTMETRICA metrics{};
     GetTextMetricsA(r.window_dc, &metrics);
-    const std::string& text = controls::Part_of<controls::Text_part>(Rec(id)).text;
+    const std::string& text = controls::Part_of<controls::Text_part>(Control(id)).text;
     EXPECT_EQ(r.width, controls::Text_width(text, r.window_dc)) << control_ids::Image(id);
     EXPECT_EQ(r.height, metrics.tmHeight) << control_ids::Image(id);
     EXPECT_GT(r.width, 0);
   }
-  EXPECT_EQ(std::tie(Rec(ID::FREQ_ID).width, Rec(ID::FREQ_ID).height), std::make_tuple(35, 22));
+  EXPECT_EQ(std::tie(Control(ID::HERTZ_LABEL_ID).width, Control(ID::HERTZ_LABEL_ID).height), std::make_tuple(35, 22));
 }
 
 // ---- Placement -------------------------------------------------------------
@@ -320,48 +320,48 @@ using Placed = std::vector<std::pair<ID, Box>>;
 // Controls whose place depends on pictures only, not on the fonts of the machine,
 // at the default skin's sizes (buttons 60 x 40, small 20 x 20, display frame 4).
 const Placed default_at_703_535 = {
-    {ID::FADER_ID, {15, 15, 20, 100}},        {ID::VOLUME_ID, {38, 15, 26, 108}},
-    {ID::SPECTRE_ID, {69, 15, 288, 108}},     {ID::PITCH_ID, {362, 15, 86, 30}},
-    {ID::NOM_ID, {362, 50, 93, 53}},          {ID::OCT_ID, {458, 50, 38, 53}},
-    {ID::FREQ_ID, {451, 15, 35, 22}},         {ID::AIDE_ID, {631, 15, 60, 40}},
-    {ID::PARAM_ID, {568, 15, 60, 40}},        {ID::GOTO_SITE_ID, {631, 58, 60, 40}},
+    {ID::MICROPHONE_VOLUME_ID, {15, 15, 20, 100}},        {ID::LEVEL_METER_ID, {38, 15, 26, 108}},
+    {ID::SPECTRUM_ID, {69, 15, 288, 108}},     {ID::PITCH_ID, {362, 15, 86, 30}},
+    {ID::NOTE_NAME_ID, {362, 50, 93, 53}},          {ID::OCTAVE_ID, {458, 50, 38, 53}},
+    {ID::HERTZ_LABEL_ID, {451, 15, 35, 22}},         {ID::HELP_ID, {631, 15, 60, 40}},
+    {ID::PARAMETERS_ID, {568, 15, 60, 40}},        {ID::WEB_SITE_ID, {631, 58, 60, 40}},
     {ID::OPTIONS_ID, {568, 58, 60, 40}},      {ID::ZOOM_PLUS_ID, {671, 128, 20, 20}},
-    {ID::ZOOM_MOINS_ID, {671, 151, 20, 20}},  {ID::SCROLL_PLUS_ID, {671, 176, 20, 20}},
-    {ID::SORTIE_ID, {631, 480, 60, 40}},      {ID::TEXTE_ID, {497, 414, 129, 106}},
-    {ID::HORIZ_PLUS_ID, {15, 414, 20, 20}},   {ID::HORIZ_MOINS_ID, {38, 414, 20, 20}},
+    {ID::ZOOM_MINUS_ID, {671, 151, 20, 20}},  {ID::SCROLL_PLUS_ID, {671, 176, 20, 20}},
+    {ID::EXIT_ID, {631, 480, 60, 40}},      {ID::LYRICS_ID, {497, 414, 129, 106}},
+    {ID::TIME_ZOOM_PLUS_ID, {15, 414, 20, 20}},   {ID::TIME_ZOOM_MINUS_ID, {38, 414, 20, 20}},
     {ID::FREEZE_ID, {15, 436, 60, 40}},       {ID::CLEAR_ID, {78, 436, 60, 40}},
-    {ID::REC_ID, {15, 478, 60, 40}},          {ID::MESURES_ID, {15, 386, 653, 26}},
-    {ID::SCORE_ID, {15, 128, 653, 255}},      {ID::SCROLL_MOINS_ID, {671, 363, 20, 20}},
-    {ID::ASCENSEUR_V_ID, {672, 198, 18, 163}}, {ID::CENTRER_ID, {671, 389, 20, 20}},
+    {ID::RECORD_ID, {15, 478, 60, 40}},          {ID::BAR_STRIP_ID, {15, 386, 653, 26}},
+    {ID::SCORE_ID, {15, 128, 653, 255}},      {ID::SCROLL_MINUS_ID, {671, 363, 20, 20}},
+    {ID::VERTICAL_SCROLLBAR_ID, {672, 198, 18, 163}}, {ID::CENTRE_ID, {671, 389, 20, 20}},
 };
 const Placed default_at_1000_800 = {
-    {ID::FADER_ID, {15, 15, 20, 100}},        {ID::NOM_ID, {362, 50, 93, 53}},
-    {ID::AIDE_ID, {928, 15, 60, 40}},         {ID::OPTIONS_ID, {865, 58, 60, 40}},
+    {ID::MICROPHONE_VOLUME_ID, {15, 15, 20, 100}},        {ID::NOTE_NAME_ID, {362, 50, 93, 53}},
+    {ID::HELP_ID, {928, 15, 60, 40}},         {ID::OPTIONS_ID, {865, 58, 60, 40}},
     {ID::ZOOM_PLUS_ID, {968, 128, 20, 20}},   {ID::SCROLL_PLUS_ID, {968, 176, 20, 20}},
-    {ID::SORTIE_ID, {928, 745, 60, 40}},      {ID::TEXTE_ID, {794, 679, 129, 106}},
-    {ID::HORIZ_MOINS_ID, {38, 679, 20, 20}},  {ID::REC_ID, {15, 743, 60, 40}},
-    {ID::MESURES_ID, {15, 651, 950, 26}},     {ID::SCORE_ID, {15, 128, 950, 520}},
-    {ID::SCROLL_MOINS_ID, {968, 628, 20, 20}}, {ID::ASCENSEUR_V_ID, {969, 198, 18, 428}},
-    {ID::CENTRER_ID, {968, 654, 20, 20}},
+    {ID::EXIT_ID, {928, 745, 60, 40}},      {ID::LYRICS_ID, {794, 679, 129, 106}},
+    {ID::TIME_ZOOM_MINUS_ID, {38, 679, 20, 20}},  {ID::RECORD_ID, {15, 743, 60, 40}},
+    {ID::BAR_STRIP_ID, {15, 651, 950, 26}},     {ID::SCORE_ID, {15, 128, 950, 520}},
+    {ID::SCROLL_MINUS_ID, {968, 628, 20, 20}}, {ID::VERTICAL_SCROLLBAR_ID, {969, 198, 18, 428}},
+    {ID::CENTRE_ID, {968, 654, 20, 20}},
 };
-// Larger buttons (80 x 50), small buttons of odd size (25 x 31) and a horizontal lift
+// Larger buttons (80 x 50), small buttons of odd size (25 x 31) and a horizontal scrollbar
 // taller than them (41), which raises the top of the bottom band by 5.
 void Larger_pictures() {
-  Add_family(Bitmap_id::BUTTON_OFF_ID, 4, 80, 50);
-  Add_family(Bitmap_id::PET_BUT_OFF_ID, 4, 25, 31);
-  Add_picture(Bitmap_id::ASC_H_GAUCHE_ID, 4, 41);
-  Add_picture(Bitmap_id::ASC_H_CENTRE_ID, 1, 41);
-  Add_picture(Bitmap_id::ASC_H_DROITE_ID, 4, 41);
+  Add_family(Bitmap_id::LARGE_BUTTON_OFF_ID, 4, 80, 50);
+  Add_family(Bitmap_id::SMALL_BUTTON_OFF_ID, 4, 25, 31);
+  Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, 4, 41);
+  Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_MIDDLE_ID, 1, 41);
+  Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID, 4, 41);
 }
 const Placed larger_at_703_535 = {
-    {ID::AIDE_ID, {611, 15, 80, 50}},         {ID::OPTIONS_ID, {528, 68, 80, 50}},
+    {ID::HELP_ID, {611, 15, 80, 50}},         {ID::OPTIONS_ID, {528, 68, 80, 50}},
     {ID::ZOOM_PLUS_ID, {666, 128, 25, 31}},   {ID::SCROLL_PLUS_ID, {666, 198, 25, 31}},
-    {ID::SORTIE_ID, {611, 470, 80, 50}},      {ID::TEXTE_ID, {477, 414, 129, 106}},
-    {ID::HORIZ_MOINS_ID, {43, 414, 25, 31}},  {ID::FREEZE_ID, {15, 447, 80, 50}},
-    {ID::CLEAR_ID, {98, 447, 80, 50}},        {ID::REC_ID, {15, 499, 60, 40}},
-    {ID::MESURES_ID, {15, 381, 648, 26}},     {ID::SCORE_ID, {15, 128, 648, 250}},
-    {ID::SCROLL_MOINS_ID, {666, 347, 25, 31}}, {ID::ASCENSEUR_V_ID, {669, 231, 18, 114}},
-    {ID::CENTRER_ID, {666, 379, 25, 31}},
+    {ID::EXIT_ID, {611, 470, 80, 50}},      {ID::LYRICS_ID, {477, 414, 129, 106}},
+    {ID::TIME_ZOOM_MINUS_ID, {43, 414, 25, 31}},  {ID::FREEZE_ID, {15, 447, 80, 50}},
+    {ID::CLEAR_ID, {98, 447, 80, 50}},        {ID::RECORD_ID, {15, 499, 60, 40}},
+    {ID::BAR_STRIP_ID, {15, 381, 648, 26}},     {ID::SCORE_ID, {15, 128, 648, 250}},
+    {ID::SCROLL_MINUS_ID, {666, 347, 25, 31}}, {ID::VERTICAL_SCROLLBAR_ID, {669, 231, 18, 114}},
+    {ID::CENTRE_ID, {666, 379, 25, 31}},
 };
 
 TEST_F(Layout_test, Places_the_controls_from_the_client_area_step_by_step) {
@@ -382,9 +382,9 @@ TEST_F(Layout_test, Places_the_controls_from_the_client_area_step_by_step) {
     Resize_to(c.width, c.height);
     for (const auto& [id, box] : c.placed) EXPECT_EQ(Box_of(id), box) << control_ids::Image(id);
     // Note view: 15 pixels from the left, 3 left of the right column, the bar strip 3 below.
-    const Control_record& score = Rec(ID::SCORE_ID);
-    EXPECT_EQ(score.x + score.width + 3, Rec(ID::ZOOM_PLUS_ID).x);
-    EXPECT_EQ(score.y + score.height + 3, Rec(ID::MESURES_ID).y);
+    const Control_record& score = Control(ID::SCORE_ID);
+    EXPECT_EQ(score.x + score.width + 3, Control(ID::ZOOM_PLUS_ID).x);
+    EXPECT_EQ(score.y + score.height + 3, Control(ID::BAR_STRIP_ID).y);
     controls::Destroy_all();
     skin_file::Load_default_skin();
   }
@@ -393,32 +393,32 @@ TEST_F(Layout_test, Places_the_controls_from_the_client_area_step_by_step) {
 TEST_F(Layout_test, The_bottom_band_hangs_from_the_lyrics_panel_and_the_volume_column) {
   Create();
   Resize_to(900, 650);
-  const Control_record &texte = Rec(ID::TEXTE_ID), &melody = Rec(ID::VOL_MELODIE_ID),
-                       &accomp = Rec(ID::VOL_ACCOMP_ID), &mel_label = Rec(ID::LAB_VOL_MEL_ID),
-                       &ac_label = Rec(ID::LAB_VOL_AC_ID);
-  const int v = std::max(melody.width, mel_label.width);
-  EXPECT_EQ(mel_label.x, texte.x - mel_label.width - ((v - mel_label.width) / 2 + 5));
-  EXPECT_EQ(melody.x, mel_label.x + (mel_label.width - melody.width) / 2);
-  EXPECT_EQ(melody.y, mel_label.y + mel_label.height + 2);
-  EXPECT_EQ(melody.y + melody.height, texte.y + texte.height) << "the melody fader reaches the panel's bottom";
-  EXPECT_EQ(accomp.height, melody.height);
-  EXPECT_EQ(accomp.inner_height, accomp.height) << "its back buffer follows";
-  EXPECT_EQ(ac_label.x, mel_label.x - ac_label.width - ((v - ac_label.width) / 2 + 5));
-  const int volume_left = accomp.x - (v - accomp.width) / 2;
-  const Control_record& trans = Rec(ID::NUM_TRANS_ID);
-  EXPECT_EQ(trans.x + trans.width + 5, volume_left);
-  EXPECT_EQ(trans.y, ac_label.y + std::max(Rec(ID::ASCENSEUR_H_ID).height, Rec(ID::HORIZ_PLUS_ID).height) + 2);
-  const Control_record& lift = Rec(ID::ASCENSEUR_H_ID);
-  EXPECT_EQ(lift.x + lift.width + 2, volume_left) << "the lift ends 2 left of the volume column";
-  const Control_record& compteur = Rec(ID::COMPTEUR_ID);
-  EXPECT_EQ(compteur.x + compteur.width + 5, Rec(ID::LAB_TRANS_ID).x);
-  EXPECT_EQ(Rec(ID::STOP_ID).y + Rec(ID::STOP_ID).height, compteur.y + compteur.height);
-  EXPECT_EQ(Rec(ID::LOAD_ID).x + 3 * (30 + 3), Rec(ID::STOP_ID).x);
-  const Control_record& nom_fic = Rec(ID::NOM_FIC_ID);
-  EXPECT_EQ(nom_fic.x, Rec(ID::LOAD_ID).x);
-  EXPECT_EQ(nom_fic.x + nom_fic.width + 5, accomp.x);
-  const Control_record& loop = Rec(ID::LOOP_ID);
-  const Control_record& from = Rec(ID::DEBUT_PLAYER_ID);
+  const Control_record &lyrics = Control(ID::LYRICS_ID), &melody = Control(ID::MELODY_VOLUME_ID),
+                       &accompaniment = Control(ID::ACCOMPANIMENT_VOLUME_ID), &melody_label = Control(ID::MELODY_VOLUME_LABEL_ID),
+                       &accompaniment_label = Control(ID::ACCOMPANIMENT_VOLUME_LABEL_ID);
+  const int v = std::max(melody.width, melody_label.width);
+  EXPECT_EQ(melody_label.x, lyrics.x - melody_label.width - ((v - melody_label.width) / 2 + 5));
+  EXPECT_EQ(melody.x, melody_label.x + (melody_label.width - melody.width) / 2);
+  EXPECT_EQ(melody.y, melody_label.y + melody_label.height + 2);
+  EXPECT_EQ(melody.y + melody.height, lyrics.y + lyrics.height) << "the melody fader reaches the panel's bottom";
+  EXPECT_EQ(accompaniment.height, melody.height);
+  EXPECT_EQ(accompaniment.inner_height, accompaniment.height) << "its back buffer follows";
+  EXPECT_EQ(accompaniment_label.x, melody_label.x - accompaniment_label.width - ((v - accompaniment_label.width) / 2 + 5));
+  const int volume_left = accompaniment.x - (v - accompaniment.width) / 2;
+  const Control_record& transposition = Control(ID::TRANSPOSITION_EDIT_ID);
+  EXPECT_EQ(transposition.x + transposition.width + 5, volume_left);
+  EXPECT_EQ(transposition.y, accompaniment_label.y + std::max(Control(ID::HORIZONTAL_SCROLLBAR_ID).height, Control(ID::TIME_ZOOM_PLUS_ID).height) + 2);
+  const Control_record& scrollbar = Control(ID::HORIZONTAL_SCROLLBAR_ID);
+  EXPECT_EQ(scrollbar.x + scrollbar.width + 2, volume_left) << "the lift ends 2 left of the volume column";
+  const Control_record& counter = Control(ID::COUNTER_ID);
+  EXPECT_EQ(counter.x + counter.width + 5, Control(ID::TRANSPOSITION_LABEL_ID).x);
+  EXPECT_EQ(Control(ID::STOP_ID).y + Control(ID::STOP_ID).height, counter.y + counter.height);
+  EXPECT_EQ(Control(ID::LOAD_ID).x + 3 * (30 + 3), Control(ID::STOP_ID).x);
+  const Control_record& file_name = Control(ID::FILE_NAME_ID);
+  EXPECT_EQ(file_name.x, Control(ID::LOAD_ID).x);
+  EXPECT_EQ(file_name.x + file_name.width + 5, accompaniment.x);
+  const Control_record& loop = Control(ID::LOOP_ID);
+  const Control_record& from = Control(ID::LOOP_FROM_LABEL_ID);
   EXPECT_EQ(loop.x + loop.width + 3, from.x);
   EXPECT_EQ(loop.y, from.y + (from.height - loop.height) / 2);
 }
@@ -429,55 +429,55 @@ TEST_F(Layout_test, The_version_text_goes_below_the_note_name) {
   EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom), std::make_tuple(362, 108, 562, 132));
 }
 
-// Huge buttons, small buttons wider than the window and a lift taller than it: the
+// Huge buttons, small buttons wider than the window and a scrollbar taller than it: the
 // sizes and places written with max(0, ...) stop at 0, nothing fails.
 TEST_F(Layout_test, Pictures_too_large_for_the_window_give_empty_views_not_failures) {
-  Add_family(Bitmap_id::BUTTON_OFF_ID, 4, 700, 300);
-  Add_family(Bitmap_id::PET_BUT_OFF_ID, 4, 800, 20);
-  Add_picture(Bitmap_id::ASC_H_GAUCHE_ID, 4, 1000);
-  Add_picture(Bitmap_id::ASC_H_CENTRE_ID, 1, 1000);
-  Add_picture(Bitmap_id::ASC_H_DROITE_ID, 4, 1000);
+  Add_family(Bitmap_id::LARGE_BUTTON_OFF_ID, 4, 700, 300);
+  Add_family(Bitmap_id::SMALL_BUTTON_OFF_ID, 4, 800, 20);
+  Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, 4, 1000);
+  Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_MIDDLE_ID, 1, 1000);
+  Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID, 4, 1000);
   Create();
   const Placed expected = {
-      {ID::ZOOM_PLUS_ID, {0, 623, 800, 20}}, {ID::SORTIE_ID, {0, 220, 700, 300}},
-      {ID::MESURES_ID, {15, 0, 0, 26}},      {ID::SCORE_ID, {15, 623, 0, 0}},
-      {ID::ASCENSEUR_V_ID, {391, 693, 18, 0}}, {ID::AIDE_ID, {-9, 15, 700, 300}},
+      {ID::ZOOM_PLUS_ID, {0, 623, 800, 20}}, {ID::EXIT_ID, {0, 220, 700, 300}},
+      {ID::BAR_STRIP_ID, {15, 0, 0, 26}},      {ID::SCORE_ID, {15, 623, 0, 0}},
+      {ID::VERTICAL_SCROLLBAR_ID, {391, 693, 18, 0}}, {ID::HELP_ID, {-9, 15, 700, 300}},
   };
   for (const auto& [id, box] : expected) EXPECT_EQ(Box_of(id), box) << control_ids::Image(id);
-  for (ID id : {ID::SCORE_ID, ID::MESURES_ID, ID::ASCENSEUR_H_ID, ID::ASCENSEUR_V_ID, ID::NOM_FIC_ID}) {
-    const Control_record& r = Rec(id);
+  for (ID id : {ID::SCORE_ID, ID::BAR_STRIP_ID, ID::HORIZONTAL_SCROLLBAR_ID, ID::VERTICAL_SCROLLBAR_ID, ID::FILE_NAME_ID}) {
+    const Control_record& r = Control(id);
     EXPECT_GE(r.inner_width, 0) << control_ids::Image(id);
     EXPECT_GE(r.inner_height, 0) << control_ids::Image(id);
     RECT shown{};
     GetClientRect(r.window, &shown);
     EXPECT_EQ(shown.right, std::max(r.width, 0)) << control_ids::Image(id);
   }
-  EXPECT_EQ(Rec(ID::SCORE_ID).inner_width, 0);
+  EXPECT_EQ(Control(ID::SCORE_ID).inner_width, 0);
 }
 
 TEST_F(Layout_test, Nothing_is_placed_without_the_level_fader_or_without_a_client_area) {
   controls::Register_class();
-  controls::Create_display(ID::VOLUME_ID, false, {}, 10, 10, nullptr, false);
-  Place_objects();
-  EXPECT_EQ(Box_of(ID::VOLUME_ID), Box(0, 0, 10, 10));
+  controls::Create_display(ID::LEVEL_METER_ID, false, {}, 10, 10, nullptr, false);
+  Place_controls();
+  EXPECT_EQ(Box_of(ID::LEVEL_METER_ID), Box(0, 0, 10, 10));
   controls::Destroy_all();
 
   Create();
   headless::Resize(main_, 800, 600, true);
   headless::Pump();
-  Rec(ID::SORTIE_ID).x = -1;
-  Place_objects();
-  EXPECT_EQ(Rec(ID::SORTIE_ID).x, -1) << "a minimised window has no client area";
+  Control(ID::EXIT_ID).x = -1;
+  Place_controls();
+  EXPECT_EQ(Control(ID::EXIT_ID).x, -1) << "a minimised window has no client area";
 }
 
 TEST_F(Layout_test, A_missing_control_is_a_programming_error) {
   controls::Register_class();
-  Add_picture(Bitmap_id::FADER_FOND_1_ID, 20, 10);
-  controls::Create_fader(ID::FADER_ID, false, false, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_FOND_2_ID,
-                            Bitmap_id::FADER_FOND_3_ID, Bitmap_id::FADER_CURSEUR_OFF_ID,
-                            Bitmap_id::FADER_CURSEUR_ON_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 10, 0, 0);
+  Add_picture(Bitmap_id::FADER_TRACK_START_ID, 20, 10);
+  controls::Create_fader(ID::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_TRACK_MIDDLE_ID,
+                            Bitmap_id::FADER_TRACK_END_ID, Bitmap_id::FADER_THUMB_OFF_ID,
+                            Bitmap_id::FADER_THUMB_ON_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 10, 0, 0);
   try {
-    Place_objects();
+    Place_controls();
     ADD_FAILURE() << "no error";
   } catch (const common_types::CONSTRAINT_ERROR& error) {
     EXPECT_THAT(error.Message(), ::testing::HasSubstr("VOLUME_ID"));
@@ -499,21 +499,21 @@ TEST_F(Layout_test, The_window_keeps_at_least_703_by_535_and_the_layout_follows_
     Resize_to(c.asked_width, c.asked_height);
     EXPECT_EQ(Client_size(), std::make_pair(c.width, c.height));
     EXPECT_EQ(std::make_pair(Window_width(), Window_height()), std::make_pair(c.width, c.height));
-    EXPECT_EQ(std::tie(Rec(ID::SORTIE_ID).x, Rec(ID::SORTIE_ID).y), std::make_tuple(c.width - 72, c.height - 55));
+    EXPECT_EQ(std::tie(Control(ID::EXIT_ID).x, Control(ID::EXIT_ID).y), std::make_tuple(c.width - 72, c.height - 55));
     BITMAP background{};
     GetObjectA(GetCurrentObject(back_, OBJ_BITMAP), sizeof background, &background);
     EXPECT_EQ(std::tie(background.bmWidth, background.bmHeight), std::tie(c.width, c.height));
     // Every control window is where its record says, the note view with a surface of its new size.
-    const Control_record& score = Rec(ID::SCORE_ID);
+    const Control_record& score = Control(ID::SCORE_ID);
     RECT shown{};
     GetClientRect(score.window, &shown);
     EXPECT_EQ(std::tie(shown.right, shown.bottom), std::tie(score.width, score.height));
     GetObjectA(GetCurrentObject(score.memory_dc, OBJ_BITMAP), sizeof background, &background);
     EXPECT_EQ(std::tie(background.bmWidth, background.bmHeight), std::tie(score.inner_width, score.inner_height));
     POINT corner{0, 0};
-    ClientToScreen(Rec(ID::SORTIE_ID).window, &corner);
+    ClientToScreen(Control(ID::EXIT_ID).window, &corner);
     ScreenToClient(main_, &corner);
-    EXPECT_EQ(std::tie(corner.x, corner.y), std::tie(Rec(ID::SORTIE_ID).x, Rec(ID::SORTIE_ID).y));
+    EXPECT_EQ(std::tie(corner.x, corner.y), std::tie(Control(ID::EXIT_ID).x, Control(ID::EXIT_ID).y));
   }
 }
 

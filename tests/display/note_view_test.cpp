@@ -57,14 +57,14 @@ void Refresh(Control_id id) { ++refreshes[id]; }
 void Set_text(Control_id id, std::string_view text) { texts[id] = std::string(text); }
 std::int32_t Clock() { return clock_now; }
 
-const control_ids::Drawing_resources& Res() { return control_ids::Resources(); }
+const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(); }
 
 class Display_test : public testing::Temp_dir_test {
  protected:
   void SetUp() override {
     Temp_dir_test::SetUp();
     af::Reset_for_tests();
-    voice_history::Init();
+    voice_history::Initialise();
     song::Reset_for_tests();
     player::Connect({.clock = &Clock});
     clock_now = 0;
@@ -81,7 +81,7 @@ class Display_test : public testing::Temp_dir_test {
     af::Reset_for_tests();
     song::Reset_for_tests();
     player::Connect({});
-    voice_history::Init();
+    voice_history::Initialise();
     Temp_dir_test::TearDown();
   }
 
@@ -99,7 +99,7 @@ class Display_test : public testing::Temp_dir_test {
     void* bits = nullptr;
     s.bitmap = platform::CreateDIBSection(s.dc, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
     platform::SelectObject(s.dc, s.bitmap);
-    platform::SelectObject(s.dc, Res().Font_large_bold);
+    platform::SelectObject(s.dc, Drawing().Font_large_bold);
     s.target = {s.dc, width, height, height + 16, brush};
     const platform::RECT all{0, 0, width + 1, height + 1};
     platform::FillRect(s.dc, &all, brush);
@@ -108,10 +108,10 @@ class Display_test : public testing::Temp_dir_test {
 
   // The layout's note view and bar strip, at a size of our own.
   static void Make_note_view(int width, int height) {
-    Make(Control_id::SCORE_ID, width, height, Res().Brush_white);
-    const platform::HDC strip = Make(Control_id::MESURES_ID, width, 18, Res().Brush_white);
+    Make(Control_id::SCORE_ID, width, height, Drawing().Brush_white);
+    const platform::HDC strip = Make(Control_id::BAR_STRIP_ID, width, 18, Drawing().Brush_white);
     platform::SetBkMode(strip, platform::TRANSPARENT);
-    platform::SelectObject(strip, Res().Font_bold);
+    platform::SelectObject(strip, Drawing().Font_bold);
   }
 
   static COLORREF Pixel(Control_id id, int x, int y) {
@@ -197,7 +197,7 @@ TEST_F(Display_test, Columns_of_times_round_half_away_from_zero_and_times_of_col
   Make_note_view(200, 100);
   Exact_time_scale();
   af::Draw_score(10000);
-  ASSERT_EQ(af::View().cursor_x, 150);
+  ASSERT_EQ(af::View().thumb_x, 150);
   struct Case {
     std::int64_t ms;
     std::int32_t x;
@@ -348,11 +348,11 @@ TEST_F(Display_test, View_commands_redraw_at_the_last_drawn_time_only_while_froz
       refreshes.clear();
       command();
       EXPECT_EQ(refreshes[Control_id::SCORE_ID], frozen ? 1 : 0) << what;
-      EXPECT_EQ(refreshes[Control_id::MESURES_ID], frozen ? 1 : 0) << what;
+      EXPECT_EQ(refreshes[Control_id::BAR_STRIP_ID], frozen ? 1 : 0) << what;
       EXPECT_EQ(af::View().last_drawn_time, 5000) << what;
     }
   }
-  EXPECT_EQ(af::View().cursor_x, 622);  // no look-ahead: the cursor at the right edge
+  EXPECT_EQ(af::View().thumb_x, 622);  // no look-ahead: the cursor at the right edge
 }
 
 // --- Full redraw -------------------------------------------------------------------------
@@ -384,7 +384,7 @@ class Score_test : public Display_test {
   }
 
   static COLORREF View_at(int x, int y) { return Pixel(Control_id::SCORE_ID, x, y); }
-  static COLORREF Strip_at(int x, int y) { return Pixel(Control_id::MESURES_ID, x, y); }
+  static COLORREF Strip_at(int x, int y) { return Pixel(Control_id::BAR_STRIP_ID, x, y); }
 };
 
 struct Point_case {
@@ -432,7 +432,7 @@ TEST_F(Score_test, A_full_redraw_draws_grid_cursor_notes_bars_and_the_sung_curve
     for (int x = 57; x < 143; ++x) number_pixels += Strip_at(x, y) != light_green;
   EXPECT_GT(number_pixels, 5) << "the number of bar 2";
   EXPECT_EQ(refreshes[Control_id::SCORE_ID], 1);
-  EXPECT_EQ(refreshes[Control_id::MESURES_ID], 1);
+  EXPECT_EQ(refreshes[Control_id::BAR_STRIP_ID], 1);
 }
 
 TEST_F(Score_test, A_transposition_moves_the_melody_but_not_the_sung_curve) {
@@ -455,7 +455,7 @@ TEST_F(Score_test, Coming_notes_show_only_while_playing) {
 }
 
 TEST_F(Score_test, A_view_of_height_0_draws_nothing_but_the_bars) {
-  Make(Control_id::SCORE_ID, 200, 0, Res().Brush_white);
+  Make(Control_id::SCORE_ID, 200, 0, Drawing().Brush_white);
   af::Centre_on_range(60, 60);
   af::Zoom_in();
   af::Draw_score(10000);
@@ -466,7 +466,7 @@ TEST_F(Score_test, A_view_of_height_0_draws_nothing_but_the_bars) {
 // --- Other displays -----------------------------------------------------------------------
 
 TEST_F(Display_test, The_level_meter_fills_from_the_bottom_in_the_colour_of_its_level) {
-  Make(Control_id::VOLUME_ID, 18, 100, Res().Brush_black);
+  Make(Control_id::LEVEL_METER_ID, 18, 100, Drawing().Brush_black);
   struct Case {
     std::int16_t level;
     int top;  // first coloured row
@@ -478,14 +478,14 @@ TEST_F(Display_test, The_level_meter_fills_from_the_bottom_in_the_colour_of_its_
   for (const Case& c : cases) {
     af::Draw_level(c.level);
     if (c.top > 0) {
-      EXPECT_EQ(Pixel(Control_id::VOLUME_ID, 9, c.top - 1), black) << c.level;
+      EXPECT_EQ(Pixel(Control_id::LEVEL_METER_ID, 9, c.top - 1), black) << c.level;
     }
     if (c.top < 100) {
-      EXPECT_EQ(Pixel(Control_id::VOLUME_ID, 0, c.top), c.colour) << c.level;
-      EXPECT_EQ(Pixel(Control_id::VOLUME_ID, 17, 99), c.colour) << c.level;
+      EXPECT_EQ(Pixel(Control_id::LEVEL_METER_ID, 0, c.top), c.colour) << c.level;
+      EXPECT_EQ(Pixel(Control_id::LEVEL_METER_ID, 17, 99), c.colour) << c.level;
     }
   }
-  EXPECT_EQ(refreshes[Control_id::VOLUME_ID], 7);
+  EXPECT_EQ(refreshes[Control_id::LEVEL_METER_ID], 7);
 }
 
 class Spectrum_test : public Display_test {
@@ -494,16 +494,16 @@ class Spectrum_test : public Display_test {
 
   // The height of column x: its coloured rows up from the bottom.
   static int Height_of(int x) {
-    const auto& target = surfaces.at(Control_id::SPECTRE_ID).target;
+    const auto& target = surfaces.at(Control_id::SPECTRUM_ID).target;
     int h = 0;
-    while (h < target.height && Pixel(Control_id::SPECTRE_ID, x, target.height - 1 - h) != black) ++h;
+    while (h < target.height && Pixel(Control_id::SPECTRUM_ID, x, target.height - 1 - h) != black) ++h;
     return h;
   }
-  static COLORREF Colour_of(int x) { return Pixel(Control_id::SPECTRE_ID, x, 99); }
+  static COLORREF Colour_of(int x) { return Pixel(Control_id::SPECTRUM_ID, x, 99); }
 };
 
 TEST_F(Spectrum_test, Points_land_every_5_columns_and_the_columns_between_are_interpolated) {
-  Make(Control_id::SPECTRE_ID, 280, 100, Res().Brush_black);
+  Make(Control_id::SPECTRUM_ID, 280, 100, Drawing().Brush_black);
   Magnitudes m{};
   m[0] = 0.5;   // column 0: 50
   m[1] = 0.0;   // column 5: 0, columns 1..4: 40, 30, 20, 10
@@ -515,11 +515,11 @@ TEST_F(Spectrum_test, Points_land_every_5_columns_and_the_columns_between_are_in
       {0, 50}, {1, 40}, {2, 30}, {3, 20}, {4, 10}, {5, 0}, {6, 1}, {7, 1},
       {8, 2},  {9, 2},  {10, 3}, {11, 2}, {275, 20}, {276, 36}, {279, 84}};
   for (const auto& [x, h] : heights) EXPECT_EQ(Height_of(x), h) << x;
-  EXPECT_EQ(refreshes[Control_id::SPECTRE_ID], 1);
+  EXPECT_EQ(refreshes[Control_id::SPECTRUM_ID], 1);
 }
 
 TEST_F(Spectrum_test, The_marked_band_is_red_the_rest_green_and_no_pitch_all_grey) {
-  Make(Control_id::SPECTRE_ID, 280, 100, Res().Brush_black);
+  Make(Control_id::SPECTRUM_ID, 280, 100, Drawing().Brush_black);
   Magnitudes m;
   m.fill(0.5);
   struct Case {
@@ -544,18 +544,18 @@ TEST_F(Spectrum_test, The_marked_band_is_red_the_rest_green_and_no_pitch_all_gre
 TEST_F(Spectrum_test, Views_of_any_width_stay_within_their_columns_and_bad_magnitudes_draw_0) {
   Magnitudes m;
   m.fill(0.5);
-  Make(Control_id::SPECTRE_ID, 100, 100, Res().Brush_black);
+  Make(Control_id::SPECTRUM_ID, 100, 100, Drawing().Brush_black);
   af::Draw_spectrum_of(m, 57);
   EXPECT_EQ(Height_of(99), 50);
-  Make(Control_id::SPECTRE_ID, 300, 100, Res().Brush_black);
+  Make(Control_id::SPECTRUM_ID, 300, 100, Drawing().Brush_black);
   af::Draw_spectrum_of(m, 3);
   EXPECT_EQ(Height_of(280), 50);
   EXPECT_EQ(Height_of(281), 0);
   EXPECT_EQ(Height_of(299), 0);
-  Make(Control_id::SPECTRE_ID, 0, 0, Res().Brush_black);
+  Make(Control_id::SPECTRUM_ID, 0, 0, Drawing().Brush_black);
   af::Draw_spectrum_of(m, 3);
 
-  Make(Control_id::SPECTRE_ID, 280, 100, Res().Brush_black);
+  Make(Control_id::SPECTRUM_ID, 280, 100, Drawing().Brush_black);
   Magnitudes bad{};
   bad[3] = std::nan("");
   bad[4] = -0.5;
@@ -582,18 +582,18 @@ TEST_F(Display_test, Pitch_read_outs_show_the_frequency_with_one_decimal_the_not
   for (const Case& c : cases) {
     af::Show_pitch(c.frequency, c.note, c.octave);
     EXPECT_EQ(texts[Control_id::PITCH_ID], c.pitch);
-    EXPECT_EQ(texts[Control_id::NOM_ID], c.name);
-    EXPECT_EQ(texts[Control_id::OCT_ID], c.octave_text);
+    EXPECT_EQ(texts[Control_id::NOTE_NAME_ID], c.name);
+    EXPECT_EQ(texts[Control_id::OCTAVE_ID], c.octave_text);
   }
   EXPECT_THROW(af::Show_pitch(440.0, 12, 3), common_types::CONSTRAINT_ERROR);
 }
 
 TEST_F(Display_test, The_file_name_read_out_shows_the_song_name) {
   af::Show_file_name();
-  EXPECT_EQ(texts.at(Control_id::NOM_FIC_ID), "");
+  EXPECT_EQ(texts.at(Control_id::FILE_NAME_ID), "");
   Load_song();
   af::Show_file_name();
-  EXPECT_EQ(texts.at(Control_id::NOM_FIC_ID), "song.mid");
+  EXPECT_EQ(texts.at(Control_id::FILE_NAME_ID), "song.mid");
 }
 
 TEST_F(Display_test, Drawing_before_the_displays_exist_is_an_internal_error) {
@@ -615,7 +615,7 @@ class Lyrics_test : public Display_test {
   static bool Row_shows_text(int i, int line_height = 24) {
     for (int y = (i - 1) * line_height; y < i * line_height; ++y)
       for (int x = 0; x < 125; ++x)
-        if (Pixel(Control_id::TEXTE_ID, x, y) != cream) return true;
+        if (Pixel(Control_id::LYRICS_ID, x, y) != cream) return true;
     return false;
   }
   static std::vector<bool> Rows_shown() {
@@ -624,7 +624,7 @@ class Lyrics_test : public Display_test {
 };
 
 TEST_F(Lyrics_test, The_panel_shows_the_next_lines_and_scrolls_when_the_song_reaches_row_2) {
-  Make(Control_id::TEXTE_ID, 125, 102, Res().Brush_cream);
+  Make(Control_id::LYRICS_ID, 125, 102, Drawing().Brush_cream);
   af::Reset_lyrics();
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
   Play_from(0);
@@ -639,7 +639,7 @@ TEST_F(Lyrics_test, The_panel_shows_the_next_lines_and_scrolls_when_the_song_rea
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, false, false, false}));
   af::Advance_lyrics();  // row 2 waits for time 2147483647
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, false, false, false}));
-  EXPECT_EQ(refreshes[Control_id::TEXTE_ID], 5);
+  EXPECT_EQ(refreshes[Control_id::LYRICS_ID], 5);
 
   player::Rewind();
   af::Refill_lyrics();
@@ -648,19 +648,19 @@ TEST_F(Lyrics_test, The_panel_shows_the_next_lines_and_scrolls_when_the_song_rea
 
 TEST_F(Lyrics_test, Row_1_is_bold_the_others_normal_and_the_rows_are_made_once) {
   const auto font_left = [] {
-    return platform::GetCurrentObject(surfaces.at(Control_id::TEXTE_ID).dc, platform::OBJ_FONT);
+    return platform::GetCurrentObject(surfaces.at(Control_id::LYRICS_ID).dc, platform::OBJ_FONT);
   };
-  Make(Control_id::TEXTE_ID, 125, 30, Res().Brush_cream);  // one row
+  Make(Control_id::LYRICS_ID, 125, 30, Drawing().Brush_cream);  // one row
   af::Reset_lyrics();
-  EXPECT_EQ(font_left(), Res().Font_bold);
+  EXPECT_EQ(font_left(), Drawing().Font_bold);
   af::Reset_for_tests();
   af::Connect({&Target_of, &Refresh, &Set_text});
-  Make(Control_id::TEXTE_ID, 125, 102, Res().Brush_cream);
+  Make(Control_id::LYRICS_ID, 125, 102, Drawing().Brush_cream);
   af::Reset_lyrics();
-  EXPECT_EQ(font_left(), Res().Font_normal);
+  EXPECT_EQ(font_left(), Drawing().Font_normal);
   for (int y = 0; y < 102; ++y)
-    EXPECT_EQ(Pixel(Control_id::TEXTE_ID, 0, y), cream) << y;  // text starts at x = 3
-  Make(Control_id::TEXTE_ID, 125, 200, Res().Brush_cream);
+    EXPECT_EQ(Pixel(Control_id::LYRICS_ID, 0, y), cream) << y;  // text starts at x = 3
+  Make(Control_id::LYRICS_ID, 125, 200, Drawing().Brush_cream);
   player::Rewind();
   af::Reset_lyrics();
   EXPECT_TRUE(Row_shows_text(3));
@@ -673,7 +673,7 @@ TEST_F(Lyrics_test, A_panel_of_fewer_than_2_rows_never_scrolls) {
     af::Reset_for_tests();
     af::Connect({&Target_of, &Refresh, &Set_text});
     player::Rewind();
-    Make(Control_id::TEXTE_ID, 125, height, Res().Brush_cream);
+    Make(Control_id::LYRICS_ID, 125, height, Drawing().Brush_cream);
     af::Reset_lyrics();
     Play_from(0);
     Tick_at(3000);

@@ -37,7 +37,7 @@ class Mixer_test : public Window_test {
   }
 
   // The mixer of the virtual microphone (wave-in device 0).
-  HMIXER Open_for_micro(HWND window) {
+  HMIXER Open_for_microphone(HWND window) {
     HMIXER mixer = nullptr;
     EXPECT_EQ(mixerOpen(&mixer, 0, reinterpret_cast<DWORD_PTR>(window), 0,
                         MIXER_OBJECTF_WAVEIN | (window != nullptr ? MIXER_CALLBACK_WINDOW : 0)),
@@ -97,7 +97,7 @@ class Mixer_test : public Window_test {
 };
 
 TEST_F(Mixer_test, The_virtual_microphone_has_a_volume_control_that_keeps_its_value) {
-  HMIXER mixer = Open_for_micro(nullptr);
+  HMIXER mixer = Open_for_microphone(nullptr);
   MIXERCAPSA caps{};
   ASSERT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
   EXPECT_STREQ(caps.szPname, "Lirko virtual mixer");
@@ -119,8 +119,8 @@ TEST_F(Mixer_test, The_virtual_microphone_has_a_volume_control_that_keeps_its_va
 TEST_F(Mixer_test, A_volume_set_by_one_client_posts_a_change_to_the_other_until_it_closes) {
   HWND first_window = Make_top(10, 10);
   HWND second_window = Make_top(10, 10);
-  HMIXER first = Open_for_micro(first_window);
-  HMIXER second = Open_for_micro(second_window);
+  HMIXER first = Open_for_microphone(first_window);
+  HMIXER second = Open_for_microphone(second_window);
   const DWORD volume = Find_micro_volume(first);
   ASSERT_EQ(Set(first, volume, 30000), MMSYSERR_NOERROR);
   Pump();
@@ -148,7 +148,7 @@ TEST_F(Mixer_test, A_volume_set_by_one_client_posts_a_change_to_the_other_until_
 }
 
 TEST_F(Mixer_test, Playback_lines_show_their_volume_and_mute_controls) {
-  HMIXER mixer = Open_for_micro(nullptr);
+  HMIXER mixer = Open_for_microphone(nullptr);
   struct Case {
     DWORD component;
     DWORD query;
@@ -203,7 +203,7 @@ TEST_F(Mixer_test, The_built_in_synthesizer_level_is_a_mixer_of_its_own_listed_l
 }
 
 TEST_F(Mixer_test, Bad_requests_get_their_result_codes) {
-  HMIXER mixer = Open_for_micro(nullptr);
+  HMIXER mixer = Open_for_microphone(nullptr);
   MIXERLINEA line{};
   line.cbStruct = sizeof line;
   line.dwDestination = 99;

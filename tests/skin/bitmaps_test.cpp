@@ -47,12 +47,12 @@ TEST_F(Bitmap_store_test, A_valid_file_is_read_from_offset_54_whatever_its_offse
   Bmp bmp;
   bmp.pixel_offset = 122;
   Write_file("a.bmp", bmp.Bytes() + "trailing bytes are ignored");
-  Load_bitmap_file("a.bmp", Bitmap_id::BMAP_CIBLE_ID);
-  EXPECT_EQ(Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
-  EXPECT_EQ(Bitmap_height(Bitmap_id::BMAP_CIBLE_ID), 2);
-  EXPECT_EQ(Pixels_of(Bitmap_id::BMAP_CIBLE_ID), bmp.Pixels());
-  Read_from_bytes(bmp.Bytes() + "trailing", Bitmap_id::BMAP_PLUS_ID);
-  EXPECT_EQ(Pixels_of(Bitmap_id::BMAP_PLUS_ID), bmp.Pixels());
+  Load_bitmap_file("a.bmp", Bitmap_id::TARGET_ICON_ID);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::TARGET_ICON_ID), 2);
+  EXPECT_EQ(Bitmap_height(Bitmap_id::TARGET_ICON_ID), 2);
+  EXPECT_EQ(Pixels_of(Bitmap_id::TARGET_ICON_ID), bmp.Pixels());
+  Read_from_bytes(bmp.Bytes() + "trailing", Bitmap_id::PLUS_ICON_ID);
+  EXPECT_EQ(Pixels_of(Bitmap_id::PLUS_ICON_ID), bmp.Pixels());
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
 }
 
@@ -84,15 +84,15 @@ TEST_F(Bitmap_store_test, Broken_files_are_refused_with_their_text_and_the_file_
     for (const bool from_file : {true, false}) {
       if (from_file) {
         Write_file("bad.bmp", c.bytes);
-        EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.text;
+        EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR) << c.text;
       } else {
-        EXPECT_THROW(Read_from_bytes(c.bytes, Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.text;
+        EXPECT_THROW(Read_from_bytes(c.bytes, Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR) << c.text;
       }
       const auto boxes = platform::Take_recorded_boxes();
       ASSERT_EQ(boxes.size(), 1u) << c.text;
       EXPECT_EQ(boxes[0].caption, "Error during software initialization");
       EXPECT_EQ(boxes[0].text, std::string(c.text) + "\n\rbad.bmp");
-      EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr) << c.text;
+      EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_FRAME_LEFT_ID), nullptr) << c.text;
     }
   }
 }
@@ -114,12 +114,12 @@ TEST_F(Bitmap_store_test, Pictures_larger_than_a_screen_are_refused_from_their_h
     bmp.height = c.height;
     bmp.pixels = {1, 2, 3, 4};
     Write_file("bad.bmp", bmp.Bytes());
-    EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.width;
-    EXPECT_THROW(Read_from_bytes(bmp.Bytes(), Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR) << c.width;
+    EXPECT_THROW(Load_bitmap_file("bad.bmp", Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR) << c.width;
+    EXPECT_THROW(Read_from_bytes(bmp.Bytes(), Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR) << c.width;
     const auto boxes = platform::Take_recorded_boxes();
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& box : boxes) EXPECT_EQ(box.text, "Error while reading the bitmap\n\rbad.bmp");
-    EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr);
+    EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_FRAME_LEFT_ID), nullptr);
   }
 }
 
@@ -134,43 +134,43 @@ TEST_F(Bitmap_store_test, The_store_holds_two_screens_of_pixels_until_it_is_empt
   Read_bitmap_bytes(large, "large.bmp", Bitmap_id::MAIN_BACKGROUND_ID);
   Read_bitmap_bytes(large, "large.bmp", Bitmap_id::MAIN_BACKGROUND_ID);
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
-  EXPECT_THROW(Read_from_bytes(Bmp().Bytes(), Bitmap_id::BMAP_CIBLE_ID), byte_io::FILE_ERROR);
+  EXPECT_THROW(Read_from_bytes(Bmp().Bytes(), Bitmap_id::TARGET_ICON_ID), byte_io::FILE_ERROR);
   EXPECT_EQ(platform::Take_recorded_boxes().size(), 1u);
-  EXPECT_EQ(Find_bitmap(Bitmap_id::BMAP_CIBLE_ID), nullptr);
+  EXPECT_EQ(Find_bitmap(Bitmap_id::TARGET_ICON_ID), nullptr);
   Free_bitmaps();
-  Read_from_bytes(Bmp().Bytes(), Bitmap_id::BMAP_CIBLE_ID);
-  EXPECT_EQ(Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
+  Read_from_bytes(Bmp().Bytes(), Bitmap_id::TARGET_ICON_ID);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::TARGET_ICON_ID), 2);
 }
 
 TEST_F(Bitmap_store_test, A_missing_file_is_reported_and_a_file_ending_in_its_headers_is_not) {
-  EXPECT_THROW(Load_bitmap_file(Path("none.bmp"), Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR);
+  EXPECT_THROW(Load_bitmap_file(Path("none.bmp"), Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR);
   auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Missing bitmap file\n\r" + Path("none.bmp"));
 
   Write_file("short.bmp", Bmp().Bytes().substr(0, 30));
-  EXPECT_THROW(Load_bitmap_file("short.bmp", Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR);
-  EXPECT_THROW(Read_from_bytes(Bmp().Bytes().substr(0, 30), Bitmap_id::MAIN_BG_ID), byte_io::FILE_ERROR);
+  EXPECT_THROW(Load_bitmap_file("short.bmp", Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR);
+  EXPECT_THROW(Read_from_bytes(Bmp().Bytes().substr(0, 30), Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR);
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
-  EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_BG_ID), nullptr);
+  EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_FRAME_LEFT_ID), nullptr);
 }
 
 TEST_F(Bitmap_store_test, A_later_bitmap_for_the_same_identifier_hides_the_earlier_one) {
-  Load_builtin_bitmap("but_1_off", Bitmap_id::BUTTON_OFF_ID);
-  Load_builtin_bitmap("cible", Bitmap_id::BUTTON_OFF_ID);
-  EXPECT_EQ(Bitmap_width(Bitmap_id::BUTTON_OFF_ID), 20);
-  EXPECT_EQ(Bitmap_height(Bitmap_id::BUTTON_OFF_ID), 20);
-  const auto cible = control_ids::Find_builtin("cible");
-  EXPECT_EQ(Pixels_of(Bitmap_id::BUTTON_OFF_ID), std::vector<std::uint8_t>(cible.pixels.begin(), cible.pixels.end()));
+  Load_builtin_bitmap("but_1_off", Bitmap_id::LARGE_BUTTON_OFF_ID);
+  Load_builtin_bitmap("cible", Bitmap_id::LARGE_BUTTON_OFF_ID);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::LARGE_BUTTON_OFF_ID), 20);
+  EXPECT_EQ(Bitmap_height(Bitmap_id::LARGE_BUTTON_OFF_ID), 20);
+  const auto target = control_ids::Find_builtin("cible");
+  EXPECT_EQ(Pixels_of(Bitmap_id::LARGE_BUTTON_OFF_ID), std::vector<std::uint8_t>(target.pixels.begin(), target.pixels.end()));
 
   Free_bitmaps();
-  EXPECT_EQ(Find_bitmap(Bitmap_id::BUTTON_OFF_ID), nullptr);
-  EXPECT_EQ(Bitmap_width(Bitmap_id::BUTTON_OFF_ID), 0);
+  EXPECT_EQ(Find_bitmap(Bitmap_id::LARGE_BUTTON_OFF_ID), nullptr);
+  EXPECT_EQ(Bitmap_width(Bitmap_id::LARGE_BUTTON_OFF_ID), 0);
 }
 
 TEST_F(Bitmap_store_test, An_unknown_builtin_name_adds_an_empty_picture) {
-  Load_builtin_bitmap("Cible", Bitmap_id::BMAP_CIBLE_ID);
-  const Bitmap_record* b = Find_bitmap(Bitmap_id::BMAP_CIBLE_ID);
+  Load_builtin_bitmap("Cible", Bitmap_id::TARGET_ICON_ID);
+  const Bitmap_record* b = Find_bitmap(Bitmap_id::TARGET_ICON_ID);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->header.width, 0);
   EXPECT_TRUE(b->pixels.empty());
@@ -273,22 +273,22 @@ constexpr std::array<std::uint8_t, 4> red{0, 0, 255, 255}, blue{255, 0, 0, 255},
     black{0, 0, 0, 255};
 
 TEST_F(Bitmap_drawing_test, Copies_place_the_top_row_at_y_and_stretch_along_one_axis) {
-  Add_picture(Bitmap_id::MAIN_CHG_ID, 2, 2, {red, blue, green, black});
-  Affiche_bitmap(surface_, Bitmap_id::MAIN_CHG_ID, 1, 2);
+  Add_picture(Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 2, 2, {red, blue, green, black});
+  Draw_bitmap(surface_, Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 1, 2);
   EXPECT_EQ(At(1, 2), RGB(255, 0, 0));
   EXPECT_EQ(At(2, 2), RGB(0, 0, 255));
   EXPECT_EQ(At(1, 3), RGB(0, 255, 0));
   EXPECT_EQ(At(0, 2), RGB(255, 255, 255));
-  Affiche_bitmap(surface_, Bitmap_id::MAIN_BG_ID, 0, 0);  // not in the store: nothing
+  Draw_bitmap(surface_, Bitmap_id::MAIN_FRAME_LEFT_ID, 0, 0);  // not in the store: nothing
   EXPECT_EQ(At(0, 0), RGB(255, 255, 255));
 
-  Add_picture(Bitmap_id::MAIN_BD_ID, 1, 2, {red, blue});
-  Stretch_bitmap_v(surface_, Bitmap_id::MAIN_BD_ID, 6, 0, 4);
+  Add_picture(Bitmap_id::MAIN_FRAME_RIGHT_ID, 1, 2, {red, blue});
+  Stretch_bitmap_vertically(surface_, Bitmap_id::MAIN_FRAME_RIGHT_ID, 6, 0, 4);
   EXPECT_EQ(At(6, 1), RGB(255, 0, 0));
   EXPECT_EQ(At(6, 2), RGB(0, 0, 255));
   EXPECT_EQ(At(6, 4), RGB(255, 255, 255));
   EXPECT_EQ(At(7, 0), RGB(255, 255, 255)) << "keeps its own width";
-  Stretch_bitmap_h(surface_, Bitmap_id::MAIN_BD_ID, 0, 6, 5);
+  Stretch_bitmap_horizontally(surface_, Bitmap_id::MAIN_FRAME_RIGHT_ID, 0, 6, 5);
   EXPECT_EQ(At(4, 6), RGB(255, 0, 0));
   EXPECT_EQ(At(4, 7), RGB(0, 0, 255));
   EXPECT_EQ(At(5, 6), RGB(255, 255, 255));
@@ -301,12 +301,12 @@ TEST_F(Bitmap_drawing_test, A_file_of_no_width_is_kept_as_an_empty_picture_that_
     bmp.height = 0x7FFFFFFF;
     bmp.pixels = {1, 2, 3, 4};
     Write_file("empty.bmp", bmp.Bytes());
-    Load_bitmap_file("empty.bmp", Bitmap_id::MAIN_CHG_ID);
-    ASSERT_NE(Find_bitmap(Bitmap_id::MAIN_CHG_ID), nullptr) << width;
-    EXPECT_EQ(Bitmap_width(Bitmap_id::MAIN_CHG_ID), width);
-    Affiche_bitmap(surface_, Bitmap_id::MAIN_CHG_ID, 1, 1);
-    Stretch_bitmap_v(surface_, Bitmap_id::MAIN_CHG_ID, 1, 1, 3);
-    Stretch_bitmap_h(surface_, Bitmap_id::MAIN_CHG_ID, 1, 1, 3);
+    Load_bitmap_file("empty.bmp", Bitmap_id::MAIN_FRAME_TOP_LEFT_ID);
+    ASSERT_NE(Find_bitmap(Bitmap_id::MAIN_FRAME_TOP_LEFT_ID), nullptr) << width;
+    EXPECT_EQ(Bitmap_width(Bitmap_id::MAIN_FRAME_TOP_LEFT_ID), width);
+    Draw_bitmap(surface_, Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 1, 1);
+    Stretch_bitmap_vertically(surface_, Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 1, 1, 3);
+    Stretch_bitmap_horizontally(surface_, Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 1, 1, 3);
     for (const auto& [x, y] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) {
       EXPECT_EQ(At(x, y), RGB(255, 255, 255)) << width << " at " << x << "," << y;
     }
@@ -315,8 +315,8 @@ TEST_F(Bitmap_drawing_test, A_file_of_no_width_is_kept_as_an_empty_picture_that_
 
 TEST_F(Bitmap_drawing_test, A_refused_copy_is_logged_and_fatal) {
   log::Open();
-  Add_picture(Bitmap_id::MAIN_CHG_ID, 1, 1, {red});
-  EXPECT_THROW(Affiche_bitmap(nullptr, Bitmap_id::MAIN_CHG_ID, 0, 0), common_types::FATAL_ERROR);
+  Add_picture(Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 1, 1, {red});
+  EXPECT_THROW(Draw_bitmap(nullptr, Bitmap_id::MAIN_FRAME_TOP_LEFT_ID, 0, 0), common_types::FATAL_ERROR);
   log::Close();
   EXPECT_THAT(Read_file("log.txt"), ::testing::HasSubstr("\nErreur GDI\tAffiche_bitmap\tcode= 6\t\n"));
 }
@@ -331,8 +331,8 @@ TEST_F(Bitmap_drawing_test, Blending_over_the_window_uses_the_background_image_n
   EXPECT_EQ(platform::GetPixel(back, 4, 0), RGB(0, 0, 255));
 
   // Half-white over the window at (x + control x, y + control y) = (3, 1) and (4, 1).
-  Add_picture(Bitmap_id::BMAP_PLUS_ID, 2, 1, {{255, 255, 255, 128}, {0, 0, 0, 0}});
-  for (int twice = 0; twice < 2; ++twice) Blend_over_window(surface_, Bitmap_id::BMAP_PLUS_ID, 1, 0, 2, 1);
+  Add_picture(Bitmap_id::PLUS_ICON_ID, 2, 1, {{255, 255, 255, 128}, {0, 0, 0, 0}});
+  for (int twice = 0; twice < 2; ++twice) Blend_over_window(surface_, Bitmap_id::PLUS_ICON_ID, 1, 0, 2, 1);
   EXPECT_EQ(At(1, 0), RGB(255, 128, 128)) << "red 255 stays, 0 becomes 128";
   EXPECT_EQ(At(2, 0), RGB(0, 0, 255)) << "transparent: the background image, not the white surface";
   Set_back_buffer(nullptr);  // frees the background image made for it
@@ -340,14 +340,14 @@ TEST_F(Bitmap_drawing_test, Blending_over_the_window_uses_the_background_image_n
 }
 
 TEST_F(Bitmap_drawing_test, Blending_over_a_bitmap_takes_its_rows_counted_from_the_top) {
-  Add_picture(Bitmap_id::BUTTON_OFF_ID, 2, 3, {red, blue, green, black, blue, red});
-  Add_picture(Bitmap_id::BMAP_PLAY_ID, 1, 2, {{0, 0, 0, 0}, {0, 0, 0, 0}});
-  Blend_over_bitmap(surface_, Bitmap_id::BMAP_PLAY_ID, Bitmap_id::BUTTON_OFF_ID, 1, 1);
+  Add_picture(Bitmap_id::LARGE_BUTTON_OFF_ID, 2, 3, {red, blue, green, black, blue, red});
+  Add_picture(Bitmap_id::PLAY_ICON_ID, 1, 2, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+  Blend_over_bitmap(surface_, Bitmap_id::PLAY_ICON_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, 1, 1);
   EXPECT_EQ(At(1, 1), RGB(0, 0, 0)) << "the background's row 1, column 1";
   EXPECT_EQ(At(1, 2), RGB(255, 0, 0)) << "its row 2";
   // Outside the background, or a missing one: nothing.
-  Blend_over_bitmap(surface_, Bitmap_id::BMAP_PLAY_ID, Bitmap_id::BUTTON_OFF_ID, 1, 2);
-  Blend_over_bitmap(surface_, Bitmap_id::BMAP_PLAY_ID, Bitmap_id::BUTTON_ON_ID, 0, 0);
+  Blend_over_bitmap(surface_, Bitmap_id::PLAY_ICON_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, 1, 2);
+  Blend_over_bitmap(surface_, Bitmap_id::PLAY_ICON_ID, Bitmap_id::LARGE_BUTTON_ON_ID, 0, 0);
   EXPECT_EQ(At(1, 3), RGB(255, 255, 255));
   EXPECT_EQ(At(0, 0), RGB(255, 255, 255));
 }

@@ -12,8 +12,8 @@ namespace {
 
 TEST(Control_ids, Positions_map_to_identifiers_and_outside_values_raise) {
   EXPECT_EQ(To_control_id(0), Control_id::NULL_ID);
-  EXPECT_EQ(To_control_id(21), Control_id::SORTIE_ID);
-  EXPECT_EQ(To_control_id(46), Control_id::MESURE_FIN_ID);
+  EXPECT_EQ(To_control_id(21), Control_id::EXIT_ID);
+  EXPECT_EQ(To_control_id(46), Control_id::LOOP_END_BAR_ID);
   EXPECT_EQ(Image(To_control_id(2)), "VOL_MELODIE_ID");
   for (const int outside : {47, -1, 255}) {
     EXPECT_THROW(To_control_id(outside), common_types::CONSTRAINT_ERROR) << outside;
@@ -28,11 +28,11 @@ TEST(Bitmap_ids, Families_keep_their_positions_and_images) {
   } cases[] = {
       {Bitmap_id::NULL_ID, 0, "NULL_ID"},
       {Bitmap_id::MAIN_BACKGROUND_ID, 1, "MAIN_BACKGROUND_ID"},
-      {Bitmap_id::DISP_CHG_ID, 10, "DISP_CHG_ID"},
-      {Bitmap_id::FADER_FOND_1_ID, 26, "FADER_FOND_1_ID"},
-      {Bitmap_id::BMAP_PLAY_ID, 47, "BMAP_PLAY_ID"},
-      {Bitmap_id::BMAP_CIBLE_ID, 60, "BMAP_CIBLE_ID"},
-      {Bitmap_id::ASC_V_CURS_INVAL_ID, 72, "ASC_V_CURS_INVAL_ID"},
+      {Bitmap_id::DISPLAY_FRAME_TOP_LEFT_ID, 10, "DISP_CHG_ID"},
+      {Bitmap_id::FADER_TRACK_START_ID, 26, "FADER_FOND_1_ID"},
+      {Bitmap_id::PLAY_ICON_ID, 47, "BMAP_PLAY_ID"},
+      {Bitmap_id::TARGET_ICON_ID, 60, "BMAP_CIBLE_ID"},
+      {Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, 72, "ASC_V_CURS_INVAL_ID"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<int>(c.id), c.position) << c.image;
@@ -41,23 +41,23 @@ TEST(Bitmap_ids, Families_keep_their_positions_and_images) {
 }
 
 TEST(Builtin_library, Lookup_is_exact_and_case_sensitive) {
-  const Builtin_bitmap cible = Find_builtin("cible");
-  EXPECT_EQ(cible.header.width, 20);
-  EXPECT_EQ(cible.header.height, 20);
-  EXPECT_EQ(cible.header.size, 40u);
-  EXPECT_EQ(cible.header.planes, 1);
-  EXPECT_EQ(cible.header.bit_count, 32);
-  EXPECT_EQ(cible.header.size_image, 20u * 20 * 4 + 2);
-  EXPECT_EQ(cible.header.x_pels_per_meter, 2834);
-  EXPECT_EQ(cible.header.y_pels_per_meter, 2834);
-  EXPECT_EQ(cible.pixels.size(), 20u * 20 * 4);
+  const Builtin_bitmap target = Find_builtin("cible");
+  EXPECT_EQ(target.header.width, 20);
+  EXPECT_EQ(target.header.height, 20);
+  EXPECT_EQ(target.header.size, 40u);
+  EXPECT_EQ(target.header.planes, 1);
+  EXPECT_EQ(target.header.bits_per_pixel, 32);
+  EXPECT_EQ(target.header.image_size, 20u * 20 * 4 + 2);
+  EXPECT_EQ(target.header.x_pixels_per_metre, 2834);
+  EXPECT_EQ(target.header.y_pixels_per_metre, 2834);
+  EXPECT_EQ(target.pixels.size(), 20u * 20 * 4);
 
   for (const char* missing : {"Cible", "cible ", "", "but_rec_on"}) {
     const Builtin_bitmap none = Find_builtin(missing);
     EXPECT_EQ(none.header.width, 0) << missing;
     EXPECT_EQ(none.header.height, 0);
-    EXPECT_EQ(none.header.size_image, 0u);
-    EXPECT_EQ(none.header.bit_count, 32);
+    EXPECT_EQ(none.header.image_size, 0u);
+    EXPECT_EQ(none.header.bits_per_pixel, 32);
     EXPECT_TRUE(none.pixels.empty());
   }
 }

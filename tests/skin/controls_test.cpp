@@ -53,7 +53,7 @@ using Note = std::tuple<UINT, Control_id, LPARAM>;
 std::vector<Note> notes;
 
 LRESULT Main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  const bool from_control = (message >= WM_FADER_MOVED && message <= WM_NUM_EDIT_CHANGED) ||
+  const bool from_control = (message >= WM_FADER_MOVED && message <= WM_NUMBER_EDIT_CHANGED) ||
                             ((message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) &&
                              wparam < static_cast<WPARAM>(control_ids::Control_id_count) && wparam > MK_LBUTTON);
   if (from_control) notes.emplace_back(message, static_cast<Control_id>(wparam), lparam);
@@ -101,7 +101,7 @@ class Controls_test : public testing::Temp_dir_test {
 
   // Places the control at (x, y) of the main window and paints everything.
   Control_record& Place(Control_id id, int x, int y) {
-    Control_record& record = *Get_object(id);
+    Control_record& record = *Find_control(id);
     record.x = x;
     record.y = y;
     Move_all();
@@ -129,15 +129,15 @@ class Button_test : public Controls_test {
  protected:
   void SetUp() override {
     Controls_test::SetUp();
-    Add_solid(Bitmap_id::BUTTON_OFF_ID, 10, 8, red, 9, 0);  // one transparent pixel, top right
-    Add_solid(Bitmap_id::BUTTON_ON_ID, 10, 8, green);
-    Add_solid(Bitmap_id::BUTTON_CLIC_ID, 10, 8, blue);
-    Add_solid(Bitmap_id::BUTTON_INVAL_ID, 10, 8, white);
-    Add_solid(Bitmap_id::BMAP_PLAY_ID, 2, 2, black);
-    Create_button(Control_id::PLAY_ID, Bitmap_id::BUTTON_OFF_ID, Bitmap_id::BUTTON_ON_ID, Bitmap_id::BUTTON_CLIC_ID,
-                  Bitmap_id::BUTTON_INVAL_ID, Bitmap_id::BMAP_PLAY_ID, 1, 0);
+    Add_solid(Bitmap_id::LARGE_BUTTON_OFF_ID, 10, 8, red, 9, 0);  // one transparent pixel, top right
+    Add_solid(Bitmap_id::LARGE_BUTTON_ON_ID, 10, 8, green);
+    Add_solid(Bitmap_id::LARGE_BUTTON_PRESSED_ID, 10, 8, blue);
+    Add_solid(Bitmap_id::LARGE_BUTTON_DISABLED_ID, 10, 8, white);
+    Add_solid(Bitmap_id::PLAY_ICON_ID, 2, 2, black);
+    Create_button(Control_id::PLAY_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, Bitmap_id::LARGE_BUTTON_ON_ID, Bitmap_id::LARGE_BUTTON_PRESSED_ID,
+                  Bitmap_id::LARGE_BUTTON_DISABLED_ID, Bitmap_id::PLAY_ICON_ID, 1, 0);
   }
-  Button_state State() { return Part_of<Button_part>(*Get_object(Control_id::PLAY_ID)).state; }
+  Button_state State() { return Part_of<Button_part>(*Find_control(Control_id::PLAY_ID)).state; }
 };
 
 TEST_F(Button_test, Takes_its_size_from_its_face_and_centres_its_icon_at_the_offset) {
@@ -163,12 +163,12 @@ TEST_F(Button_test, Hover_press_release_and_leave_walk_its_states_and_click_once
     Bgra face;
     bool captured;
   } steps[] = {
-      {"hover", headless::Mouse_move, 3, 3, Button_state::BUT_ON, green, true},
-      {"press", headless::Mouse_down, 3, 3, Button_state::BUT_CLIC, blue, true},
-      {"release", headless::Mouse_up, 3, 3, Button_state::BUT_OFF, red, true},
-      {"move again", headless::Mouse_move, 4, 3, Button_state::BUT_ON, green, true},
-      {"the right edge still counts as inside", headless::Mouse_move, 10, 8, Button_state::BUT_ON, green, true},
-      {"leave", headless::Mouse_move, 11, 3, Button_state::BUT_OFF, red, false},
+      {"hover", headless::Mouse_move, 3, 3, Button_state::BUTTON_ON, green, true},
+      {"press", headless::Mouse_down, 3, 3, Button_state::BUTTON_PRESSED, blue, true},
+      {"release", headless::Mouse_up, 3, 3, Button_state::BUTTON_OFF, red, true},
+      {"move again", headless::Mouse_move, 4, 3, Button_state::BUTTON_ON, green, true},
+      {"the right edge still counts as inside", headless::Mouse_move, 10, 8, Button_state::BUTTON_ON, green, true},
+      {"leave", headless::Mouse_move, 11, 3, Button_state::BUTTON_OFF, red, false},
   };
   for (const auto& s : steps) {
     Input(s.input, r, s.x, s.y);
@@ -185,7 +185,7 @@ TEST_F(Button_test, A_press_dragged_out_of_the_button_cancels_the_click) {
   Down(r, 3, 3);
   Move(r, -30, 200);  // out of the main window too
   Up(r, -30, 200);
-  EXPECT_EQ(State(), Button_state::BUT_OFF);
+  EXPECT_EQ(State(), Button_state::BUTTON_OFF);
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_TRUE(notes.empty());
 }
@@ -197,7 +197,7 @@ TEST_F(Button_test, A_click_then_a_jump_out_of_the_button_leaves_the_next_click_
   Down(r, 3, 3);
   Up(r, 3, 3);
   Move(r, 60, 3);
-  EXPECT_EQ(State(), Button_state::BUT_OFF);
+  EXPECT_EQ(State(), Button_state::BUTTON_OFF);
   EXPECT_EQ(GetCapture(), nullptr);
   Down(r, 60, 3);
   Up(r, 60, 3);
@@ -206,33 +206,33 @@ TEST_F(Button_test, A_click_then_a_jump_out_of_the_button_leaves_the_next_click_
 
 TEST_F(Button_test, A_disabled_button_ignores_the_mouse_until_validated) {
   const Control_record& r = Place(Control_id::PLAY_ID, 20, 30);
-  Invalidate(Control_id::PLAY_ID);
-  EXPECT_FALSE(Is_valid(Control_id::PLAY_ID));
+  Disable(Control_id::PLAY_ID);
+  EXPECT_FALSE(Is_enabled(Control_id::PLAY_ID));
   EXPECT_EQ(At(r, 0, 0), Colour(white));
   Move(r, 3, 3);
   Down(r, 3, 3);
   Up(r, 3, 3);
-  EXPECT_EQ(State(), Button_state::BUT_INVAL);
+  EXPECT_EQ(State(), Button_state::BUTTON_DISABLED);
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_TRUE(notes.empty());
-  Validate(Control_id::PLAY_ID);
-  EXPECT_TRUE(Is_valid(Control_id::PLAY_ID));
+  Enable(Control_id::PLAY_ID);
+  EXPECT_TRUE(Is_enabled(Control_id::PLAY_ID));
   EXPECT_EQ(At(r, 0, 0), Colour(red));
 }
 
 TEST_F(Button_test, Losing_the_capture_turns_it_off_and_leaves_the_new_holder_alone) {
   const Control_record& r = Place(Control_id::PLAY_ID, 20, 30);
   Move(r, 3, 3);
-  ASSERT_EQ(State(), Button_state::BUT_ON);
+  ASSERT_EQ(State(), Button_state::BUTTON_ON);
   SetCapture(main_);
-  EXPECT_EQ(State(), Button_state::BUT_OFF);
+  EXPECT_EQ(State(), Button_state::BUTTON_OFF);
   EXPECT_EQ(At(r, 0, 0), Colour(red));
   EXPECT_EQ(GetCapture(), main_);
 }
 
 TEST_F(Button_test, A_caption_button_centres_its_text_in_the_label_rectangle) {
-  Create_text_button(Control_id::LOAD_ID, Bitmap_id::BUTTON_INVAL_ID, Bitmap_id::BUTTON_ON_ID,
-                     Bitmap_id::BUTTON_CLIC_ID, Bitmap_id::BUTTON_INVAL_ID, "I", control_ids::Resources().Font_bold,
+  Create_text_button(Control_id::LOAD_ID, Bitmap_id::LARGE_BUTTON_DISABLED_ID, Bitmap_id::LARGE_BUTTON_ON_ID,
+                     Bitmap_id::LARGE_BUTTON_PRESSED_ID, Bitmap_id::LARGE_BUTTON_DISABLED_ID, "I", control_ids::Resources().Font_bold,
                      RGB(0, 0, 0), 0, 0);
   Control_record& r = Place(Control_id::LOAD_ID, 100, 30);
   const Button_part& b = Part_of<Button_part>(r);
@@ -268,25 +268,25 @@ TEST_F(Controls_test, A_bistable_toggles_on_every_press_and_says_so) {
 
 // A thin frame: 1-pixel corners and sides of their own colours.
 Frame Thin_frame() {
-  Add_solid(Bitmap_id::THIN_CHG_ID, 1, 1, red);
-  Add_solid(Bitmap_id::THIN_BH_ID, 1, 1, green);
-  Add_solid(Bitmap_id::THIN_CHD_ID, 1, 1, red);
-  Add_solid(Bitmap_id::THIN_BD_ID, 1, 1, blue);
-  Add_solid(Bitmap_id::THIN_CBD_ID, 1, 1, red, 0, 0);
-  Add_solid(Bitmap_id::THIN_BB_ID, 1, 1, yellow);
-  Add_solid(Bitmap_id::THIN_CBG_ID, 1, 1, red);
-  Add_solid(Bitmap_id::THIN_BG_ID, 1, 1, cyan);
-  return {Bitmap_id::THIN_CHG_ID, Bitmap_id::THIN_BH_ID, Bitmap_id::THIN_CHD_ID, Bitmap_id::THIN_BD_ID,
-          Bitmap_id::THIN_CBD_ID, Bitmap_id::THIN_BB_ID, Bitmap_id::THIN_CBG_ID, Bitmap_id::THIN_BG_ID};
+  Add_solid(Bitmap_id::THIN_FRAME_TOP_LEFT_ID, 1, 1, red);
+  Add_solid(Bitmap_id::THIN_FRAME_TOP_ID, 1, 1, green);
+  Add_solid(Bitmap_id::THIN_FRAME_TOP_RIGHT_ID, 1, 1, red);
+  Add_solid(Bitmap_id::THIN_FRAME_RIGHT_ID, 1, 1, blue);
+  Add_solid(Bitmap_id::THIN_FRAME_BOTTOM_RIGHT_ID, 1, 1, red, 0, 0);
+  Add_solid(Bitmap_id::THIN_FRAME_BOTTOM_ID, 1, 1, yellow);
+  Add_solid(Bitmap_id::THIN_FRAME_BOTTOM_LEFT_ID, 1, 1, red);
+  Add_solid(Bitmap_id::THIN_FRAME_LEFT_ID, 1, 1, cyan);
+  return {Bitmap_id::THIN_FRAME_TOP_LEFT_ID, Bitmap_id::THIN_FRAME_TOP_ID, Bitmap_id::THIN_FRAME_TOP_RIGHT_ID, Bitmap_id::THIN_FRAME_RIGHT_ID,
+          Bitmap_id::THIN_FRAME_BOTTOM_RIGHT_ID, Bitmap_id::THIN_FRAME_BOTTOM_ID, Bitmap_id::THIN_FRAME_BOTTOM_LEFT_ID, Bitmap_id::THIN_FRAME_LEFT_ID};
 }
 
 TEST_F(Controls_test, A_framed_text_is_cut_to_its_capacity_and_drawn_inside_its_frame) {
   const HBRUSH paper = CreateSolidBrush(RGB(0, 0, 255));
-  Create_text(Control_id::NOM_FIC_ID, true, Thin_frame(), 40, 20, 5, control_ids::Resources().Font_bold,
-              RGB(255, 255, 255), paper, Alignment::GAUCHE);
-  Control_record& r = Place(Control_id::NOM_FIC_ID, 10, 10);
+  Create_text(Control_id::FILE_NAME_ID, true, Thin_frame(), 40, 20, 5, control_ids::Resources().Font_bold,
+              RGB(255, 255, 255), paper, Alignment::LEFT);
+  Control_record& r = Place(Control_id::FILE_NAME_ID, 10, 10);
   EXPECT_EQ(std::tie(r.width, r.height, r.frame_width, r.frame_height), std::make_tuple(42, 22, 1, 1));
-  Set_text(Control_id::NOM_FIC_ID, "abcdefgh");
+  Set_text(Control_id::FILE_NAME_ID, "abcdefgh");
   const Text_part& t = Part_of<Text_part>(r);
   EXPECT_EQ(t.text, "abcde");
   EXPECT_EQ(t.length, 5);
@@ -303,11 +303,11 @@ TEST_F(Controls_test, A_framed_text_is_cut_to_its_capacity_and_drawn_inside_its_
 }
 
 TEST_F(Controls_test, Fit_text_measures_the_whole_buffer_blanks_included) {
-  Create_text(Control_id::TEXTE_ID, false, Frame{}, 1, 1, 6, control_ids::Resources().Font_normal, 0, nullptr,
+  Create_text(Control_id::LYRICS_ID, false, Frame{}, 1, 1, 6, control_ids::Resources().Font_normal, 0, nullptr,
               Alignment::CENTRE);
-  Set_text(Control_id::TEXTE_ID, "ab");
-  Fit_text(Control_id::TEXTE_ID);
-  Control_record& r = *Get_object(Control_id::TEXTE_ID);
+  Set_text(Control_id::LYRICS_ID, "ab");
+  Fit_text(Control_id::LYRICS_ID);
+  Control_record& r = *Find_control(Control_id::LYRICS_ID);
   EXPECT_EQ(r.inner_width, Text_width("ab    ", r.window_dc));
   EXPECT_GT(r.inner_width, Text_width("ab", r.window_dc));
   TEXTMETRICA metrics{};
@@ -332,8 +332,8 @@ class Display_test : public Controls_test {
 };
 
 TEST_F(Display_test, Refreshing_copies_the_back_buffer_inside_the_frame_without_asking_for_a_paint) {
-  Create_display(Control_id::SPECTRE_ID, true, Thin_frame(), 30, 20, paper_, false);
-  Control_record& r = Place(Control_id::SPECTRE_ID, 10, 10);
+  Create_display(Control_id::SPECTRUM_ID, true, Thin_frame(), 30, 20, paper_, false);
+  Control_record& r = Place(Control_id::SPECTRUM_ID, 10, 10);
   EXPECT_EQ(At(r, 1, 1), RGB(0, 128, 0));
   const RECT spot{0, 0, 5, 5};
   const HBRUSH ink = CreateSolidBrush(RGB(200, 0, 0));
@@ -369,24 +369,24 @@ TEST_F(Display_test, Leaving_the_note_view_reports_a_release_at_0_even_without_a
 }
 
 TEST_F(Display_test, Only_the_counter_reports_each_paint) {
-  Create_display(Control_id::COMPTEUR_ID, false, Frame{}, 30, 20, paper_, false);
-  Create_display(Control_id::FREQ_ID, false, Frame{}, 30, 20, paper_, false);
-  Place(Control_id::FREQ_ID, 50, 10);
-  for (const Control_id id : {Control_id::COMPTEUR_ID, Control_id::FREQ_ID}) {
-    InvalidateRect(Get_object(id)->window, nullptr, FALSE);
+  Create_display(Control_id::COUNTER_ID, false, Frame{}, 30, 20, paper_, false);
+  Create_display(Control_id::HERTZ_LABEL_ID, false, Frame{}, 30, 20, paper_, false);
+  Place(Control_id::HERTZ_LABEL_ID, 50, 10);
+  for (const Control_id id : {Control_id::COUNTER_ID, Control_id::HERTZ_LABEL_ID}) {
+    InvalidateRect(Find_control(id)->window, nullptr, FALSE);
   }
   headless::Pump();
-  EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_COUNTER_PAINTED, Control_id::COMPTEUR_ID, 0}));
+  EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_COUNTER_PAINTED, Control_id::COUNTER_ID, 0}));
 }
 
 TEST_F(Display_test, Move_all_gives_a_resizable_display_a_new_filled_back_buffer_of_its_inner_size) {
   Create_display(Control_id::SCORE_ID, true, Thin_frame(), 30, 20, paper_, true);
-  Create_display(Control_id::SPECTRE_ID, false, Frame{}, 30, 20, paper_, false);
-  Control_record& score = *Get_object(Control_id::SCORE_ID);
+  Create_display(Control_id::SPECTRUM_ID, false, Frame{}, 30, 20, paper_, false);
+  Control_record& score = *Find_control(Control_id::SCORE_ID);
   score.width = 60;
   score.height = 1;  // thinner than its frame: an empty picture
-  Control_record& spectre = *Get_object(Control_id::SPECTRE_ID);
-  spectre.width = 50;
+  Control_record& spectrum = *Find_control(Control_id::SPECTRUM_ID);
+  spectrum.width = 50;
   Move_all();
   EXPECT_EQ(std::tie(score.inner_width, score.inner_height), std::make_tuple(58, 0));
   BITMAP info{};
@@ -397,9 +397,9 @@ TEST_F(Display_test, Move_all_gives_a_resizable_display_a_new_filled_back_buffer
   GetObjectA(score.back_bitmap, sizeof info, &info);
   EXPECT_EQ(std::tie(info.bmWidth, info.bmHeight), std::make_tuple(58, 38));
   EXPECT_EQ(GetPixel(score.memory_dc, 57, 37), RGB(0, 128, 0));
-  EXPECT_EQ(spectre.inner_width, 30) << "not resizable: the back buffer stays";
+  EXPECT_EQ(spectrum.inner_width, 30) << "not resizable: the back buffer stays";
   RECT client{};
-  GetClientRect(spectre.window, &client);
+  GetClientRect(spectrum.window, &client);
   EXPECT_EQ(client.right, 50);
 }
 
@@ -410,33 +410,33 @@ class Fader_test : public Controls_test {
   void SetUp() override {
     Controls_test::SetUp();
     // A vertical lift: top 6 x 2, middle 6 x 4, bottom 6 x 2, cursor 4 x 3.
-    Add_solid(Bitmap_id::ASC_V_HAUT_ID, 6, 2, red);
-    Add_solid(Bitmap_id::ASC_V_CENTRE_ID, 6, 4, green);
-    Add_solid(Bitmap_id::ASC_V_BAS_ID, 6, 2, blue);
-    Add_solid(Bitmap_id::ASC_V_CURS_OFF_ID, 4, 3, yellow, 0, 0);
-    Add_solid(Bitmap_id::ASC_V_CURS_ON_ID, 4, 3, cyan);
-    Add_solid(Bitmap_id::ASC_V_CURS_INVAL_ID, 4, 3, magenta);
+    Add_solid(Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, 6, 2, red);
+    Add_solid(Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID, 6, 4, green);
+    Add_solid(Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID, 6, 2, blue);
+    Add_solid(Bitmap_id::VERTICAL_SCROLLBAR_THUMB_OFF_ID, 4, 3, yellow, 0, 0);
+    Add_solid(Bitmap_id::VERTICAL_SCROLLBAR_THUMB_ON_ID, 4, 3, cyan);
+    Add_solid(Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, 4, 3, magenta);
     // A horizontal one of the same pieces turned.
-    Add_solid(Bitmap_id::ASC_H_GAUCHE_ID, 2, 6, red);
-    Add_solid(Bitmap_id::ASC_H_CENTRE_ID, 4, 6, green);
-    Add_solid(Bitmap_id::ASC_H_DROITE_ID, 2, 6, blue);
-    Add_solid(Bitmap_id::ASC_H_CURS_OFF_ID, 3, 4, yellow);
-    Add_solid(Bitmap_id::ASC_H_CURS_ON_ID, 3, 4, cyan);
-    Add_solid(Bitmap_id::ASC_H_CURS_INVAL_ID, 3, 4, magenta);
+    Add_solid(Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, 2, 6, red);
+    Add_solid(Bitmap_id::HORIZONTAL_SCROLLBAR_MIDDLE_ID, 4, 6, green);
+    Add_solid(Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID, 2, 6, blue);
+    Add_solid(Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, 3, 4, yellow);
+    Add_solid(Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_ON_ID, 3, 4, cyan);
+    Add_solid(Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, 3, 4, magenta);
   }
   // A lift lengthened by the layout to `length`, its travel from 1 to length - 1 - 3.
   Control_record& Lift(bool horizontal, std::int32_t length, std::int32_t min, std::int32_t max) {
-    const Control_id id = horizontal ? Control_id::ASCENSEUR_H_ID : Control_id::ASCENSEUR_V_ID;
+    const Control_id id = horizontal ? Control_id::HORIZONTAL_SCROLLBAR_ID : Control_id::VERTICAL_SCROLLBAR_ID;
     if (horizontal) {
-      Create_fader(id, true, true, Bitmap_id::ASC_H_GAUCHE_ID, Bitmap_id::ASC_H_CENTRE_ID, Bitmap_id::ASC_H_DROITE_ID,
-                   Bitmap_id::ASC_H_CURS_OFF_ID, Bitmap_id::ASC_H_CURS_ON_ID, Bitmap_id::ASC_H_CURS_INVAL_ID, min, max,
+      Create_fader(id, true, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID,
+                   Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_ON_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, min, max,
                    1, 1);
     } else {
-      Create_fader(id, false, true, Bitmap_id::ASC_V_HAUT_ID, Bitmap_id::ASC_V_CENTRE_ID, Bitmap_id::ASC_V_BAS_ID,
-                   Bitmap_id::ASC_V_CURS_OFF_ID, Bitmap_id::ASC_V_CURS_ON_ID, Bitmap_id::ASC_V_CURS_INVAL_ID, min, max,
+      Create_fader(id, false, true, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID,
+                   Bitmap_id::VERTICAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_ON_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, min, max,
                    1, 1);
     }
-    Control_record& r = *Get_object(id);
+    Control_record& r = *Find_control(id);
     (horizontal ? r.width : r.height) = length;
     Place(id, 10, 10);
     Set_value(id, min);
@@ -447,12 +447,12 @@ class Fader_test : public Controls_test {
 };
 
 TEST_F(Fader_test, Takes_its_size_from_its_pieces_and_draws_them_with_the_cursor_over_the_background) {
-  Create_fader(Control_id::FADER_ID, false, false, Bitmap_id::ASC_V_HAUT_ID, Bitmap_id::ASC_V_CENTRE_ID,
-               Bitmap_id::ASC_V_BAS_ID, Bitmap_id::ASC_V_CURS_OFF_ID, Bitmap_id::ASC_V_CURS_ON_ID,
-               Bitmap_id::ASC_V_CURS_INVAL_ID, 0, 10, 1, 1);
-  Control_record& r = Place(Control_id::FADER_ID, 10, 10);
+  Create_fader(Control_id::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID,
+               Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_ON_ID,
+               Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 10, 1, 1);
+  Control_record& r = Place(Control_id::MICROPHONE_VOLUME_ID, 10, 10);
   EXPECT_EQ(std::tie(r.width, r.height), std::make_tuple(6, 8));
-  EXPECT_EQ(std::tie(F(r).cursor_x, F(r).cursor_y), std::make_tuple(1, 4)) << "the minimum at the bottom";
+  EXPECT_EQ(std::tie(F(r).thumb_x, F(r).thumb_y), std::make_tuple(1, 4)) << "the minimum at the bottom";
   const struct {
     int x, y;
     COLORREF colour;
@@ -465,19 +465,19 @@ TEST_F(Fader_test, Takes_its_size_from_its_pieces_and_draws_them_with_the_cursor
 TEST_F(Fader_test, Dragging_the_cursor_follows_the_mouse_stops_at_the_ends_and_reports_every_move) {
   // Vertical: travel 1..26 (25 pixels) for 0..100, the maximum at the top.
   Control_record& r = Lift(false, 30, 0, 100);
-  ASSERT_EQ(F(r).cursor_y, 26);
+  ASSERT_EQ(F(r).thumb_y, 26);
   Down(r, 2, 27);  // one pixel into the cursor
   EXPECT_EQ(F(r).state, Fader_state::FADER_ON);
   EXPECT_EQ(At(r, 2, 26), Colour(cyan));
   const struct {
-    int mouse_y, cursor_y, value;
+    int mouse_y, thumb_y, value;
   } moves[] = {{14, 13, 52}, {-50, 1, 100}, {200, 26, 0}, {27, 26, 0}, {2, 1, 100}};
   for (const auto& m : moves) {
     Move(r, 50, m.mouse_y);  // far beside it: the capture keeps the drag going
-    EXPECT_EQ(F(r).cursor_y, m.cursor_y) << m.mouse_y;
-    EXPECT_EQ(Get_value(Control_id::ASCENSEUR_V_ID), m.value) << m.mouse_y;
+    EXPECT_EQ(F(r).thumb_y, m.thumb_y) << m.mouse_y;
+    EXPECT_EQ(Get_value(Control_id::VERTICAL_SCROLLBAR_ID), m.value) << m.mouse_y;
   }
-  EXPECT_EQ(notes, Moves(Control_id::ASCENSEUR_V_ID, 5)) << "even when the value stays";
+  EXPECT_EQ(notes, Moves(Control_id::VERTICAL_SCROLLBAR_ID, 5)) << "even when the value stays";
   Up(r, -100, 300);  // released outside the main window
   EXPECT_EQ(F(r).state, Fader_state::FADER_OFF);
   EXPECT_EQ(GetCapture(), nullptr);
@@ -487,24 +487,24 @@ TEST_F(Fader_test, Dragging_the_cursor_follows_the_mouse_stops_at_the_ends_and_r
 
 TEST_F(Fader_test, A_horizontal_drag_counts_from_the_left_and_a_value_is_placed_from_the_right) {
   Control_record& r = Lift(true, 30, 0, 100);
-  EXPECT_EQ(F(r).cursor_x, 26) << "the minimum shows at the right end";
+  EXPECT_EQ(F(r).thumb_x, 26) << "the minimum shows at the right end";
   Down(r, 26, 2);
   Move(r, 1, 2);
-  EXPECT_EQ(Get_value(Control_id::ASCENSEUR_H_ID), 0);
+  EXPECT_EQ(Get_value(Control_id::HORIZONTAL_SCROLLBAR_ID), 0);
   Move(r, 26, 2);
-  EXPECT_EQ(Get_value(Control_id::ASCENSEUR_H_ID), 100);
+  EXPECT_EQ(Get_value(Control_id::HORIZONTAL_SCROLLBAR_ID), 100);
   Up(r, 26, 2);
 }
 
 TEST_F(Fader_test, Value_and_position_give_each_other_back_on_a_vertical_lift) {
   Control_record& r = Lift(false, 30, -50, 50);  // 25 pixels of travel for 100: 4 a pixel
   for (const int value : {-50, -46, 2, 14, 46, 50}) {
-    Set_value(Control_id::ASCENSEUR_V_ID, value);
-    const int y = F(r).cursor_y;
+    Set_value(Control_id::VERTICAL_SCROLLBAR_ID, value);
+    const int y = F(r).thumb_y;
     Down(r, 2, y);
     Move(r, 2, y);
     Up(r, 2, y);
-    EXPECT_EQ(Get_value(Control_id::ASCENSEUR_V_ID), value) << "at " << y;
+    EXPECT_EQ(Get_value(Control_id::VERTICAL_SCROLLBAR_ID), value) << "at " << y;
   }
 }
 
@@ -514,84 +514,84 @@ TEST_F(Fader_test, A_press_beside_the_cursor_does_nothing) {
   Move(r, 2, 5);
   Up(r, 2, 5);
   EXPECT_EQ(F(r).state, Fader_state::FADER_OFF);
-  EXPECT_EQ(Get_value(Control_id::ASCENSEUR_V_ID), 0);
+  EXPECT_EQ(Get_value(Control_id::VERTICAL_SCROLLBAR_ID), 0);
   EXPECT_TRUE(notes.empty());
 }
 
 TEST_F(Fader_test, A_disabled_fader_sits_at_the_end_and_can_still_be_dragged) {
   Control_record& r = Lift(false, 30, 0, 100);
-  Set_value(Control_id::ASCENSEUR_V_ID, 100);
-  Invalidate(Control_id::ASCENSEUR_V_ID);
-  EXPECT_EQ(F(r).cursor_y, 1) << "Invalidate alone does not move it";
+  Set_value(Control_id::VERTICAL_SCROLLBAR_ID, 100);
+  Disable(Control_id::VERTICAL_SCROLLBAR_ID);
+  EXPECT_EQ(F(r).thumb_y, 1) << "Invalidate alone does not move it";
   EXPECT_EQ(At(r, 2, 1), Colour(magenta));
-  Set_value(Control_id::ASCENSEUR_V_ID, 100);
-  EXPECT_EQ(F(r).cursor_y, 26);
+  Set_value(Control_id::VERTICAL_SCROLLBAR_ID, 100);
+  EXPECT_EQ(F(r).thumb_y, 26);
   Down(r, 2, 26);
   Move(r, 2, 1);
-  EXPECT_EQ(Get_value(Control_id::ASCENSEUR_V_ID), 100);
-  EXPECT_EQ(notes, Moves(Control_id::ASCENSEUR_V_ID, 1));
+  EXPECT_EQ(Get_value(Control_id::VERTICAL_SCROLLBAR_ID), 100);
+  EXPECT_EQ(notes, Moves(Control_id::VERTICAL_SCROLLBAR_ID, 1));
   Up(r, 2, 1);
-  Validate(Control_id::ASCENSEUR_V_ID);
+  Enable(Control_id::VERTICAL_SCROLLBAR_ID);
   EXPECT_EQ(At(r, 2, 1), Colour(yellow));
 }
 
 TEST_F(Fader_test, Set_range_keeps_the_value_inside_and_an_empty_range_puts_the_cursor_at_the_start) {
   Control_record& r = Lift(false, 30, 0, 100);
-  Set_value(Control_id::ASCENSEUR_V_ID, 80);
+  Set_value(Control_id::VERTICAL_SCROLLBAR_ID, 80);
   const struct {
-    int min, max, value, cursor_y;
+    int min, max, value, thumb_y;
   } cases[] = {{0, 50, 50, 1}, {60, 70, 60, 26}, {5, 5, 5, 1}, {9, 3, 9, 26}};
   for (const auto& c : cases) {
-    Set_range(Control_id::ASCENSEUR_V_ID, c.min, c.max);
-    EXPECT_EQ(Get_value(Control_id::ASCENSEUR_V_ID), c.value) << c.min << ".." << c.max;
-    EXPECT_EQ(F(r).cursor_y, c.cursor_y) << c.min << ".." << c.max;
+    Set_range(Control_id::VERTICAL_SCROLLBAR_ID, c.min, c.max);
+    EXPECT_EQ(Get_value(Control_id::VERTICAL_SCROLLBAR_ID), c.value) << c.min << ".." << c.max;
+    EXPECT_EQ(F(r).thumb_y, c.thumb_y) << c.min << ".." << c.max;
   }
 }
 
 TEST_F(Fader_test, A_range_and_a_travel_whose_product_passes_2_to_the_31_are_placed_and_dragged_exactly) {
   // A long history in a tall window: 2e9 ms over 1000 pixels of travel.
   Control_record& r = Lift(false, 1005, 0, 2'000'000'000);
-  Set_value(Control_id::ASCENSEUR_V_ID, 1'500'000'000);
-  EXPECT_EQ(F(r).cursor_y, 1 + 250);
-  Set_value(Control_id::ASCENSEUR_V_ID, 2'000'000'000);
+  Set_value(Control_id::VERTICAL_SCROLLBAR_ID, 1'500'000'000);
+  EXPECT_EQ(F(r).thumb_y, 1 + 250);
+  Set_value(Control_id::VERTICAL_SCROLLBAR_ID, 2'000'000'000);
   Down(r, 2, 1);  // inside the main window; the drag goes on below it
   Move(r, 2, 251);
-  EXPECT_EQ(Get_value(Control_id::ASCENSEUR_V_ID), 1'500'000'000);
+  EXPECT_EQ(Get_value(Control_id::VERTICAL_SCROLLBAR_ID), 1'500'000'000);
   Move(r, 2, 751);
-  EXPECT_EQ(Get_value(Control_id::ASCENSEUR_V_ID), 500'000'000);
+  EXPECT_EQ(Get_value(Control_id::VERTICAL_SCROLLBAR_ID), 500'000'000);
   Up(r, 2, 751);
-  Set_range(Control_id::ASCENSEUR_V_ID, INT32_MIN, INT32_MAX);
-  Set_value(Control_id::ASCENSEUR_V_ID, INT32_MIN);
-  EXPECT_EQ(F(r).cursor_y, 1001);
+  Set_range(Control_id::VERTICAL_SCROLLBAR_ID, INT32_MIN, INT32_MAX);
+  Set_value(Control_id::VERTICAL_SCROLLBAR_ID, INT32_MIN);
+  EXPECT_EQ(F(r).thumb_y, 1001);
 }
 
 TEST_F(Fader_test, Pieces_the_skin_made_empty_give_a_fader_of_size_0_that_does_not_move) {
-  Add_solid(Bitmap_id::FADER_FOND_1_ID, 0, 0, red);
-  Add_solid(Bitmap_id::FADER_FOND_2_ID, -3, -4, red);
-  Add_solid(Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 0, red);
-  Create_fader(Control_id::VOL_MELODIE_ID, false, true, Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_FOND_2_ID,
-               Bitmap_id::FADER_FOND_1_ID, Bitmap_id::FADER_CURSEUR_OFF_ID, Bitmap_id::FADER_CURSEUR_OFF_ID,
-               Bitmap_id::FADER_CURSEUR_OFF_ID, 0, 127, 1, 1);
-  Control_record& r = Place(Control_id::VOL_MELODIE_ID, 10, 10);
+  Add_solid(Bitmap_id::FADER_TRACK_START_ID, 0, 0, red);
+  Add_solid(Bitmap_id::FADER_TRACK_MIDDLE_ID, -3, -4, red);
+  Add_solid(Bitmap_id::FADER_THUMB_OFF_ID, 0, 0, red);
+  Create_fader(Control_id::MELODY_VOLUME_ID, false, true, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_TRACK_MIDDLE_ID,
+               Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, Bitmap_id::FADER_THUMB_OFF_ID,
+               Bitmap_id::FADER_THUMB_OFF_ID, 0, 127, 1, 1);
+  Control_record& r = Place(Control_id::MELODY_VOLUME_ID, 10, 10);
   EXPECT_EQ(std::tie(r.width, r.height, r.inner_width, r.inner_height), std::make_tuple(0, 0, 0, 0));
   EXPECT_NE(r.back_bitmap, nullptr);
-  Set_value(Control_id::VOL_MELODIE_ID, 60);
+  Set_value(Control_id::MELODY_VOLUME_ID, 60);
   const auto at = [](int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); };
-  const int cx = F(r).cursor_x, cy = F(r).cursor_y;
+  const int cx = F(r).thumb_x, cy = F(r).thumb_y;
   SendMessageA(r.window, WM_LBUTTONDOWN, MK_LBUTTON, at(cx, cy));  // no mouse finds a window of size 0
   SendMessageA(r.window, WM_MOUSEMOVE, MK_LBUTTON, at(cx, cy + 3));
   SendMessageA(r.window, WM_LBUTTONUP, 0, at(cx, cy + 3));
-  EXPECT_EQ(std::tie(F(r).cursor_x, F(r).cursor_y), std::tie(cx, cy));
-  EXPECT_EQ(Get_value(Control_id::VOL_MELODIE_ID), 60);
-  EXPECT_EQ(notes, Moves(Control_id::VOL_MELODIE_ID, 1));
+  EXPECT_EQ(std::tie(F(r).thumb_x, F(r).thumb_y), std::tie(cx, cy));
+  EXPECT_EQ(Get_value(Control_id::MELODY_VOLUME_ID), 60);
+  EXPECT_EQ(notes, Moves(Control_id::MELODY_VOLUME_ID, 1));
   EXPECT_TRUE(Take_recorded_boxes().empty());
 }
 
 TEST_F(Fader_test, Drawing_a_fader_without_its_cursor_picture_is_reported_and_the_program_goes_on) {
-  Create_fader(Control_id::VOL_ACCOMP_ID, false, false, Bitmap_id::ASC_V_HAUT_ID, Bitmap_id::ASC_V_CENTRE_ID,
-               Bitmap_id::ASC_V_BAS_ID, Bitmap_id::BMAP_CIBLE_ID, Bitmap_id::BMAP_CIBLE_ID, Bitmap_id::BMAP_CIBLE_ID,
+  Create_fader(Control_id::ACCOMPANIMENT_VOLUME_ID, false, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID,
+               Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID, Bitmap_id::TARGET_ICON_ID, Bitmap_id::TARGET_ICON_ID, Bitmap_id::TARGET_ICON_ID,
                0, 10, 1, 1);
-  Place(Control_id::VOL_ACCOMP_ID, 10, 10);
+  Place(Control_id::ACCOMPANIMENT_VOLUME_ID, 10, 10);
   const std::vector<Message_box> boxes = Take_recorded_boxes();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes[0].caption, "Error !");
@@ -602,9 +602,9 @@ TEST_F(Fader_test, Drawing_a_fader_without_its_cursor_picture_is_reported_and_th
 // ---- Numeric edits ---------------------------------------------------------
 
 TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final_value_on_release) {
-  Create_num_edit(Control_id::NUM_TRANS_ID, 3, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, -5,
+  Create_number_edit(Control_id::TRANSPOSITION_EDIT_ID, 3, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, -5,
                   5, 0);
-  Control_record& r = *Get_object(Control_id::NUM_TRANS_ID);
+  Control_record& r = *Find_control(Control_id::TRANSPOSITION_EDIT_ID);
   EXPECT_EQ(r.inner_width, 3 * Text_width("0123456789", r.window_dc) / 10);
   const struct {
     const char* gesture;
@@ -623,57 +623,57 @@ TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final
       {"dragged far below, kept at the minimum", 20, {5, 300}, -5},
   };
   for (const auto& c : cases) {
-    Set_num_value(Control_id::NUM_TRANS_ID, 0);
+    Set_number_value(Control_id::TRANSPOSITION_EDIT_ID, 0);
     r.height = c.height;
-    Place(Control_id::NUM_TRANS_ID, 20, 50);
+    Place(Control_id::TRANSPOSITION_EDIT_ID, 20, 50);
     Down(r, 3, c.ys.front());
     for (std::size_t i = 1; i + 1 < c.ys.size(); ++i) Move(r, 3, c.ys[i]);
     Up(r, 3, c.ys.back());
-    EXPECT_EQ(Get_num_value(Control_id::NUM_TRANS_ID), c.value) << c.gesture;
-    EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_NUM_EDIT_CHANGED, Control_id::NUM_TRANS_ID, 0})) << c.gesture;
+    EXPECT_EQ(Get_number_value(Control_id::TRANSPOSITION_EDIT_ID), c.value) << c.gesture;
+    EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_NUMBER_EDIT_CHANGED, Control_id::TRANSPOSITION_EDIT_ID, 0})) << c.gesture;
     EXPECT_EQ(GetCapture(), nullptr) << c.gesture;
   }
 }
 
 TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reported_with_its_value_kept) {
-  Create_num_edit(Control_id::MESURE_FIN_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 1,
+  Create_number_edit(Control_id::LOOP_END_BAR_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 1,
                   9, 9);
-  Control_record& r = Place(Control_id::MESURE_FIN_ID, 20, 50);
+  Control_record& r = Place(Control_id::LOOP_END_BAR_ID, 20, 50);
   Down(r, 3, 3);  // an earlier click leaves a start value behind
   Up(r, 3, 3);
-  Set_num_value(Control_id::MESURE_FIN_ID, 4);
+  Set_number_value(Control_id::LOOP_END_BAR_ID, 4);
   notes.clear();
   headless::Mouse_down(main_, 150, 10);  // on the window, away from the edit: a bar picked up
   headless::Pump();
   for (int y : {2, r.height - 2}) {  // dropped on the upper or the lower half
     Up(r, 3, y);
-    EXPECT_EQ(Get_num_value(Control_id::MESURE_FIN_ID), 4) << y;
+    EXPECT_EQ(Get_number_value(Control_id::LOOP_END_BAR_ID), 4) << y;
   }
-  const Note dropped{WM_NUM_EDIT_CHANGED, Control_id::MESURE_FIN_ID, num_edit_dropped};
+  const Note dropped{WM_NUMBER_EDIT_CHANGED, Control_id::LOOP_END_BAR_ID, NUMBER_EDIT_DROPPED};
   EXPECT_THAT(notes, ::testing::ElementsAre(dropped, dropped));
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Controls_test, Numeric_edit_setters_clamp_only_through_min_and_max) {
-  Create_num_edit(Control_id::NUM_DECAL_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 0,
+  Create_number_edit(Control_id::OCTAVE_SHIFT_EDIT_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 0,
                   9, 4);
-  Set_num_value(Control_id::NUM_DECAL_ID, 42);
-  EXPECT_EQ(Get_num_value(Control_id::NUM_DECAL_ID), 42);
-  Set_num_max(Control_id::NUM_DECAL_ID, 7);
-  EXPECT_EQ(Get_num_value(Control_id::NUM_DECAL_ID), 7);
-  Set_num_min(Control_id::NUM_DECAL_ID, 8);
-  EXPECT_EQ(Get_num_value(Control_id::NUM_DECAL_ID), 8);
+  Set_number_value(Control_id::OCTAVE_SHIFT_EDIT_ID, 42);
+  EXPECT_EQ(Get_number_value(Control_id::OCTAVE_SHIFT_EDIT_ID), 42);
+  Set_number_maximum(Control_id::OCTAVE_SHIFT_EDIT_ID, 7);
+  EXPECT_EQ(Get_number_value(Control_id::OCTAVE_SHIFT_EDIT_ID), 7);
+  Set_number_minimum(Control_id::OCTAVE_SHIFT_EDIT_ID, 8);
+  EXPECT_EQ(Get_number_value(Control_id::OCTAVE_SHIFT_EDIT_ID), 8);
 }
 
 // ---- Program errors --------------------------------------------------------
 
 TEST_F(Controls_test, Unknown_identifiers_other_kinds_and_a_second_class_are_refused) {
   Create_bistable(Control_id::LOOP_ID, Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID);
-  EXPECT_THROW(Get_value(Control_id::FADER_ID), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(Get_value(Control_id::MICROPHONE_VOLUME_ID), common_types::CONSTRAINT_ERROR);
   EXPECT_THROW(Get_value(Control_id::LOOP_ID), common_types::CONSTRAINT_ERROR);
   EXPECT_THROW(Set_text(Control_id::LOOP_ID, "x"), common_types::CONSTRAINT_ERROR);
-  EXPECT_EQ(Get_object(Control_id::FADER_ID), nullptr);
-  Validate(Control_id::LOOP_ID);  // other kinds: nothing
+  EXPECT_EQ(Find_control(Control_id::MICROPHONE_VOLUME_ID), nullptr);
+  Enable(Control_id::LOOP_ID);  // other kinds: nothing
   EXPECT_THROW(Register_class(), common_types::FATAL_ERROR);
   const std::vector<Message_box> boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);

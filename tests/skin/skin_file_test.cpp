@@ -83,9 +83,9 @@ TEST_F(Skin_file_test, The_default_name_in_any_case_or_an_empty_one_loads_the_bu
   for (const char* name : {"Default", "", "DEFAULT"}) {
     bitmaps::Free_bitmaps();
     EXPECT_TRUE(Load_skin(name, "/nonexistent/folder")) << name;
-    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 20);
-    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::BUT_REC_ON_ID), 60);  // the large button's picture
-    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::ASC_V_CURS_INVAL_ID), 13);
+    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::TARGET_ICON_ID), 20);
+    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::RECORD_BUTTON_ON_ID), 60);  // the large button's picture
+    EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID), 13);
   }
   EXPECT_TRUE(Box_texts().empty());
   EXPECT_EQ(Current().button_font.face, "Times");
@@ -93,7 +93,7 @@ TEST_F(Skin_file_test, The_default_name_in_any_case_or_an_empty_one_loads_the_bu
   EXPECT_EQ(Current().label_font.height, 24);
   EXPECT_EQ(Current().label_font.weight, 700);
   EXPECT_EQ(Current().fader.first, 4);
-  EXPECT_EQ(Current().lift_v.second, 4);
+  EXPECT_EQ(Current().vertical_scrollbar.second, 4);
   EXPECT_EQ(Current().large_button.second, 0);
   ASSERT_NE(Current().button_font.handle, nullptr);
   EXPECT_EQ(Current().button_font.handle->weight, 700);
@@ -102,12 +102,12 @@ TEST_F(Skin_file_test, The_default_name_in_any_case_or_an_empty_one_loads_the_bu
 TEST_F(Skin_file_test, A_complete_skin_fills_the_store_and_the_settings) {
   ASSERT_TRUE(Load(Complete_skin()));
   EXPECT_TRUE(Box_texts().empty());
-  EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::BMAP_CIBLE_ID), 2);
+  EXPECT_EQ(bitmaps::Bitmap_width(Bitmap_id::TARGET_ICON_ID), 2);
   const Settings& s = Current();
   EXPECT_EQ(s.large_button.first, 0);
   EXPECT_EQ(s.large_button.second, 2);
   EXPECT_EQ(s.fader.first, 5);
-  EXPECT_EQ(s.lift_v.second, 8);
+  EXPECT_EQ(s.vertical_scrollbar.second, 8);
   EXPECT_EQ(s.button_font.face, "Arial");
   EXPECT_EQ(s.button_font.height, 16);
   EXPECT_EQ(s.button_font.weight, 700);
@@ -258,19 +258,19 @@ TEST_F(Skin_file_test, Listed_skins_start_with_default_and_are_lowered_and_loada
 TEST(Skin_text, Gives_the_settings_and_the_named_bitmaps_with_their_lines_without_touching_files) {
   Settings base;
   base.fader = {4, 4};
-  base.lift_h = {1, 1};
+  base.horizontal_scrollbar = {1, 1};
   const Skin_text skin = Parse_skin_text(
       "\xEF\xBB\xBFTARGET t.bmp\r\nFADER f1 f2\n f3 f4 f5 6 7\nFONT_LABEL Arial 1024 sb 00FF00\n", base);
   EXPECT_EQ(skin.error_line, 0);
   ASSERT_EQ(skin.bitmaps.size(), 6u);
   EXPECT_EQ(skin.bitmaps[0].file, "t.bmp");
-  EXPECT_EQ(skin.bitmaps[0].id, Bitmap_id::BMAP_CIBLE_ID);
+  EXPECT_EQ(skin.bitmaps[0].id, Bitmap_id::TARGET_ICON_ID);
   EXPECT_EQ(skin.bitmaps[0].line, 1);
   EXPECT_EQ(skin.bitmaps[3].file, "f3");
-  EXPECT_EQ(skin.bitmaps[3].id, Bitmap_id::FADER_FOND_3_ID);
+  EXPECT_EQ(skin.bitmaps[3].id, Bitmap_id::FADER_TRACK_END_ID);
   EXPECT_EQ(skin.bitmaps[3].line, 3);
   EXPECT_EQ(skin.settings.fader.first, 6);
-  EXPECT_EQ(skin.settings.lift_h.first, 1) << "what the text does not set stays as given";
+  EXPECT_EQ(skin.settings.horizontal_scrollbar.first, 1) << "what the text does not set stays as given";
   EXPECT_EQ(skin.settings.label_font.face, "Arial");
   EXPECT_EQ(skin.settings.label_font.height, 1024);
   EXPECT_EQ(skin.settings.label_font.handle, nullptr);
@@ -308,7 +308,7 @@ TEST(Installed_skins, Our_amber_skin_is_complete_and_listed) {
   platform::Take_recorded_boxes();
   ASSERT_TRUE(Load_skin("amber", install));
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
-  EXPECT_EQ(bitmaps::Bitmap_width(control_ids::Bitmap_id::BUTTON_OFF_ID), 60);
+  EXPECT_EQ(bitmaps::Bitmap_width(control_ids::Bitmap_id::LARGE_BUTTON_OFF_ID), 60);
   EXPECT_EQ(Current().label_font.weight, 600);
   const std::int32_t count = List_skins(install);
   std::vector<std::string> names;

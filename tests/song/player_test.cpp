@@ -166,12 +166,12 @@ TEST_F(Player_test, Velocity_tables_follow_the_volume) {
 
 TEST_F(Player_test, Melody_and_accompaniment_note_ons_take_their_own_volume) {
   player::Set_Melody_Volume(0);
-  player::Set_Accomp_Volume(75);
+  player::Set_Accompaniment_Volume(75);
   Send(Event(Event_Kind::NOTE_ON, 0, 60, 100), true);
   Send(Event(Event_Kind::NOTE_ON, 1, 60, 40));
   Send(Event(Event_Kind::NOTE_OFF, 1, 60, 40));  // note-off velocities stay
   player::Set_Melody_Volume(150);              // kept within 0 to 100
-  player::Set_Accomp_Volume(-5);
+  player::Set_Accompaniment_Volume(-5);
   Send(Event(Event_Kind::NOTE_ON, 0, 60, 1), true);
   Send(Event(Event_Kind::NOTE_ON, 1, 60, 100));
   EXPECT_THAT(Sent(), ElementsAre("90 3C 00", "91 3C 7F", "81 3C 28", "90 3C 7F", "91 3C 00"));

@@ -267,7 +267,7 @@ TEST_F(Song_test, A_failing_file_question_ends_in_a_box_and_never_leaves_load) {
   const auto* good = song::Current_song();
   song::Load_context context;
   context.ask_midi_file = []() -> std::string {
-    throw common_types::BANAL_ERROR("the folder could not be kept");
+    throw common_types::DIALOG_TEMPLATE_ERROR("the folder could not be kept");
   };
   bool loaded = true;
   EXPECT_NO_THROW(loaded = song::Load(context));

@@ -22,7 +22,7 @@ std::string Information_of(const std::function<void()>& raise) {
 TEST(Exceptions, Carry_their_log_name_and_message) {
   EXPECT_EQ(Information_of([] { throw common_types::FATAL_ERROR("no window"); }),
             "COMMON_TYPES.FATAL_ERROR: no window");
-  EXPECT_EQ(Information_of([] { throw common_types::BANAL_ERROR("template"); }),
+  EXPECT_EQ(Information_of([] { throw common_types::DIALOG_TEMPLATE_ERROR("template"); }),
             "COMMON_TYPES.BANAL_ERROR: template");
 }
 

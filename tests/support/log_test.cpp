@@ -65,14 +65,14 @@ TEST_F(Log_test, Open_truncates_an_old_log) {
 TEST_F(Log_test, Trace_items_are_each_followed_by_a_tab) {
   log::Open();
   log::Put("Track header, size=");
-  log::Put_Int(1234);
-  log::Put_Int(-3);
+  log::Put_integer(1234);
+  log::Put_integer(-3);
   const char with_nul[] = {'a', 'b', '\0', 'z'};
   const char without_nul[] = {'x', 'y'};
   const char empty[] = {'\0', 'q'};
-  log::Put_C_Text(with_nul);
-  log::Put_C_Text(without_nul);
-  log::Put_C_Text(empty);
+  log::Put_nul_terminated(with_nul);
+  log::Put_nul_terminated(without_nul);
+  log::Put_nul_terminated(empty);
   log::New_Line();
   log::Separator();
   log::Close();
@@ -83,7 +83,7 @@ TEST_F(Log_test, Trace_items_are_each_followed_by_a_tab) {
 
 TEST_F(Log_test, Traces_before_open_write_nothing_and_create_no_file) {
   log::Put("init");
-  log::Put_Int(3);
+  log::Put_integer(3);
   log::New_Line();
   EXPECT_FALSE(std::filesystem::exists("log.txt"));
 }
@@ -97,11 +97,11 @@ TEST_F(Log_test, A_timed_line_before_open_opens_the_log_first) {
 
 TEST_F(Log_test, Multimedia_errors_are_named_or_numbered) {
   log::Open();
-  log::MM_Error(0);
-  log::MM_Error(1);
-  log::MM_Error(6);
-  log::MM_Error(13);
-  log::MM_Error(32);
+  log::Multimedia_error_line(0);
+  log::Multimedia_error_line(1);
+  log::Multimedia_error_line(6);
+  log::Multimedia_error_line(13);
+  log::Multimedia_error_line(32);
   log::Close();
   const std::string stamp = "2009-03-07 09:05:01.004\t";
   EXPECT_EQ(Read_file("log.txt"), "Log started at 2009-03-07 09:05:01.004\n" + stamp +

@@ -30,9 +30,9 @@ TEST(Analysis, A_buffer_is_analysed_without_allocating) {
       const double v = std::sin(2 * std::numbers::pi * 196.0 * t) + second * std::sin(4 * std::numbers::pi * 196.0 * t);
       samples[i] = t < 1.5 ? static_cast<std::int16_t>(std::lround(v * 3000)) : 0;
     }
-    voice_history::Init();
+    voice_history::Initialise();
     Connect({});
-    Init_analysis(rate, block_length);
+    Initialise_analysis(rate, block_length);
     long total = 0;
     for (std::size_t start = 0; start + n <= samples.size(); start += n) {
       const std::span<const std::int16_t> buffer(samples.data() + start, n);
@@ -56,7 +56,7 @@ TEST_F(Capture_allocation_test, The_capture_handler_allocates_nothing_while_it_r
   for (int b = 0; b < 20; ++b) {
     const platform::MSG msg = Take_buffer_message();
     testing::Start_counting_allocations();
-    capture::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    capture::On_capture_buffer(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     total += testing::Stop_counting_allocations().calls;
   }
   EXPECT_EQ(total, 0);

@@ -33,12 +33,12 @@ void Capture_test::SetUp() {
   ASSERT_NE(RegisterClassA(&window_class), 0);
   main_window_ =
       CreateWindowExA(0, main_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  capture::Create_Data_Class(nullptr);
-  capture::Create_Data_Win(nullptr, main_window_);
+  capture::Register_capture_window_class(nullptr);
+  capture::Create_capture_window(nullptr, main_window_);
   levels.clear();
   levels.reserve(1000);  // the capture handler's own allocations are counted
   hops = 0;
-  voice_history::Init();
+  voice_history::Initialise();
   pitch_analysis::Connections connections;
   connections.draw_level = [](std::int16_t level) { levels.push_back(level); };
   connections.hop = [](const pitch_analysis::Hop&) { ++hops; };
@@ -48,9 +48,9 @@ void Capture_test::SetUp() {
 }
 
 void Capture_test::TearDown() {
-  capture::Stop_lecture();
+  capture::Stop_capture();
   capture::Set_analysis_paused(false);
-  pitch_analysis::Termine_sauvegarde();
+  pitch_analysis::Close_recording();
   pitch_analysis::Connect({});
   DestroyWindow(main_window_);
   Pump();
@@ -72,9 +72,9 @@ std::int32_t Capture_test::Block_length(int rate) {
 }
 
 void Capture_test::Start(int rate) {
-  pitch_analysis::Init_analysis(rate, Block_length(rate));
+  pitch_analysis::Initialise_analysis(rate, Block_length(rate));
   capture::Set_skip_next_buffer();
-  capture::Start_lecture(0, rate, Block_length(rate));
+  capture::Start_capture(0, rate, Block_length(rate));
 }
 
 void Capture_test::Run(int ms) {
@@ -94,7 +94,7 @@ void Capture_test::Pump() {
 MSG Capture_test::Take_buffer_message() {
   MSG msg{};
   for (int ms = 0; ms < 1000; ++ms) {
-    if (PeekMessageA(&msg, capture::Data_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) return msg;
+    if (PeekMessageA(&msg, capture::Capture_window(), MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) return msg;
     sim_clock::Advance(1);
   }
   ADD_FAILURE() << "no buffer came back";

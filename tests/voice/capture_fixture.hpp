@@ -20,7 +20,7 @@ class Capture_test : public Audio_test {
 
   // The virtual microphone (device 0) plays `samples`, recorded at `rate`, in a loop.
   void Use_microphone(int rate, const std::vector<std::int16_t>& samples);
-  // What Start_appli does for capture: a fresh analysis, the first buffer skipped.
+  // What Start_application does for capture: a fresh analysis, the first buffer skipped.
   static void Start(int rate);
   static std::int32_t Block_length(int rate);
   // `ms` of simulated time, the posted messages handled every 10 ms as the

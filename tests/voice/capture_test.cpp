@@ -50,12 +50,12 @@ TEST_F(Capture_device_test, Every_start_reopens_the_device_and_only_counts_its_f
     EXPECT_GT(hops, 0);
     Run(1000);
     EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(rate, (1100 * rate / 1000 / per_buffer) * per_buffer));
-    capture::Stop_lecture();
+    capture::Stop_capture();
     const std::int32_t stopped_at = pitch_analysis::Get_clock();
     Run(500);
     EXPECT_EQ(pitch_analysis::Get_clock(), stopped_at);
   }
-  capture::Stop_lecture();  // stopping twice is harmless
+  capture::Stop_capture();  // stopping twice is harmless
   EXPECT_TRUE(Take_recorded_boxes().empty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(Capture_device_test, Paused_analysis_keeps_the_clock_running_without_hist
   Run(100);
   EXPECT_EQ(levels.size(), 3u);
   EXPECT_GT(hops, hops_before);
-  pitch_analysis::Termine_sauvegarde();
+  pitch_analysis::Close_recording();
   // Only the three analysed buffers are in the file.
   EXPECT_EQ(Read_file("voice.wav").size(), 44u + 3 * 2048);
 }
@@ -109,7 +109,7 @@ TEST_F(Capture_device_test, Check_config_wants_both_devices_under_exactly_their_
     ASSERT_EQ(waveInGetNumDevs(), 1u);
     ASSERT_EQ(midiOutGetNumDevs(), 1u);
     bool no_midi_device = true;
-    EXPECT_EQ(capture::Check_Config(c.devices, no_midi_device), c.ok);
+    EXPECT_EQ(capture::Check_devices(c.devices, no_midi_device), c.ok);
     EXPECT_EQ(no_midi_device, !c.midi_answered);
     const auto boxes = Take_recorded_boxes();
     ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
@@ -125,7 +125,7 @@ TEST_F(Capture_device_test, Buffers_handed_back_before_a_restart_never_reach_the
   Use_microphone(22050, Tone(22050));
   Start(22050);
   sim_clock::Advance(500);  // ten buffers wait in the queue, unhandled
-  capture::Stop_lecture();
+  capture::Stop_capture();
   Start(22050);
   const std::int32_t clock = pitch_analysis::Get_clock();
   Pump();
@@ -145,7 +145,7 @@ TEST_F(Capture_device_test, Data_messages_of_another_device_or_buffer_are_ignore
   const std::int32_t clock = pitch_analysis::Get_clock();
   std::vector<char> memory(2048, 1);
   WAVEHDR foreign{memory.data(), 2048, 2048, 1, WHDR_DONE | WHDR_PREPARED, 0, nullptr, 0};
-  const HWND data = capture::Data_window();
+  const HWND data = capture::Capture_window();
   PostMessageA(data, MM_WIM_DATA, real.wParam + 8, real.lParam);
   PostMessageA(data, MM_WIM_DATA, real.wParam, reinterpret_cast<LPARAM>(&foreign));
   PostMessageA(data, MM_WIM_DATA, 0, real.lParam);
@@ -154,7 +154,7 @@ TEST_F(Capture_device_test, Data_messages_of_another_device_or_buffer_are_ignore
   PostMessageA(data, MM_WIM_DATA, real.wParam, real.lParam);
   Pump();
   EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 1024));
-  capture::Stop_lecture();
+  capture::Stop_capture();
   PostMessageA(data, MM_WIM_DATA, real.wParam, real.lParam);  // the device is closed now
   Pump();
   EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 1024));
@@ -193,7 +193,7 @@ TEST_F(Capture_device_test, A_buffer_whose_handling_fails_is_still_handed_back) 
     const std::string log = Read_file("log.txt");
     EXPECT_EQ(Lines_with(log, c.clock_worn_out ? "CONSTRAINT_ERROR" : "display broke"), c.failures);
     EXPECT_TRUE(Take_recorded_boxes().empty());
-    capture::Stop_lecture();
+    capture::Stop_capture();
   }
 }
 
@@ -216,7 +216,7 @@ TEST_F(Capture_device_test, The_level_is_the_largest_magnitude_with_minus_32768_
     Run(100);
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0], c.level) << c.pattern[0] << " " << c.pattern.size();
-    capture::Stop_lecture();
+    capture::Stop_capture();
   }
 }
 
@@ -227,7 +227,7 @@ TEST_F(Capture_device_test, A_buffer_with_no_bytes_is_silence_and_leaves_the_clo
   const MSG msg = Take_buffer_message();
   reinterpret_cast<WAVEHDR*>(msg.lParam)->dwBytesRecorded = 0;
   const std::int32_t clock = pitch_analysis::Get_clock();
-  capture::Traite_data(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+  capture::On_capture_buffer(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   EXPECT_EQ(pitch_analysis::Get_clock(), clock);
   ASSERT_EQ(levels.size(), 1u);
   EXPECT_EQ(levels[0], 0);
@@ -243,7 +243,7 @@ TEST_F(Capture_device_test, Mixer_traces_of_start_and_stop_are_written_in_window
     debug_switches::Read_switches_from(traced ? "mixer\n" : "");
     Use_microphone(22050, Tone(22050));
     Start(22050);
-    capture::Stop_lecture();
+    capture::Stop_capture();
     const std::string log = Read_file("log.txt");
     EXPECT_EQ(Lines_with(log, "\tLecture audio d\xE9marr\xE9" "e\t\n"), traced ? 1 : 0);
     EXPECT_EQ(Lines_with(log, "\tLecture audio arr\xEAt\xE9" "e\t\n"), traced ? 1 : 0);
@@ -252,7 +252,7 @@ TEST_F(Capture_device_test, Mixer_traces_of_start_and_stop_are_written_in_window
 
 TEST_F(Capture_device_test, A_start_that_fails_reports_once_and_ends_the_program) {
   Use_microphone(22050, Tone(22050));
-  capture::Start_lecture(5, 22050, 2048);  // no such device
+  capture::Start_capture(5, 22050, 2048);  // no such device
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Error !");
@@ -266,11 +266,11 @@ TEST_F(Capture_device_test, A_start_that_fails_reports_once_and_ends_the_program
 }
 
 TEST_F(Capture_device_test, The_audio_data_window_is_a_hidden_child_and_its_class_is_registered_once) {
-  const HWND data = capture::Data_window();
+  const HWND data = capture::Capture_window();
   EXPECT_EQ(GetParent(data), main_window_);
   EXPECT_EQ(GetDlgCtrlID(data), 2);
   EXPECT_FALSE(IsWindowVisible(data));
-  EXPECT_THROW(capture::Create_Data_Class(nullptr), common_types::FATAL_ERROR);
+  EXPECT_THROW(capture::Register_capture_window_class(nullptr), common_types::FATAL_ERROR);
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error during software initialization");

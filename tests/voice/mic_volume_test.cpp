@@ -28,7 +28,7 @@ struct Control_ref {
   DWORD type;
 };
 
-constexpr Control_ref micro_source{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+constexpr Control_ref microphone_source{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
                                    MIXERCONTROL_CONTROLTYPE_VOLUME};
 constexpr Control_ref recording_line{MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
                                      MIXERCONTROL_CONTROLTYPE_VOLUME};
@@ -110,16 +110,16 @@ TEST_F(Mixer_volume_test, The_microphone_source_wins_over_the_recording_line_vol
     DWORD recording_after;  // the recording line's volume, set to 40000 before
   };
   for (const Case c :
-       {Case{"1", micro_source, 40000}, Case{"no-microphone", recording_line, 12345}}) {
+       {Case{"1", microphone_source, 40000}, Case{"no-microphone", recording_line, 12345}}) {
     SCOPED_TRACE(c.layout);
     Virtual_mixer(c.layout);
     Set(recording_line, 40000);
     Set(c.used, 20000);
     ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
     EXPECT_FALSE(mic_volume::No_mixer());
-    EXPECT_TRUE(mic_volume::Is_Micro_Volume_Control(Control_id(c.used)));
-    EXPECT_EQ(mic_volume::Get_Micro_Volume(), 20000);
-    mic_volume::Set_Micro_Volume(12345);
+    EXPECT_TRUE(mic_volume::Is_microphone_volume_control(Control_id(c.used)));
+    EXPECT_EQ(mic_volume::Get_microphone_volume(), 20000);
+    mic_volume::Set_microphone_volume(12345);
     EXPECT_EQ(Get(c.used), 12345u);
     EXPECT_EQ(Get(recording_line), c.recording_after);
     mic_volume::Close_Mixer();
@@ -147,10 +147,10 @@ TEST_F(Mixer_volume_test, A_clipping_block_lowers_the_volume_by_a_tenth_when_the
                        Case{32599, true, 50000, std::nullopt},
                        Case{32600, false, 50000, std::nullopt}}) {
     SCOPED_TRACE(::testing::Message() << c.level << " " << c.automatic << " " << c.volume);
-    Set(micro_source, c.volume);
+    Set(microphone_source, c.volume);
     ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
     EXPECT_EQ(mic_volume::Reduce_gain(c.level, c.automatic), c.lowered);
-    EXPECT_EQ(Get(micro_source), c.lowered.value_or(c.volume));
+    EXPECT_EQ(Get(microphone_source), c.lowered.value_or(c.volume));
   }
 }
 
@@ -158,10 +158,10 @@ TEST_F(Mixer_volume_test, An_unreadable_volume_is_never_lowered_and_a_failed_set
   Virtual_mixer("broken");
   ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
   EXPECT_EQ(mic_volume::Reduce_gain(32767, true), std::nullopt);
-  EXPECT_EQ(mic_volume::Get_Micro_Volume(), 0);
+  EXPECT_EQ(mic_volume::Get_microphone_volume(), 0);
   EXPECT_TRUE(Take_recorded_boxes().empty());
 
-  EXPECT_THROW(mic_volume::Set_Micro_Volume(1000), common_types::FATAL_ERROR);
+  EXPECT_THROW(mic_volume::Set_microphone_volume(1000), common_types::FATAL_ERROR);
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error !");
@@ -170,15 +170,15 @@ TEST_F(Mixer_volume_test, An_unreadable_volume_is_never_lowered_and_a_failed_set
 
 TEST_F(Mixer_volume_test, After_closing_the_volume_is_neither_read_nor_set) {
   ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
-  const DWORD control = Control_id(micro_source);
-  Set(micro_source, 30000);
+  const DWORD control = Control_id(microphone_source);
+  Set(microphone_source, 30000);
   mic_volume::Close_Mixer();
   EXPECT_TRUE(mic_volume::No_mixer());
-  EXPECT_FALSE(mic_volume::Is_Micro_Volume_Control(control));
-  EXPECT_EQ(mic_volume::Get_Micro_Volume(), 0);
-  mic_volume::Set_Micro_Volume(100);
+  EXPECT_FALSE(mic_volume::Is_microphone_volume_control(control));
+  EXPECT_EQ(mic_volume::Get_microphone_volume(), 0);
+  mic_volume::Set_microphone_volume(100);
   EXPECT_EQ(mic_volume::Reduce_gain(32767, true), std::nullopt);
-  EXPECT_EQ(Get(micro_source), 30000u);
+  EXPECT_EQ(Get(microphone_source), 30000u);
   EXPECT_EQ(Open_mixer_count(), 1u);  // the test's own handle only
 }
 
@@ -209,7 +209,7 @@ TEST_F(Mixer_volume_test, Playback_lines_are_unmuted_and_turned_up_and_the_rest_
       {{MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, mute}, 1, 0},
       {{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, volume}, 2000, 65535},
       {{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, mute}, 1, 0},
-      {micro_source, 3000, 3000},
+      {microphone_source, 3000, 3000},
       {recording_line, 4000, 4000},
   };
   for (const Case& c : cases) Set(c.control, c.before);
@@ -240,7 +240,7 @@ TEST_F(Mixer_volume_test, Mixer_traces_are_written_only_with_the_mixer_switch) {
   log::Open();
   debug_switches::Read_switches_from("mixer\n");
   ASSERT_TRUE(mic_volume::Open_Mixer(0, nullptr));
-  const std::string id = log::Image(Control_id(micro_source));
+  const std::string id = log::Image(Control_id(microphone_source));
   mic_volume::Close_Mixer();
   const std::string text = Log();
   const std::string expected = "Nombre de mixer: 1\t\nMixer ouvert pour le device: 0\t\n"
@@ -272,11 +272,11 @@ TEST_F(Mixer_window_test, The_window_hears_of_volume_changes_until_the_mixer_clo
   testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIXER", "1");
   HWND window = Make_top(10, 10);
   ASSERT_TRUE(mic_volume::Open_Mixer(0, window));
-  mic_volume::Set_Micro_Volume(30000);  // as another program would: every client hears it
+  mic_volume::Set_microphone_volume(30000);  // as another program would: every client hears it
   Pump();
   const auto changes = Seen_of({MM_MIXM_CONTROL_CHANGE});
   ASSERT_EQ(changes.size(), 1u);
-  EXPECT_TRUE(mic_volume::Is_Micro_Volume_Control(changes[0].lparam));
+  EXPECT_TRUE(mic_volume::Is_microphone_volume_control(changes[0].lparam));
 
   mic_volume::Close_Mixer();
   seen.clear();
@@ -290,7 +290,7 @@ TEST_F(Mixer_window_test, The_window_hears_of_volume_changes_until_the_mixer_clo
   mixerClose(other);
   Pump();
   EXPECT_TRUE(Seen_of({MM_MIXM_CONTROL_CHANGE}).empty());
-  EXPECT_FALSE(mic_volume::Is_Micro_Volume_Control(changes[0].lparam));
+  EXPECT_FALSE(mic_volume::Is_microphone_volume_control(changes[0].lparam));
   testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIC", nullptr);
   testing::Audio_test::Set_env("LIRKO_VIRTUAL_MIXER", nullptr);
   std::filesystem::remove(mic);

@@ -92,7 +92,7 @@ TEST(Refine_pitch, Lag_range_brackets_the_period_of_the_bin) {
   }
 }
 
-TEST(Init_analysis, Sets_the_fft_size_and_hop_of_each_rate) {
+TEST(Initialise_analysis, Sets_the_fft_size_and_hop_of_each_rate) {
   struct Case {
     int rate, block_length, fft_size, hop;
   } const cases[] = {
@@ -101,15 +101,15 @@ TEST(Init_analysis, Sets_the_fft_size_and_hop_of_each_rate) {
       {44100, 4096, 2048, 662},  // 661.5: halves away from zero
   };
   for (const auto& c : cases) {
-    Init_analysis(c.rate, c.block_length);
+    Initialise_analysis(c.rate, c.block_length);
     const Parameters p = Current_parameters();
     EXPECT_EQ(p.fft_size, c.fft_size) << c.rate;
     EXPECT_EQ(p.hop, c.hop) << c.rate;
   }
   // Below 34 Hz a hop would be 0 samples long and the analysis would never move on.
-  EXPECT_THROW(Init_analysis(33, 1024), common_types::CONSTRAINT_ERROR);
-  EXPECT_THROW(Init_analysis(0, 1024), common_types::CONSTRAINT_ERROR);
-  EXPECT_NO_THROW(Init_analysis(34, 1024));
+  EXPECT_THROW(Initialise_analysis(33, 1024), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(Initialise_analysis(0, 1024), common_types::CONSTRAINT_ERROR);
+  EXPECT_NO_THROW(Initialise_analysis(34, 1024));
 }
 
 TEST(Read_out, Above_60_hz_gives_note_and_octave) {
@@ -161,7 +161,7 @@ std::vector<Hop>& Hops() {
 // first one only moves the clock. Returns what each analysed buffer showed.
 std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate) {
   const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-  Init_analysis(rate, block_length);
+  Initialise_analysis(rate, block_length);
   std::vector<Block_result> blocks;
   const std::size_t n = block_length / 2;
   for (std::size_t start = 0; start + n <= samples.size(); start += n) {
@@ -186,7 +186,7 @@ std::vector<int>& Highlights() {
 
 // Collects the history entries and the spectrum highlights as they are handed out.
 void Connect_hops() {
-  voice_history::Init();
+  voice_history::Initialise();
   Hops().clear();
   Highlights().clear();
   Connections c;
@@ -338,7 +338,7 @@ TEST_F(Analysis_test, A_noisy_voice_never_leaves_the_analysis_behind) {
 
 // Past 2^31 samples (13.5 hours at 44100 Hz) the clock and the history go on.
 TEST_F(Analysis_test, The_clock_and_the_history_go_on_after_a_day_of_capture) {
-  Init_analysis(44100, 4096);
+  Initialise_analysis(44100, 4096);
   const std::int64_t day = 24LL * 3600 * 44100;
   for (std::int64_t done = 0; done < day; done += INT32_MAX / 2) {
     Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(INT32_MAX / 2, day - done)));

@@ -166,7 +166,7 @@ class Play_along_test : public testing::Capture_test {
 
 TEST_F(Play_along_test, Transposition_and_volumes_act_on_the_notes_sent) {
   struct Case {
-    int transposition, melody_volume, accomp_volume;
+    int transposition, melody_volume, accompaniment_volume;
     std::vector<int> melody_keys, melody_velocities, bass_keys, bass_velocities, drum_keys;
   };
   const Case cases[] = {
@@ -175,12 +175,12 @@ TEST_F(Play_along_test, Transposition_and_volumes_act_on_the_notes_sent) {
       {0, 50, 75, {60, 62, 64}, {100, 100, 100}, {48, 50}, {127, 81}, {36}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.transposition * 10000 + c.melody_volume * 100 + c.accomp_volume);
+    SCOPED_TRACE(c.transposition * 10000 + c.melody_volume * 100 + c.accompaniment_volume);
     Write_file("midi.txt", "");
     Load_small_song();
     player::Set_Transposition(c.transposition);
     player::Set_Melody_Volume(c.melody_volume);
-    player::Set_Accomp_Volume(c.accomp_volume);
+    player::Set_Accompaniment_Volume(c.accompaniment_volume);
     stop_notices = 0;
     player::Play();
     Play_for(2000);

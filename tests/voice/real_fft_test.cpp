@@ -31,7 +31,7 @@ TEST(Real_fft_test, Gives_the_dft_magnitudes_of_bins_0_to_half) {
       v = static_cast<double>(noise >> 16) - 32768.0;
     }
     Real_fft fft;
-    fft.Init(log2_n);
+    fft.Initialise(log2_n);
     const auto bins = fft.Transform(x.data());
     ASSERT_EQ(bins.size(), n / 2 + 1);
     for (std::size_t k = 0; k <= n / 2; ++k) {

@@ -40,7 +40,7 @@ std::string Header(std::uint32_t length, std::uint32_t rate) {
 }
 
 TEST_F(Recording_test, One_second_at_22050_hz_has_the_header_of_its_buffers) {
-  Init_analysis(22050, 2048);
+  Initialise_analysis(22050, 2048);
   ASSERT_TRUE(Start_recording(Path("voice")));
   EXPECT_TRUE(Is_recording());
   std::vector<std::uint8_t> buffer(2048);
@@ -50,7 +50,7 @@ TEST_F(Recording_test, One_second_at_22050_hz_has_the_header_of_its_buffers) {
     Save_wave_file(buffer);
     samples.append(buffer.begin(), buffer.end());
   }
-  Termine_sauvegarde();
+  Close_recording();
   EXPECT_FALSE(Is_recording());
   const std::string file = Read_file("voice.wav");
   ASSERT_EQ(file.size(), 44u + 21 * 2048);
@@ -60,16 +60,16 @@ TEST_F(Recording_test, One_second_at_22050_hz_has_the_header_of_its_buffers) {
 }
 
 TEST_F(Recording_test, A_recording_stopped_at_once_is_a_valid_empty_file) {
-  Init_analysis(44100, 4096);
+  Initialise_analysis(44100, 4096);
   Write_file("voice.wav", std::string(5000, 'x'));  // replaced
   ASSERT_TRUE(Start_recording(Path("voice")));
-  Termine_sauvegarde();
+  Close_recording();
   EXPECT_EQ(Read_file("voice.wav"), Header(0, 44100));
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
 }
 
 TEST_F(Recording_test, A_file_that_cannot_be_created_is_reported_and_nothing_records) {
-  Init_analysis(11025, 1024);
+  Initialise_analysis(11025, 1024);
   const std::string base = Path("no_such_folder/voice");
   EXPECT_FALSE(Start_recording(base));
   EXPECT_FALSE(Is_recording());
@@ -84,7 +84,7 @@ TEST_F(Recording_test, A_file_that_cannot_be_created_is_reported_and_nothing_rec
 // A write that fails is logged, and the final header counts only what the file
 // holds, so that the file stays readable.
 TEST_F(Recording_test, A_failed_write_is_logged_and_left_out_of_the_lengths) {
-  Init_analysis(22050, 2048);
+  Initialise_analysis(22050, 2048);
   ASSERT_TRUE(Start_recording(Path("voice")));
   rlimit previous{};
   ::getrlimit(RLIMIT_FSIZE, &previous);
@@ -96,7 +96,7 @@ TEST_F(Recording_test, A_failed_write_is_logged_and_left_out_of_the_lengths) {
   for (int b = 0; b < 3; ++b) Save_wave_file(buffer);
   ::setrlimit(RLIMIT_FSIZE, &previous);
   ::signal(SIGXFSZ, old_handler);
-  Termine_sauvegarde();
+  Close_recording();
   const std::string file = Read_file("voice.wav");
   ASSERT_EQ(file.size(), 44u + 3000);
   EXPECT_EQ(file.substr(0, 44), Header(3000, 22050));

@@ -12,7 +12,7 @@ namespace {
 
 // The median never resets; 13 zeros bring it back to the state of a fresh run.
 void Start_afresh() {
-  for (int i = 0; i < 13; ++i) running_median::Median13(0);
+  for (int i = 0; i < 13; ++i) running_median::Median_of_13(0);
 }
 
 struct Sequence {
@@ -21,7 +21,7 @@ struct Sequence {
   std::vector<std::int16_t> medians;
 };
 
-TEST(Median13, Returns_the_median_of_the_last_13_values_counting_missing_ones_as_0) {
+TEST(Median_of_13, Returns_the_median_of_the_last_13_values_counting_missing_ones_as_0) {
   const Sequence cases[] = {
       {"six 6900 leave seven start zeros", {6900, 6900, 6900, 6900, 6900, 6900, 6900},
        {0, 0, 0, 0, 0, 0, 6900}},
@@ -33,12 +33,12 @@ TEST(Median13, Returns_the_median_of_the_last_13_values_counting_missing_ones_as
   for (const auto& c : cases) {
     Start_afresh();
     std::vector<std::int16_t> got;
-    for (auto v : c.values) got.push_back(running_median::Median13(v));
+    for (auto v : c.values) got.push_back(running_median::Median_of_13(v));
     EXPECT_EQ(got, c.medians) << c.name;
   }
 }
 
-TEST(Median13, Agrees_with_sorting_the_window_over_a_long_run_with_repeats) {
+TEST(Median_of_13, Agrees_with_sorting_the_window_over_a_long_run_with_repeats) {
   Start_afresh();
   std::deque<std::int16_t> window(13, 0);
   std::mt19937 random(7);
@@ -49,7 +49,7 @@ TEST(Median13, Agrees_with_sorting_the_window_over_a_long_run_with_repeats) {
     window.push_back(v);
     std::vector<std::int16_t> sorted(window.begin(), window.end());
     std::sort(sorted.begin(), sorted.end());
-    ASSERT_EQ(running_median::Median13(v), sorted[6]) << "call " << i;
+    ASSERT_EQ(running_median::Median_of_13(v), sorted[6]) << "call " << i;
   }
 }
 

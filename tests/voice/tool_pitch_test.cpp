@@ -40,7 +40,7 @@ class Tool_pitch_test : public testing::Temp_dir_test {
 
   // A recording made by the program itself of `samples` at `rate`.
   void Record_samples(const std::string& base, int rate, const std::vector<std::int16_t>& samples) {
-    pitch_analysis::Init_analysis(rate, rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024);
+    pitch_analysis::Initialise_analysis(rate, rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024);
     ASSERT_TRUE(pitch_analysis::Start_recording(Path(base)));
     std::vector<std::uint8_t> bytes;
     for (const std::int16_t v : samples) {
@@ -48,7 +48,7 @@ class Tool_pitch_test : public testing::Temp_dir_test {
       bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
     }
     pitch_analysis::Save_wave_file(bytes);
-    pitch_analysis::Termine_sauvegarde();
+    pitch_analysis::Close_recording();
   }
 
   // `buffers` capture buffers of a tone.

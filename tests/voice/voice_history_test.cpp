@@ -17,8 +17,8 @@ using namespace voice_history;
 
 class Voice_history_test : public ::testing::Test {
  protected:
-  void SetUp() override { Init(); }
-  void TearDown() override { Init(); }
+  void SetUp() override { Initialise(); }
+  void TearDown() override { Initialise(); }
 };
 
 // Times of the first and last sample of a run; (-1, -1) for the empty run.
@@ -37,7 +37,7 @@ std::vector<int> Starts(Run<Record> run) {
 // Stored pitches go through the running median: filling its window first makes
 // them predictable.
 void Fill_median(std::int16_t value) {
-  for (int i = 0; i < 13; ++i) running_median::Median13(value);
+  for (int i = 0; i < 13; ++i) running_median::Median_of_13(value);
 }
 
 TEST_F(Voice_history_test, Pitch_range_picks_the_samples_that_show_between_from_and_to) {
