@@ -36,7 +36,6 @@ constexpr std::int32_t highest_view_note = 88;
 constexpr std::int32_t octave_bound = 4;
 constexpr std::int32_t transposition_bound = 11;
 // Posted to the main window to load the song named at start.
-constexpr UINT WM_LOAD_STARTING_SONG = WM_USER + 110;
 
 struct Command_state {
   bool frozen = false;
@@ -365,14 +364,14 @@ LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case controls::WM_BUTTON_CLICKED:
+    case WM_BUTTON_CLICKED:
       return Button(window, message, wparam, lparam);
-    case controls::WM_FADER_MOVED:
+    case WM_FADER_MOVED:
       Fader(control_ids::To_control_id(static_cast<std::int32_t>(wparam)));
       return 0;
-    case controls::WM_NUMBER_EDIT_CHANGED:
+    case WM_NUMBER_EDIT_CHANGED:
       return Number_edit(window, message, wparam, lparam);
-    case controls::WM_BISTABLE_TOGGLED:
+    case WM_BISTABLE_TOGGLED:
       return Bistable(window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

@@ -46,7 +46,6 @@ constexpr const char* main_class = "Lirko";
 constexpr const char* title = "Lirko - v1.11";
 constexpr std::string_view version_label = "v1.11-en";
 // Sent by the player after every jump in the song.
-constexpr UINT WM_AFTER_SEEK = WM_USER + 106;
 
 bool player_failed = false;
 
@@ -180,7 +179,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case MM_MIXM_CONTROL_CHANGE:
       return On_mixer_change(window, message, wparam, lparam);
-    case controls::WM_COUNTER_PAINTED:
+    case WM_COUNTER_PAINTED:
       control_ids::To_control_id(static_cast<std::int32_t>(wparam));
       Draw_state();
       Draw_counter();
@@ -189,7 +188,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       note_view::Refill_lyrics();
       Draw_state();
       return 0;
-    case player_tick::WM_PLAYER_FAILED:
+    case WM_PLAYER_FAILED:
       On_player_failed();
       return 0;
     default:

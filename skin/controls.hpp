@@ -24,20 +24,16 @@
 #include "platform/ui/windows.hpp"
 #include "skin/control_ids.hpp"
 #include "support/common_types.hpp"
+#include "support/window_messages.hpp"
 
 namespace lirko::controls {
 
 using control_ids::Bitmap_id;
 using control_ids::Control_id;
 
-// Notifications to the main window; wParam = the control's identifier, lParam = 0,
+// Notifications to the main window (WM_FADER_MOVED ... WM_NUMBER_EDIT_CHANGED); wParam = the control's identifier, lParam = 0,
 // except a numeric edit's release it was not pressed for (something dropped on
 // it, its value kept): lParam = NUMBER_EDIT_DROPPED.
-inline constexpr platform::UINT WM_FADER_MOVED = platform::WM_USER + 100;
-inline constexpr platform::UINT WM_BUTTON_CLICKED = platform::WM_USER + 101;
-inline constexpr platform::UINT WM_COUNTER_PAINTED = platform::WM_USER + 102;
-inline constexpr platform::UINT WM_BISTABLE_TOGGLED = platform::WM_USER + 104;
-inline constexpr platform::UINT WM_NUMBER_EDIT_CHANGED = platform::WM_USER + 105;
 inline constexpr platform::LPARAM NUMBER_EDIT_DROPPED = 1;
 
 enum class Control_kind : std::uint8_t { FADER, BUTTON, TEXT, DISPLAY, BISTABLE, NUMBER_EDIT };

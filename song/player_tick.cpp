@@ -14,8 +14,6 @@ namespace {
 
 using namespace platform;
 
-constexpr UINT WM_BUTTON_CLICKED = WM_USER + 101;
-constexpr UINT WM_AFTER_SEEK = WM_USER + 106;
 constexpr UINT period_ms = 10;
 constexpr int ticks_per_redraw = 10;
 

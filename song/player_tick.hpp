@@ -2,8 +2,8 @@
 // main window what the tick found.
 //
 // Messages to the main window: WM_TIMER (both parameters 0) posted every tenth
-// tick; WM_USER + 101 with wParam `stop_id`, sent when the song is over, as if
-// the Stop button had been released; WM_USER + 106 (both parameters 0), sent
+// tick; WM_BUTTON_CLICKED with wParam `stop_id`, sent when the song is over, as if
+// the Stop button had been released; WM_AFTER_SEEK (both parameters 0), sent
 // after the tick jumped back to the loop start; WM_PLAYER_FAILED posted once
 // when a tick failed.
 //
@@ -12,14 +12,14 @@
 
 #include "platform/base/types.hpp"
 #include "platform/ui/windows.hpp"
+#include "support/window_messages.hpp"
 
 namespace lirko::player_tick {
 
-// Posted once, both parameters 0, after a tick failed: its error is in the log,
+// WM_PLAYER_FAILED is posted once after a tick failed: its error is in the log,
 // which is closed. The main window shows "Fatal error ! Please read the file
 // 'log.txt'." and ends the program through its normal shutdown. Ticks do
 // nothing from then until the timer is stopped.
-inline constexpr platform::UINT WM_PLAYER_FAILED = platform::WM_USER + 107;
 
 // Starts the 10 ms timer that ticks the player for `main_window`, which gets
 // the messages above; `stop_id` is the Stop button's control identifier (the

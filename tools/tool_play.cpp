@@ -43,8 +43,8 @@ constexpr std::int32_t virtual_microphone = 0;  // listed first
 constexpr int step_ms = 1;
 constexpr std::int64_t longest_ms = 60LL * 60 * 1000;
 constexpr WPARAM stop_id = 1;
-constexpr UINT stop_notice = WM_USER + 101;
-constexpr UINT after_seek = WM_USER + 106;
+constexpr UINT stop_notice = WM_BUTTON_CLICKED;
+constexpr UINT after_seek = WM_AFTER_SEEK;
 constexpr const char* window_class = "LirkoPlayTool";
 
 struct Options {

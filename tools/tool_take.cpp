@@ -142,7 +142,7 @@ HWND Main() { return error_report::Main_window(); }
 void Enter(ID id, const char* what, std::optional<std::int32_t> value) {
   if (!value) return;
   controls::Set_number_value(id, *value);
-  SendMessageA(Main(), controls::WM_NUMBER_EDIT_CHANGED, static_cast<WPARAM>(id), 0);
+  SendMessageA(Main(), WM_NUMBER_EDIT_CHANGED, static_cast<WPARAM>(id), 0);
   const std::int32_t taken = controls::Get_number_value(id);
   if (taken != *value)
     std::fprintf(stderr, "lirko-tool take: %s %d is out of the program's limits; it takes %d\n", what, *value,
@@ -160,7 +160,7 @@ int Load(const Options& options) {
     chosen ? dialog_input::Click(button) : dialog_input::Press_escape(box);
   });
   dialog_answers::Next_file_dialog([&](const File_request&) { return std::optional<std::string>(options.song); });
-  SendMessageA(Main(), controls::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
+  SendMessageA(Main(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
   dialog_answers::Forget();
   if (song::Song_loaded()) return 0;
   if (asked && !chosen) {
@@ -184,7 +184,7 @@ bool Failed() {
 
 // From Play to the end of the song, or to song time --at; false on a failure.
 bool Sing(const Options& options) {
-  SendMessageA(Main(), controls::WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PLAY_ID), 0);
+  SendMessageA(Main(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PLAY_ID), 0);
   const std::int64_t end = options.at_ms.value_or(song::Song_length());
   Progress progress("singing");
   for (std::int64_t t = 0; t <= longest_ms; t += step_ms) {

@@ -130,7 +130,7 @@ class App_test : public testing::Audio_test {
   static LRESULT Send(UINT message, ID id, LPARAM lparam = 0) {
     return SendMessageA(Main(), message, static_cast<WPARAM>(id), lparam);
   }
-  static void Click(ID id) { Send(controls::WM_BUTTON_CLICKED, id); }
+  static void Click(ID id) { Send(WM_BUTTON_CLICKED, id); }
   // Whether the quit message is waiting (it is taken off the queue).
   static bool Quit_posted() {
     MSG msg;
@@ -285,7 +285,7 @@ TEST_F(App_test, Exit_and_title_bar_close_end_with_a_closed_log_and_no_error) {
 
 TEST_F(App_test, Failure_in_a_command_shows_the_fatal_box_once_and_quits) {
   main_procedure::Start_up();
-  EXPECT_EQ(SendMessageA(Main(), controls::WM_BUTTON_CLICKED, 47, 0), 1);
+  EXPECT_EQ(SendMessageA(Main(), WM_BUTTON_CLICKED, 47, 0), 1);
   EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
   EXPECT_TRUE(Quit_posted());
   main_procedure::Shut_down();
@@ -307,8 +307,8 @@ TEST_F(App_test, Failure_during_start_up_ends_in_one_box_and_a_closed_log) {
 
 TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
   main_procedure::Start_up();
-  PostMessageA(Main(), player_tick::WM_PLAYER_FAILED, 0, 0);
-  PostMessageA(Main(), player_tick::WM_PLAYER_FAILED, 0, 0);
+  PostMessageA(Main(), WM_PLAYER_FAILED, 0, 0);
+  PostMessageA(Main(), WM_PLAYER_FAILED, 0, 0);
   headless::Pump();
   Drain();
   EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
@@ -465,7 +465,7 @@ TEST_F(App_test, Recording_is_finished_on_every_way_out) {
   const std::vector<std::pair<std::string, std::function<void()>>> ways_out = {
       {"Exit", [] { Click(ID::EXIT_ID); }},
       {"title bar", [] { headless::Close(Main()); }},
-      {"failed command", [] { SendMessageA(Main(), controls::WM_BUTTON_CLICKED, 47, 0); }},
+      {"failed command", [] { SendMessageA(Main(), WM_BUTTON_CLICKED, 47, 0); }},
   };
   for (const auto& [way, leave] : ways_out) {
     main_procedure::Start_up();
@@ -505,12 +505,12 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   // Dropped as it is, then below the loop start: the edit's range holds.
   const LPARAM dropped = controls::NUMBER_EDIT_DROPPED;
   Send(WM_LBUTTONDOWN, ID::BAR_STRIP_ID, x3);
-  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::LOOP_END_BAR_ID, dropped);
+  Send(WM_NUMBER_EDIT_CHANGED, ID::LOOP_END_BAR_ID, dropped);
   EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), third.number);
   controls::Set_number_value(ID::LOOP_START_BAR_ID, second.number);
-  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::LOOP_START_BAR_ID);
+  Send(WM_NUMBER_EDIT_CHANGED, ID::LOOP_START_BAR_ID);
   Send(WM_LBUTTONDOWN, ID::BAR_STRIP_ID, x1);
-  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::LOOP_END_BAR_ID, dropped);
+  Send(WM_NUMBER_EDIT_CHANGED, ID::LOOP_END_BAR_ID, dropped);
   EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), second.number);
   // The player got the clamped end: from the loop start it plays that one bar and stops.
   Click(ID::STOP_ID);
@@ -742,7 +742,7 @@ TEST_F(App_test, Loading_a_higher_song_lowers_the_kept_octave_shift_in_the_view_
   main_procedure::Start_up();
   Load_song(Song_of("low.mid", {40, 41, 42}));
   controls::Set_number_value(ID::OCTAVE_SHIFT_EDIT_ID, 3);
-  Send(controls::WM_NUMBER_EDIT_CHANGED, ID::OCTAVE_SHIFT_EDIT_ID);
+  Send(WM_NUMBER_EDIT_CHANGED, ID::OCTAVE_SHIFT_EDIT_ID);
   ASSERT_EQ(note_view::View().octave_shift, 3);
   Load_song(Song_of("high.mid", {70, 71, 72}));
   EXPECT_EQ(note_view::View().octave_shift, 1);

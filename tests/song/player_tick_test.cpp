@@ -32,8 +32,8 @@ namespace {
 using namespace platform;
 
 constexpr WPARAM stop_id = 38;
-constexpr UINT stop_notice = WM_USER + 101;
-constexpr UINT after_seek = WM_USER + 106;
+constexpr UINT stop_notice = WM_BUTTON_CLICKED;
+constexpr UINT after_seek = WM_AFTER_SEEK;
 constexpr const char* window_class = "LirkoTimerTestWindow";
 
 struct Message {
@@ -204,7 +204,7 @@ TEST_F(Player_tick_test, A_failed_tick_logs_once_tells_the_main_window_and_ticks
   Run(300);
   clock_fails = false;
   Run(300);
-  EXPECT_EQ(Count(player_tick::WM_PLAYER_FAILED), 1u);
+  EXPECT_EQ(Count(WM_PLAYER_FAILED), 1u);
   EXPECT_EQ(Count(WM_TIMER), 0u);
   EXPECT_TRUE(Take_recorded_boxes().empty());  // the box is the main window's to show
   const std::string text = Read_file("log.txt");

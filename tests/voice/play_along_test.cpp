@@ -31,8 +31,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr WPARAM stop_id = 38;
-constexpr UINT stop_notice = WM_USER + 101;
-constexpr UINT after_seek = WM_USER + 106;
+constexpr UINT stop_notice = WM_BUTTON_CLICKED;
+constexpr UINT after_seek = WM_AFTER_SEEK;
 constexpr const char* player_class = "LirkoPlayAlongWindow";
 // 480 ticks a quarter at 480000 us: a tick is a millisecond.
 constexpr std::uint32_t ms_tempo = 480000;
