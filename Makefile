@@ -27,7 +27,7 @@ test: build
 # The Debian package lirko_VERSION_ARCH.deb in $(BUILD), from what `cmake --install` lays
 # out; it builds only the programs the package holds.
 package: configure
-	@cmake --build $(BUILD) --target $(sort $(PROGRAM) lirko-tool)
+	@cmake --build $(BUILD) --target lirko lirko-tool
 	@cd $(BUILD) && cpack
 
 # The user guide's screenshots (resources/help/screenshots/), from takes of the demo song.

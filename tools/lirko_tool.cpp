@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/common_types.hpp"
-#include "tools/lirko_tool.hpp"
+#include "tools/command_words.hpp"
 #include "tools/tool_pitch.hpp"
 #include "tools/tool_play.hpp"
 #include "tools/tool_skin.hpp"

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "tools/lirko_tool.hpp"
+#include "tools/command_words.hpp"
 
 namespace lirko::tools {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/lirko_tool.hpp"
+#include "tools/command_words.hpp"
 
 namespace lirko::tools {
 

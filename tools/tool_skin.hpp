@@ -3,7 +3,7 @@
 // would show; the sheet shows the 72 pictures of the store.
 #pragma once
 
-#include "tools/lirko_tool.hpp"
+#include "tools/command_words.hpp"
 
 namespace lirko::tools {
 

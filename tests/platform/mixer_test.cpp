@@ -48,7 +48,7 @@ class Mixer_test : public Window_test {
 
   // The microphone volume control, found as the program looks for it: the
   // recording destination's microphone source, its first VOLUME control.
-  static DWORD Find_micro_volume(HMIXER mixer) {
+  static DWORD Find_microphone_volume(HMIXER mixer) {
     MIXERCAPSA caps{};
     EXPECT_EQ(mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(mixer), &caps, sizeof caps),
               MMSYSERR_NOERROR);
@@ -101,7 +101,7 @@ TEST_F(Mixer_test, The_virtual_microphone_has_a_volume_control_that_keeps_its_va
   MIXERCAPSA caps{};
   ASSERT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
   EXPECT_STREQ(caps.szPname, "Lirko virtual mixer");
-  const DWORD volume = Find_micro_volume(mixer);
+  const DWORD volume = Find_microphone_volume(mixer);
   ASSERT_NE(volume, 0u);
 
   MIXERCONTROLA control{};
@@ -121,7 +121,7 @@ TEST_F(Mixer_test, A_volume_set_by_one_client_posts_a_change_to_the_other_until_
   HWND second_window = Make_top(10, 10);
   HMIXER first = Open_for_microphone(first_window);
   HMIXER second = Open_for_microphone(second_window);
-  const DWORD volume = Find_micro_volume(first);
+  const DWORD volume = Find_microphone_volume(first);
   ASSERT_EQ(Set(first, volume, 30000), MMSYSERR_NOERROR);
   Pump();
   auto changes = Seen_of({MM_MIXM_CONTROL_CHANGE});

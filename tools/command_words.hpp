@@ -1,5 +1,5 @@
-// lirko-tool: the command-line inspector. Each command is one function that
-// takes the words after its name and returns the exit status.
+// What every lirko-tool command shares: its words, the numbers and file among
+// them, and running its work as the program runs.
 #pragma once
 
 #include <charconv>
