@@ -367,6 +367,38 @@ TEST_F(Analysis_test, The_clock_and_the_history_go_on_after_a_day_of_capture) {
   EXPECT_LT(Hops().back().time, Get_clock());
 }
 
+// Two analysers fed side by side, buffer for buffer, show what each shows alone:
+// nothing of one run leaks into the other.
+TEST_F(Analysis_test, Two_analysers_keep_apart) {
+  const int rate = 22050;
+  const std::size_t n = 1024;
+  const auto low = Render({196.0, {1.0, 0.5}}, rate, 0.5, 9000);
+  const auto high = Render({7 * bin_width, {0.0, 1.0, 1.0}}, rate, 0.5, 14000);
+  const auto alone = Feed(low, rate);
+  const std::vector<double> alone_spectrum(Latest()->Spectrum().begin(), Latest()->Spectrum().end());
+  Analyser first(rate, 2 * n, Wiring());
+  Analyser second(rate, 2 * n, Wiring());
+  std::vector<Block_result> together;
+  for (std::size_t start = 0; start + n <= low.size(); start += n) {
+    const std::span<const std::int16_t> mine(low.data() + start, n), other(high.data() + start, n);
+    first.Advance_clock(static_cast<std::int32_t>(n));
+    second.Advance_clock(static_cast<std::int32_t>(n));
+    if (start == 0) continue;
+    first.Analyse(mine, Level(mine));
+    second.Analyse(other, Level(other));
+    together.push_back(first.Last_block());
+  }
+  ASSERT_EQ(together.size(), alone.size());
+  for (std::size_t b = 0; b < alone.size(); ++b) {
+    EXPECT_EQ(together[b].level, alone[b].level) << b;
+    EXPECT_EQ(together[b].frequency, alone[b].frequency) << b;
+    EXPECT_EQ(together[b].highlight, alone[b].highlight) << b;
+  }
+  EXPECT_TRUE(std::equal(alone_spectrum.begin(), alone_spectrum.end(), first.Spectrum().begin()));
+  EXPECT_GT(second.Last_block().frequency, 0.0);
+  EXPECT_NE(second.Last_block().frequency, first.Last_block().frequency);
+}
+
 // A silent block forgets the tracked peak: the tone after it is judged on its own
 // harmonics (bins 10 and 15 of a missing fundamental at bin 5), not followed from
 // the bin 10 sung before the pause.
