@@ -120,7 +120,7 @@ void Toggle_recording() {
   if (name.empty()) return;
   const std::string base = Base_name(name);
   if (!May_write(name, base + ".wav")) return;
-  if (pitch_analysis::Start_recording(base)) main_window::Draw_state();
+  if (pitch_analysis::Start_recording(base, app_state::App().sampling_frequency)) main_window::Draw_state();
 }
 
 void Options() {

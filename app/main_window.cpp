@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
@@ -49,6 +50,11 @@ constexpr std::string_view version_label = "v1.11-en";
 
 bool player_failed = false;
 
+// Where the voice analysis sends its results, set once by Connect_units.
+pitch_analysis::Connections voice_connections;
+// The analysis of the running capture, built afresh at every start.
+std::optional<pitch_analysis::Analyser> analyser;
+
 controls::Control_record& Record(ID id) { return *checked::Not_null(controls::Find_control(id)); }
 const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(); }
 
@@ -62,8 +68,8 @@ note_view::Display_target Target_of(ID id) {
 void Refresh(ID id) { controls::Refresh_display(Record(id)); }
 
 // The voice overloads the input: lower the microphone and show the new volume.
-void Overload() {
-  const auto volume = mic_volume::Reduce_gain(pitch_analysis::Last_block().level, pitch_analysis::Automatic_volume());
+void Overload(std::int16_t level) {
+  const auto volume = mic_volume::Reduce_gain(level, pitch_analysis::Automatic_volume());
   if (volume) controls::Set_value(ID::MICROPHONE_VOLUME_ID, *volume);
 }
 
@@ -237,12 +243,10 @@ void Register_classes() {
 
 void Connect_units() {
   player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
-  pitch_analysis::Connections voice;
-  voice.show_pitch = note_view::Show_pitch;
-  voice.draw_level = note_view::Draw_level;
-  voice.draw_spectrum = note_view::Draw_spectrum;
-  voice.overload = Overload;
-  pitch_analysis::Connect(voice);
+  voice_connections.show_pitch = note_view::Show_pitch;
+  voice_connections.draw_level = note_view::Draw_level;
+  voice_connections.draw_spectrum = note_view::Draw_spectrum_of;
+  voice_connections.overload = Overload;
   note_view::Connect({Target_of, Refresh, controls::Set_text});
 }
 
@@ -293,13 +297,14 @@ void Start_application() {
   auto& app = app_state::App();
   capture::Set_skip_next_buffer();
   app.block_length = app_state::Block_length_for(app.sampling_frequency);
-  pitch_analysis::Initialise_analysis(app.sampling_frequency, app.block_length);
+  // Capture is stopped here, so the analyser it used can go.
+  analyser.emplace(app.sampling_frequency, app.block_length, voice_connections);
   if (mic_volume::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
     Show_mixer_volume();
   } else {
     dialogs::Offer_volume_control();
   }
-  capture::Start_capture(app.devices.wave_in_number, app.sampling_frequency, app.block_length);
+  capture::Start_capture(*analyser, app.devices.wave_in_number, app.sampling_frequency, app.block_length);
   player_tick::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
   // Without a MIDI output device there is nothing to open: the player stays silent.
   if (!app.no_midi_device) player::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
@@ -313,6 +318,8 @@ void Stop_application() {
   mic_volume::Close_Mixer();
   voice_history::Clear_history();
 }
+
+const pitch_analysis::Analyser* Voice_analyser() { return analyser ? &*analyser : nullptr; }
 
 void Stop_player() {
   if (player::Player_State() == player::Play_state::STOPPED) return;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/base/types.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::main_window {
 
@@ -28,6 +29,8 @@ void Start_application();
 void Stop_application();
 // Stops the player when it is not stopped and shows it.
 void Stop_player();
+// The analyser of the voice, built by every Start_application; null before the first.
+const pitch_analysis::Analyser* Voice_analyser();
 
 void Draw_state();
 void Draw_counter();

@@ -51,13 +51,12 @@ void Analyse_buffer(benchmark::State& state) {
   const std::size_t n = block_length / 2;
   const auto samples = bench::Sung_vowel(rate, frequency, 5.0);
   voice_history::Initialise();
-  pitch_analysis::Initialise_analysis(rate, block_length);
+  pitch_analysis::Analyser analyser(rate, block_length);
   std::size_t start = 0;
   for (auto _ : state) {
     const std::span<const std::int16_t> buffer(samples.data() + start, n);
-    pitch_analysis::Advance_clock(static_cast<std::int32_t>(n));
-    pitch_analysis::Add_samples(buffer);
-    pitch_analysis::Analyse_block(pitch_analysis::Level(buffer));
+    analyser.Advance_clock(static_cast<std::int32_t>(n));
+    analyser.Analyse(buffer, pitch_analysis::Level(buffer));
     start = start + 2 * n <= samples.size() ? start + n : 0;
   }
   Count_per_second_of_sound(state, n, rate);
@@ -110,8 +109,8 @@ void Capture_buffer(benchmark::State& state) {
   capture::Create_capture_window(nullptr, main_window);
   sim_clock::Start();
   voice_history::Initialise();
-  pitch_analysis::Initialise_analysis(rate, 4096);
-  capture::Start_capture(0, rate, 4096);
+  pitch_analysis::Analyser analyser(rate, 4096);
+  capture::Start_capture(analyser, 0, rate, 4096);
   for (auto _ : state) {
     state.PauseTiming();
     const MSG msg = Next_buffer();

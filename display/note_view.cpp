@@ -467,8 +467,6 @@ void Draw_level(std::int16_t level) {
   Refresh(Control_id::LEVEL_METER_ID);
 }
 
-void Draw_spectrum(std::int32_t highlight) { Draw_spectrum_of(pitch_analysis::Spectrum(), highlight); }
-
 void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                       std::int32_t highlight) {
   const Display_target spectrum = Target(Control_id::SPECTRUM_ID);

@@ -103,10 +103,8 @@ View_state View();
 
 // Level meter for a level 0..32767.
 void Draw_level(std::int16_t level);
-// Spectrum view of the last analysed block; highlight: the point to mark (1..57),
-// below 1 for none.
-void Draw_spectrum(std::int32_t highlight);
-// The same from given magnitudes (each 0..1).
+// Spectrum view of an analysed block's points (each 0..1); highlight: the point
+// to mark (1..57), below 1 for none.
 void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                       std::int32_t highlight);
 // Frequency, note name and octave read-outs; note 0 = C ... 11 = B.

@@ -141,29 +141,24 @@ void Print_block(std::size_t index, const pitch_analysis::Block_result& b) {
 void Analyse(const Wave_reading& r) {
   const std::size_t n = Buffer_samples(r.rate);
   voice_history::Initialise();
-  pitch_analysis::Initialise_analysis(r.rate, static_cast<std::int32_t>(2 * n));
-  pitch_analysis::Connections connections;
-  connections.hop = Print_hop;
-  pitch_analysis::Connect(connections);
+  pitch_analysis::Analyser analyser(r.rate, static_cast<std::int32_t>(2 * n), {.hop = Print_hop});
   std::vector<std::int16_t> buffer(n);
   // Only whole buffers: the capture never hands out the few samples left at the end.
   for (std::size_t index = 0; (index + 1) * n * 2 <= r.samples.size(); ++index) {
-    pitch_analysis::Advance_clock(static_cast<std::int32_t>(n));
+    analyser.Advance_clock(static_cast<std::int32_t>(n));
     if (index == 0) continue;
     for (std::size_t i = 0; i < n; ++i) {
       buffer[i] = static_cast<std::int16_t>(Little_endian(r.samples, (index * n + i) * 2, 2));
     }
     try {
-      pitch_analysis::Add_samples(buffer);
-      pitch_analysis::Analyse_block(pitch_analysis::Level(buffer));
-      Print_block(index, pitch_analysis::Last_block());
+      analyser.Analyse(buffer, pitch_analysis::Level(buffer));
+      Print_block(index, analyser.Last_block());
     } catch (...) {
       // As in the program: the block is lost, the analysis goes on.
       std::fprintf(stderr, "lirko-tool: block %zu: %s\n", index,
                    common_types::Exception_information(std::current_exception()).c_str());
     }
   }
-  pitch_analysis::Connect({});
 }
 
 int Refuse(const std::string& name, const std::string& why) {

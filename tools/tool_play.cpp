@@ -243,7 +243,7 @@ class Session {
     headless::Install();
     sim_clock::Start();
     voice_history::Initialise();
-    pitch_analysis::Initialise_analysis(rate, block_length);
+    analyser_.emplace(rate, block_length);
     WNDCLASSA main_class{};
     main_class.lpfnWndProc = Main_proc;
     main_class.lpszClassName = window_class;
@@ -255,7 +255,7 @@ class Session {
     capture::Register_capture_window_class(instance);
     capture::Create_capture_window(instance, window_);
     capture::Set_skip_next_buffer();
-    capture::Start_capture(virtual_microphone, rate, block_length);
+    capture::Start_capture(*analyser_, virtual_microphone, rate, block_length);
     player_tick::Start(window_, stop_id);
   }
   ~Session() {
@@ -272,6 +272,8 @@ class Session {
 
  private:
   HWND window_ = nullptr;
+  // Built where the program builds it, after the clocks and the history.
+  std::optional<pitch_analysis::Analyser> analyser_;
 };
 
 // Renders the messages at the times they were sent into a 16-bit stereo WAVE

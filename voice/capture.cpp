@@ -1,5 +1,6 @@
 #include "voice/capture.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
@@ -30,6 +31,10 @@ struct Capture_state {
   HWAVEIN device = nullptr;
   std::array<WAVEHDR, buffer_count> headers{};
   std::array<std::vector<std::int16_t>, buffer_count> buffers;
+  // The samples of the buffer in hand, kept so that it goes back to the driver
+  // before they are analysed; sized at the start, as the buffers are.
+  std::vector<std::int16_t> samples;
+  pitch_analysis::Analyser* analyser = nullptr;  // set while the device is open
   bool skip_next_buffer = false;
   bool analysis_paused = false;
 };
@@ -72,6 +77,7 @@ void Release_device() {
   if (state.device == nullptr) return;
   const HWAVEIN device = state.device;
   state.device = nullptr;
+  state.analyser = nullptr;
   waveInStop(device);
   Log_release_failure(waveInReset(device), "Win_Audio.Stop_lecture: waveInReset");
   for (WAVEHDR& header : state.headers) {
@@ -106,11 +112,13 @@ void Queue_buffer(std::size_t i, std::int32_t block_length) {
                           "Win_Audio.Start_lecture: waveInAddBuffer");
 }
 
-void Start_device(std::int32_t wave_in_number, std::int32_t sampling_frequency,
-                  std::int32_t block_length) {
+void Start_device(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,
+                  std::int32_t sampling_frequency, std::int32_t block_length) {
   checked::In_range(block_length, 2, 1 << 20);
   Release_device();  // a device still open would fill the buffers replaced below
+  state.samples.assign(static_cast<std::size_t>(block_length / 2), 0);
   Open_device(wave_in_number, sampling_frequency);
+  state.analyser = &analyser;
   for (std::size_t i = 0; i < state.headers.size(); ++i) Queue_buffer(i, block_length);
   error_report::Device_error(waveInStart(state.device), "Win_Audio.Start_lecture: waveInStart");
   Trace("Lecture audio d\xE9marr\xE9"
@@ -144,7 +152,8 @@ void Handle_buffer(Buffer_in_hand& buffer) {
       checked::In_range(header.dwBytesRecorded, 0, header.dwBufferLength));
   const std::span<const std::int16_t> samples(reinterpret_cast<const std::int16_t*>(header.lpData),
                                               bytes / 2);
-  pitch_analysis::Advance_clock(static_cast<std::int32_t>(samples.size()));
+  pitch_analysis::Analyser& analyser = *checked::Not_null(state.analyser);
+  analyser.Advance_clock(static_cast<std::int32_t>(samples.size()));
   // The first buffer after a start, and every buffer while paused, only moves the clock.
   if (state.skip_next_buffer || state.analysis_paused) {
     state.skip_next_buffer = false;
@@ -155,9 +164,13 @@ void Handle_buffer(Buffer_in_hand& buffer) {
   if (pitch_analysis::Is_recording()) {
     pitch_analysis::Save_wave_file({reinterpret_cast<const std::uint8_t*>(header.lpData), bytes});
   }
-  pitch_analysis::Add_samples(samples);
+  // The buffer goes back before the analysis, which works on a copy; it holds
+  // at most the B / 2 samples the copy has room for.
+  checked::Index(samples.size(), state.samples.size() + 1);
+  const std::span<const std::int16_t> kept(state.samples.data(), samples.size());
+  std::copy(samples.begin(), samples.end(), state.samples.begin());
   buffer.Hand_back("Traite_data: waveInAddBuffer-2");
-  pitch_analysis::Analyse_block(level);
+  analyser.Analyse(kept, level);
 }
 
 // A failed hand-back is not tried twice: it has shown its box already.
@@ -206,10 +219,10 @@ void Set_skip_next_buffer() { state.skip_next_buffer = true; }
 
 void Set_analysis_paused(bool paused) { state.analysis_paused = paused; }
 
-void Start_capture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
-                   std::int32_t block_length) {
+void Start_capture(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,
+                   std::int32_t sampling_frequency, std::int32_t block_length) {
   try {
-    Start_device(wave_in_number, sampling_frequency, block_length);
+    Start_device(analyser, wave_in_number, sampling_frequency, block_length);
   } catch (...) {
     Log_exception_if_possible();
     try {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/base/types.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::capture {
 
@@ -44,11 +45,12 @@ void Set_skip_next_buffer();
 void Set_analysis_paused(bool paused);
 
 // Opens the wave-in device at `sampling_frequency` with 11 buffers of
-// `block_length` bytes (block_length / 2 samples) and starts capture. Never
-// raises: a failure is logged, "Fatal error ! Please read the file 'log.txt'."
-// is shown and the quit message is posted.
-void Start_capture(std::int32_t wave_in_number, std::int32_t sampling_frequency,
-                   std::int32_t block_length);
+// `block_length` bytes (block_length / 2 samples) and starts capture, every
+// buffer going to `analyser`, which must outlive the capture (until
+// Stop_capture or the next start). Never raises: a failure is logged, "Fatal
+// error ! Please read the file 'log.txt'." is shown and the quit message is posted.
+void Start_capture(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,
+                   std::int32_t sampling_frequency, std::int32_t block_length);
 // Stops capture and closes the device, so that the next Start_capture opens it
 // afresh. Buffers handed back but not yet handled are dropped. Nothing happens
 // to a device that is not open; it may be called any number of times.

@@ -29,6 +29,8 @@ constexpr std::int16_t silence = 1000;
 constexpr std::int16_t overload_level = 32599;
 constexpr double lowest_pitch = 60.0;
 
+}  // namespace
+
 struct Analysis {
   std::int32_t sampling_frequency = 0;
   std::int32_t block_length = 0;
@@ -51,12 +53,14 @@ struct Analysis {
   double largest = 0.0;                          // the largest magnitude of bins 1..N/2 - 1
   std::vector<double> differences;  // by lag, for the largest lag range there can be
   Block_result last;
+  Connections connected;
 };
 
-Analysis analysis;
+namespace {
+
 bool automatic_volume = false;  // the options dialog's "Automatic volume"
+// The clock of the running analyser, published for every thread (see Get_clock).
 std::atomic<std::int32_t> analysis_clock{0};
-Connections connected;
 
 // Rounded to the nearest whole number, halves away from zero; a value that no
 // whole number of 64 bits holds fails the range check.
@@ -67,19 +71,19 @@ std::int64_t Rounded(double value,
 }
 
 // Milliseconds of sample number s; every time handed out goes through here.
-std::int32_t Time_of_sample(std::int64_t s) {
+std::int32_t Time_of_sample(const Analysis& analysis, std::int64_t s) {
   const double microseconds = static_cast<double>(Rounded(static_cast<double>(s) * analysis.ms_per_sample * 1000.0));
   return checked::To_int32(Rounded(microseconds / 1000.0));
 }
 
-std::int32_t Time_at(std::int32_t index) {
-  return Time_of_sample(analysis.total_samples + index);
+std::int32_t Time_at(const Analysis& analysis, std::int32_t index) {
+  return Time_of_sample(analysis, analysis.total_samples + index);
 }
 
-std::int32_t Buffer_size() { return analysis.n + analysis.block_length; }
+std::int32_t Buffer_size(const Analysis& analysis) { return analysis.n + analysis.block_length; }
 
 // Magnitudes of the N samples from the analysis position, no window, no scaling.
-void Compute_spectrum() {
+void Compute_spectrum(Analysis& analysis) {
   const double* x = &analysis.buffer[checked::Index(analysis.position, analysis.buffer.size())];
   checked::Index(analysis.position + analysis.n - 1, analysis.buffer.size());
   const std::span<const std::complex<double>> bins = analysis.fft.Transform(x);
@@ -92,13 +96,13 @@ void Compute_spectrum() {
 }
 
 // The points of bins 2..58 scaled to the level; all 0 when every magnitude is 0.
-void Scale_spectrum(std::int16_t level) {
+void Scale_spectrum(Analysis& analysis, std::int16_t level) {
   std::copy(analysis.magnitude.begin() + first_bin, analysis.magnitude.begin() + last_bin + 1, analysis.spectrum.begin());
   const double m = *std::max_element(analysis.spectrum.begin(), analysis.spectrum.end());
   for (double& point : analysis.spectrum) point = m > 0.0 ? level * (point / m) / 32767.0 : 0.0;
 }
 
-void Find_peaks() {
+void Find_peaks(Analysis& analysis) {
   const bool tracing_peaks = debug_switches::Is_On("pics");
   if (tracing_peaks) log::New_Line();
   const double m = analysis.largest;
@@ -126,14 +130,14 @@ void Trace(std::string_view text) {
 }
 
 // The chosen pitch of one hop goes to the history.
-void Store_hop(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
+void Store_hop(Analysis& analysis, std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
   const std::int16_t smoothed = voice_history::Add_pitch(time, pitch, amplitude);
-  if (connected.hop != nullptr) connected.hop({time, pitch, smoothed, amplitude});
+  if (analysis.connected.hop != nullptr) analysis.connected.hop({time, pitch, smoothed, amplitude});
 }
 
 // One hop without pitch.
-void Mark_hop() {
-  Store_hop(Time_at(analysis.position), 0, 0);
+void Mark_hop(Analysis& analysis) {
+  Store_hop(analysis, Time_at(analysis, analysis.position), 0, 0);
   if (debug_switches::Is_On("pics")) {
     log::New_Line();
     log::Put("-> 0");
@@ -142,16 +146,16 @@ void Mark_hop() {
 }
 
 // Every hop that is complete in the buffer gets "no pitch".
-void Mark_no_pitch() {
-  while (analysis.position + analysis.hop < Buffer_size() - 1) Mark_hop();
+void Mark_no_pitch(Analysis& analysis) {
+  while (analysis.position + analysis.hop < Buffer_size(analysis) - 1) Mark_hop(analysis);
 }
 
 // Hops whose first sample has already left the analysis buffer (the refinement
 // kept stopping at an edge while the sound went on) can no longer be analysed:
 // they get "no pitch", so that the analysis catches up instead of failing on
 // every block from then on.
-void Drop_lost_hops() {
-  while (analysis.position < 0) Mark_hop();
+void Drop_lost_hops(Analysis& analysis) {
+  while (analysis.position < 0) Mark_hop(analysis);
 }
 
 // Four doubles that the compiler keeps in vector registers.
@@ -192,7 +196,7 @@ std::array<double, 1> Correlation(const double* x, std::int32_t hop, std::int32_
   return {c};
 }
 
-double Energy(const double* x) {
+double Energy(const Analysis& analysis, const double* x) {
   double e = 0.0;
   for (std::int32_t i = 0; i < analysis.hop; ++i) e += x[i] * x[i];
   return e;
@@ -203,11 +207,11 @@ double Energy(const double* x) {
 // The samples are whole numbers of 16 bits and a hop has fewer than 2^20 of
 // them, so every partial sum is a whole number below 2^53, which a double holds
 // exactly: the sums are the same whatever their order and form.
-void Compute_differences(Lags lags) {
+void Compute_differences(Analysis& analysis, Lags lags) {
   checked::Index(analysis.position, analysis.buffer.size());
   const double* x = &analysis.buffer[analysis.position];
-  const double own = Energy(x);
-  double lagged = Energy(x + lags.lo);
+  const double own = Energy(analysis, x);
+  double lagged = Energy(analysis, x + lags.lo);
   std::int32_t lag = lags.lo;
   const auto store = [&](std::span<const double> c) {
     for (const double product : c) {
@@ -221,7 +225,7 @@ void Compute_differences(Lags lags) {
 }
 
 // The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
-double Best_lag(Lags lags) {
+double Best_lag(const Analysis& analysis, Lags lags) {
   const std::vector<double>& d = analysis.differences;
   std::int32_t best = lags.lo;
   for (std::int32_t lag = lags.lo + 1; lag <= lags.hi; ++lag) {
@@ -234,14 +238,14 @@ double Best_lag(Lags lags) {
 }
 
 // The largest of 0 and the hop + 1 samples from the analysis position (signed).
-double Hop_amplitude() {
+double Hop_amplitude(const Analysis& analysis) {
   const double* x = &analysis.buffer[analysis.position];
   return std::max(0.0, *std::max_element(x, x + analysis.hop + 1));
 }
 
 // Measures the pitch of every hop that the lag range allows, around the tracked
 // bin; the block's frequency is the mean of the hops' frequencies.
-double Refine_pitch() {
+double Refine_pitch(Analysis& analysis) {
   const std::int32_t q = analysis.tracked_bin;
   if (q < 2) return 0.0;
   const std::int32_t r = analysis.rank;
@@ -250,16 +254,16 @@ double Refine_pitch() {
   checked::In_range(lags.lo, 1, lags.hi);
   double sum = 0.0;
   std::int32_t count = 0;
-  while (analysis.position + analysis.hop + lags.hi < Buffer_size() - 1) {
-    const std::int32_t t = Time_at(analysis.position);
-    Compute_differences(lags);
-    const double amplitude = Hop_amplitude();
-    const double l = Best_lag(lags);
+  while (analysis.position + analysis.hop + lags.hi < Buffer_size(analysis) - 1) {
+    const std::int32_t t = Time_at(analysis, analysis.position);
+    Compute_differences(analysis, lags);
+    const double amplitude = Hop_amplitude(analysis);
+    const double l = Best_lag(analysis, lags);
     if (l == 0.0) break;  // an edge minimum: this hop waits for the next block
     ++count;
     const double g = analysis.sampling_frequency / l * r;
     sum += g;
-    Store_hop(t, checked::To_int16(Rounded(To_cents(g))), checked::To_int16(Rounded(amplitude)));
+    Store_hop(analysis, t, checked::To_int16(Rounded(To_cents(g))), checked::To_int16(Rounded(amplitude)));
     if (debug_switches::Is_On("pics")) {
       log::New_Line();
       log::Put("->" + log::Image(Rounded(g)));
@@ -271,20 +275,20 @@ double Refine_pitch() {
   return count == 0 ? 0.0 : sum / count;
 }
 
-void Show_block(const Block_result& result) {
+void Show_block(Analysis& analysis, const Block_result& result) {
   analysis.last = result;
-  if (result.frequency > 0.0 && connected.show_pitch != nullptr) {
-    connected.show_pitch(result.frequency, result.note, result.octave);
+  if (result.frequency > 0.0 && analysis.connected.show_pitch != nullptr) {
+    analysis.connected.show_pitch(result.frequency, result.note, result.octave);
   }
-  if (connected.draw_level != nullptr) connected.draw_level(result.level);
-  if (connected.draw_spectrum != nullptr) {
-    connected.draw_spectrum(result.level >= silence ? result.highlight : -1);
+  if (analysis.connected.draw_level != nullptr) analysis.connected.draw_level(result.level);
+  if (analysis.connected.draw_spectrum != nullptr) {
+    analysis.connected.draw_spectrum(analysis.spectrum, result.level >= silence ? result.highlight : -1);
   }
-  if (result.level > overload_level && connected.overload != nullptr) connected.overload();
+  if (result.level > overload_level && analysis.connected.overload != nullptr) analysis.connected.overload(result.level);
 }
 
 // The read-outs of the block, with the highlight of the tracked bin when it has a pitch.
-Block_result Block_of(std::int16_t level, const Pitch_read_out& pitch) {
+Block_result Block_of(const Analysis& analysis, std::int16_t level, const Pitch_read_out& pitch) {
   return {level, pitch.frequency, pitch.note, pitch.octave,
           pitch.frequency > 0.0 ? analysis.tracked_bin - 1 : 0};
 }
@@ -295,6 +299,7 @@ struct Recording {
   std::string file_name;
   platform::HANDLE file = platform::INVALID_HANDLE_VALUE;
   std::int32_t bytes_written = 0;
+  std::int32_t sampling_frequency = 0;  // both headers hold the rate of the start
 };
 
 Recording recording;
@@ -303,9 +308,10 @@ using error_report::line_break;
 
 }  // namespace
 
-void Connect(const Connections& connections) { connected = connections; }
-
-void Initialise_analysis(std::int32_t sampling_frequency, std::int32_t block_length) {
+Analyser::Analyser(std::int32_t sampling_frequency, std::int32_t block_length, const Connections& connections)
+    : analysis_(std::make_unique<Analysis>()) {
+  Analysis& analysis = *analysis_;
+  analysis.connected = connections;
   // A rate too low for a hop of one sample would never get past its first hop.
   const std::int32_t hop =
       checked::To_int32(checked::In_range(Rounded(0.015 * sampling_frequency), 1, 1 << 20));
@@ -318,12 +324,12 @@ void Initialise_analysis(std::int32_t sampling_frequency, std::int32_t block_len
   analysis.fft.Initialise(analysis.log2_fft_size);
   analysis.magnitude.fill(0.0);
   analysis.largest = 0.0;
-  analysis.buffer.assign(Buffer_size(), 0.0);
+  analysis.buffer.assign(Buffer_size(analysis), 0.0);
   // The widest lag range: bin 2 at rank 2, widened by a few lags at most.
   analysis.differences.assign(2 * analysis.n + 8, 0.0);
   analysis.total_samples = 0;
-  analysis.clock_samples = Buffer_size();
-  analysis.position = Buffer_size() - 1;
+  analysis.clock_samples = Buffer_size(analysis);
+  analysis.position = Buffer_size(analysis) - 1;
   analysis.tracked_bin = 0;
   analysis.rank = 0;
   analysis.peak_count = 0;
@@ -331,13 +337,18 @@ void Initialise_analysis(std::int32_t sampling_frequency, std::int32_t block_len
   analysis.last = {};
   // The analysis clock keeps its old value until the first buffer; the running
   // clock starts where that buffer will count from, so it never goes back.
-  running_clock::Restart(Time_of_sample(analysis.clock_samples));
+  running_clock::Restart(Time_of_sample(analysis, analysis.clock_samples));
 }
 
-void Advance_clock(std::int32_t n) {
+Analyser::~Analyser() = default;
+
+void Analyser::Connect(const Connections& connections) { analysis_->connected = connections; }
+
+void Analyser::Advance_clock(std::int32_t n) {
+  Analysis& analysis = *analysis_;
   checked::In_range(n, 0, INT32_MAX);
   // The clock in ms fails its range check after 24.8 days, before anything has moved.
-  const std::int32_t clock = Time_of_sample(analysis.clock_samples + n);
+  const std::int32_t clock = Time_of_sample(analysis, analysis.clock_samples + n);
   analysis.total_samples += n;
   analysis.clock_samples += n;
   analysis_clock.store(clock, std::memory_order_relaxed);
@@ -346,33 +357,32 @@ void Advance_clock(std::int32_t n) {
   running_clock::Buffer_arrived(clock, static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX)));
 }
 
-void Add_samples(std::span<const std::int16_t> samples) {
+void Analyser::Analyse(std::span<const std::int16_t> samples, std::int16_t level) {
+  Analysis& analysis = *analysis_;
+  // The latest N + B samples, oldest first.
   const auto n = static_cast<std::int32_t>(checked::In_range(
       static_cast<std::int64_t>(samples.size()), 0, static_cast<std::int64_t>(analysis.buffer.size())));
   std::memmove(analysis.buffer.data(), analysis.buffer.data() + n, (analysis.buffer.size() - n) * sizeof(double));
   std::copy(samples.begin(), samples.end(), analysis.buffer.end() - n);
   analysis.position -= n;
-}
-
-void Analyse_block(std::int16_t level) {
-  Drop_lost_hops();
+  Drop_lost_hops(analysis);
   double f = 0.0;
   if (level <= silence) {
     analysis.tracked_bin = 0;
     analysis.spectrum.fill(0.0);
   } else {
-    Compute_spectrum();
-    Scale_spectrum(level);
-    Find_peaks();
+    Compute_spectrum(analysis);
+    Scale_spectrum(analysis, level);
+    Find_peaks(analysis);
     const Choice choice =
         Choose_peak(std::span<const Peak>(analysis.peaks.data(), analysis.peak_count), analysis.tracked_bin, analysis.rank);
     analysis.tracked_bin = choice.tracked_bin;
     analysis.rank = choice.rank;
-    if (choice.frequency > 0.0) f = Refine_pitch();
+    if (choice.frequency > 0.0) f = Refine_pitch(analysis);
   }
   const Pitch_read_out pitch = Read_out(f);
-  if (pitch.frequency == 0.0) Mark_no_pitch();
-  Show_block(Block_of(level, pitch));
+  if (pitch.frequency == 0.0) Mark_no_pitch(analysis);
+  Show_block(analysis, Block_of(analysis, level, pitch));
 }
 
 Pitch_read_out Read_out(double frequency) {
@@ -393,14 +403,15 @@ double To_cents(double frequency) {
   return std::log10(frequency / 440.0) * 3986.313714 + 6900.0;
 }
 
-std::span<const double, spectrum_points> Spectrum() { return analysis.spectrum; }
+std::span<const double, spectrum_points> Analyser::Spectrum() const { return analysis_->spectrum; }
 
-Block_result Last_block() { return analysis.last; }
+Block_result Analyser::Last_block() const { return analysis_->last; }
 
 void Set_Automatic_volume(bool on) { automatic_volume = on; }
 bool Automatic_volume() { return automatic_volume; }
 
-Parameters Current_parameters() {
+Parameters Analyser::Parameters() const {
+  const Analysis& analysis = *analysis_;
   return {analysis.sampling_frequency, analysis.block_length, analysis.n, analysis.hop};
 }
 
@@ -466,7 +477,7 @@ Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r) {
   return lags;
 }
 
-bool Start_recording(const std::string& base) {
+bool Start_recording(const std::string& base, std::int32_t sampling_frequency) {
   recording.file_name = base + ".wav";
   const platform::HANDLE file =
       platform::CreateFileA(recording.file_name.c_str(), platform::FILE_GENERIC_WRITE,
@@ -481,13 +492,14 @@ bool Start_recording(const std::string& base) {
     return false;
   }
   try {
-    wave_recorder::Write_wave_header(file, 0, analysis.sampling_frequency);
+    wave_recorder::Write_wave_header(file, 0, sampling_frequency);
   } catch (...) {
     platform::CloseHandle(file);
     throw;
   }
   recording.file = file;
   recording.bytes_written = 0;
+  recording.sampling_frequency = sampling_frequency;
   recording.on = true;
   return true;
 }
@@ -521,7 +533,7 @@ void Close_recording() {
   if (recording.file == platform::INVALID_HANDLE_VALUE) {
     error_report::Log_windows_error("Termine_sauvegarde: CreateFile");
   }
-  wave_recorder::Write_wave_header(recording.file, recording.bytes_written, analysis.sampling_frequency);
+  wave_recorder::Write_wave_header(recording.file, recording.bytes_written, recording.sampling_frequency);
   if (!platform::CloseHandle(recording.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
   recording.file = platform::INVALID_HANDLE_VALUE;
 }

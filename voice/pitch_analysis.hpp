@@ -5,14 +5,20 @@
 // Threads: everything runs on the main thread, inside the handling of capture
 // buffers and of the main window's commands, except Get_clock, which any
 // thread may call (the player's tick reads it every 10 ms).
+//
+// The main window owns the analyser of the running capture and hands it to the
+// capture unit at every start; tools and tests build their own.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace lirko::pitch_analysis {
+
+inline constexpr int spectrum_points = 57;  // bins 2..58
 
 // One history entry as it was made: the pitch before and after the running median.
 struct Hop {
@@ -27,10 +33,10 @@ struct Connections {
   void (*show_pitch)(double frequency, std::int32_t note, std::int32_t octave) = nullptr;
   void (*draw_level)(std::int16_t level) = nullptr;
   // highlight: the spectrum point to mark (1..57), 0 for no pitch, -1 for a quiet block.
-  void (*draw_spectrum)(std::int32_t highlight) = nullptr;
+  void (*draw_spectrum)(std::span<const double, spectrum_points> spectrum, std::int32_t highlight) = nullptr;
   // The input overloads (level above 32599): the receiver lowers the microphone
   // volume when the "Automatic volume" option is on.
-  void (*overload)() = nullptr;
+  void (*overload)(std::int16_t level) = nullptr;
   // After every history entry.
   void (*hop)(const Hop& hop) = nullptr;
 };
@@ -44,20 +50,49 @@ struct Block_result {
   std::int32_t highlight = 0;  // tracked spectrum bin - 1, 0 without pitch
 };
 
-inline constexpr int spectrum_points = 57;  // bins 2..58
+// Analysis parameters in force.
+struct Parameters {
+  std::int32_t sampling_frequency;
+  std::int32_t block_length;
+  std::int32_t fft_size;
+  std::int32_t hop;
+};
 
-void Connect(const Connections& connections);
+struct Analysis;  // the state of one analyser, in pitch_analysis.cpp
 
-// Sets the parameters for the sampling frequency and the block length B, builds
-// the tables and buffers and resets the analysis. Called at every start.
-void Initialise_analysis(std::int32_t sampling_frequency, std::int32_t block_length);
-// For every capture buffer, analysed or not: n samples more on the clock.
-void Advance_clock(std::int32_t n);
-// For every analysed buffer, after Advance_clock: appends the samples.
-void Add_samples(std::span<const std::int16_t> samples);
-// Analyses what Add_samples brought; level is the buffer's Level.
-void Analyse_block(std::int16_t level);
-// The analysis clock in ms. Any thread.
+// The analysis of one capture run, from its start: it keeps the latest N + B
+// samples, follows the sung peak from block to block and hands its results to
+// its connections. The owner builds a new one at every start.
+class Analyser {
+ public:
+  // Sets the parameters for the sampling frequency and the block length B and
+  // builds the tables and buffers; the running clock restarts where the first
+  // buffer will count from. It allocates, so it is built before capture starts.
+  Analyser(std::int32_t sampling_frequency, std::int32_t block_length, const Connections& connections = {});
+  ~Analyser();
+  Analyser(const Analyser&) = delete;
+  Analyser& operator=(const Analyser&) = delete;
+
+  void Connect(const Connections& connections);
+
+  // For every capture buffer, analysed or not: n samples more on the clock.
+  void Advance_clock(std::int32_t n);
+  // For every analysed buffer, after Advance_clock: takes the samples, then
+  // analyses them; level is their Level. Neither allocates nor waits.
+  void Analyse(std::span<const std::int16_t> samples, std::int16_t level);
+
+  // The last block's spectrum points (point k holds bin k + 2), each 0..1, and results.
+  std::span<const double, spectrum_points> Spectrum() const;
+  Block_result Last_block() const;
+  pitch_analysis::Parameters Parameters() const;
+
+ private:
+  std::unique_ptr<Analysis> analysis_;
+};
+
+// The analysis clock in ms. Any thread. One clock for the program, published
+// by whichever analyser last advanced it: the player's tick and the displays
+// read it without knowing the analyser.
 std::int32_t Get_clock();
 
 // The frequency shown with its note (0 = C ... 11 = B) and octave (A 440 Hz is in
@@ -74,23 +109,10 @@ std::int16_t Level(std::span<const std::int16_t> samples);
 // Cents on the MIDI scale (6900 = A 440 Hz).
 double To_cents(double frequency);
 
-// The last block's spectrum points (point k holds bin k + 2), each 0..1, and results.
-std::span<const double, spectrum_points> Spectrum();
-Block_result Last_block();
-
 // The "Automatic volume" option (off at start): on overload, the receiver of
 // Connections::overload lowers the microphone volume only when it is on. Main thread.
 void Set_Automatic_volume(bool on);
 bool Automatic_volume();
-
-// Analysis parameters in force.
-struct Parameters {
-  std::int32_t sampling_frequency;
-  std::int32_t block_length;
-  std::int32_t fft_size;
-  std::int32_t hop;
-};
-Parameters Current_parameters();
 
 // Steps of the analysis, public so that they can be checked on their own.
 struct Peak {
@@ -116,10 +138,12 @@ struct Lags {
 // The lags searched around the period of spectrum bin q for an FFT of n, rank r.
 Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r);
 
-// Recording: every analysed buffer goes to "base.wav" while it is on.
-// Creates the file and writes a provisional header; shows "Error !" and returns
-// false when the file cannot be created.
-bool Start_recording(const std::string& base);
+// Recording: every analysed buffer goes to "base.wav" while it is on. It stays
+// here, beside the analysis, as one recording for the program.
+// Creates the file and writes a provisional header for the sampling frequency,
+// which the final header keeps; shows "Error !" and returns false when the file
+// cannot be created.
+bool Start_recording(const std::string& base, std::int32_t sampling_frequency);
 // Appends a buffer's bytes.
 void Save_wave_file(std::span<const std::uint8_t> data);
 // Rewrites the header with the final lengths and closes the file.

@@ -256,7 +256,8 @@ TEST_F(App_test, Without_a_MIDI_device_Load_is_disabled_and_the_voice_is_still_a
   EXPECT_FALSE(controls::Is_enabled(ID::LOAD_ID));
   Run_for(1000);
   EXPECT_GT(voice_history::Newest_pitch_time(), 0);
-  EXPECT_GT(pitch_analysis::Last_block().level, 0);
+  ASSERT_NE(main_window::Voice_analyser(), nullptr);
+  EXPECT_GT(main_window::Voice_analyser()->Last_block().level, 0);
   main_procedure::Shut_down();
   EXPECT_THAT(Log(), HasSubstr("No MIDI device, invalidating player\t\n"));
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));

@@ -31,15 +31,13 @@ TEST(Analysis, A_buffer_is_analysed_without_allocating) {
       samples[i] = t < 1.5 ? static_cast<std::int16_t>(std::lround(v * 3000)) : 0;
     }
     voice_history::Initialise();
-    Connect({});
-    Initialise_analysis(rate, block_length);
+    Analyser analyser(rate, block_length);
     long total = 0;
     for (std::size_t start = 0; start + n <= samples.size(); start += n) {
       const std::span<const std::int16_t> buffer(samples.data() + start, n);
       testing::Start_counting_allocations();
-      Advance_clock(static_cast<std::int32_t>(n));
-      Add_samples(buffer);
-      Analyse_block(Level(buffer));
+      analyser.Advance_clock(static_cast<std::int32_t>(n));
+      analyser.Analyse(buffer, Level(buffer));
       total += testing::Stop_counting_allocations().calls;
     }
     EXPECT_EQ(total, 0) << rate;
@@ -50,7 +48,7 @@ class Capture_allocation_test : public testing::Capture_test {};
 
 TEST_F(Capture_allocation_test, The_capture_handler_allocates_nothing_while_it_records) {
   Use_microphone(44100, testing::Sine(44100, 196.0, 44100));
-  ASSERT_TRUE(Start_recording(Path("voice")));
+  ASSERT_TRUE(Start_recording(Path("voice"), 44100));
   Start(44100);
   long total = 0;
   for (int b = 0; b < 20; ++b) {

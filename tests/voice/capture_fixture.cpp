@@ -23,6 +23,7 @@ constexpr const char* main_class = "LirkoCaptureTestMain";
 
 std::vector<std::int16_t> Capture_test::levels;
 int Capture_test::hops = 0;
+std::optional<pitch_analysis::Analyser> Capture_test::analyser;
 
 void Capture_test::SetUp() {
   Audio_test::SetUp();
@@ -39,10 +40,6 @@ void Capture_test::SetUp() {
   levels.reserve(1000);  // the capture handler's own allocations are counted
   hops = 0;
   voice_history::Initialise();
-  pitch_analysis::Connections connections;
-  connections.draw_level = [](std::int16_t level) { levels.push_back(level); };
-  connections.hop = [](const pitch_analysis::Hop&) { ++hops; };
-  pitch_analysis::Connect(connections);
   sim_clock::Start();
   Take_recorded_boxes();
 }
@@ -51,7 +48,7 @@ void Capture_test::TearDown() {
   capture::Stop_capture();
   capture::Set_analysis_paused(false);
   pitch_analysis::Close_recording();
-  pitch_analysis::Connect({});
+  analyser.reset();
   DestroyWindow(main_window_);
   Pump();
   UnregisterClassA("LirkoData", nullptr);
@@ -72,9 +69,12 @@ std::int32_t Capture_test::Block_length(int rate) {
 }
 
 void Capture_test::Start(int rate) {
-  pitch_analysis::Initialise_analysis(rate, Block_length(rate));
+  pitch_analysis::Connections connections;
+  connections.draw_level = [](std::int16_t level) { levels.push_back(level); };
+  connections.hop = [](const pitch_analysis::Hop&) { ++hops; };
+  analyser.emplace(rate, Block_length(rate), connections);
   capture::Set_skip_next_buffer();
-  capture::Start_capture(0, rate, Block_length(rate));
+  capture::Start_capture(*analyser, 0, rate, Block_length(rate));
 }
 
 void Capture_test::Run(int ms) {
@@ -102,7 +102,7 @@ MSG Capture_test::Take_buffer_message() {
 }
 
 std::int32_t Capture_test::Clock_after(int rate, std::int64_t samples) {
-  const auto p = pitch_analysis::Current_parameters();
+  const auto p = analyser->Parameters();
   return static_cast<std::int32_t>(
       std::lround(static_cast<double>(p.fft_size + p.block_length + samples) * 1000.0 / rate));
 }

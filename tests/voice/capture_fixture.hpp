@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/audio/wave_in.hpp"
 #include "platform/ui/windows.hpp"
 #include "tests/platform/audio_fixture.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::testing {
 
@@ -20,7 +22,8 @@ class Capture_test : public Audio_test {
 
   // The virtual microphone (device 0) plays `samples`, recorded at `rate`, in a loop.
   void Use_microphone(int rate, const std::vector<std::int16_t>& samples);
-  // What Start_application does for capture: a fresh analysis, the first buffer skipped.
+  // What Start_application does for capture: a fresh analyser with the
+  // fixture's connections, the first buffer skipped.
   static void Start(int rate);
   static std::int32_t Block_length(int rate);
   // `ms` of simulated time, the posted messages handled every 10 ms as the
@@ -36,6 +39,8 @@ class Capture_test : public Audio_test {
   // the number of history entries.
   static std::vector<std::int16_t> levels;
   static int hops;
+  // The analyser of the latest Start.
+  static std::optional<pitch_analysis::Analyser> analyser;
 
   platform::HWND main_window_ = nullptr;
 };

@@ -61,7 +61,7 @@ TEST_F(Capture_device_test, Every_start_reopens_the_device_and_only_counts_its_f
 
 TEST_F(Capture_device_test, Paused_analysis_keeps_the_clock_running_without_history_or_recording) {
   Use_microphone(22050, Tone(22050));
-  ASSERT_TRUE(pitch_analysis::Start_recording(Path("voice")));
+  ASSERT_TRUE(pitch_analysis::Start_recording(Path("voice"), 22050));
   Start(22050);
   Run(100);  // the skipped buffer and one analysed
   const int hops_before = hops;
@@ -179,15 +179,15 @@ TEST_F(Capture_device_test, A_buffer_whose_handling_fails_is_still_handed_back) 
     Start(22050);
     if (c.clock_worn_out) {
       // 20 ms short of what a 32-bit clock in ms holds: the next buffer passes it.
-      const auto p = pitch_analysis::Current_parameters();
+      const auto p = analyser->Parameters();
       std::int64_t samples = (std::int64_t{INT32_MAX} - 20) * 22050 / 1000 - p.fft_size - p.block_length;
       for (; samples > 0; samples -= INT32_MAX) {
-        pitch_analysis::Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX)));
+        analyser->Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX)));
       }
     } else {
       pitch_analysis::Connections throwing;
       throwing.draw_level = Throw_on_level;
-      pitch_analysis::Connect(throwing);
+      analyser->Connect(throwing);
     }
     Run(1000);
     const std::string log = Read_file("log.txt");
@@ -252,7 +252,8 @@ TEST_F(Capture_device_test, Mixer_traces_of_start_and_stop_are_written_in_window
 
 TEST_F(Capture_device_test, A_start_that_fails_reports_once_and_ends_the_program) {
   Use_microphone(22050, Tone(22050));
-  capture::Start_capture(5, 22050, 2048);  // no such device
+  pitch_analysis::Analyser analyser(22050, 2048);
+  capture::Start_capture(analyser, 5, 22050, 2048);  // no such device
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Error !");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -92,7 +93,7 @@ TEST(Refine_pitch, Lag_range_brackets_the_period_of_the_bin) {
   }
 }
 
-TEST(Initialise_analysis, Sets_the_fft_size_and_hop_of_each_rate) {
+TEST(Analyser, Sets_the_fft_size_and_hop_of_each_rate) {
   struct Case {
     int rate, block_length, fft_size, hop;
   } const cases[] = {
@@ -101,15 +102,14 @@ TEST(Initialise_analysis, Sets_the_fft_size_and_hop_of_each_rate) {
       {44100, 4096, 2048, 662},  // 661.5: halves away from zero
   };
   for (const auto& c : cases) {
-    Initialise_analysis(c.rate, c.block_length);
-    const Parameters p = Current_parameters();
+    const Parameters p = Analyser(c.rate, c.block_length).Parameters();
     EXPECT_EQ(p.fft_size, c.fft_size) << c.rate;
     EXPECT_EQ(p.hop, c.hop) << c.rate;
   }
   // Below 34 Hz a hop would be 0 samples long and the analysis would never move on.
-  EXPECT_THROW(Initialise_analysis(33, 1024), common_types::CONSTRAINT_ERROR);
-  EXPECT_THROW(Initialise_analysis(0, 1024), common_types::CONSTRAINT_ERROR);
-  EXPECT_NO_THROW(Initialise_analysis(34, 1024));
+  EXPECT_THROW(Analyser(33, 1024), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(Analyser(0, 1024), common_types::CONSTRAINT_ERROR);
+  EXPECT_NO_THROW(Analyser(34, 1024));
 }
 
 TEST(Read_out, Above_60_hz_gives_note_and_octave) {
@@ -157,21 +157,31 @@ std::vector<Hop>& Hops() {
   return hops;
 }
 
-// Feeds buffers of B / 2 samples as the capture handler does after a start: the
-// first one only moves the clock. Returns what each analysed buffer showed.
+// The connections of the analysers that the tests build, and the latest of them.
+Connections& Wiring() {
+  static Connections connections;
+  return connections;
+}
+std::optional<Analyser>& Latest() {
+  static std::optional<Analyser> analyser;
+  return analyser;
+}
+
+// Feeds buffers of B / 2 samples to a fresh analyser as the capture handler does
+// after a start: the first one only moves the clock. Returns what each analysed
+// buffer showed.
 std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate) {
   const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-  Initialise_analysis(rate, block_length);
+  Analyser& analyser = Latest().emplace(rate, block_length, Wiring());
   std::vector<Block_result> blocks;
   const std::size_t n = block_length / 2;
   for (std::size_t start = 0; start + n <= samples.size(); start += n) {
     const std::span<const std::int16_t> buffer(samples.data() + start, n);
-    Advance_clock(static_cast<std::int32_t>(n));
+    analyser.Advance_clock(static_cast<std::int32_t>(n));
     if (start == 0) continue;
-    Add_samples(buffer);
     try {
-      Analyse_block(Level(buffer));
-      blocks.push_back(Last_block());
+      analyser.Analyse(buffer, Level(buffer));
+      blocks.push_back(analyser.Last_block());
     } catch (const std::exception& e) {
       ADD_FAILURE() << "block at sample " << start << ": " << e.what();
     }
@@ -191,14 +201,19 @@ void Connect_hops() {
   Highlights().clear();
   Connections c;
   c.hop = [](const Hop& hop) { Hops().push_back(hop); };
-  c.draw_spectrum = [](std::int32_t highlight) { Highlights().push_back(highlight); };
-  Connect(c);
+  c.draw_spectrum = [](std::span<const double, spectrum_points>, std::int32_t highlight) {
+    Highlights().push_back(highlight);
+  };
+  Wiring() = c;
 }
 
 class Analysis_test : public ::testing::Test {
  protected:
   void SetUp() override { Connect_hops(); }
-  void TearDown() override { Connect({}); }
+  void TearDown() override {
+    Latest().reset();
+    Wiring() = {};
+  }
 };
 
 double Cents_off(double f, double expected) { return 1200.0 * std::log2(f / expected); }
@@ -234,7 +249,7 @@ TEST_F(Analysis_test, One_history_entry_per_15_ms_stamped_on_the_analysis_clock)
     Hops().clear();
     const auto samples = Render({220.0, {1.0, 0.5}}, rate, 1.0, 8000);
     Feed(samples, rate);
-    const auto p = Current_parameters();
+    const auto p = Latest()->Parameters();
     // The clock starts at N + B samples and counts every buffer, the skipped one too.
     const int fed = static_cast<int>(samples.size()) / (p.block_length / 2) * (p.block_length / 2);
     EXPECT_EQ(Get_clock(), std::lround((p.fft_size + p.block_length + fed) * 1000.0 / rate));
@@ -263,7 +278,7 @@ TEST_F(Analysis_test, A_block_of_level_1000_is_silent_and_1001_is_analysed) {
     const auto blocks = Feed(Render({440.0, {1.0}}, 22050, 0.3, c.level), 22050);
     EXPECT_EQ(blocks.back().level, c.level);
     EXPECT_EQ(blocks.back().frequency > 0.0, c.sound) << c.level;
-    EXPECT_EQ(Spectrum()[18] > 0.0, c.sound) << c.level;  // bin 20
+    EXPECT_EQ(Latest()->Spectrum()[18] > 0.0, c.sound) << c.level;  // bin 20
     EXPECT_EQ(Highlights().back(), c.highlight) << c.level;
     bool pitched = false;
     for (const Hop& hop : Hops()) pitched = pitched || hop.raw_pitch != 0;
@@ -280,8 +295,8 @@ std::vector<std::pair<int, bool>>& Levels() {
 TEST_F(Analysis_test, Only_a_block_above_32599_asks_to_lower_the_microphone) {
   Connections c;
   c.draw_level = [](std::int16_t level) { Levels().push_back({level, false}); };
-  c.overload = [] { Levels().back().second = true; };
-  Connect(c);
+  c.overload = [](std::int16_t level) { Levels().back().second = level == Levels().back().first; };
+  Wiring() = c;
   struct Case {
     int peak, level;
     bool overload;
@@ -299,9 +314,9 @@ TEST_F(Analysis_test, Only_a_block_above_32599_asks_to_lower_the_microphone) {
 TEST_F(Analysis_test, Spectrum_points_are_scaled_to_the_level) {
   Feed(Render({430.66, {1.0}}, 22050, 0.3, 16000), 22050);  // bin 20
   double top = 0.0;
-  for (double point : Spectrum()) top = std::max(top, point);
+  for (double point : Latest()->Spectrum()) top = std::max(top, point);
   EXPECT_NEAR(top, 16000.0 / 32767.0, 1e-9);
-  EXPECT_EQ(Spectrum()[18], top);  // point 19 holds bin 20
+  EXPECT_EQ(Latest()->Spectrum()[18], top);  // point 19 holds bin 20
 }
 
 // A signal whose spectrum is empty in bins 2..58 (a full-scale tone at half the
@@ -310,7 +325,7 @@ TEST_F(Analysis_test, An_empty_spectrum_with_sound_shows_all_points_at_0) {
   std::vector<std::int16_t> samples(22050 / 2);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 ? -20000 : 20000;
   const auto blocks = Feed(samples, 22050);
-  for (double point : Spectrum()) EXPECT_EQ(point, 0.0);
+  for (double point : Latest()->Spectrum()) EXPECT_EQ(point, 0.0);
   EXPECT_EQ(blocks.back().frequency, 0.0);
 }
 
@@ -338,19 +353,50 @@ TEST_F(Analysis_test, A_noisy_voice_never_leaves_the_analysis_behind) {
 
 // Past 2^31 samples (13.5 hours at 44100 Hz) the clock and the history go on.
 TEST_F(Analysis_test, The_clock_and_the_history_go_on_after_a_day_of_capture) {
-  Initialise_analysis(44100, 4096);
+  Analyser analyser(44100, 4096, Wiring());
   const std::int64_t day = 24LL * 3600 * 44100;
   for (std::int64_t done = 0; done < day; done += INT32_MAX / 2) {
-    Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(INT32_MAX / 2, day - done)));
+    analyser.Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(INT32_MAX / 2, day - done)));
   }
   EXPECT_EQ(Get_clock(), std::lround((day + 2048 + 4096) * 1000.0 / 44100));
   const std::vector<std::int16_t> silence(2048, 0);
-  Advance_clock(2048);
-  Add_samples(silence);
-  Analyse_block(Level(silence));
+  analyser.Advance_clock(2048);
+  analyser.Analyse(silence, Level(silence));
   ASSERT_FALSE(Hops().empty());
   EXPECT_GT(Hops().front().time, 24 * 3600 * 1000);
   EXPECT_LT(Hops().back().time, Get_clock());
+}
+
+// Two analysers fed side by side, buffer for buffer, show what each shows alone:
+// nothing of one run leaks into the other.
+TEST_F(Analysis_test, Two_analysers_keep_apart) {
+  const int rate = 22050;
+  const std::size_t n = 1024;
+  const auto low = Render({196.0, {1.0, 0.5}}, rate, 0.5, 9000);
+  const auto high = Render({7 * bin_width, {0.0, 1.0, 1.0}}, rate, 0.5, 14000);
+  const auto alone = Feed(low, rate);
+  const std::vector<double> alone_spectrum(Latest()->Spectrum().begin(), Latest()->Spectrum().end());
+  Analyser first(rate, 2 * n, Wiring());
+  Analyser second(rate, 2 * n, Wiring());
+  std::vector<Block_result> together;
+  for (std::size_t start = 0; start + n <= low.size(); start += n) {
+    const std::span<const std::int16_t> mine(low.data() + start, n), other(high.data() + start, n);
+    first.Advance_clock(static_cast<std::int32_t>(n));
+    second.Advance_clock(static_cast<std::int32_t>(n));
+    if (start == 0) continue;
+    first.Analyse(mine, Level(mine));
+    second.Analyse(other, Level(other));
+    together.push_back(first.Last_block());
+  }
+  ASSERT_EQ(together.size(), alone.size());
+  for (std::size_t b = 0; b < alone.size(); ++b) {
+    EXPECT_EQ(together[b].level, alone[b].level) << b;
+    EXPECT_EQ(together[b].frequency, alone[b].frequency) << b;
+    EXPECT_EQ(together[b].highlight, alone[b].highlight) << b;
+  }
+  EXPECT_TRUE(std::equal(alone_spectrum.begin(), alone_spectrum.end(), first.Spectrum().begin()));
+  EXPECT_GT(second.Last_block().frequency, 0.0);
+  EXPECT_NE(second.Last_block().frequency, first.Last_block().frequency);
 }
 
 // A silent block forgets the tracked peak: the tone after it is judged on its own
@@ -418,7 +464,8 @@ class Trace_test : public testing::Temp_dir_test {
     log::Open();
   }
   void TearDown() override {
-    Connect({});
+    Latest().reset();
+    Wiring() = {};
     std::filesystem::remove("debug.txt");
     debug_switches::Read_Switches();
     Temp_dir_test::TearDown();

@@ -40,8 +40,8 @@ std::string Header(std::uint32_t length, std::uint32_t rate) {
 }
 
 TEST_F(Recording_test, One_second_at_22050_hz_has_the_header_of_its_buffers) {
-  Initialise_analysis(22050, 2048);
-  ASSERT_TRUE(Start_recording(Path("voice")));
+  const int rate = 22050;
+  ASSERT_TRUE(Start_recording(Path("voice"), rate));
   EXPECT_TRUE(Is_recording());
   std::vector<std::uint8_t> buffer(2048);
   std::string samples;
@@ -54,24 +54,24 @@ TEST_F(Recording_test, One_second_at_22050_hz_has_the_header_of_its_buffers) {
   EXPECT_FALSE(Is_recording());
   const std::string file = Read_file("voice.wav");
   ASSERT_EQ(file.size(), 44u + 21 * 2048);
-  EXPECT_EQ(file.substr(0, 44), Header(21 * 2048, 22050));
+  EXPECT_EQ(file.substr(0, 44), Header(21 * 2048, rate));
   EXPECT_EQ(file.substr(4, 4), Bytes({0x24, 0xA8, 0, 0}));  // 43008 + 36
   EXPECT_EQ(file.substr(44), samples);
 }
 
 TEST_F(Recording_test, A_recording_stopped_at_once_is_a_valid_empty_file) {
-  Initialise_analysis(44100, 4096);
+  const int rate = 44100;
   Write_file("voice.wav", std::string(5000, 'x'));  // replaced
-  ASSERT_TRUE(Start_recording(Path("voice")));
+  ASSERT_TRUE(Start_recording(Path("voice"), rate));
   Close_recording();
-  EXPECT_EQ(Read_file("voice.wav"), Header(0, 44100));
+  EXPECT_EQ(Read_file("voice.wav"), Header(0, rate));
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
 }
 
 TEST_F(Recording_test, A_file_that_cannot_be_created_is_reported_and_nothing_records) {
-  Initialise_analysis(11025, 1024);
+  const int rate = 11025;
   const std::string base = Path("no_such_folder/voice");
-  EXPECT_FALSE(Start_recording(base));
+  EXPECT_FALSE(Start_recording(base, rate));
   EXPECT_FALSE(Is_recording());
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -84,8 +84,8 @@ TEST_F(Recording_test, A_file_that_cannot_be_created_is_reported_and_nothing_rec
 // A write that fails is logged, and the final header counts only what the file
 // holds, so that the file stays readable.
 TEST_F(Recording_test, A_failed_write_is_logged_and_left_out_of_the_lengths) {
-  Initialise_analysis(22050, 2048);
-  ASSERT_TRUE(Start_recording(Path("voice")));
+  const int rate = 22050;
+  ASSERT_TRUE(Start_recording(Path("voice"), rate));
   rlimit previous{};
   ::getrlimit(RLIMIT_FSIZE, &previous);
   const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -99,7 +99,7 @@ TEST_F(Recording_test, A_failed_write_is_logged_and_left_out_of_the_lengths) {
   Close_recording();
   const std::string file = Read_file("voice.wav");
   ASSERT_EQ(file.size(), 44u + 3000);
-  EXPECT_EQ(file.substr(0, 44), Header(3000, 22050));
+  EXPECT_EQ(file.substr(0, 44), Header(3000, rate));
   EXPECT_NE(Read_file("log.txt").find("in Save_wave_file: WriteFile"), std::string::npos);
 }
 

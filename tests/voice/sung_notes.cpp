@@ -32,16 +32,14 @@ int Median_pitch(std::span<const pitch_analysis::Hop> hops, int from, int to) {
 std::vector<pitch_analysis::Hop> Analyse_44100(std::span<const std::int16_t> samples) {
   std::vector<pitch_analysis::Hop> hops;
   collected = &hops;
-  pitch_analysis::Initialise_analysis(44100, static_cast<std::int32_t>(2 * buffer_length));
-  pitch_analysis::Connect({.hop = [](const pitch_analysis::Hop& hop) { collected->push_back(hop); }});
+  pitch_analysis::Analyser analyser(44100, static_cast<std::int32_t>(2 * buffer_length),
+                                    {.hop = [](const pitch_analysis::Hop& hop) { collected->push_back(hop); }});
   for (std::size_t at = 0; at + buffer_length <= samples.size(); at += buffer_length) {
     const auto buffer = samples.subspan(at, buffer_length);
-    pitch_analysis::Advance_clock(static_cast<std::int32_t>(buffer_length));
+    analyser.Advance_clock(static_cast<std::int32_t>(buffer_length));
     if (at == 0) continue;
-    pitch_analysis::Add_samples(buffer);
-    pitch_analysis::Analyse_block(pitch_analysis::Level(buffer));
+    analyser.Analyse(buffer, pitch_analysis::Level(buffer));
   }
-  pitch_analysis::Connect({});
   collected = nullptr;
   return hops;
 }

@@ -40,8 +40,7 @@ class Tool_pitch_test : public testing::Temp_dir_test {
 
   // A recording made by the program itself of `samples` at `rate`.
   void Record_samples(const std::string& base, int rate, const std::vector<std::int16_t>& samples) {
-    pitch_analysis::Initialise_analysis(rate, rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024);
-    ASSERT_TRUE(pitch_analysis::Start_recording(Path(base)));
+    ASSERT_TRUE(pitch_analysis::Start_recording(Path(base), rate));
     std::vector<std::uint8_t> bytes;
     for (const std::int16_t v : samples) {
       bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
