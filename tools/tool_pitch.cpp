@@ -170,7 +170,7 @@ int Refuse(const std::string& name, const std::string& why) {
 
 int Pitch(Arguments arguments) {
   if (arguments.size() != 1) {
-    std::fputs("usage: lirko-tool pitch FILE.wav\n", stderr);
+    std::fputs(Pitch_usage, stderr);
     return 2;
   }
   const std::string name(arguments[0]);

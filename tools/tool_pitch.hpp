@@ -15,6 +15,9 @@ namespace lirko::tools {
 // file at 11025, 22050 or 44100 Hz, or shorter than two capture buffers), 2 for
 // wrong arguments.
 int Pitch(Arguments arguments);
+// What `lirko-tool pitch --help` prints; a wrong call prints it on standard error.
+inline constexpr const char* Pitch_usage =
+    "usage: lirko-tool pitch FILE.wav\n";
 
 // What the command takes from a WAVE file, or why it refuses it.
 struct Wave_reading {

@@ -29,10 +29,6 @@ namespace {
 
 using namespace platform;
 
-constexpr const char* usage =
-    "usage: lirko-tool play FILE [--melody N] [--transpose T] [--melody-volume V]\n"
-    "                  [--accomp-volume V] [--instrument P] [--loop FIRST LAST --passes K]\n"
-    "                  [--wav OUT.wav]\n";
 
 constexpr std::int32_t rate = 44100;
 constexpr std::int32_t block_length = 4096;
@@ -351,7 +347,7 @@ int Play_song(const Options& options, Player_clock clock, std::string& report) {
 int Play_report(Arguments arguments, std::string& report, Player_clock clock) {
   const auto options = Parse(arguments);
   if (!options) {
-    std::fputs(usage, stderr);
+    std::fputs(Play_usage, stderr);
     return 2;
   }
   return Like_the_program([&] { return Play_song(*options, clock, report); });

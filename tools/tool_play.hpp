@@ -16,6 +16,12 @@ namespace lirko::tools {
 // it was refused or could not be played or rendered, 2 for wrong arguments or
 // a melody to choose.
 int Play(Arguments arguments);
+// What `lirko-tool play --help` prints; a wrong call prints it on standard error.
+inline constexpr const char* Play_usage =
+    "usage: lirko-tool play FILE [--melody N] [--transpose T] [--melody-volume V]\n"
+    "                  [--accomp-volume V] [--instrument P] [--loop FIRST LAST --passes K]\n"
+    "                  [--wav OUT.wav]\n";
+
 // The clock the player reads: the program's own (the analysis clock run on
 // between buffers) unless a measure asks for another.
 using Player_clock = std::int32_t (*)();

@@ -18,7 +18,6 @@
 namespace lirko::tools {
 namespace {
 
-constexpr const char* usage = "usage: lirko-tool skin NAME [--exedir DIR] [--sheet OUT.png] [--window OUT.png]\n";
 
 struct Options {
   std::string name;
@@ -132,7 +131,7 @@ void Explain_missing_exedir() {
 int Skin(Arguments arguments) {
   const auto options = Parse(arguments);
   if (!options) {
-    std::fputs(usage, stderr);
+    std::fputs(Skin_usage, stderr);
     return 2;
   }
   std::string install_folder;

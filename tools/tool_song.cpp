@@ -18,7 +18,6 @@ namespace {
 using midi_file::Event_list;
 using midi_file::Song;
 
-constexpr const char* usage = "usage: lirko-tool song FILE [--melody N]\n";
 
 struct Options {
   std::string file;
@@ -298,7 +297,7 @@ std::string Windows_1252_to_utf8(std::string_view text) {
 int Song_report(Arguments arguments, std::string& report) {
   const auto options = Parse(arguments);
   if (!options) {
-    std::fputs(usage, stderr);
+    std::fputs(Song_usage, stderr);
     return 2;
   }
   return Like_the_program([&] {

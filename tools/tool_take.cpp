@@ -31,9 +31,6 @@ namespace {
 using namespace platform;
 using ID = control_ids::Control_id;
 
-constexpr const char* usage =
-    "usage: lirko-tool take SONG VOICE.wav [--melody N] [--transpose T] [--octave O]\n"
-    "                  [--skin NAME] [--at MS] [--png OUT.png]\n";
 
 // The message loop's pace, and how long a take may run at most.
 constexpr int step_ms = 10;
@@ -258,7 +255,7 @@ int Run_program(const Start& start, Work work) {
 int Take(Arguments arguments) {
   const auto options = Parse(arguments);
   if (!options) {
-    std::fputs(usage, stderr);
+    std::fputs(Take_usage, stderr);
     return 2;
   }
   if (!Readable_voice(options->voice)) return 1;

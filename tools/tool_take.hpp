@@ -14,6 +14,10 @@ namespace lirko::tools {
 // returns 0 when written, 1 when the song is refused, the recording cannot be
 // read or the program fails, 2 for wrong arguments or a melody to choose.
 int Take(Arguments arguments);
+// What `lirko-tool take --help` prints; a wrong call prints it on standard error.
+inline constexpr const char* Take_usage =
+    "usage: lirko-tool take SONG VOICE.wav [--melody N] [--transpose T] [--octave O]\n"
+    "                  [--skin NAME] [--at MS] [--png OUT.png]\n";
 
 // The main window as the program opens it, no song loaded and a silent
 // microphone, in skin `skin` of the installation folder `install_folder`:

@@ -6,11 +6,17 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "display/layout.hpp"
 #include "tests/common/temp_dir.hpp"
+#include "tools/tool_pitch.hpp"
+#include "tools/tool_play.hpp"
+#include "tools/tool_skin.hpp"
+#include "tools/tool_song.hpp"
+#include "tools/tool_take.hpp"
 
 namespace lirko {
 namespace {
@@ -124,6 +130,26 @@ TEST_F(Tool_take_test, A_skin_shows_the_whole_window_in_its_colours) {
   EXPECT_NE(windows[0].rgb, windows[1].rgb);
   EXPECT_EQ(Run("nope --exedir " + resources + " --window nope.png", "skin"), 1);
   EXPECT_EQ(Read_file("nope.png"), "");
+}
+
+// Wherever --help or -h stands, the command prints its usage and does nothing else.
+TEST_F(Tool_take_test, Every_command_answers_help_with_its_usage_on_standard_output) {
+  const struct {
+    const char* command;
+    const char* arguments;
+    const char* usage;
+  } cases[] = {
+      {"song", "--help", tools::Song_usage},           {"pitch", "--help", tools::Pitch_usage},
+      {"skin", "-h", tools::Skin_usage},               {"play", "song.mid --help", tools::Play_usage},
+      {"take", "a.mid b.wav -h --png x.png", tools::Take_usage},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.arguments, c.command), 0) << c.command;
+    EXPECT_EQ(Read_file("printed.txt"), c.usage) << c.command;
+    EXPECT_EQ(Read_file("errors.txt"), "") << c.command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("x.png")));
+  EXPECT_FALSE(std::filesystem::exists(Path("log.txt")));
 }
 
 TEST_F(Tool_take_test, Wrong_arguments_refused_songs_and_unreadable_recordings_have_their_status) {
