@@ -71,6 +71,12 @@ void Log_exception() {
   log::Timed_Line(common_types::Exception_information(std::current_exception()));
 }
 
-void Fatal_error_box() { Error_box(error_caption, "Fatal error ! Please read the file 'log.txt'."); }
+// The second line says where the log is: the program's working folder is not
+// where the user started it.
+void Fatal_error_box() {
+  const std::string where = log::File_path();
+  Error_box(error_caption, "Fatal error ! Please read the file 'log.txt'." +
+                               (where.empty() ? std::string() : std::string(line_break) + where));
+}
 
 }  // namespace lirko::error_report

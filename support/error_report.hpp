@@ -34,7 +34,8 @@ void Log_windows_error(std::string_view where);
 void Device_error(platform::MMRESULT code, std::string_view where);
 
 // Boundary handlers: log the information of the exception being handled as one
-// timed line, and show "Fatal error ! Please read the file 'log.txt'." in "Error !".
+// timed line, and show "Fatal error ! Please read the file 'log.txt'." in "Error !",
+// with LF CR and the log's full path after it once the log was created.
 void Log_exception();
 void Fatal_error_box();
 

@@ -20,6 +20,7 @@ struct Log_state {
   std::mutex lock;
   State state = State::never_opened;
   std::FILE* file = nullptr;
+  std::string path;  // full, for the fatal box; "" while never created
   std::function<platform::Local_time()> clock;
 };
 
@@ -72,6 +73,9 @@ void Open_locked(Log_state& log) {
     throw FILE_ERROR(Creation_failure(errno));
   }
   log.state = State::open;
+  std::error_code unknown;
+  const std::filesystem::path path = std::filesystem::absolute("log.txt", unknown);
+  log.path = unknown ? std::string("log.txt") : path.string();
   Write(log, "Log started at " + Now(log) + "\n");
 }
 
@@ -89,6 +93,12 @@ void Open() {
   auto& log = The_log();
   std::lock_guard guard(log.lock);
   Open_locked(log);
+}
+
+std::string File_path() {
+  auto& log = The_log();
+  std::lock_guard guard(log.lock);
+  return log.path;
 }
 
 void Close() {
@@ -175,6 +185,7 @@ void Reset_for_tests() {
   std::lock_guard guard(log.lock);
   if (log.file != nullptr) std::fclose(log.file);
   log.file = nullptr;
+  log.path.clear();
   log.state = State::never_opened;
 }
 

@@ -27,6 +27,8 @@ void Open();
 // Writes "Log closed at " and the timestamp, then closes the file. Every write that
 // comes later is absorbed: nothing is written and the file is not created again.
 void Close();
+// Where log.txt was created, as a full path; "" while it never was. Any thread.
+std::string File_path();
 // Trace items: the item then a tab. Nothing while the log is not open.
 void Put(std::string_view text);
 void Put_integer(std::int32_t value);

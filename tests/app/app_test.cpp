@@ -287,7 +287,7 @@ TEST_F(App_test, Exit_and_title_bar_close_end_with_a_closed_log_and_no_error) {
 TEST_F(App_test, Failure_in_a_command_shows_the_fatal_box_once_and_quits) {
   main_procedure::Start_up();
   EXPECT_EQ(SendMessageA(Main(), WM_BUTTON_CLICKED, 47, 0), 1);
-  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(::testing::StartsWith(fatal_text)));
   EXPECT_TRUE(Quit_posted());
   main_procedure::Shut_down();
   EXPECT_THAT(Log(), HasSubstr("CONSTRAINT_ERROR"));
@@ -300,7 +300,7 @@ TEST_F(App_test, Failure_during_start_up_ends_in_one_box_and_a_closed_log) {
   Write_file("not-a-folder", "");
   Set_env("LIRKO_REGISTRY_DIR", Path("not-a-folder").c_str());
   Run_confirming_the_parameters();
-  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(::testing::StartsWith(fatal_text)));
   EXPECT_THAT(Log(), HasSubstr("REG_ERROR"));
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
   EXPECT_THAT(Log(), Not(HasSubstr("Stop_appli")));
@@ -312,7 +312,7 @@ TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
   PostMessageA(Main(), WM_PLAYER_FAILED, 0, 0);
   headless::Pump();
   Drain();
-  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(fatal_text));
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(::testing::StartsWith(fatal_text)));
   main_procedure::Shut_down();
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
@@ -733,7 +733,7 @@ TEST_F(App_test, Options_does_not_announce_a_skin_change_it_could_not_store) {
   });
   Click(ID::OPTIONS_ID);
   // The failed write is an error of its own, not a change to come.
-  EXPECT_THAT(Box_texts(), ElementsAre(fatal_text));
+  EXPECT_THAT(Box_texts(), ElementsAre(::testing::StartsWith(fatal_text)));
   EXPECT_THAT(Log(), HasSubstr("Registre_pkg.Write_str: RegSetValueEx 'Skin':'other'"));
   main_procedure::Shut_down();
 }

@@ -297,7 +297,7 @@ TEST_F(Settings_dialogs, A_failure_inside_the_box_quits_and_nothing_is_taken_eve
     const auto boxes = Take_recorded_boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_THAT(boxes[0].text, HasSubstr(c.where));
-    EXPECT_EQ(boxes[1].text, "Fatal error ! Please read the file 'log.txt'.");
+    EXPECT_THAT(boxes[1].text, ::testing::StartsWith("Fatal error ! Please read the file 'log.txt'."));
     const std::string log_text = Read_file("log.txt");
     EXPECT_THAT(log_text, HasSubstr("COMMON_TYPES.FATAL_ERROR"));
     EXPECT_THAT(log_text, HasSubstr("Log closed at"));  // before the fatal box
@@ -535,7 +535,7 @@ TEST_F(Settings_dialogs, A_failing_procedure_reports_and_quits_or_goes_on_with_t
     EXPECT_EQ(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0, c.quits);
     const auto boxes = Take_recorded_boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Fatal error ! Please read the file 'log.txt'.");
+    EXPECT_THAT(boxes[0].text, ::testing::StartsWith("Fatal error ! Please read the file 'log.txt'."));
     const std::string log_text = Read_file("log.txt");
     EXPECT_THAT(log_text, HasSubstr("COMMON_TYPES.BANAL_ERROR"));
     EXPECT_EQ(log_text.find("after") != std::string::npos, !c.quits);

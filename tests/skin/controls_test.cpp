@@ -595,7 +595,7 @@ TEST_F(Fader_test, Drawing_a_fader_without_its_cursor_picture_is_reported_and_th
   const std::vector<Message_box> boxes = Take_recorded_boxes();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes[0].caption, "Error !");
-  EXPECT_EQ(boxes[0].text, "Fatal error ! Please read the file 'log.txt'.");
+  EXPECT_THAT(boxes[0].text, ::testing::StartsWith("Fatal error ! Please read the file 'log.txt'."));
   EXPECT_THAT(Read_file("log.txt"), ::testing::HasSubstr("CONSTRAINT_ERROR"));
 }
 

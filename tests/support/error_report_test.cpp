@@ -92,7 +92,7 @@ TEST_F(Error_reporting_test, Boundary_handlers_log_the_exception_and_show_the_fa
   }
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Fatal error ! Please read the file 'log.txt'.");
+  EXPECT_EQ(boxes[0].text, "Fatal error ! Please read the file 'log.txt'.\n\r" + Path("log.txt"));
   EXPECT_THAT(Log_lines(), HasSubstr("\tCOMMON_TYPES.FATAL_ERROR: timer\n"));
 }
 

@@ -1,5 +1,6 @@
 #include "voice/capture.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,7 +260,7 @@ TEST_F(Capture_device_test, A_start_that_fails_reports_once_and_ends_the_program
   EXPECT_EQ(boxes[0].caption, "Error !");
   EXPECT_EQ(boxes[0].text.rfind("Win_Audio.Start_lecture: waveInOpen\n\r", 0), 0u);
   EXPECT_EQ(boxes[1].caption, "Error !");
-  EXPECT_EQ(boxes[1].text, "Fatal error ! Please read the file 'log.txt'.");
+  EXPECT_THAT(boxes[1].text, ::testing::StartsWith("Fatal error ! Please read the file 'log.txt'."));
   EXPECT_NE(Read_file("log.txt").find("COMMON_TYPES.FATAL_ERROR"), std::string::npos);
   MSG quit;
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
