@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
@@ -49,6 +50,18 @@ constexpr std::string_view version_label = "v1.11-en";
 
 bool player_failed = false;
 
+// The note view and the commands that work on it, fresh at each start-up.
+struct Units {
+  note_view::Note_view view;
+  commands::Commands commands{view};
+};
+std::optional<Units> units;
+
+Units& The_units() {
+  if (!units) throw common_types::CONSTRAINT_ERROR("units not connected");
+  return *units;
+}
+
 controls::Control_record& Record(ID id) { return *checked::Not_null(controls::Find_control(id)); }
 const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(); }
 
@@ -60,6 +73,13 @@ note_view::Display_target Target_of(ID id) {
 }
 
 void Refresh(ID id) { controls::Refresh_display(Record(id)); }
+
+// The analysis reaches the displays through plain functions.
+void Show_pitch(double frequency, std::int32_t note, std::int32_t octave) {
+  Note_view().Show_pitch(frequency, note, octave);
+}
+void Draw_level(std::int16_t level) { Note_view().Draw_level(level); }
+void Draw_spectrum(std::int32_t highlight) { Note_view().Draw_spectrum(highlight); }
 
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload() {
@@ -109,7 +129,7 @@ void Paint(HWND window) {
   Draw_frame(dc);
   Draw_version(dc);
   EndPaint(window, &paint);
-  if (commands::Is_frozen()) note_view::Redraw_score();
+  if (Commands().Is_frozen()) Note_view().Redraw_score();
 }
 
 bool Controls_exist() { return controls::Find_control(ID::SCORE_ID) != nullptr; }
@@ -121,15 +141,15 @@ void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (!Controls_exist()) return;  // the window's first size comes before its controls
   layout::Resize_window();
-  note_view::Resize_score();
-  if (commands::Is_frozen()) note_view::Redraw_score();
+  Note_view().Resize_score();
+  if (Commands().Is_frozen()) Note_view().Redraw_score();
 }
 
 void On_timer() {
-  if (commands::Is_frozen()) return;
-  note_view::Draw_score(pitch_analysis::Get_clock());
+  if (Commands().Is_frozen()) return;
+  Note_view().Draw_score(pitch_analysis::Get_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
-    note_view::Advance_lyrics();
+    Note_view().Advance_lyrics();
     Draw_counter();
   }
 }
@@ -185,14 +205,14 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       Draw_counter();
       return 0;
     case WM_AFTER_SEEK:
-      note_view::Refill_lyrics();
+      Note_view().Refill_lyrics();
       Draw_state();
       return 0;
     case WM_PLAYER_FAILED:
       On_player_failed();
       return 0;
     default:
-      return commands::Handle(window, message, wparam, lparam);
+      return Commands().Handle(window, message, wparam, lparam);
   }
 }
 
@@ -237,14 +257,18 @@ void Register_classes() {
 
 void Connect_units() {
   player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
+  units.emplace();
+  units->view.Connect({Target_of, Refresh, controls::Set_text});
   pitch_analysis::Connections voice;
-  voice.show_pitch = note_view::Show_pitch;
-  voice.draw_level = note_view::Draw_level;
-  voice.draw_spectrum = note_view::Draw_spectrum;
+  voice.show_pitch = Show_pitch;
+  voice.draw_level = Draw_level;
+  voice.draw_spectrum = Draw_spectrum;
   voice.overload = Overload;
   pitch_analysis::Connect(voice);
-  note_view::Connect({Target_of, Refresh, controls::Set_text});
 }
+
+note_view::Note_view& Note_view() { return The_units().view; }
+commands::Commands& Commands() { return The_units().commands; }
 
 namespace {
 
@@ -276,13 +300,13 @@ void Set_up_window() {
   controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, 1000);
   controls::Disable(ID::HORIZONTAL_SCROLLBAR_ID);
   controls::Set_range(ID::VERTICAL_SCROLLBAR_ID, 38, 88);
-  controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, note_view::Get_centre());
+  controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, Note_view().Get_centre());
   controls::Set_value(ID::MELODY_VOLUME_ID, 50);
   controls::Set_value(ID::ACCOMPANIMENT_VOLUME_ID, 50);
   player::Set_Melody_Volume(50);
   player::Set_Accompaniment_Volume(50);
   mic_volume::Raise_playback_volumes();
-  note_view::Set_look_ahead(2.0);
+  Note_view().Set_look_ahead(2.0);
   for (const ID id : {ID::RECORD_ID, ID::FREEZE_ID, ID::CLEAR_ID}) controls::Enable(id);
   if (app_state::App().window_dc != nullptr) Draw_version(app_state::App().window_dc);
   ShowWindow(window, SW_SHOWNORMAL);
@@ -317,7 +341,7 @@ void Stop_application() {
 void Stop_player() {
   if (player::Player_State() == player::Play_state::STOPPED) return;
   player::Stop_player();
-  note_view::Reset_lyrics();
+  Note_view().Reset_lyrics();
   Draw_state();
   Draw_counter();
 }
@@ -399,6 +423,7 @@ void Close_window() {
 
 void Reset_for_tests() {
   player_failed = false;
+  units.reset();
   UnregisterClassA(main_class, nullptr);
   UnregisterClassA("LirkoData", nullptr);
 }
