@@ -35,19 +35,6 @@ constexpr std::int32_t lowest_view_note = 38;
 constexpr std::int32_t highest_view_note = 88;
 constexpr std::int32_t octave_bound = 4;
 constexpr std::int32_t transposition_bound = 11;
-// Posted to the main window to load the song named at start.
-
-struct Command_state {
-  bool frozen = false;
-  bool play_was_valid = false;
-  bool was_playing = false;
-  std::int32_t transposition = 0;
-  std::int32_t octave_shift = 0;
-  bool dragging = false;
-  std::int32_t dragged_bar = 0;
-  std::string starting_song;
-};
-Command_state state;
 
 std::int32_t Lowest_melody_note() { return song::Lowest_note(); }
 std::int32_t Highest_melody_note() { return song::Highest_note(); }
@@ -68,10 +55,6 @@ void Set_edit(ID id, std::int32_t value) {
   controls::Set_number_value(id, value);
   controls::Draw_number_edit(id);
 }
-
-void Update_vertical_scrollbar() { controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, note_view::Get_centre()); }
-
-// --- Buttons ---------------------------------------------------------------------
 
 void Exit() {
   if (pitch_analysis::Is_recording()) Stop_recording();
@@ -133,17 +116,6 @@ void Options() {
   if (player::Melody_Instrument_Flag()) player::Send_Melody_Instrument();
 }
 
-// The octave shift kept from the song before may not suit the new one.
-void Keep_octave_shift_within_limits() {
-  const Limits limits = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state.transposition);
-  const std::int32_t o = std::clamp(state.octave_shift, limits.min, limits.max);
-  if (o == state.octave_shift) return;
-  state.octave_shift = o;
-  note_view::Set_octave_shift(o);
-  Set_edit_ranges();
-  Set_edit(ID::OCTAVE_SHIFT_EDIT_ID, o);
-}
-
 void Set_loop_edits(std::int32_t bars) {
   controls::Set_number_minimum(ID::LOOP_START_BAR_ID, 1);
   controls::Set_number_maximum(ID::LOOP_START_BAR_ID, bars);
@@ -157,31 +129,6 @@ void Set_loop_edits(std::int32_t bars) {
   controls::Draw_number_edit(ID::LOOP_END_BAR_ID);
 }
 
-// The Load command; `ask_midi_file` names the file (the file dialog, or the song named at start).
-void Load(std::function<std::string()> ask_midi_file) {
-  if (player::Player_State() != player::Play_state::STOPPED) main_window::Stop_player();
-  song::Load_context context;
-  context.no_midi_device = app_state::App().no_midi_device;
-  context.ask_midi_file = std::move(ask_midi_file);
-  context.select_track = dialogs::Select_track;
-  context.centre_on_range = note_view::Centre_on_range;
-  context.clear_bars = voice_history::Clear_bars;
-  if (!song::Load(context)) return;
-  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Enable(id);
-  note_view::Reset_lyrics();
-  main_window::Draw_state();
-  main_window::Draw_counter();
-  note_view::Show_file_name();
-  state.transposition = 0;
-  Set_edit_ranges();
-  player::Set_Transposition(0);
-  note_view::Set_transposition(0);
-  Set_edit(ID::TRANSPOSITION_EDIT_ID, 0);
-  Keep_octave_shift_within_limits();
-  Update_vertical_scrollbar();
-  Set_loop_edits(song::Bar_Count());
-}
-
 void Play() {
   player::Play();
   main_window::Draw_state();
@@ -192,63 +139,7 @@ void Pause() {
   main_window::Draw_state();
 }
 
-void Clear() {
-  voice_history::Clear_history();
-  note_view::Draw_score(pitch_analysis::Get_clock());
-}
-
-void Centre() {
-  note_view::Centre_on_range(Lowest_melody_note() + state.transposition, Highest_melody_note() + state.transposition);
-  Update_vertical_scrollbar();
-}
-
-// A view change that moves the note range, then the lift follows.
-void View_step(void (*step)()) {
-  step();
-  Update_vertical_scrollbar();
-}
-
-LRESULT Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  switch (control_ids::To_control_id(static_cast<std::int32_t>(wparam))) {
-    case ID::EXIT_ID: Exit(); break;
-    case ID::HELP_ID: main_window::Open_help(); break;
-    case ID::WEB_SITE_ID: main_window::Open_web_site(); break;
-    case ID::PARAMETERS_ID: Change_parameters(); break;
-    case ID::RECORD_ID: Toggle_recording(); break;
-    case ID::FREEZE_ID: state.frozen ? Unfreeze() : Freeze(); break;
-    case ID::CLEAR_ID: Clear(); break;
-    case ID::OPTIONS_ID: Options(); break;
-    case ID::LOAD_ID: Load(dialogs::Ask_midi_file); break;
-    case ID::PLAY_ID: Play(); break;
-    case ID::PAUSE_ID: Pause(); break;
-    case ID::STOP_ID: main_window::Stop_player(); break;
-    case ID::ZOOM_PLUS_ID: View_step(note_view::Zoom_in); break;
-    case ID::ZOOM_MINUS_ID: View_step(note_view::Zoom_out); break;
-    case ID::SCROLL_PLUS_ID: View_step(note_view::Lower_centre); break;
-    case ID::SCROLL_MINUS_ID: View_step(note_view::Raise_centre); break;
-    case ID::TIME_ZOOM_PLUS_ID: note_view::Time_zoom_in(); break;
-    case ID::TIME_ZOOM_MINUS_ID: note_view::Time_zoom_out(); break;
-    case ID::CENTRE_ID: Centre(); break;
-    default: return DefWindowProcA(window, message, wparam, lparam);
-  }
-  return 0;
-}
-
 // --- Faders, edits, switch ------------------------------------------------------------
-
-void Fader(ID id) {
-  const std::int32_t value = controls::Get_value(id);
-  switch (id) {
-    case ID::MICROPHONE_VOLUME_ID: mic_volume::Set_microphone_volume(static_cast<std::uint16_t>(value)); break;
-    case ID::MELODY_VOLUME_ID: player::Set_Melody_Volume(value); break;
-    case ID::ACCOMPANIMENT_VOLUME_ID: player::Set_Accompaniment_Volume(value); break;
-    case ID::HORIZONTAL_SCROLLBAR_ID:
-      if (state.frozen) note_view::Draw_score(value);
-      break;
-    case ID::VERTICAL_SCROLLBAR_ID: note_view::Set_centre(value); break;
-    default: break;
-  }
-}
 
 void Set_loop_start(std::int32_t bar) {
   player::Set_Loop_Start(bar);
@@ -258,50 +149,6 @@ void Set_loop_start(std::int32_t bar) {
 void Set_loop_end(std::int32_t bar) {
   player::Set_Loop_End(bar);
   controls::Set_number_maximum(ID::LOOP_START_BAR_ID, bar);
-}
-
-// A bar dragged from the bar strip onto a loop edit, kept within the edit's range.
-LRESULT Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id) {
-  if (id != ID::LOOP_START_BAR_ID && id != ID::LOOP_END_BAR_ID) return DefWindowProcA(window, message, wparam, lparam);
-  const auto& edit = controls::Part_of<controls::Number_edit_part>(*controls::Find_control(id));
-  const std::int32_t bar = std::clamp(state.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
-  Set_edit(id, bar);
-  id == ID::LOOP_START_BAR_ID ? Set_loop_start(bar) : Set_loop_end(bar);
-  return 0;
-}
-
-void Transposition_entered() {
-  const std::int32_t t = Fit_transposition(Lowest_melody_note(), Highest_melody_note(), controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID), state.octave_shift);
-  state.transposition = t;
-  player::Set_Transposition(t);
-  note_view::Set_transposition(t);
-  Set_edit(ID::TRANSPOSITION_EDIT_ID, t);
-}
-
-void Octave_shift_entered() {
-  const std::int32_t o = Fit_octave_shift(Lowest_melody_note(), Highest_melody_note(), state.transposition, controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
-  state.octave_shift = o;
-  note_view::Set_octave_shift(o);
-  if (state.frozen) note_view::Redraw_score();
-  Set_edit_ranges();
-  Set_edit(ID::OCTAVE_SHIFT_EDIT_ID, o);
-}
-
-LRESULT Number_edit(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  const ID id = control_ids::To_control_id(static_cast<std::int32_t>(wparam));
-  // Only a release that ends a press on a bar drops it: a bar let go where no
-  // one hears of it must not be taken by a later click on an edit.
-  const bool dropped = lparam == controls::NUMBER_EDIT_DROPPED;
-  const bool bar_in_hand = std::exchange(state.dragging, false);
-  if (dropped) return bar_in_hand ? Drop_bar(window, message, wparam, lparam, id) : 0;
-  switch (id) {
-    case ID::TRANSPOSITION_EDIT_ID: Transposition_entered(); break;
-    case ID::OCTAVE_SHIFT_EDIT_ID: Octave_shift_entered(); break;
-    case ID::LOOP_START_BAR_ID: Set_loop_start(controls::Get_number_value(id)); break;
-    case ID::LOOP_END_BAR_ID: Set_loop_end(controls::Get_number_value(id)); break;
-    default: return DefWindowProcA(window, message, wparam, lparam);
-  }
-  return 0;
 }
 
 LRESULT Bistable(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -317,38 +164,185 @@ LRESULT Bistable(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 std::int32_t Low_word(LPARAM lparam) { return static_cast<std::int16_t>(lparam & 0xFFFF); }
 std::int32_t High_word(LPARAM lparam) { return static_cast<std::int16_t>((lparam >> 16) & 0xFFFF); }
 
-void Press(ID id, LPARAM lparam) {
+}  // namespace
+
+Commands::Commands(note_view::Note_view& view) : view_(view) {}
+
+void Commands::Update_vertical_scrollbar() {
+  controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, view_.Get_centre());
+}
+
+// --- Buttons ---------------------------------------------------------------------
+
+
+// The octave shift kept from the song before may not suit the new one.
+void Commands::Keep_octave_shift_within_limits() {
+  const Limits limits = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state_.transposition);
+  const std::int32_t o = std::clamp(state_.octave_shift, limits.min, limits.max);
+  if (o == state_.octave_shift) return;
+  state_.octave_shift = o;
+  view_.Set_octave_shift(o);
+  Set_edit_ranges();
+  Set_edit(ID::OCTAVE_SHIFT_EDIT_ID, o);
+}
+
+// The Load command; `ask_midi_file` names the file (the file dialog, or the song named at start).
+void Commands::Load(std::function<std::string()> ask_midi_file) {
+  if (player::Player_State() != player::Play_state::STOPPED) main_window::Stop_player();
+  song::Load_context context;
+  context.no_midi_device = app_state::App().no_midi_device;
+  context.ask_midi_file = std::move(ask_midi_file);
+  context.select_track = dialogs::Select_track;
+  context.centre_on_range = [this](std::int32_t low, std::int32_t high) { view_.Centre_on_range(low, high); };
+  context.clear_bars = voice_history::Clear_bars;
+  if (!song::Load(context)) return;
+  for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Enable(id);
+  view_.Reset_lyrics();
+  main_window::Draw_state();
+  main_window::Draw_counter();
+  view_.Show_file_name();
+  state_.transposition = 0;
+  Set_edit_ranges();
+  player::Set_Transposition(0);
+  view_.Set_transposition(0);
+  Set_edit(ID::TRANSPOSITION_EDIT_ID, 0);
+  Keep_octave_shift_within_limits();
+  Update_vertical_scrollbar();
+  Set_loop_edits(song::Bar_Count());
+}
+
+void Commands::Clear() {
+  voice_history::Clear_history();
+  view_.Draw_score(pitch_analysis::Get_clock());
+}
+
+void Commands::Centre() {
+  view_.Centre_on_range(Lowest_melody_note() + state_.transposition, Highest_melody_note() + state_.transposition);
+  Update_vertical_scrollbar();
+}
+
+// A view change that moves the note range, then the lift follows.
+void Commands::View_step(void (note_view::Note_view::*step)()) {
+  (view_.*step)();
+  Update_vertical_scrollbar();
+}
+
+LRESULT Commands::Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (control_ids::To_control_id(static_cast<std::int32_t>(wparam))) {
+    case ID::EXIT_ID: Exit(); break;
+    case ID::HELP_ID: main_window::Open_help(); break;
+    case ID::WEB_SITE_ID: main_window::Open_web_site(); break;
+    case ID::PARAMETERS_ID: Change_parameters(); break;
+    case ID::RECORD_ID: Toggle_recording(); break;
+    case ID::FREEZE_ID: state_.frozen ? Unfreeze() : Freeze(); break;
+    case ID::CLEAR_ID: Clear(); break;
+    case ID::OPTIONS_ID: Options(); break;
+    case ID::LOAD_ID: Load(dialogs::Ask_midi_file); break;
+    case ID::PLAY_ID: Play(); break;
+    case ID::PAUSE_ID: Pause(); break;
+    case ID::STOP_ID: main_window::Stop_player(); break;
+    case ID::ZOOM_PLUS_ID: View_step(&note_view::Note_view::Zoom_in); break;
+    case ID::ZOOM_MINUS_ID: View_step(&note_view::Note_view::Zoom_out); break;
+    case ID::SCROLL_PLUS_ID: View_step(&note_view::Note_view::Lower_centre); break;
+    case ID::SCROLL_MINUS_ID: View_step(&note_view::Note_view::Raise_centre); break;
+    case ID::TIME_ZOOM_PLUS_ID: view_.Time_zoom_in(); break;
+    case ID::TIME_ZOOM_MINUS_ID: view_.Time_zoom_out(); break;
+    case ID::CENTRE_ID: Centre(); break;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+  }
+  return 0;
+}
+
+void Commands::Fader(ID id) {
+  const std::int32_t value = controls::Get_value(id);
+  switch (id) {
+    case ID::MICROPHONE_VOLUME_ID: mic_volume::Set_microphone_volume(static_cast<std::uint16_t>(value)); break;
+    case ID::MELODY_VOLUME_ID: player::Set_Melody_Volume(value); break;
+    case ID::ACCOMPANIMENT_VOLUME_ID: player::Set_Accompaniment_Volume(value); break;
+    case ID::HORIZONTAL_SCROLLBAR_ID:
+      if (state_.frozen) view_.Draw_score(value);
+      break;
+    case ID::VERTICAL_SCROLLBAR_ID: view_.Set_centre(value); break;
+    default: break;
+  }
+}
+
+// A bar dragged from the bar strip onto a loop edit, kept within the edit's range.
+LRESULT Commands::Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id) {
+  if (id != ID::LOOP_START_BAR_ID && id != ID::LOOP_END_BAR_ID) return DefWindowProcA(window, message, wparam, lparam);
+  const auto& edit = controls::Part_of<controls::Number_edit_part>(*controls::Find_control(id));
+  const std::int32_t bar = std::clamp(state_.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
+  Set_edit(id, bar);
+  id == ID::LOOP_START_BAR_ID ? Set_loop_start(bar) : Set_loop_end(bar);
+  return 0;
+}
+
+void Commands::Transposition_entered() {
+  const std::int32_t t = Fit_transposition(Lowest_melody_note(), Highest_melody_note(), controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID), state_.octave_shift);
+  state_.transposition = t;
+  player::Set_Transposition(t);
+  view_.Set_transposition(t);
+  Set_edit(ID::TRANSPOSITION_EDIT_ID, t);
+}
+
+void Commands::Octave_shift_entered() {
+  const std::int32_t o = Fit_octave_shift(Lowest_melody_note(), Highest_melody_note(), state_.transposition, controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
+  state_.octave_shift = o;
+  view_.Set_octave_shift(o);
+  if (state_.frozen) view_.Redraw_score();
+  Set_edit_ranges();
+  Set_edit(ID::OCTAVE_SHIFT_EDIT_ID, o);
+}
+
+LRESULT Commands::Number_edit(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  const ID id = control_ids::To_control_id(static_cast<std::int32_t>(wparam));
+  // Only a release that ends a press on a bar drops it: a bar let go where no
+  // one hears of it must not be taken by a later click on an edit.
+  const bool dropped = lparam == controls::NUMBER_EDIT_DROPPED;
+  const bool bar_in_hand = std::exchange(state_.dragging, false);
+  if (dropped) return bar_in_hand ? Drop_bar(window, message, wparam, lparam, id) : 0;
+  switch (id) {
+    case ID::TRANSPOSITION_EDIT_ID: Transposition_entered(); break;
+    case ID::OCTAVE_SHIFT_EDIT_ID: Octave_shift_entered(); break;
+    case ID::LOOP_START_BAR_ID: Set_loop_start(controls::Get_number_value(id)); break;
+    case ID::LOOP_END_BAR_ID: Set_loop_end(controls::Get_number_value(id)); break;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+  }
+  return 0;
+}
+
+void Commands::Press(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
-    player::Test_Note_On(note_view::Note_at(High_word(lparam)), app_state::App().no_midi_device);
+    player::Test_Note_On(view_.Note_at(High_word(lparam)), app_state::App().no_midi_device);
   } else if (id == ID::BAR_STRIP_ID) {
-    if (const auto bar = note_view::Bar_at(Low_word(lparam))) {
-      state.dragged_bar = bar->number;
-      state.dragging = true;
+    if (const auto bar = view_.Bar_at(Low_word(lparam))) {
+      state_.dragged_bar = bar->number;
+      state_.dragging = true;
     }
   }
 }
 
-void Release(ID id, LPARAM lparam) {
+void Commands::Release(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
     player::Test_Note_Off(app_state::App().no_midi_device);
   } else if (id == ID::BAR_STRIP_ID) {
-    if (const auto bar = note_view::Bar_at(Low_word(lparam))) {
-      if (state.frozen) Unfreeze();
+    if (const auto bar = view_.Bar_at(Low_word(lparam))) {
+      if (state_.frozen) Unfreeze();
       player::Seek(bar->position);
     }
   }
-  state.dragging = false;
+  state_.dragging = false;
 }
 
 // Only a display forwards its mouse with its identifier; the main window's own
 // mouse messages carry key flags (0 or MK_LBUTTON), never a display's identifier.
-LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Commands::Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const ID id = control_ids::To_control_id(static_cast<std::int32_t>(wparam));
   const controls::Control_record* record = controls::Find_control(id);
   if (record == nullptr || record->kind != Control_kind::DISPLAY) {
     // A bar let go over the window itself is dropped nowhere; a later click on
     // a loop edit must not take it.
-    if (message == WM_LBUTTONUP) state.dragging = false;
+    if (message == WM_LBUTTONUP) state_.dragging = false;
     return DefWindowProcA(window, message, wparam, lparam);
   }
   const bool handled = id == ID::SCORE_ID || id == ID::BAR_STRIP_ID;
@@ -360,9 +354,7 @@ LRESULT Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return handled ? 0 : DefWindowProcA(window, message, wparam, lparam);
 }
 
-}  // namespace
-
-LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Commands::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_BUTTON_CLICKED:
       return Button(window, message, wparam, lparam);
@@ -377,52 +369,52 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONUP:
       return Mouse(window, message, wparam, lparam);
     case WM_LOAD_STARTING_SONG:
-      Load([] { return std::exchange(state.starting_song, {}); });
+      Load([this] { return std::exchange(state_.starting_song, {}); });
       return 0;
     default:
       return DefWindowProcA(window, message, wparam, lparam);
   }
 }
 
-void Load_at_start(std::string file_name) {
-  state.starting_song = std::move(file_name);
+void Commands::Load_at_start(std::string file_name) {
+  state_.starting_song = std::move(file_name);
   PostMessageA(error_report::Main_window(), WM_LOAD_STARTING_SONG, 0, 0);
 }
 
-void Freeze() {
-  state.play_was_valid = controls::Is_enabled(ID::PLAY_ID);
+void Commands::Freeze() {
+  state_.play_was_valid = controls::Is_enabled(ID::PLAY_ID);
   for (const ID id : {ID::RECORD_ID, ID::PARAMETERS_ID, ID::LOAD_ID, ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) {
     controls::Disable(id);
   }
-  state.was_playing = player::Player_State() == player::Play_state::PLAYING;
-  if (state.was_playing) player::Pause();
+  state_.was_playing = player::Player_State() == player::Play_state::PLAYING;
+  if (state_.was_playing) player::Pause();
   capture::Set_analysis_paused(true);
-  note_view::Set_look_ahead(0.0);
-  note_view::Toggle_freeze();
+  view_.Set_look_ahead(0.0);
+  view_.Toggle_freeze();
   controls::Set_range(ID::HORIZONTAL_SCROLLBAR_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
   controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, voice_history::Oldest_pitch_time());
   controls::Enable(ID::HORIZONTAL_SCROLLBAR_ID);
-  state.frozen = true;
-  note_view::Redraw_score();
+  state_.frozen = true;
+  view_.Redraw_score();
 }
 
-void Unfreeze() {
+void Commands::Unfreeze() {
   controls::Enable(ID::RECORD_ID);
   controls::Enable(ID::PARAMETERS_ID);
   if (!app_state::App().no_midi_device) controls::Enable(ID::LOAD_ID);
-  if (state.play_was_valid) {
+  if (state_.play_was_valid) {
     for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Enable(id);
   }
   controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, 0);
   controls::Disable(ID::HORIZONTAL_SCROLLBAR_ID);
-  note_view::Set_look_ahead(2.0);
-  note_view::Toggle_freeze();
+  view_.Set_look_ahead(2.0);
+  view_.Toggle_freeze();
   capture::Set_analysis_paused(false);
-  if (state.was_playing) player::Pause();
-  state.frozen = false;
+  if (state_.was_playing) player::Pause();
+  state_.frozen = false;
 }
 
-bool Is_frozen() { return state.frozen; }
+bool Commands::Is_frozen() const { return state_.frozen; }
 
 void Stop_recording() {
   pitch_analysis::Close_recording();
@@ -431,11 +423,11 @@ void Stop_recording() {
 
 void Finish_recording() { pitch_analysis::Close_recording(); }
 
-void Set_edit_ranges() {
-  const Limits octave = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state.transposition);
+void Commands::Set_edit_ranges() {
+  const Limits octave = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state_.transposition);
   controls::Set_number_maximum(ID::OCTAVE_SHIFT_EDIT_ID, octave.max);
   controls::Set_number_minimum(ID::OCTAVE_SHIFT_EDIT_ID, octave.min);
-  const Limits transposition = Transposition_limits(Lowest_melody_note(), Highest_melody_note(), state.octave_shift);
+  const Limits transposition = Transposition_limits(Lowest_melody_note(), Highest_melody_note(), state_.octave_shift);
   controls::Set_number_maximum(ID::TRANSPOSITION_EDIT_ID, transposition.max);
   controls::Set_number_minimum(ID::TRANSPOSITION_EDIT_ID, transposition.min);
 }
@@ -478,7 +470,5 @@ std::string Base_name(const std::string& name) {
   if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return name;
   return name.substr(0, dot);
 }
-
-void Reset_for_tests() { state = Command_state{}; }
 
 }  // namespace lirko::commands

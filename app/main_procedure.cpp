@@ -135,7 +135,7 @@ void Fatal_handler() {
 void Run(const std::string& song) {
   try {
     Start_up();
-    if (!song.empty()) commands::Load_at_start(song);
+    if (!song.empty()) main_window::Commands().Load_at_start(song);
     Message_loop();
     Shut_down();
   } catch (...) {

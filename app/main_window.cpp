@@ -54,6 +54,17 @@ bool player_failed = false;
 pitch_analysis::Connections voice_connections;
 // The analysis of the running capture, built afresh at every start.
 std::optional<pitch_analysis::Analyser> analyser;
+// The note view and the commands that work on it, fresh at each start-up.
+struct Units {
+  note_view::Note_view view;
+  commands::Commands commands{view};
+};
+std::optional<Units> units;
+
+Units& The_units() {
+  if (!units) throw common_types::CONSTRAINT_ERROR("units not connected");
+  return *units;
+}
 
 controls::Control_record& Record(ID id) { return *checked::Not_null(controls::Find_control(id)); }
 const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(); }
@@ -66,6 +77,16 @@ note_view::Display_target Target_of(ID id) {
 }
 
 void Refresh(ID id) { controls::Refresh_display(Record(id)); }
+
+// The analysis reaches the displays through plain functions.
+void Show_pitch(double frequency, std::int32_t note, std::int32_t octave) {
+  Note_view().Show_pitch(frequency, note, octave);
+}
+void Draw_level(std::int16_t level) { Note_view().Draw_level(level); }
+void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
+                      std::int32_t highlight) {
+  Note_view().Draw_spectrum_of(magnitudes, highlight);
+}
 
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload(std::int16_t level) {
@@ -115,7 +136,7 @@ void Paint(HWND window) {
   Draw_frame(dc);
   Draw_version(dc);
   EndPaint(window, &paint);
-  if (commands::Is_frozen()) note_view::Redraw_score();
+  if (Commands().Is_frozen()) Note_view().Redraw_score();
 }
 
 bool Controls_exist() { return controls::Find_control(ID::SCORE_ID) != nullptr; }
@@ -127,15 +148,15 @@ void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (!Controls_exist()) return;  // the window's first size comes before its controls
   layout::Resize_window();
-  note_view::Resize_score();
-  if (commands::Is_frozen()) note_view::Redraw_score();
+  Note_view().Resize_score();
+  if (Commands().Is_frozen()) Note_view().Redraw_score();
 }
 
 void On_timer() {
-  if (commands::Is_frozen()) return;
-  note_view::Draw_score(pitch_analysis::Get_clock());
+  if (Commands().Is_frozen()) return;
+  Note_view().Draw_score(pitch_analysis::Get_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
-    note_view::Advance_lyrics();
+    Note_view().Advance_lyrics();
     Draw_counter();
   }
 }
@@ -191,14 +212,14 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       Draw_counter();
       return 0;
     case WM_AFTER_SEEK:
-      note_view::Refill_lyrics();
+      Note_view().Refill_lyrics();
       Draw_state();
       return 0;
     case WM_PLAYER_FAILED:
       On_player_failed();
       return 0;
     default:
-      return commands::Handle(window, message, wparam, lparam);
+      return Commands().Handle(window, message, wparam, lparam);
   }
 }
 
@@ -243,12 +264,16 @@ void Register_classes() {
 
 void Connect_units() {
   player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
-  voice_connections.show_pitch = note_view::Show_pitch;
-  voice_connections.draw_level = note_view::Draw_level;
-  voice_connections.draw_spectrum = note_view::Draw_spectrum_of;
+  units.emplace();
+  units->view.Connect({Target_of, Refresh, controls::Set_text});
+  voice_connections.show_pitch = Show_pitch;
+  voice_connections.draw_level = Draw_level;
+  voice_connections.draw_spectrum = Draw_spectrum_of;
   voice_connections.overload = Overload;
-  note_view::Connect({Target_of, Refresh, controls::Set_text});
 }
+
+note_view::Note_view& Note_view() { return The_units().view; }
+commands::Commands& Commands() { return The_units().commands; }
 
 namespace {
 
@@ -280,13 +305,13 @@ void Set_up_window() {
   controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, 1000);
   controls::Disable(ID::HORIZONTAL_SCROLLBAR_ID);
   controls::Set_range(ID::VERTICAL_SCROLLBAR_ID, 38, 88);
-  controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, note_view::Get_centre());
+  controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, Note_view().Get_centre());
   controls::Set_value(ID::MELODY_VOLUME_ID, 50);
   controls::Set_value(ID::ACCOMPANIMENT_VOLUME_ID, 50);
   player::Set_Melody_Volume(50);
   player::Set_Accompaniment_Volume(50);
   mic_volume::Raise_playback_volumes();
-  note_view::Set_look_ahead(2.0);
+  Note_view().Set_look_ahead(2.0);
   for (const ID id : {ID::RECORD_ID, ID::FREEZE_ID, ID::CLEAR_ID}) controls::Enable(id);
   if (app_state::App().window_dc != nullptr) Draw_version(app_state::App().window_dc);
   ShowWindow(window, SW_SHOWNORMAL);
@@ -324,7 +349,7 @@ const pitch_analysis::Analyser* Voice_analyser() { return analyser ? &*analyser 
 void Stop_player() {
   if (player::Player_State() == player::Play_state::STOPPED) return;
   player::Stop_player();
-  note_view::Reset_lyrics();
+  Note_view().Reset_lyrics();
   Draw_state();
   Draw_counter();
 }
@@ -406,6 +431,7 @@ void Close_window() {
 
 void Reset_for_tests() {
   player_failed = false;
+  units.reset();
   UnregisterClassA(main_class, nullptr);
   UnregisterClassA("LirkoData", nullptr);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/commands.hpp"
+#include "display/note_view.hpp"
 #include "platform/base/types.hpp"
 #include "voice/pitch_analysis.hpp"
 
@@ -18,9 +20,14 @@ namespace lirko::main_window {
 // The window class "Lirko", then the audio-data and the skinned-control classes.
 // A failure shows its box and raises FATAL_ERROR.
 void Register_classes();
-// Connects the units that meet only here: the player to the analysis data and
-// clock, the analysis to the displays and the mixer, the displays to the controls.
+// Makes a fresh note view and commands, and connects the units that meet only
+// here: the player to the analysis data and clock, the analysis to the displays
+// and the mixer, the displays to the controls.
 void Connect_units();
+// The note view and the commands the main window owns, made by Connect_units;
+// before that, CONSTRAINT_ERROR.
+note_view::Note_view& Note_view();
+commands::Commands& Commands();
 // Creates and shows the main window, the audio-data window and every control.
 void Set_up_window();
 // Starts analysis, mixer, capture, timer and (with a MIDI device) MIDI output.
@@ -49,7 +56,8 @@ platform::LRESULT Main_window_proc(platform::HWND window, platform::UINT message
 // which must leave nothing behind.
 void Close_window();
 
-// Tests: a run may start again (the classes are unregistered, the window gone).
+// Tests: a run may start again (the classes are unregistered, the window gone,
+// the note view and the commands dropped).
 void Reset_for_tests();
 
 }  // namespace lirko::main_window

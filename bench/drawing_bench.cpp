@@ -91,7 +91,7 @@ Program& The_program() {
 
 void Note_view_full_redraw(benchmark::State& state) {
   The_program();
-  for (auto _ : state) note_view::Draw_score(kHistoryMs);
+  for (auto _ : state) main_window::Note_view().Draw_score(kHistoryMs);
 }
 BENCHMARK(Note_view_full_redraw)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -84,10 +84,8 @@ class App_test : public testing::Audio_test {
     main_window::Stop_application();
     controls::Destroy_all();
     layout::Reset_for_tests();
-    note_view::Reset_for_tests();
     song::Reset_for_tests();
     main_window::Reset_for_tests();
-    commands::Reset_for_tests();
     app_state::Reset_for_tests();
     bitmaps::Set_back_buffer(nullptr);
     bitmaps::Free_bitmaps();
@@ -406,7 +404,7 @@ TEST_F(App_test, Song_named_at_start_is_loaded_with_the_track_question_when_it_h
 
 TEST_F(App_test, Missing_song_named_at_start_is_told_as_Load_tells_it_and_the_program_goes_on) {
   main_procedure::Start_up();
-  commands::Load_at_start(Path("no-such-song.mid"));
+  main_window::Commands().Load_at_start(Path("no-such-song.mid"));
   headless::Pump();
   EXPECT_THAT(Box_texts(), ElementsAre("File not found " + Path("no-such-song.mid")));
   EXPECT_FALSE(song::Song_loaded());
@@ -453,9 +451,9 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PAUSED);
   EXPECT_FALSE(controls::Is_enabled(ID::LOAD_ID));
-  const std::int32_t drawn = note_view::View().last_drawn_time;
+  const std::int32_t drawn = main_window::Note_view().View().last_drawn_time;
   Run_for(500);
-  EXPECT_EQ(note_view::View().last_drawn_time, drawn);
+  EXPECT_EQ(main_window::Note_view().View().last_drawn_time, drawn);
   Click(ID::FREEZE_ID);
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
   EXPECT_TRUE(controls::Is_enabled(ID::PLAY_ID));
@@ -489,7 +487,7 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   Run_for(8000);
   std::vector<std::tuple<std::int32_t, voice_history::Passed_bar>> bars;  // x of each bar's first column
   for (std::int32_t x = 0; x < 4000; ++x) {
-    const auto bar = note_view::Bar_at(x);
+    const auto bar = main_window::Note_view().Bar_at(x);
     if (bar && (bars.empty() || std::get<1>(bars.back()).number != bar->number)) bars.emplace_back(x, *bar);
   }
   ASSERT_GE(bars.size(), 3u);
@@ -535,7 +533,7 @@ TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on
   const controls::Control_record& strip = *controls::Find_control(ID::BAR_STRIP_ID);
   const auto bar_point = [&](std::int32_t number) {
     for (std::int32_t x = 0; x < strip.width; ++x) {
-      const auto bar = note_view::Bar_at(x);
+      const auto bar = main_window::Note_view().Bar_at(x);
       if (bar && bar->number == number) return POINT{strip.x + x + 3, strip.y + strip.height / 2};
     }
     ADD_FAILURE() << "bar " << number << " is not in the strip";
@@ -744,9 +742,9 @@ TEST_F(App_test, Loading_a_higher_song_lowers_the_kept_octave_shift_in_the_view_
   Load_song(Song_of("low.mid", {40, 41, 42}));
   controls::Set_number_value(ID::OCTAVE_SHIFT_EDIT_ID, 3);
   Send(WM_NUMBER_EDIT_CHANGED, ID::OCTAVE_SHIFT_EDIT_ID);
-  ASSERT_EQ(note_view::View().octave_shift, 3);
+  ASSERT_EQ(main_window::Note_view().View().octave_shift, 3);
   Load_song(Song_of("high.mid", {70, 71, 72}));
-  EXPECT_EQ(note_view::View().octave_shift, 1);
+  EXPECT_EQ(main_window::Note_view().View().octave_shift, 1);
   EXPECT_EQ(controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID), 1);
   main_procedure::Shut_down();
 }

@@ -63,14 +63,12 @@ class Display_test : public testing::Temp_dir_test {
  protected:
   void SetUp() override {
     Temp_dir_test::SetUp();
-    af::Reset_for_tests();
     voice_history::Initialise();
     song::Reset_for_tests();
     player::Connect({.clock = &Clock});
     clock_now = 0;
     refreshes.clear();
     texts.clear();
-    af::Connect({&Target_of, &Refresh, &Set_text});
   }
   void TearDown() override {
     for (auto& [id, surface] : surfaces) {
@@ -78,12 +76,14 @@ class Display_test : public testing::Temp_dir_test {
       platform::DeleteObject(surface.bitmap);
     }
     surfaces.clear();
-    af::Reset_for_tests();
     song::Reset_for_tests();
     player::Connect({});
     voice_history::Initialise();
     Temp_dir_test::TearDown();
   }
+
+  // A fresh note view of each test, connected to the test's displays.
+  af::Note_view view{{&Target_of, &Refresh, &Set_text}};
 
   // A display of inner size width x height in a frame of 8 pixels, filled with its brush.
   static platform::HDC Make(Control_id id, int width, int height, platform::HBRUSH brush) {
@@ -120,9 +120,9 @@ class Display_test : public testing::Temp_dir_test {
 
   // Makes the time scale 125 px/s (8 ms a pixel, exact in binary) and puts the
   // cursor 50 px before the right edge of a 200-pixel view.
-  static void Exact_time_scale() {
-    for (int i = 0; i < 12; ++i) af::Time_zoom_in();
-    af::Set_look_ahead(0.4);
+  void Exact_time_scale() {
+    for (int i = 0; i < 12; ++i) view.Time_zoom_in();
+    view.Set_look_ahead(0.4);
   }
 
   // Loads a song: melody 64, 67, 69, 71 of 500 ms each, and lyrics at 1000, 2500
@@ -190,14 +190,14 @@ TEST_F(Display_test, Rows_of_pitches_truncate_toward_zero_around_the_centre) {
       {6301, 137},  // -5 / 100 truncates to 0, not -1
       {6319, 137},  {6320, 136}, {6299, 137}, {6280, 138},
   };
-  for (const Case& c : cases) EXPECT_EQ(af::Y_of_pitch(c.cents), c.y) << c.cents;
+  for (const Case& c : cases) EXPECT_EQ(view.Y_of_pitch(c.cents), c.y) << c.cents;
 }
 
 TEST_F(Display_test, Columns_of_times_round_half_away_from_zero_and_times_of_columns_invert_them) {
   Make_note_view(200, 100);
   Exact_time_scale();
-  af::Draw_score(10000);
-  ASSERT_EQ(af::View().thumb_x, 150);
+  view.Draw_score(10000);
+  ASSERT_EQ(view.View().thumb_x, 150);
   struct Case {
     std::int64_t ms;
     std::int32_t x;
@@ -208,23 +208,23 @@ TEST_F(Display_test, Columns_of_times_round_half_away_from_zero_and_times_of_col
       {9988, 148},                // 1.5 px
       {10012, 152}, {8800, 0},  {10400, 200},
   };
-  for (const Case& c : cases) EXPECT_EQ(af::X_of_time(c.ms), c.x) << c.ms;
+  for (const Case& c : cases) EXPECT_EQ(view.X_of_time(c.ms), c.x) << c.ms;
   for (const std::int32_t x : {0, 1, 149, 150, 151, 200})
-    EXPECT_EQ(af::Time_at(x), 10000 - (150 - x) * 8) << x;
+    EXPECT_EQ(view.Time_at(x), 10000 - (150 - x) * 8) << x;
 }
 
 TEST_F(Display_test, A_time_of_an_open_note_end_saturates_far_outside_the_view) {
   Make_note_view(200, 100);
-  af::Draw_score(2147483000);  // cursor at 70
+  view.Draw_score(2147483000);  // cursor at 70
   const std::int64_t open_end = std::int64_t{2147483000} + song::open_end;
-  EXPECT_EQ(af::X_of_time(open_end), 70 + std::llround(2147483647 * 0.065));
-  for (int i = 0; i < 100; ++i) af::Time_zoom_in();  // 565 px/s
-  af::Draw_score(2147483000);
-  EXPECT_EQ(af::X_of_time(open_end), 1 << 30);
-  EXPECT_EQ(af::X_of_time(std::numeric_limits<std::int32_t>::min()), -(1 << 30));
-  af::Draw_score(-2147483000);
-  EXPECT_EQ(af::X_of_time(std::int64_t{1} << 40), 1 << 30);
-  EXPECT_EQ(af::Time_at(-(1 << 30)), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(view.X_of_time(open_end), 70 + std::llround(2147483647 * 0.065));
+  for (int i = 0; i < 100; ++i) view.Time_zoom_in();  // 565 px/s
+  view.Draw_score(2147483000);
+  EXPECT_EQ(view.X_of_time(open_end), 1 << 30);
+  EXPECT_EQ(view.X_of_time(std::numeric_limits<std::int32_t>::min()), -(1 << 30));
+  view.Draw_score(-2147483000);
+  EXPECT_EQ(view.X_of_time(std::int64_t{1} << 40), 1 << 30);
+  EXPECT_EQ(view.Time_at(-(1 << 30)), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST_F(Display_test, Note_at_finds_the_note_whose_row_holds_a_window_row) {
@@ -235,10 +235,10 @@ TEST_F(Display_test, Note_at_finds_the_note_whose_row_holds_a_window_row) {
   };
   const Case cases[] = {{145, 63}, {143, 63}, {147, 63}, {148, 62}, {142, 64},
                         {152, 62}, {153, 61}, {138, 64}, {137, 65}, {0, 92}, {290, 34}};
-  for (const Case& c : cases) EXPECT_EQ(af::Note_at(c.y), c.note) << c.y;
-  af::Centre_on_range(60, 60);  // 21 px a semitone: note 60 on window rows 135..155
+  for (const Case& c : cases) EXPECT_EQ(view.Note_at(c.y), c.note) << c.y;
+  view.Centre_on_range(60, 60);  // 21 px a semitone: note 60 on window rows 135..155
   const Case zoomed[] = {{145, 60}, {135, 60}, {134, 61}, {155, 60}, {156, 59}};
-  for (const Case& c : zoomed) EXPECT_EQ(af::Note_at(c.y), c.note) << c.y;
+  for (const Case& c : zoomed) EXPECT_EQ(view.Note_at(c.y), c.note) << c.y;
 }
 
 TEST_F(Display_test, Bar_at_finds_the_passed_bar_under_a_column_of_the_last_redraw) {
@@ -246,14 +246,14 @@ TEST_F(Display_test, Bar_at_finds_the_passed_bar_under_a_column_of_the_last_redr
   Exact_time_scale();
   voice_history::Add_bar(8000, 9200, 0, 1);
   voice_history::Add_bar(9200, 10000, 2000, 2);
-  af::Draw_score(10000);
+  view.Draw_score(10000);
   struct Case {
     std::int32_t x;
     std::int32_t number;  // 0: none
   };
   const Case cases[] = {{-100, 1}, {0, 1}, {49, 1}, {50, 2}, {150, 2}, {151, 0}, {-101, 0}};
   for (const Case& c : cases) {
-    const auto bar = af::Bar_at(c.x);
+    const auto bar = view.Bar_at(c.x);
     EXPECT_EQ(bar ? bar->number : 0, c.number) << c.x;
   }
 }
@@ -269,50 +269,49 @@ struct View_case {
 
 TEST_F(Display_test, Zooms_scrolls_and_fits_keep_the_view_within_notes_38_to_88) {
   const View_case cases[] = {
-      {"initial state", 275, [] {}, 63, 5, 2, 50},
-      {"fit one note", 275, [] { af::Centre_on_range(60, 60); }, 60, 21, 10, 13},
-      {"fit a wide range: 6 px made odd", 275, [] { af::Centre_on_range(40, 80); }, 60, 5, 2, 55},
-      {"fit beyond 38..88", 275, [] { af::Centre_on_range(20, 100); }, 63, 5, 2, 55},
-      {"fit an octave up", 275, [] { af::Set_octave_shift(1); af::Centre_on_range(50, 70); },
+      {"initial state", 275, [&] {}, 63, 5, 2, 50},
+      {"fit one note", 275, [&] { view.Centre_on_range(60, 60); }, 60, 21, 10, 13},
+      {"fit a wide range: 6 px made odd", 275, [&] { view.Centre_on_range(40, 80); }, 60, 5, 2, 55},
+      {"fit beyond 38..88", 275, [&] { view.Centre_on_range(20, 100); }, 63, 5, 2, 55},
+      {"fit an octave up", 275, [&] { view.Set_octave_shift(1); view.Centre_on_range(50, 70); },
        72, 11, 5, 25},
-      {"the fit does not clamp", 275, [] { af::Centre_on_range(86, 87); }, 86, 21, 10, 13},
-      {"zoom in", 275, [] { af::Zoom_in(); }, 63, 7, 3, 39},
+      {"the fit does not clamp", 275, [&] { view.Centre_on_range(86, 87); }, 86, 21, 10, 13},
+      {"zoom in", 275, [&] { view.Zoom_in(); }, 63, 7, 3, 39},
       {"zoom in at H / 12 - 2 changes nothing", 275,
-       [] { af::Centre_on_range(60, 60); af::Zoom_in(); }, 60, 21, 10, 13},
-      {"zoom in then out clamps to 88 - 27", 275, [] { af::Zoom_in(); af::Zoom_out(); }, 61, 5, 2, 55},
-      {"zoom out at 6 or less changes nothing", 275, [] { af::Zoom_out(); }, 63, 5, 2, 50},
+       [&] { view.Centre_on_range(60, 60); view.Zoom_in(); }, 60, 21, 10, 13},
+      {"zoom in then out clamps to 88 - 27", 275, [&] { view.Zoom_in(); view.Zoom_out(); }, 61, 5, 2, 55},
+      {"zoom out at 6 or less changes nothing", 275, [&] { view.Zoom_out(); }, 63, 5, 2, 50},
       {"zoom out with H / 50 >= pps changes nothing", 400,
-       [] { af::Zoom_in(); af::Zoom_out(); }, 60, 7, 3, 57},
+       [&] { view.Zoom_in(); view.Zoom_out(); }, 60, 7, 3, 57},
       {"zoom out clamps the centre", 275,
-       [] { af::Centre_on_range(86, 87); af::Zoom_out(); }, 81, 19, 9, 14},
+       [&] { view.Centre_on_range(86, 87); view.Zoom_out(); }, 81, 19, 9, 14},
       {"scroll up stops at 88 - v", 275,
-       [] { af::Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) af::Raise_centre(); },
+       [&] { view.Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) view.Raise_centre(); },
        82, 21, 10, 13},
       {"scroll down stops at 38 + v", 275,
-       [] { af::Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) af::Lower_centre(); },
+       [&] { view.Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) view.Lower_centre(); },
        44, 21, 10, 13},
-      {"lift to 43 goes to 44", 275, [] { af::Centre_on_range(60, 60); af::Set_centre(43); },
+      {"lift to 43 goes to 44", 275, [&] { view.Centre_on_range(60, 60); view.Set_centre(43); },
        44, 21, 10, 13},
-      {"lift to 45 stays", 275, [] { af::Centre_on_range(60, 60); af::Set_centre(45); },
+      {"lift to 45 stays", 275, [&] { view.Centre_on_range(60, 60); view.Set_centre(45); },
        45, 21, 10, 13},
-      {"50 visible semitones pin the centre", 275, [] { af::Set_centre(40); }, 63, 5, 2, 50},
-      {"resize keeps the visible semitones", 550, [] { af::Resize_score(); }, 63, 11, 5, 50},
+      {"50 visible semitones pin the centre", 275, [&] { view.Set_centre(40); }, 63, 5, 2, 50},
+      {"resize keeps the visible semitones", 550, [&] { view.Resize_score(); }, 63, 11, 5, 50},
       // Tiny views never divide by zero.
-      {"fit in a 10-pixel view", 10, [] { af::Centre_on_range(60, 60); }, 60, 1, 0, 10},
-      {"fit in a view of height 0", 0, [] { af::Centre_on_range(60, 60); }, 60, 1, 0, 1},
+      {"fit in a 10-pixel view", 10, [&] { view.Centre_on_range(60, 60); }, 60, 1, 0, 10},
+      {"fit in a view of height 0", 0, [&] { view.Centre_on_range(60, 60); }, 60, 1, 0, 1},
       {"resize to 0 then fit and resize", 0,
-       [] { af::Resize_score(); af::Centre_on_range(60, 60); af::Resize_score(); }, 60, 1, 0, 1},
-      {"fit an empty span", 275, [] { af::Set_octave_shift(-4); af::Centre_on_range(84, 84); },
+       [&] { view.Resize_score(); view.Centre_on_range(60, 60); view.Resize_score(); }, 60, 1, 0, 1},
+      {"fit an empty span", 275, [&] { view.Set_octave_shift(-4); view.Centre_on_range(84, 84); },
        37, 5, 2, 55},
-      {"zoom in a tiny view", 10, [] { af::Zoom_in(); af::Zoom_out(); }, 63, 5, 2, 50},
+      {"zoom in a tiny view", 10, [&] { view.Zoom_in(); view.Zoom_out(); }, 63, 5, 2, 50},
   };
   for (const View_case& c : cases) {
     SCOPED_TRACE(c.what);
-    af::Reset_for_tests();
-    af::Connect({&Target_of, &Refresh, &Set_text});
+    view = af::Note_view({&Target_of, &Refresh, &Set_text});
     Make_note_view(622, c.height);
     c.steps();
-    const af::View_state v = af::View();
+    const af::View_state v = view.View();
     EXPECT_EQ(v.centre_note, c.centre);
     EXPECT_EQ(v.pixels_per_semitone, c.pixels);
     EXPECT_EQ(v.note_half_height, c.half);
@@ -321,38 +320,38 @@ TEST_F(Display_test, Zooms_scrolls_and_fits_keep_the_view_within_notes_38_to_88)
 }
 
 TEST_F(Display_test, The_time_scale_grows_by_5_and_never_shrinks_below_30) {
-  EXPECT_EQ(af::View().pixels_per_millisecond, 0.065);
-  for (int i = 0; i < 10; ++i) af::Time_zoom_out();
-  EXPECT_EQ(af::View().pixels_per_second, 30.0);
-  for (int i = 0; i < 20; ++i) af::Time_zoom_in();
-  EXPECT_EQ(af::View().pixels_per_second, 130.0);
-  EXPECT_EQ(af::View().pixels_per_millisecond, 0.13);
+  EXPECT_EQ(view.View().pixels_per_millisecond, 0.065);
+  for (int i = 0; i < 10; ++i) view.Time_zoom_out();
+  EXPECT_EQ(view.View().pixels_per_second, 30.0);
+  for (int i = 0; i < 20; ++i) view.Time_zoom_in();
+  EXPECT_EQ(view.View().pixels_per_second, 130.0);
+  EXPECT_EQ(view.View().pixels_per_millisecond, 0.13);
 }
 
 TEST_F(Display_test, View_commands_redraw_at_the_last_drawn_time_only_while_frozen) {
   Make_note_view(622, 275);
   const std::vector<std::pair<const char*, std::function<void()>>> commands = {
-      {"centre", [] { af::Centre_on_range(50, 70); }}, {"zoom in", [] { af::Zoom_in(); }},
-      {"zoom out", [] { af::Zoom_out(); }},           {"lower", [] { af::Lower_centre(); }},
-      {"raise", [] { af::Raise_centre(); }},          {"set", [] { af::Set_centre(60); }},
-      {"time in", [] { af::Time_zoom_in(); }},        {"time out", [] { af::Time_zoom_out(); }},
+      {"centre", [&] { view.Centre_on_range(50, 70); }}, {"zoom in", [&] { view.Zoom_in(); }},
+      {"zoom out", [&] { view.Zoom_out(); }},           {"lower", [&] { view.Lower_centre(); }},
+      {"raise", [&] { view.Raise_centre(); }},          {"set", [&] { view.Set_centre(60); }},
+      {"time in", [&] { view.Time_zoom_in(); }},        {"time out", [&] { view.Time_zoom_out(); }},
   };
-  af::Draw_score(5000);
+  view.Draw_score(5000);
   for (const bool frozen : {false, true}) {
     if (frozen) {
-      af::Set_look_ahead(0.0);
-      af::Toggle_freeze();
+      view.Set_look_ahead(0.0);
+      view.Toggle_freeze();
     }
-    ASSERT_EQ(af::Is_frozen(), frozen);
+    ASSERT_EQ(view.Is_frozen(), frozen);
     for (const auto& [what, command] : commands) {
       refreshes.clear();
       command();
       EXPECT_EQ(refreshes[Control_id::SCORE_ID], frozen ? 1 : 0) << what;
       EXPECT_EQ(refreshes[Control_id::BAR_STRIP_ID], frozen ? 1 : 0) << what;
-      EXPECT_EQ(af::View().last_drawn_time, 5000) << what;
+      EXPECT_EQ(view.View().last_drawn_time, 5000) << what;
     }
   }
-  EXPECT_EQ(af::View().thumb_x, 622);  // no look-ahead: the cursor at the right edge
+  EXPECT_EQ(view.View().thumb_x, 622);  // no look-ahead: the cursor at the right edge
 }
 
 // --- Full redraw -------------------------------------------------------------------------
@@ -394,7 +393,7 @@ struct Point_case {
 };
 
 TEST_F(Score_test, A_full_redraw_draws_grid_cursor_notes_bars_and_the_sung_curve) {
-  af::Draw_score(10000);
+  view.Draw_score(10000);
   const Point_case view_points[] = {
       {"background", 10, 67, white},
       {"grid: C (note 60)", 10, 65, grey},
@@ -436,8 +435,8 @@ TEST_F(Score_test, A_full_redraw_draws_grid_cursor_notes_bars_and_the_sung_curve
 }
 
 TEST_F(Score_test, A_transposition_moves_the_melody_but_not_the_sung_curve) {
-  af::Set_transposition(2);
-  af::Draw_score(10000);
+  view.Set_transposition(2);
+  view.Draw_score(10000);
   const Point_case points[] = {
       {"coming note 67 + 2", 120, 19, light_grey}, {"old row of note 67", 120, 29, white},
       {"played note 62 + 2", 50, 44, teal},        {"old row of note 62", 50, 54, white},
@@ -449,16 +448,16 @@ TEST_F(Score_test, A_transposition_moves_the_melody_but_not_the_sung_curve) {
 
 TEST_F(Score_test, Coming_notes_show_only_while_playing) {
   player::Pause();
-  af::Draw_score(10000);
+  view.Draw_score(10000);
   EXPECT_EQ(View_at(120, 29), white);
   EXPECT_EQ(View_at(50, 54), teal);
 }
 
 TEST_F(Score_test, A_view_of_height_0_draws_nothing_but_the_bars) {
   Make(Control_id::SCORE_ID, 200, 0, Drawing().Brush_white);
-  af::Centre_on_range(60, 60);
-  af::Zoom_in();
-  af::Draw_score(10000);
+  view.Centre_on_range(60, 60);
+  view.Zoom_in();
+  view.Draw_score(10000);
   EXPECT_EQ(Strip_at(100, 16), light_green);
   EXPECT_EQ(refreshes[Control_id::SCORE_ID], 1);
 }
@@ -476,7 +475,7 @@ TEST_F(Display_test, The_level_meter_fills_from_the_bottom_in_the_colour_of_its_
                         {16384, 50, green}, {1000, 97, green}, {999, 97, grey},
                         {0, 100, grey}};
   for (const Case& c : cases) {
-    af::Draw_level(c.level);
+    view.Draw_level(c.level);
     if (c.top > 0) {
       EXPECT_EQ(Pixel(Control_id::LEVEL_METER_ID, 9, c.top - 1), black) << c.level;
     }
@@ -510,7 +509,7 @@ TEST_F(Spectrum_test, Points_land_every_5_columns_and_the_columns_between_are_in
   m[2] = 0.03;  // column 10: 3, columns 6..9: 0.6 a step, rounded: 1, 1, 2, 2
   m[56] = 1.0;  // column 280, outside the 280 columns of the view; 279: 4/5 of 100
   m[55] = 0.2;
-  af::Draw_spectrum_of(m, -1);
+  view.Draw_spectrum_of(m, -1);
   const std::vector<std::pair<int, int>> heights = {
       {0, 50}, {1, 40}, {2, 30}, {3, 20}, {4, 10}, {5, 0}, {6, 1}, {7, 1},
       {8, 2},  {9, 2},  {10, 3}, {11, 2}, {275, 20}, {276, 36}, {279, 84}};
@@ -534,7 +533,7 @@ TEST_F(Spectrum_test, The_marked_band_is_red_the_rest_green_and_no_pitch_all_gre
       {57, {279}, {278, 0}, {}},
   };
   for (const Case& c : cases) {
-    af::Draw_spectrum_of(m, c.highlight);
+    view.Draw_spectrum_of(m, c.highlight);
     for (int x : c.red_columns) EXPECT_EQ(Colour_of(x), red) << c.highlight << " " << x;
     for (int x : c.green_columns) EXPECT_EQ(Colour_of(x), green) << c.highlight << " " << x;
     for (int x : c.grey_columns) EXPECT_EQ(Colour_of(x), grey) << c.highlight << " " << x;
@@ -545,26 +544,26 @@ TEST_F(Spectrum_test, Views_of_any_width_stay_within_their_columns_and_bad_magni
   Magnitudes m;
   m.fill(0.5);
   Make(Control_id::SPECTRUM_ID, 100, 100, Drawing().Brush_black);
-  af::Draw_spectrum_of(m, 57);
+  view.Draw_spectrum_of(m, 57);
   EXPECT_EQ(Height_of(99), 50);
   Make(Control_id::SPECTRUM_ID, 300, 100, Drawing().Brush_black);
-  af::Draw_spectrum_of(m, 3);
+  view.Draw_spectrum_of(m, 3);
   EXPECT_EQ(Height_of(280), 50);
   EXPECT_EQ(Height_of(281), 0);
   EXPECT_EQ(Height_of(299), 0);
   Make(Control_id::SPECTRUM_ID, 0, 0, Drawing().Brush_black);
-  af::Draw_spectrum_of(m, 3);
+  view.Draw_spectrum_of(m, 3);
 
   Make(Control_id::SPECTRUM_ID, 280, 100, Drawing().Brush_black);
   Magnitudes bad{};
   bad[3] = std::nan("");
   bad[4] = -0.5;
   bad[5] = 7.0;
-  af::Draw_spectrum_of(bad, 0);
+  view.Draw_spectrum_of(bad, 0);
   for (int x : {0, 15, 20}) EXPECT_EQ(Height_of(x), 0) << x;
   EXPECT_EQ(Height_of(25), 100);
   Magnitudes zero{};
-  af::Draw_spectrum_of(zero, 0);
+  view.Draw_spectrum_of(zero, 0);
   for (int x = 0; x < 280; ++x) ASSERT_EQ(Height_of(x), 0) << x;
 }
 
@@ -580,27 +579,27 @@ TEST_F(Display_test, Pitch_read_outs_show_the_frequency_with_one_decimal_the_not
                         {69.3, 1, 1, " 69.3", "  C#", "1"},
                         {123.47, 11, 2, " 123.5", "   B", "2"}};
   for (const Case& c : cases) {
-    af::Show_pitch(c.frequency, c.note, c.octave);
+    view.Show_pitch(c.frequency, c.note, c.octave);
     EXPECT_EQ(texts[Control_id::PITCH_ID], c.pitch);
     EXPECT_EQ(texts[Control_id::NOTE_NAME_ID], c.name);
     EXPECT_EQ(texts[Control_id::OCTAVE_ID], c.octave_text);
   }
-  EXPECT_THROW(af::Show_pitch(440.0, 12, 3), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(view.Show_pitch(440.0, 12, 3), common_types::CONSTRAINT_ERROR);
 }
 
 TEST_F(Display_test, The_file_name_read_out_shows_the_song_name) {
-  af::Show_file_name();
+  view.Show_file_name();
   EXPECT_EQ(texts.at(Control_id::FILE_NAME_ID), "");
   Load_song();
-  af::Show_file_name();
+  view.Show_file_name();
   EXPECT_EQ(texts.at(Control_id::FILE_NAME_ID), "song.mid");
 }
 
 TEST_F(Display_test, Drawing_before_the_displays_exist_is_an_internal_error) {
-  EXPECT_THROW(af::Draw_score(0), common_types::CONSTRAINT_ERROR);
-  af::Reset_for_tests();
-  EXPECT_THROW(af::Draw_level(0), common_types::CONSTRAINT_ERROR);
-  EXPECT_THROW(af::Show_pitch(440.0, 9, 3), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(view.Draw_score(0), common_types::CONSTRAINT_ERROR);
+  view = af::Note_view();  // nothing connected
+  EXPECT_THROW(view.Draw_level(0), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(view.Show_pitch(440.0, 9, 3), common_types::CONSTRAINT_ERROR);
 }
 
 // The lyrics panel of the layout: 125 x 102 in "Times" 24, 4 rows.
@@ -625,24 +624,24 @@ class Lyrics_test : public Display_test {
 
 TEST_F(Lyrics_test, The_panel_shows_the_next_lines_and_scrolls_when_the_song_reaches_row_2) {
   Make(Control_id::LYRICS_ID, 125, 102, Drawing().Brush_cream);
-  af::Reset_lyrics();
+  view.Reset_lyrics();
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
   Play_from(0);
   Tick_at(2499);
-  af::Advance_lyrics();
+  view.Advance_lyrics();
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
   Tick_at(2500);
-  af::Advance_lyrics();
+  view.Advance_lyrics();
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, false, false}));
   Tick_at(4000);
-  af::Advance_lyrics();
+  view.Advance_lyrics();
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, false, false, false}));
-  af::Advance_lyrics();  // row 2 waits for time 2147483647
+  view.Advance_lyrics();  // row 2 waits for time 2147483647
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, false, false, false}));
   EXPECT_EQ(refreshes[Control_id::LYRICS_ID], 5);
 
   player::Rewind();
-  af::Refill_lyrics();
+  view.Refill_lyrics();
   EXPECT_EQ(Rows_shown(), (std::vector<bool>{true, true, true, false}));
 }
 
@@ -651,18 +650,17 @@ TEST_F(Lyrics_test, Row_1_is_bold_the_others_normal_and_the_rows_are_made_once) 
     return platform::GetCurrentObject(surfaces.at(Control_id::LYRICS_ID).dc, platform::OBJ_FONT);
   };
   Make(Control_id::LYRICS_ID, 125, 30, Drawing().Brush_cream);  // one row
-  af::Reset_lyrics();
+  view.Reset_lyrics();
   EXPECT_EQ(font_left(), Drawing().Font_bold);
-  af::Reset_for_tests();
-  af::Connect({&Target_of, &Refresh, &Set_text});
+  view = af::Note_view({&Target_of, &Refresh, &Set_text});
   Make(Control_id::LYRICS_ID, 125, 102, Drawing().Brush_cream);
-  af::Reset_lyrics();
+  view.Reset_lyrics();
   EXPECT_EQ(font_left(), Drawing().Font_normal);
   for (int y = 0; y < 102; ++y)
     EXPECT_EQ(Pixel(Control_id::LYRICS_ID, 0, y), cream) << y;  // text starts at x = 3
   Make(Control_id::LYRICS_ID, 125, 200, Drawing().Brush_cream);
   player::Rewind();
-  af::Reset_lyrics();
+  view.Reset_lyrics();
   EXPECT_TRUE(Row_shows_text(3));
   EXPECT_FALSE(Row_shows_text(4));
   EXPECT_FALSE(Row_shows_text(5));  // still 4 rows in a taller panel
@@ -670,14 +668,13 @@ TEST_F(Lyrics_test, Row_1_is_bold_the_others_normal_and_the_rows_are_made_once) 
 
 TEST_F(Lyrics_test, A_panel_of_fewer_than_2_rows_never_scrolls) {
   for (const int height : {30, 10, 0}) {
-    af::Reset_for_tests();
-    af::Connect({&Target_of, &Refresh, &Set_text});
+    view = af::Note_view({&Target_of, &Refresh, &Set_text});
     player::Rewind();
     Make(Control_id::LYRICS_ID, 125, height, Drawing().Brush_cream);
-    af::Reset_lyrics();
+    view.Reset_lyrics();
     Play_from(0);
     Tick_at(3000);
-    af::Advance_lyrics();
+    view.Advance_lyrics();
     if (height == 30) {
       EXPECT_TRUE(Row_shows_text(1));
     }
