@@ -1,6 +1,9 @@
 #include "tools/tool_play.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -54,6 +57,7 @@ struct Options {
   std::int32_t loop_last = 0;
   std::int32_t passes = 1;
   std::optional<std::string> wav;
+  std::optional<std::int32_t> gain_db;  // none: the track's peak goes to -1 dBFS
 };
 
 // The value after an option, within its range.
@@ -85,6 +89,7 @@ bool Take_option(Arguments arguments, std::size_t& i, Options& options) {
   if (word == "--loop")
     return Take(arguments, i, 1, 32767, options.loop_first) &&
            Take(arguments, i, *options.loop_first, 32767, options.loop_last);
+  if (word == "--gain") return Take(arguments, i, -60, 60, options.gain_db);
   if (word == "--wav" && i + 1 < arguments.size() && !options.wav) {
     options.wav = std::string(arguments[++i]);
     return !options.wav->empty();
@@ -96,7 +101,7 @@ std::optional<Options> Parse(Arguments arguments) {
   Options options;
   const auto file =
       File_and_options(arguments, [&](std::size_t& i) { return Take_option(arguments, i, options); });
-  if (!file) return std::nullopt;
+  if (!file || (options.gain_db && !options.wav)) return std::nullopt;
   options.file = *file;
   return options;
 }
@@ -272,16 +277,46 @@ class Session {
   std::optional<pitch_analysis::Analyser> analyser_;
 };
 
+// The peak a practice track is brought to: -1 dBFS.
+constexpr double normal_peak = 32767.0 * 0.8912509381337456;
+
+// The factor a track of this peak is scaled by: the given gain, or the one that
+// brings the peak to -1 dBFS (1 for silence).
+double Track_gain(std::int32_t peak, std::optional<std::int32_t> gain_db) {
+  if (gain_db) return std::pow(10.0, *gain_db / 20.0);
+  return peak == 0 ? 1.0 : normal_peak / peak;
+}
+
+// Scales the samples after the header in place, a block at a time, rounding and
+// keeping them within 16 bits.
+bool Scale_samples(std::fstream& file, std::int64_t samples, double gain) {
+  std::vector<std::int16_t> block(2 * 4096);
+  for (std::int64_t done = 0; done < samples;) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(samples - done, block.size()));
+    const std::streamoff at = 44 + done * 2;
+    file.seekg(at);
+    file.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(count * 2));
+    for (std::size_t i = 0; i < count; ++i)
+      block[i] = static_cast<std::int16_t>(std::clamp(std::lround(block[i] * gain), -32768L, 32767L));
+    file.seekp(at);
+    file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(count * 2));
+    if (!file) return false;
+    done += static_cast<std::int64_t>(count);
+  }
+  return true;
+}
+
 // Renders the messages at the times they were sent into a 16-bit stereo WAVE
-// file, with two seconds after the last one for the notes to die away.
-int Render(const std::string& path) {
+// file, with two seconds after the last one for the notes to die away, then
+// brings it to its level.
+int Render(const std::string& path, std::optional<std::int32_t> gain_db) {
   synth::Synth synthesizer(synth::Soundfont_path(), rate);
   if (!synthesizer.ok()) {
     std::fputs("lirko-tool play: no General MIDI SoundFont (install fluid-soundfont-gm or set "
                "LIRKO_SOUNDFONT)\n", stderr);
     return 1;
   }
-  std::ofstream out(path, std::ios::binary);
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "lirko-tool play: cannot write %s\n", path.c_str());
     return 1;
@@ -293,11 +328,13 @@ int Render(const std::string& path) {
   out.write(reinterpret_cast<const char*>(header.data()), header.size());
   std::vector<std::int16_t> block(2 * 4096);
   std::int64_t rendered = 0;
+  std::int32_t peak = 0;
   Progress progress("rendering");
   auto render_until = [&](std::int64_t frame) {
     while (rendered < frame) {
       const int count = static_cast<int>(std::min<std::int64_t>(frame - rendered, 4096));
       synthesizer.Render_stereo(block.data(), count);
+      for (int i = 0; i < 2 * count; ++i) peak = std::max(peak, std::abs(std::int32_t{block[i]}));
       out.write(reinterpret_cast<const char*>(block.data()), count * 4);
       rendered += count;
       progress.Show(static_cast<double>(rendered) / static_cast<double>(frames));
@@ -311,7 +348,8 @@ int Render(const std::string& path) {
     synthesizer.Send(message);
   }
   render_until(frames);
-  if (out.flush()) return 0;
+  const double gain = Track_gain(peak, gain_db);
+  if (out.flush() && (gain == 1.0 || Scale_samples(out, frames * 2, gain)) && out.flush()) return 0;
   std::fprintf(stderr, "lirko-tool play: cannot write %s\n", path.c_str());
   return 1;
 }
@@ -336,7 +374,7 @@ int Play_song(const Options& options, Player_clock clock, std::string& report) {
       status = 1;
     }
   }
-  if (status == 0 && options.wav) status = Render(*options.wav);
+  if (status == 0 && options.wav) status = Render(*options.wav, options.gain_db);
   report = std::move(state.report);
   run = nullptr;
   return status;

@@ -20,7 +20,7 @@ int Play(Arguments arguments);
 inline constexpr const char* Play_usage =
     "usage: lirko-tool play FILE [--melody N] [--transpose T] [--melody-volume V]\n"
     "                  [--accomp-volume V] [--instrument P] [--loop FIRST LAST --passes K]\n"
-    "                  [--wav OUT.wav]\n";
+    "                  [--wav OUT.wav [--gain DB]]\n";
 
 // The clock the player reads: the program's own (the analysis clock run on
 // between buffers) unless a measure asks for another.

@@ -4,7 +4,10 @@
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -158,7 +161,8 @@ TEST_F(Tool_play_test, Wrong_arguments_and_refused_songs_say_so) {
   const std::string song = Small_song();
   for (const std::string& arguments :
        {std::string(""), song + " --transpose", song + " --melody-volume 101",
-        song + " --loop 5 3", song + " --passes 0", song + " --instrument 128", song + " extra"}) {
+        song + " --loop 5 3", song + " --passes 0", song + " --instrument 128", song + " extra", song + " --gain 3",
+        song + " --wav x.wav --gain 61"}) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(Run(arguments).status, 2);
     EXPECT_NE(Read_file("errors.txt").find("usage: lirko-tool play"), std::string::npos);
@@ -196,6 +200,31 @@ TEST_F(Tool_play_test, The_rendered_melody_is_heard_at_its_notes) {
   ASSERT_GT(heard.notes, 10);
   EXPECT_GE(heard.heard * 10, heard.notes * 9) << heard.heard << " of " << heard.notes << " notes heard";
   song::Reset_for_tests();
+}
+
+// The peak sample of a 16-bit WAVE file's sound.
+int Peak_of(const std::string& wave) {
+  int peak = 0;
+  for (std::size_t i = 44; i + 2 <= wave.size(); i += 2)
+    peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
+                              static_cast<unsigned char>(wave[i]) | static_cast<unsigned char>(wave[i + 1]) << 8))));
+  return peak;
+}
+
+// A practice track is as loud as a track should be: its peak at -1 dBFS (29204),
+// unless a gain asks for the synthesizer's own level or a step from it.
+TEST_F(Tool_play_test, A_practice_track_peaks_at_minus_one_dbfs_unless_a_gain_is_given) {
+  if (platform::synth::Soundfont_path().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+  const std::string demo = std::string(LIRKO_DEMO_DIR) + "/demo_song.kar";
+  int peaks[3] = {};
+  const char* gains[3] = {"", " --gain 0", " --gain 6"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Run(demo + " --wav " + Path("track.wav") + gains[i]).status, 0) << Read_file("errors.txt");
+    peaks[i] = Peak_of(Read_file("track.wav"));
+  }
+  EXPECT_EQ(peaks[0], 29204);
+  EXPECT_LT(peaks[1], 29204 / 2);  // the synthesizer alone leaves it well below
+  EXPECT_NEAR(peaks[2], peaks[1] * 1.995, 2.0);
 }
 
 }  // namespace
