@@ -73,7 +73,8 @@ const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(
 
 note_view::Display_target Target_of(ID id) {
   const auto& record = Record(id);
-  return {record.memory_dc, record.inner_width, record.inner_height, record.height, record.brush};
+  return {record.memory_dc, record.inner_width, record.inner_height, record.height, record.brush,
+          record.frame_width};
 }
 
 void Refresh(ID id) { controls::Refresh_display(Record(id)); }

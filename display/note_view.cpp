@@ -317,7 +317,7 @@ std::int32_t Note_view::Note_at(std::int32_t y) const {
 }
 
 std::optional<voice_history::Passed_bar> Note_view::Bar_at(std::int32_t x) const {
-  return voice_history::Bar_at_time(Time_at(x));
+  return voice_history::Bar_at_time(Time_at(x - Target(Control_id::BAR_STRIP_ID).frame_width));
 }
 
 // --- Note view -----------------------------------------------------------------------

@@ -42,6 +42,7 @@ struct Display_target {
   std::int32_t height = 0;
   std::int32_t outer_height = 0;      // the control window's height (mouse positions)
   platform::HBRUSH brush = nullptr;   // the background brush of the control record
+  std::int32_t frame_width = 0;       // the back buffer's first column in the control window
 };
 
 // The controls, connected once the layout has made them. Unset members or a
@@ -110,7 +111,7 @@ class Note_view {
   std::int32_t Time_at(std::int32_t x) const;
   // The note whose row holds y, y counted in the note view's window.
   std::int32_t Note_at(std::int32_t y) const;
-  // The passed bar under column x of the bar strip.
+  // The passed bar under x, x counted in the bar strip's window (its frame included).
   std::optional<voice_history::Passed_bar> Bar_at(std::int32_t x) const;
 
   View_state View() const;

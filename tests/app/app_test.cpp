@@ -520,6 +520,40 @@ TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
 
+// The strip's frame is not part of its columns: a click near the end of a bar,
+// or near its start, is on that bar.
+TEST_F(App_test, A_click_near_either_end_of_a_bar_is_on_that_bar) {
+  main_procedure::Start_up();
+  Load_demo_song();
+  Click(ID::PLAY_ID);
+  Run_for(8000);
+  const controls::Control_record& strip = *controls::Find_control(ID::BAR_STRIP_ID);
+  ASSERT_GT(strip.frame_width, 0);
+  note_view::Note_view& view = main_window::Note_view();
+  std::vector<voice_history::Passed_bar> bars;
+  for (std::int32_t x = 0; x < strip.width; ++x) {
+    const auto bar = view.Bar_at(x);
+    if (bar && (bars.empty() || bars.back().number != bar->number)) bars.push_back(*bar);
+  }
+  ASSERT_GE(bars.size(), 3u);
+  const voice_history::Passed_bar second = bars[1], third = bars[2];
+  // Window x of the bar's first and last columns as the strip draws them, one
+  // column in: a column is 15 ms wide and the bar edges are rounded to one.
+  const std::int32_t first_x = strip.frame_width + view.X_of_time(second.start) + 1;
+  const std::int32_t last_x = strip.frame_width + view.X_of_time(third.start) - 2;
+  for (const std::int32_t x : {first_x, last_x}) {
+    const auto bar = view.Bar_at(x);
+    ASSERT_TRUE(bar) << x;
+    EXPECT_EQ(bar->number, second.number) << x;
+  }
+  Send(WM_LBUTTONDOWN, ID::BAR_STRIP_ID, last_x);
+  Send(WM_LBUTTONUP, ID::BAR_STRIP_ID, last_x);
+  Run_for(10);
+  EXPECT_GE(player::Position(), second.position);
+  EXPECT_LT(player::Position(), third.position);
+  main_procedure::Shut_down();
+}
+
 TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on_and_no_later_click) {
   main_procedure::Start_up();
   Load_demo_song();
