@@ -299,6 +299,7 @@ struct Recording {
   std::string file_name;
   platform::HANDLE file = platform::INVALID_HANDLE_VALUE;
   std::int32_t bytes_written = 0;
+  std::int32_t header_length = 0;        // the sound's length the file's header gives
   std::int32_t sampling_frequency = 0;  // both headers hold the rate of the start
 };
 
@@ -477,6 +478,21 @@ Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r) {
   return lags;
 }
 
+namespace {
+
+// About once a second of sound the header is brought up to date, so that a
+// recording cut short by a crash or a power cut keeps all but its last second.
+void Update_header() {
+  const auto header = wave_recorder::Wave_header(recording.bytes_written, recording.sampling_frequency);
+  platform::DWORD moved = 0;
+  if (!platform::WriteFileAt(recording.file, 0, header.data(), static_cast<platform::DWORD>(header.size()), &moved) ||
+      moved != header.size())
+    error_report::Log_windows_error("Save_wave_file: header");
+  recording.header_length = recording.bytes_written;
+}
+
+}  // namespace
+
 bool Start_recording(const std::string& base, std::int32_t sampling_frequency) {
   recording.file_name = base + ".wav";
   const platform::HANDLE file =
@@ -499,6 +515,7 @@ bool Start_recording(const std::string& base, std::int32_t sampling_frequency) {
   }
   recording.file = file;
   recording.bytes_written = 0;
+  recording.header_length = 0;
   recording.sampling_frequency = sampling_frequency;
   recording.on = true;
   return true;
@@ -521,6 +538,7 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
   // samples the file does not hold.
   recording.bytes_written = checked::To_int32(static_cast<std::int64_t>(recording.bytes_written) +
                                         static_cast<std::int64_t>(done));
+  if (recording.bytes_written - recording.header_length >= 2 * recording.sampling_frequency) Update_header();
 }
 
 void Close_recording() {

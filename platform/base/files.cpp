@@ -147,6 +147,16 @@ bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* transferred)
   return done >= 0;
 }
 
+bool WriteFileAt(HANDLE file, std::uint64_t offset, const void* buffer, DWORD count, DWORD* transferred) {
+  ssize_t done;
+  do {
+    done = ::pwrite(static_cast<int>(file), buffer, count, static_cast<off_t>(offset));
+  } while (done < 0 && errno == EINTR);
+  if (transferred != nullptr) *transferred = done < 0 ? 0 : static_cast<DWORD>(done);
+  if (done < 0) SetLastError(Error_from_errno(errno));
+  return done >= 0;
+}
+
 bool CloseHandle(HANDLE file) {
   Unregister(static_cast<int>(file));
   if (::close(static_cast<int>(file)) != 0) {

@@ -38,6 +38,9 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD dispo
 // file succeeds with 0 bytes, as on Windows.
 bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* transferred);
 bool WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* transferred);
+// Writes at `offset` from the file's start without moving its position (as
+// WriteFile with an OVERLAPPED offset does on a handle not opened for overlapped use).
+bool WriteFileAt(HANDLE file, std::uint64_t offset, const void* buffer, DWORD count, DWORD* transferred);
 bool CloseHandle(HANDLE file);
 
 // The calling thread's last error code, set by the failing calls of the layer.

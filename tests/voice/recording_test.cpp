@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,33 @@ TEST_F(Recording_test, One_second_at_22050_hz_has_the_header_of_its_buffers) {
   EXPECT_EQ(file.substr(0, 44), Header(21 * 2048, rate));
   EXPECT_EQ(file.substr(4, 4), Bytes({0x24, 0xA8, 0, 0}));  // 43008 + 36
   EXPECT_EQ(file.substr(44), samples);
+}
+
+// Killed while recording (a crash, kill -9, a power cut): the header already
+// counts all but the last second of sound, so the file plays what it holds.
+TEST_F(Recording_test, A_recording_killed_midway_keeps_a_true_header_but_for_its_last_second) {
+  const int rate = 22050;
+  const std::int32_t buffers = 40;  // 1.86 s of sound, 2048 bytes a buffer
+  EXPECT_EXIT(
+      {
+        if (!Start_recording(Path("voice"), rate)) std::_Exit(1);
+        const std::vector<std::uint8_t> buffer(2048, 0x22);
+        for (int b = 0; b < buffers; ++b) Save_wave_file(buffer);
+        std::raise(SIGKILL);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  const std::string file = Read_file("voice.wav");
+  ASSERT_EQ(file.size(), 44u + buffers * 2048);
+  const auto little_endian = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(file[at + i]);
+    return value;
+  };
+  const std::uint32_t data_length = little_endian(40);
+  EXPECT_EQ(data_length % 2048, 0u);
+  EXPECT_GE(data_length + 2u * rate, buffers * 2048u);  // at most a second lost
+  EXPECT_LE(data_length, buffers * 2048u);
+  EXPECT_EQ(file.substr(0, 44), Header(static_cast<std::int32_t>(data_length), rate));
 }
 
 TEST_F(Recording_test, A_recording_stopped_at_once_is_a_valid_empty_file) {
