@@ -237,11 +237,13 @@ void Shell_open(const char* file, const char* directory, std::string_view item, 
   error_report::Error_box(error_report::error_caption, failure);
 }
 
-// A page of the help, found from the current directory.
+// A page of the help, found from the current directory. When it cannot be
+// opened the box also says where the page is, so that it can be opened by hand.
 void Open_help_page(const char* page, std::string_view item, std::string_view failure) {
   std::array<char, 512> directory{};
   if (GetCurrentDirectoryA(directory.size(), directory.data()) == 0) directory[0] = '\0';
-  Shell_open(page, directory.data(), item, failure);
+  const std::string where = std::string(directory.data()) + "/" + page;
+  Shell_open(page, directory.data(), item, std::string(failure) + std::string(error_report::line_break) + where);
 }
 
 constexpr std::string_view web_item = "Start_web, ShellExecute=";

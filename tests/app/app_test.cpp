@@ -713,10 +713,14 @@ TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_t
 
 // The working folder of a test has no help folder.
 // The build names no home page, so the Web button opens the help's "about" page.
+// The box says where the page was looked for.
 TEST_F(App_test, Missing_help_pages_are_told_as_their_button_says_and_the_program_goes_on) {
+  const std::string folder = std::filesystem::current_path().string();
   const std::vector<std::tuple<ID, std::string, std::string>> cases = {
-      {ID::HELP_ID, "Start_aide, ShellExecute=", "It was not possible to open the help file."},
-      {ID::WEB_SITE_ID, "Start_web, ShellExecute=", "It was not possible to start you web browser."},
+      {ID::HELP_ID, "Start_aide, ShellExecute=",
+       "It was not possible to open the help file.\n\r" + folder + "/help/index.htm"},
+      {ID::WEB_SITE_ID, "Start_web, ShellExecute=",
+       "It was not possible to start you web browser.\n\r" + folder + "/help/about.htm"},
   };
   main_procedure::Start_up();
   for (const auto& [button, trace, text] : cases) {
