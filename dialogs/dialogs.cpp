@@ -9,6 +9,7 @@
 #include "dialogs/settings.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
+#include "platform/system/process.hpp"
 #include "platform/system/shell.hpp"
 #include "platform/ui/dialogs.hpp"
 #include "platform/ui/windows.hpp"
@@ -207,6 +208,13 @@ std::string Ask_file(const File_dialog& kind) {
   return name;
 }
 
+// Where recordings go: the folder of the last one, or at first the user's music
+// folder (not the program's hidden working folder).
+std::string Save_folder() {
+  const std::string last = settings::Get_save_folder();
+  return last.empty() ? Music_folder() : last;
+}
+
 // Literals keep their NULs: the string_view spans the whole array.
 constexpr char midi_filter[] = "MIDI files (*.mid and *.kar)\0*.mid;*.kar\0";
 constexpr char wave_filter[] = "WAVE files (*.wav)\0*.wav\0";
@@ -280,7 +288,7 @@ std::string Ask_wave_file() {
                               "Saving WAVE file",
                               OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT,
                               GetSaveFileNameA,
-                              settings::Get_save_folder,
+                              Save_folder,
                               settings::Set_save_folder});
 }
 

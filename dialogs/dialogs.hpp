@@ -47,7 +47,8 @@ std::int32_t Select_track(const midi_file::Song& song, const midi_file::Track* l
 // The open dialog for a MIDI file, starting in MidiDir; the full name, or ""
 // when the user cancels. The chosen file's folder becomes MidiDir.
 std::string Ask_midi_file();
-// The save dialog for a WAVE file, starting in SaveDir; the name as typed (no
+// The save dialog for a WAVE file, starting in SaveDir, or in the user's music
+// folder (else the home folder) while there is none; the name as typed (no
 // extension added), or "". The chosen file's folder becomes SaveDir.
 std::string Ask_wave_file();
 

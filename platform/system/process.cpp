@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -128,6 +130,20 @@ BOOL SetCurrentDirectoryA(const char* path) {
 
 namespace {
 
+// XDG_MUSIC_DIR of a user-dirs.dirs text, "$HOME" expanded; "" when it names none.
+std::string Music_dir_of(const std::string& text, const std::string& home) {
+  std::istringstream lines(text);
+  std::string line;
+  constexpr std::string_view key = "XDG_MUSIC_DIR=\"";
+  while (std::getline(lines, line)) {
+    if (!line.starts_with(key) || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.starts_with("$HOME")) value = home + value.substr(5);
+    return value.starts_with("/") ? value : std::string();
+  }
+  return {};
+}
+
 std::string State_folder() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
     return std::string(state) + "/lirko";
@@ -157,6 +173,23 @@ void Link_help(const std::string& target) {
 }
 
 }  // namespace
+
+std::string Music_folder() {
+  const char* home_variable = std::getenv("HOME");
+  if (home_variable == nullptr || home_variable[0] != '/') return {};
+  const std::string home = home_variable;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string dirs =
+      (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+  std::ifstream file(dirs);
+  std::string text(16 * 1024, '\0');  // the file is a few lines; more is not read
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  const std::string music = Music_dir_of(text, home);
+  struct stat status {};
+  if (!music.empty() && ::stat(music.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return music + "/";
+  return home + "/";
+}
 
 BOOL Enter_state_folder(const std::string& help_folder) {
   const std::string folder = State_folder();

@@ -51,6 +51,10 @@ BOOL SetCurrentDirectoryA(const char* path);
 // points elsewhere; a real folder of that name is the user's and stays. No link
 // when `help_folder` is empty; a link that cannot be made is not a failure.
 BOOL Enter_state_folder(const std::string& help_folder);
+// Any thread. The user's music folder as the desktop names it (XDG_MUSIC_DIR in
+// ${XDG_CONFIG_HOME:-~/.config}/user-dirs.dirs) when that folder exists, else the
+// home folder, with a final "/"; "" without a home.
+std::string Music_folder();
 // Main thread, before other threads are started. Sets a variable of the
 // program's environment (how the virtual devices are chosen); FALSE and the
 // last error on failure.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,26 @@ TEST_F(Dialogs_test, The_file_dialogs_start_in_the_last_folder_and_remember_the_
   dialog_answers::Next_file_dialog([](const File_request&) { return std::nullopt; });
   EXPECT_EQ(Ask_midi_file(), "");
   EXPECT_EQ(settings::Get_midi_folder(), "/other/place/");
+}
+
+// Before any recording the save dialog starts in the user's music folder, not in
+// the program's working folder.
+TEST_F(Dialogs_test, The_first_recording_is_offered_the_music_folder) {
+  const std::string old_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  ::setenv("HOME", Path("home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", Path("desktop").c_str(), 1);
+  std::filesystem::create_directories(Path("home/Songs"));
+  std::filesystem::create_directories(Path("desktop"));
+  Write_file("desktop/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Songs\"\n");
+  File_request asked{};
+  dialog_answers::Next_file_dialog([&](const File_request& r) {
+    asked = r;
+    return std::nullopt;
+  });
+  EXPECT_EQ(Ask_wave_file(), "");
+  EXPECT_EQ(asked.initial_folder, Path("home/Songs") + "/");
+  ::setenv("HOME", old_home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/base/files.hpp"
@@ -69,6 +70,37 @@ TEST_F(Current_directory_test, State_folder_is_made_current_with_a_help_link_tha
         std::exit(right ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The music folder as the desktop's user-dirs.dirs names it, when it exists;
+// otherwise the home folder. HOME and XDG_CONFIG_HOME are restored afterwards.
+TEST_F(Current_directory_test, Music_folder_follows_the_desktops_user_folders) {
+  const std::string home = std::filesystem::current_path().string();
+  std::filesystem::create_directories(home + "/Music");
+  std::filesystem::create_directories(home + "/Musik");
+  struct Case {
+    std::optional<std::string> dirs;  // the file's text; none: no file
+    std::string folder;
+  } cases[] = {
+      {std::nullopt, home + "/"},
+      {"# comment\nXDG_MUSIC_DIR=\"$HOME/Music\"\n", home + "/Music/"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n", home + "/Musik/"},
+      {"XDG_MUSIC_DIR=\"$HOME/Gone\"\n", home + "/"},
+      {"XDG_MUSIC_DIR=\"Music\"\n", home + "/"},
+      {"XDG_MUSIC_DIR=\"" + home + "/Music\"\n", home + "/Music/"},
+  };
+  const std::string old_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  for (const Case& c : cases) {
+    std::filesystem::remove(home + "/.config/user-dirs.dirs");
+    if (c.dirs) {
+      std::filesystem::create_directories(home + "/.config");
+      Write_file(".config/user-dirs.dirs", *c.dirs);
+    }
+    EXPECT_EQ(Music_folder(), c.folder) << c.dirs.value_or("no file");
+  }
+  ::setenv("HOME", old_home.c_str(), 1);
 }
 
 // Runs in a child process: the priority stays with the process that asked.
