@@ -181,6 +181,28 @@ LRESULT On_mixer_change(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 // A tick of the player failed: its error is in the log; say so once and end normally.
+// Why the last recording stopped by itself, for the box that says so.
+std::string recording_failure;
+
+// On the capture path: the box waits for the message loop.
+void Recording_failed(const std::string& why) {
+  recording_failure = why;
+  PostMessageA(error_report::Main_window(), WM_RECORDING_FAILED, 0, 0);
+}
+
+// The lamp goes out and the singer is told; the program goes on. A log that
+// cannot take the box's line (the same full disk) does not end it either.
+void On_recording_failed() {
+  Draw_state();
+  try {
+    error_report::Error_box(error_report::error_caption,
+                            "The recording stopped: the file could not be written." +
+                                std::string(error_report::line_break) + "What was recorded until then is kept." +
+                                std::string(error_report::line_break) + recording_failure);
+  } catch (const log::DEVICE_ERROR&) {
+  }
+}
+
 void On_player_failed() {
   if (player_failed) return;
   player_failed = true;
@@ -218,6 +240,9 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_PLAYER_FAILED:
       On_player_failed();
+      return 0;
+    case WM_RECORDING_FAILED:
+      On_recording_failed();
       return 0;
     default:
       return Commands().Handle(window, message, wparam, lparam);
@@ -273,6 +298,7 @@ void Connect_units() {
   voice_connections.draw_level = Draw_level;
   voice_connections.draw_spectrum = Draw_spectrum_of;
   voice_connections.overload = Overload;
+  pitch_analysis::On_recording_failure(Recording_failed);
 }
 
 note_view::Note_view& Note_view() { return The_units().view; }

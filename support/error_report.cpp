@@ -49,6 +49,19 @@ void Log_windows_error(std::string_view where) {
                   std::string(line_break) + System_description(code));
 }
 
+void Log_windows_error_if_possible(std::string_view where) noexcept {
+  try {
+    Log_windows_error(where);
+  } catch (...) {
+  }
+}
+
+std::string Last_error_description() {
+  std::string text = System_description(platform::GetLastError());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 void Windows_error(std::string_view id_name, std::string_view where) {
   const platform::DWORD code = platform::GetLastError();
   Error_box(init_error_caption,

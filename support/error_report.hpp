@@ -33,6 +33,12 @@ void Log_windows_error(std::string_view where);
 // "Error !", then raises FATAL_ERROR. Does nothing for 0.
 void Device_error(platform::MMRESULT code, std::string_view where);
 
+// Log_windows_error for paths that must go on whatever happens to the log (a
+// disk that is full holds the log too): a failed log write is dropped.
+void Log_windows_error_if_possible(std::string_view where) noexcept;
+// The system's description of the last error, for a message box.
+std::string Last_error_description();
+
 // Boundary handlers: log the information of the exception being handled as one
 // timed line, and show "Fatal error ! Please read the file 'log.txt'." in "Error !",
 // with LF CR and the log's full path after it once the log was created.

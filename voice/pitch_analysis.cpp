@@ -304,6 +304,7 @@ struct Recording {
 };
 
 Recording recording;
+void (*recording_failed)(const std::string& why) = nullptr;
 
 using error_report::line_break;
 
@@ -480,15 +481,34 @@ Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r) {
 
 namespace {
 
+// Writes the header for what the file holds in place of the old one: it takes no
+// new room, so it goes through on a full disk too.
+bool Write_header_in_place() {
+  const auto header = wave_recorder::Wave_header(recording.bytes_written, recording.sampling_frequency);
+  platform::DWORD moved = 0;
+  return platform::WriteFileAt(recording.file, 0, header.data(), static_cast<platform::DWORD>(header.size()),
+                               &moved) &&
+         moved == header.size();
+}
+
 // About once a second of sound the header is brought up to date, so that a
 // recording cut short by a crash or a power cut keeps all but its last second.
 void Update_header() {
-  const auto header = wave_recorder::Wave_header(recording.bytes_written, recording.sampling_frequency);
-  platform::DWORD moved = 0;
-  if (!platform::WriteFileAt(recording.file, 0, header.data(), static_cast<platform::DWORD>(header.size()), &moved) ||
-      moved != header.size())
-    error_report::Log_windows_error("Save_wave_file: header");
+  if (!Write_header_in_place()) error_report::Log_windows_error_if_possible("Save_wave_file: header");
   recording.header_length = recording.bytes_written;
+}
+
+// A write that failed (a full disk, a removed drive) ends the recording at once:
+// what reached the file stays a whole WAVE file, the failure is logged once and
+// the singer is told, and capture and analysis go on.
+void Stop_after_failed_write() {
+  const std::string why = error_report::Last_error_description();
+  error_report::Log_windows_error_if_possible("Save_wave_file: WriteFile");
+  recording.on = false;
+  if (!Write_header_in_place()) error_report::Log_windows_error_if_possible("Save_wave_file: header");
+  platform::CloseHandle(recording.file);
+  recording.file = platform::INVALID_HANDLE_VALUE;
+  if (recording_failed != nullptr) recording_failed(why);
 }
 
 }  // namespace
@@ -510,8 +530,20 @@ bool Start_recording(const std::string& base, std::int32_t sampling_frequency) {
   try {
     wave_recorder::Write_wave_header(file, 0, sampling_frequency);
   } catch (...) {
+    // No room even for the header (a full disk): no empty file is left behind.
+    const std::string why = error_report::Last_error_description();
     platform::CloseHandle(file);
-    throw;
+    std::remove(recording.file_name.c_str());
+    recording.on = false;
+    try {
+      error_report::Error_box(error_report::error_caption, "\"" + recording.file_name + "\":" +
+                                                               std::string(line_break) + std::string(line_break) +
+                                                               "Unable to write the file !" + std::string(line_break) +
+                                                               std::string(line_break) + why);
+    } catch (const log::DEVICE_ERROR&) {
+      // The log is on the same full disk: the box was shown, the program goes on.
+    }
+    return false;
   }
   recording.file = file;
   recording.bytes_written = 0;
@@ -522,6 +554,7 @@ bool Start_recording(const std::string& base, std::int32_t sampling_frequency) {
 }
 
 void Save_wave_file(std::span<const std::uint8_t> data) {
+  if (!recording.on) return;
   // One write a buffer; a short write is finished (or its failure found) by the next call.
   std::size_t done = 0;
   while (done < data.size()) {
@@ -529,17 +562,20 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
     const bool ok = platform::WriteFile(recording.file, data.data() + done,
                                         static_cast<platform::DWORD>(data.size() - done), &moved);
     done += moved;
-    if (!ok || moved == 0) {
-      error_report::Log_windows_error("Save_wave_file: WriteFile");
-      break;
-    }
+    if (!ok || moved == 0) break;
   }
   // Only what reached the file is counted, so that the header never promises
   // samples the file does not hold.
   recording.bytes_written = checked::To_int32(static_cast<std::int64_t>(recording.bytes_written) +
                                         static_cast<std::int64_t>(done));
-  if (recording.bytes_written - recording.header_length >= 2 * recording.sampling_frequency) Update_header();
+  if (done < data.size()) {
+    Stop_after_failed_write();
+  } else if (recording.bytes_written - recording.header_length >= 2 * recording.sampling_frequency) {
+    Update_header();
+  }
 }
+
+void On_recording_failure(void (*tell)(const std::string& why)) { recording_failed = tell; }
 
 void Close_recording() {
   if (!recording.on) return;

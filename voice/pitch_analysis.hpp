@@ -142,10 +142,15 @@ Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r);
 // here, beside the analysis, as one recording for the program.
 // Creates the file and writes a provisional header for the sampling frequency,
 // which the final header keeps; shows "Error !" and returns false when the file
-// cannot be created.
+// cannot be created, or cannot hold even its header (then it is removed).
 bool Start_recording(const std::string& base, std::int32_t sampling_frequency);
-// Appends a buffer's bytes.
+// Appends a buffer's bytes; nothing when no recording is on. A write that fails
+// ends the recording: the file keeps a true header for what it holds, one log
+// line says why, and the receiver set by On_recording_failure is told.
 void Save_wave_file(std::span<const std::uint8_t> data);
+// Who hears of a recording ended by a failed write, with the system's reason.
+// Main thread, at start-up.
+void On_recording_failure(void (*tell)(const std::string& why));
 // Rewrites the header with the final lengths and closes the file.
 void Close_recording();
 bool Is_recording();

@@ -2,7 +2,9 @@
 // its start-up and shutdown, its main window and the commands of its controls.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -458,6 +460,33 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
   EXPECT_EQ(player::Player_State(), player::Play_state::PLAYING);
   EXPECT_TRUE(controls::Is_enabled(ID::PLAY_ID));
   main_procedure::Shut_down();
+}
+
+// A disk that fills during REC: the recording stops with its file whole, the
+// lamp goes out, the singer is told, and singing goes on being drawn.
+TEST_F(App_test, A_disk_that_fills_during_a_recording_stops_it_and_the_program_goes_on) {
+  main_procedure::Start_up();
+  dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
+  Click(ID::RECORD_ID);
+  ASSERT_TRUE(pitch_analysis::Is_recording());
+  Run_for(300);
+  rlimit previous{};
+  ::getrlimit(RLIMIT_FSIZE, &previous);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = previous;
+  full.rlim_cur = std::filesystem::file_size(Path("take.wav")) + 10000;  // the log is smaller
+  ::setrlimit(RLIMIT_FSIZE, &full);
+  Run_for(1000);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(pitch_analysis::Is_recording());
+  EXPECT_THAT(Box_texts(), ElementsAre(::testing::StartsWith("The recording stopped: the file could not be written.")));
+  EXPECT_FALSE(Quit_posted());
+  const std::int32_t drawn = voice_history::Newest_pitch_time();
+  Run_for(300);
+  EXPECT_GT(voice_history::Newest_pitch_time(), drawn);
+  main_procedure::Shut_down();
+  Expect_whole_wave("take.wav", "disk full");
 }
 
 TEST_F(App_test, Recording_is_finished_on_every_way_out) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -5,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,26 +112,70 @@ TEST_F(Recording_test, A_file_that_cannot_be_created_is_reported_and_nothing_rec
   EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
 }
 
-// A write that fails is logged, and the final header counts only what the file
-// holds, so that the file stays readable.
-TEST_F(Recording_test, A_failed_write_is_logged_and_left_out_of_the_lengths) {
+// A file that may grow to `limit` bytes at most, as on a disk that fills up;
+// the signal a larger write would raise is ignored, so the write fails instead.
+class Size_limit {
+ public:
+  explicit Size_limit(rlim_t limit) : old_handler_(::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit lowered = previous_;
+    lowered.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~Size_limit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*old_handler_)(int);
+};
+
+std::vector<std::string> told;  // what the recording failure receiver heard
+
+// A write that fails ends the recording at once: the header counts only what the
+// file holds, one line is logged, the receiver hears why, and later buffers are
+// not written.
+TEST_F(Recording_test, A_failed_write_ends_the_recording_with_a_true_header_and_says_so_once) {
   const int rate = 22050;
+  told.clear();
+  On_recording_failure([](const std::string& why) { told.push_back(why); });
   ASSERT_TRUE(Start_recording(Path("voice"), rate));
-  rlimit previous{};
-  ::getrlimit(RLIMIT_FSIZE, &previous);
-  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = previous;
-  limit.rlim_cur = 44 + 3000;  // room for one buffer and a half
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  const std::vector<std::uint8_t> buffer(2048, 0x11);
-  for (int b = 0; b < 3; ++b) Save_wave_file(buffer);
-  ::setrlimit(RLIMIT_FSIZE, &previous);
-  ::signal(SIGXFSZ, old_handler);
-  Close_recording();
+  {
+    const Size_limit full(44 + 3000);  // room for one buffer and a half
+    const std::vector<std::uint8_t> buffer(2048, 0x11);
+    for (int b = 0; b < 4; ++b) Save_wave_file(buffer);
+  }
+  EXPECT_FALSE(Is_recording());
+  Close_recording();  // as Stop does later: nothing more to do
+  On_recording_failure(nullptr);
   const std::string file = Read_file("voice.wav");
   ASSERT_EQ(file.size(), 44u + 3000);
   EXPECT_EQ(file.substr(0, 44), Header(3000, rate));
-  EXPECT_NE(Read_file("log.txt").find("in Save_wave_file: WriteFile"), std::string::npos);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_FALSE(told[0].empty());
+  const std::string log = Read_file("log.txt");
+  EXPECT_NE(log.find("in Save_wave_file: WriteFile"), std::string::npos);
+  EXPECT_EQ(log.find("WriteFile"), log.rfind("WriteFile"));
+  EXPECT_TRUE(platform::Take_recorded_boxes().empty());  // the main window shows it
+}
+
+// No room even for the header: the recording does not start, the singer is told
+// why, and no empty file is left.
+TEST_F(Recording_test, A_recording_the_disk_cannot_hold_is_refused_and_leaves_no_file) {
+  bool started = true;
+  {
+    const Size_limit full(10);
+    started = Start_recording(Path("voice"), 44100);
+  }
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(Is_recording());
+  EXPECT_FALSE(std::filesystem::exists(Path("voice.wav")));
+  const auto boxes = platform::Take_recorded_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_THAT(boxes[0].text,
+              ::testing::StartsWith("\"" + Path("voice") + ".wav\":\n\r\n\rUnable to write the file !\n\r\n\r"));
 }
 
 }  // namespace
