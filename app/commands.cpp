@@ -36,9 +36,6 @@ constexpr std::int32_t highest_view_note = 88;
 constexpr std::int32_t octave_bound = 4;
 constexpr std::int32_t transposition_bound = 11;
 
-std::int32_t Lowest_melody_note() { return song::Lowest_note(); }
-std::int32_t Highest_melody_note() { return song::Highest_note(); }
-
 // A melody wider than the view cannot be fitted by any shift.
 bool Fits(std::int32_t lowest, std::int32_t highest) {
   return highest - lowest <= highest_view_note - lowest_view_note;
@@ -166,7 +163,7 @@ std::int32_t High_word(LPARAM lparam) { return static_cast<std::int16_t>((lparam
 
 }  // namespace
 
-Commands::Commands(note_view::Note_view& view) : view_(view) {}
+Commands::Commands(song::Loaded_song& song, note_view::Note_view& view) : song_(song), view_(view) {}
 
 void Commands::Update_vertical_scrollbar() {
   controls::Set_value(ID::VERTICAL_SCROLLBAR_ID, view_.Get_centre());
@@ -177,7 +174,7 @@ void Commands::Update_vertical_scrollbar() {
 
 // The octave shift kept from the song before may not suit the new one.
 void Commands::Keep_octave_shift_within_limits() {
-  const Limits limits = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state_.transposition);
+  const Limits limits = Octave_limits(song_.Lowest_note(), song_.Highest_note(), state_.transposition);
   const std::int32_t o = std::clamp(state_.octave_shift, limits.min, limits.max);
   if (o == state_.octave_shift) return;
   state_.octave_shift = o;
@@ -195,7 +192,7 @@ void Commands::Load(std::function<std::string()> ask_midi_file) {
   context.select_track = dialogs::Select_track;
   context.centre_on_range = [this](std::int32_t low, std::int32_t high) { view_.Centre_on_range(low, high); };
   context.clear_bars = voice_history::Clear_bars;
-  if (!song::Load(context)) return;
+  if (!song_.Load(context)) return;
   for (const ID id : {ID::PLAY_ID, ID::PAUSE_ID, ID::STOP_ID}) controls::Enable(id);
   view_.Reset_lyrics();
   main_window::Draw_state();
@@ -208,7 +205,7 @@ void Commands::Load(std::function<std::string()> ask_midi_file) {
   Set_edit(ID::TRANSPOSITION_EDIT_ID, 0);
   Keep_octave_shift_within_limits();
   Update_vertical_scrollbar();
-  Set_loop_edits(song::Bar_Count());
+  Set_loop_edits(song_.Bar_Count());
 }
 
 void Commands::Clear() {
@@ -217,7 +214,7 @@ void Commands::Clear() {
 }
 
 void Commands::Centre() {
-  view_.Centre_on_range(Lowest_melody_note() + state_.transposition, Highest_melody_note() + state_.transposition);
+  view_.Centre_on_range(song_.Lowest_note() + state_.transposition, song_.Highest_note() + state_.transposition);
   Update_vertical_scrollbar();
 }
 
@@ -278,7 +275,7 @@ LRESULT Commands::Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }
 
 void Commands::Transposition_entered() {
-  const std::int32_t t = Fit_transposition(Lowest_melody_note(), Highest_melody_note(), controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID), state_.octave_shift);
+  const std::int32_t t = Fit_transposition(song_.Lowest_note(), song_.Highest_note(), controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID), state_.octave_shift);
   state_.transposition = t;
   player::Set_Transposition(t);
   view_.Set_transposition(t);
@@ -286,7 +283,7 @@ void Commands::Transposition_entered() {
 }
 
 void Commands::Octave_shift_entered() {
-  const std::int32_t o = Fit_octave_shift(Lowest_melody_note(), Highest_melody_note(), state_.transposition, controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
+  const std::int32_t o = Fit_octave_shift(song_.Lowest_note(), song_.Highest_note(), state_.transposition, controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
   state_.octave_shift = o;
   view_.Set_octave_shift(o);
   if (state_.frozen) view_.Redraw_score();
@@ -424,10 +421,10 @@ void Stop_recording() {
 void Finish_recording() { pitch_analysis::Close_recording(); }
 
 void Commands::Set_edit_ranges() {
-  const Limits octave = Octave_limits(Lowest_melody_note(), Highest_melody_note(), state_.transposition);
+  const Limits octave = Octave_limits(song_.Lowest_note(), song_.Highest_note(), state_.transposition);
   controls::Set_number_maximum(ID::OCTAVE_SHIFT_EDIT_ID, octave.max);
   controls::Set_number_minimum(ID::OCTAVE_SHIFT_EDIT_ID, octave.min);
-  const Limits transposition = Transposition_limits(Lowest_melody_note(), Highest_melody_note(), state_.octave_shift);
+  const Limits transposition = Transposition_limits(song_.Lowest_note(), song_.Highest_note(), state_.octave_shift);
   controls::Set_number_maximum(ID::TRANSPOSITION_EDIT_ID, transposition.max);
   controls::Set_number_minimum(ID::TRANSPOSITION_EDIT_ID, transposition.min);
 }

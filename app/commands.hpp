@@ -10,18 +10,19 @@
 #include <string>
 
 #include "display/note_view.hpp"
+#include "song/song.hpp"
 #include "platform/base/types.hpp"
 #include "skin/control_ids.hpp"
 
 namespace lirko::commands {
 
 // The commands' state (freeze, transposition, octave shift, a bar in hand, the
-// song named at start) and the note view they work on. The main window owns the
-// program's one object.
+// song named at start), the loaded song they load and ask, and the note view they
+// work on. The main window owns the program's one object.
 class Commands {
  public:
-  // `view` must outlive the commands.
-  explicit Commands(note_view::Note_view& view);
+  // `song` and `view` must outlive the commands.
+  Commands(song::Loaded_song& song, note_view::Note_view& view);
 
   // The main window's messages that come from its controls; anything else goes
   // to the system's default procedure. A word parameter that names no control
@@ -74,6 +75,7 @@ class Commands {
   platform::LRESULT Mouse(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
                           platform::LPARAM lparam);
 
+  song::Loaded_song& song_;
   note_view::Note_view& view_;
   Command_state state_;
 };

@@ -54,10 +54,12 @@ bool player_failed = false;
 pitch_analysis::Connections voice_connections;
 // The analysis of the running capture, built afresh at every start.
 std::optional<pitch_analysis::Analyser> analyser;
-// The note view and the commands that work on it, fresh at each start-up.
+// The loaded song, the note view that shows it and the commands that work on
+// both, fresh at each start-up. The song is made first and goes last.
 struct Units {
-  note_view::Note_view view;
-  commands::Commands commands{view};
+  song::Loaded_song song;
+  note_view::Note_view view{song};
+  commands::Commands commands{song, view};
 };
 std::optional<Units> units;
 
@@ -293,6 +295,7 @@ void Register_classes() {
 void Connect_units() {
   player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
   units.emplace();
+  player::Use_song(units->song);
   units->view.Connect({Target_of, Refresh, controls::Set_text});
   voice_connections.show_pitch = Show_pitch;
   voice_connections.draw_level = Draw_level;
@@ -301,6 +304,7 @@ void Connect_units() {
   pitch_analysis::On_recording_failure(Recording_failed);
 }
 
+song::Loaded_song& Song() { return The_units().song; }
 note_view::Note_view& Note_view() { return The_units().view; }
 commands::Commands& Commands() { return The_units().commands; }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/commands.hpp"
+#include "song/song.hpp"
 #include "display/note_view.hpp"
 #include "platform/base/types.hpp"
 #include "voice/pitch_analysis.hpp"
@@ -20,12 +21,13 @@ namespace lirko::main_window {
 // The window class "Lirko", then the audio-data and the skinned-control classes.
 // A failure shows its box and raises FATAL_ERROR.
 void Register_classes();
-// Makes a fresh note view and commands, and connects the units that meet only
-// here: the player to the analysis data and clock, the analysis to the displays
-// and the mixer, the displays to the controls.
+// Makes a fresh loaded song, note view and commands, and connects the units that
+// meet only here: the player to the song and to the analysis data and clock, the
+// analysis to the displays and the mixer, the displays to the controls.
 void Connect_units();
-// The note view and the commands the main window owns, made by Connect_units;
-// before that, CONSTRAINT_ERROR.
+// The loaded song, the note view and the commands the main window owns, made by
+// Connect_units; before that, CONSTRAINT_ERROR.
+song::Loaded_song& Song();
 note_view::Note_view& Note_view();
 commands::Commands& Commands();
 // Creates and shows the main window, the audio-data window and every control.

@@ -35,8 +35,10 @@ Melody Melody_of_demo() {
   song::Load_context context;
   context.ask_midi_file = [] { return demo; };
   Melody melody;
-  if (!song::Load(context)) return melody;
-  for (auto* note = song::First_melody_note(); note != nullptr; note = note->next)
+  song::Loaded_song loaded;
+  player::Use_song(loaded);
+  if (!loaded.Load(context)) return melody;
+  for (auto* note = loaded.First_melody_note(); note != nullptr; note = note->next)
     melody.starts.push_back(note->start);
   melody.channel = player::Melody_Channel();
   return melody;

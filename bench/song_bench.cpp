@@ -95,15 +95,15 @@ void Load_song(benchmark::State& state) {
   std::ofstream(path, std::ios::binary) << bytes;
   song::Load_context context;
   context.ask_midi_file = [&] { return path.string(); };
+  song::Loaded_song loaded;
   for (auto _ : state) {
-    if (!song::Load(context)) state.SkipWithError("the song was refused");
+    if (!loaded.Load(context)) state.SkipWithError("the song was refused");
   }
   Count_bytes(state, bytes.size());
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["melody_notes"] = 0;
-  for (auto* n = song::First_melody_note(); n != nullptr; n = n->next)
+  for (auto* n = loaded.First_melody_note(); n != nullptr; n = n->next)
     state.counters["melody_notes"] += 1;
-  song::Reset_for_tests();
   std::filesystem::remove(path);
 }
 BENCHMARK(Load_song)->Unit(benchmark::kMillisecond);
@@ -148,8 +148,8 @@ void Memory_per_file_byte(benchmark::State& state) {
   context.read_song = [&](const std::string&) { return midi_file::Read_bytes(memory); };
   for (auto _ : state) {
     Held_per_byte(state, "read", bytes, [&] { return midi_file::Read_bytes(memory); });
-    Held_per_byte(state, "load", bytes, [&] { return song::Load(context); });
-    song::Reset_for_tests();
+    song::Loaded_song loaded;
+    Held_per_byte(state, "load", bytes, [&] { return loaded.Load(context); });
   }
 }
 BENCHMARK(Memory_per_file_byte)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -166,9 +166,11 @@ void Tick(benchmark::State& state) {
     return midi_file::Read_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   };
-  if (!song::Load(context)) return state.SkipWithError("the song was refused");
+  song::Loaded_song loaded;
+  player::Use_song(loaded);
+  if (!loaded.Load(context)) return state.SkipWithError("the song was refused");
   player::Open_Midi_device(0);
-  player::Set_Loop_End(song::Bar_Count());
+  player::Set_Loop_End(loaded.Bar_Count());
   player::Connect({[] { return clock; }, nullptr, nullptr, nullptr});
   long ticks = 0;
   long allocated = 0;
@@ -196,7 +198,7 @@ void Tick(benchmark::State& state) {
   state.counters["allocations_per_tick"] = static_cast<double>(allocated) / static_cast<double>(ticks);
   player::Connect({});
   player::Close_Midi_device();
-  song::Reset_for_tests();
+  player::Reset_for_tests();
 }
 BENCHMARK(Tick)->Unit(benchmark::kMicrosecond);
 

@@ -176,7 +176,7 @@ std::int64_t Note_view::Melody_cents(std::int64_t cents) const {
 void Note_view::Draw_coming_notes(const Display_target& v) const {
   if (player::Player_State() != player::Play_state::PLAYING) return;
   const song::Note_window run =
-      song::Notes_In_Window(view_.last_drawn_time, Time_at(v.width));
+      song_->Notes_In_Window(view_.last_drawn_time, Time_at(v.width));
   const std::int64_t p = run.start_reference;
   for (const song::Melody_Note* note = run.first; note != nullptr; note = note->next) {
     Note_bar(v, X_of_time(p + note->start), X_of_time(p + note->end),
@@ -268,7 +268,7 @@ void Note_view::Make_lyric_rows() {
 }
 
 void Note_view::Fill_lyric_rows() {
-  for (std::size_t i = 0; i < lyrics_.rows.size(); ++i) lyrics_.rows[i] = Row_of(song::Next_Lyric(i > 0));
+  for (std::size_t i = 0; i < lyrics_.rows.size(); ++i) lyrics_.rows[i] = Row_of(song_->Next_Lyric(i > 0));
 }
 
 // --- Spectrum ----------------------------------------------------------------------
@@ -451,7 +451,7 @@ void Note_view::Show_pitch(double frequency, std::int32_t note, std::int32_t oct
   Set_text(Control_id::OCTAVE_ID, std::to_string(octave));
 }
 
-void Note_view::Show_file_name() { Set_text(Control_id::FILE_NAME_ID, song::Song_Name()); }
+void Note_view::Show_file_name() { Set_text(Control_id::FILE_NAME_ID, song_->Song_Name()); }
 
 void Note_view::Reset_lyrics() {
   if (!lyrics_.made) Make_lyric_rows();
@@ -467,7 +467,7 @@ void Note_view::Refill_lyrics() {
 void Note_view::Advance_lyrics() {
   if (lyrics_.row_count >= 2 && player::Position() >= lyrics_.rows[1].time) {
     std::move(lyrics_.rows.begin() + 1, lyrics_.rows.end(), lyrics_.rows.begin());
-    lyrics_.rows.back() = Row_of(song::Next_Lyric(true));
+    lyrics_.rows.back() = Row_of(song_->Next_Lyric(true));
   }
   Draw_lyrics();
 }

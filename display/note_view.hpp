@@ -3,7 +3,8 @@
 // song's name. A Note_view object holds the note view's state (centre, zooms,
 // time scale, look-ahead, freeze), the lyric rows and the connections to the
 // controls, and converts between the note view's pixels and notes or times.
-// The main window owns the program's one object; tests make their own.
+// The main window owns the program's one object; tests make their own. It
+// shows the loaded song it is given, which must outlive it.
 //
 // Everything is drawn into the back buffers of the display controls and then
 // presented with the control's refresh; nothing is drawn on screen directly.
@@ -24,6 +25,7 @@
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/limits.hpp"
 #include "skin/control_ids.hpp"
+#include "song/song.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
 
@@ -72,9 +74,10 @@ struct View_state {
 };
 class Note_view {
  public:
-  // The initial view state, no lyric rows, nothing connected.
-  Note_view() = default;
-  explicit Note_view(const Connections& connections) : connected_(connections) {}
+  // The initial view state of `song`, no lyric rows, nothing connected.
+  explicit Note_view(song::Loaded_song& song) : song_(&song) {}
+  Note_view(song::Loaded_song& song, const Connections& connections)
+      : song_(&song), connected_(connections) {}
   void Connect(const Connections& connections) { connected_ = connections; }
 
   // --- Note view -------------------------------------------------------------
@@ -188,6 +191,7 @@ class Note_view {
   void Spectrum_column_heights(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                                std::int32_t height, std::int32_t last);
 
+  song::Loaded_song* song_;  // never null
   View_data view_;
   Lyrics_panel lyrics_;
   Connections connected_;

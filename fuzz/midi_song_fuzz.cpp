@@ -13,14 +13,14 @@ using namespace lirko;
 
 namespace {
 
-void Ask_the_song() {
+void Ask_the_song(song::Loaded_song& loaded) {
   player::Rewind();
-  for (auto l = song::Next_Lyric(false); l.text; l = song::Next_Lyric(true)) {
+  for (auto l = loaded.Next_Lyric(false); l.text; l = loaded.Next_Lyric(true)) {
   }
-  const auto window = song::Notes_In_Window(0, song::Song_length());
+  const auto window = loaded.Notes_In_Window(0, loaded.Song_length());
   (void)window;
-  (void)song::Bar_Count();
-  (void)song::Song_Name();
+  (void)loaded.Bar_Count();
+  (void)loaded.Song_Name();
 }
 
 }  // namespace
@@ -38,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             std::span<const song::Candidate> candidates) {
     return candidates.front().track_number;
   };
-  if (song::Load(context)) Ask_the_song();
-  song::Reset_for_tests();
+  {
+    song::Loaded_song loaded;
+    player::Use_song(loaded);
+    if (loaded.Load(context)) Ask_the_song(loaded);
+  }
+  player::Reset_for_tests();
   fuzz::Reset_common_state();
   return 0;
 }

@@ -1,10 +1,13 @@
 #include "song/player.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <utility>
 
+#include "platform/audio/midi_out.hpp"
 #include "song/song_model.hpp"
 #include "support/error_report.hpp"
 
@@ -15,18 +18,82 @@ using midi_file::Event_Kind;
 using song::Bar;
 using song::Melody_Note;
 using song::Model;
-using song::State;
 using midi_file::Midi_Event;
+
+// No key remembered for a channel's note.
+inline constexpr std::uint8_t no_key = 0xFF;
+
+// An atomic that the tests' reset by assignment can replace.
+template <typename T>
+struct Shared {
+  std::atomic<T> value;
+  Shared(T v = T{}) : value(v) {}
+  Shared(const Shared& other) : value(other.value.load()) {}
+  Shared& operator=(const Shared& other) {
+    value.store(other.value.load());
+    return *this;
+  }
+  operator T() const { return value.load(); }
+};
+
+// What the player keeps between its operations and ticks. The main thread
+// touches it only with the player lock held, which the tick takes too; the
+// displays read `state`, `start_reference` and `position` without the lock.
+struct Player_state {
+  Shared<Play_state> state{Play_state::STOPPED};
+  // Analysis-clock time of song time 0; the player sets it when it starts.
+  Shared<std::int32_t> start_reference{0};
+  Shared<std::int32_t> position{0};  // ms, song time at the last tick
+  std::int32_t paused_at = 0;        // analysis clock
+  const song::Bar* bar_cursor = nullptr;   // next bar to announce
+  const song::Melody_Note* note_cursor = nullptr;  // next melody note to meet
+  std::int32_t loop_start = 1;  // bar numbers
+  std::int32_t loop_end = 0;
+  bool loop = false;
+  platform::HMIDIOUT output = nullptr;
+  platform::UINT device_number = 0;  // of the open output, for the reopen
+  std::int32_t melody_volume = 50;   // percent
+  std::int32_t accompaniment_volume = 50;
+  Velocity_table melody_velocities = Velocity_table_for(50);
+  Velocity_table accompaniment_velocities = Velocity_table_for(50);
+  std::int32_t transposition = 0;  // semitones
+  bool melody_instrument_flag = false;
+  std::uint8_t melody_instrument = 0;  // program
+  bool test_note_sounding = false;
+  midi_file::Midi_Event test_note_on = Preset(midi_file::Event_Kind::NOTE_ON, 100);
+  midi_file::Midi_Event test_note_off = Preset(midi_file::Event_Kind::NOTE_OFF, 0);
+  midi_file::Midi_Event program_change = Preset(midi_file::Event_Kind::PROGRAM_CHANGE, 0);
+  // The key each sounding note went out on, by channel and note as read, so its
+  // note-off ends it after a change of transposition; no_key when none sounds.
+  std::array<std::array<std::uint8_t, 128>, 16> sent_keys = No_sent_keys();
+
+  static midi_file::Midi_Event Preset(midi_file::Event_Kind kind, std::uint8_t data2) {
+    midi_file::Midi_Event event;
+    event.kind = kind;
+    event.data2 = data2;
+    return event;
+  }
+  static constexpr std::array<std::array<std::uint8_t, 128>, 16> No_sent_keys() {
+    std::array<std::array<std::uint8_t, 128>, 16> keys{};
+    for (auto& channel : keys) channel.fill(no_key);
+    return keys;
+  }
+};
 
 std::mutex player_lock;
 std::function<void()> lock_wait_hook;
 Connections hooks;
+Player_state player_state;
+// The song played; its model and this pointer are read and changed only with
+// the player lock held. Without one the player plays an empty model.
+song::Loaded_song* song_in_use = nullptr;
+Model no_song;
 
 constexpr std::uint8_t drum_channel = 9;
 constexpr std::uint8_t all_sound_off = 120;
 
-Player_state& Player() { return State().player; }
-Model& Song_model() { return State().current; }
+Player_state& Player() { return player_state; }
+Model& Song_model() { return song_in_use != nullptr ? song_in_use->Model_for_player() : no_song; }
 
 std::int32_t Clock() { return hooks.clock != nullptr ? hooks.clock() : 0; }
 
@@ -105,10 +172,10 @@ void Open_output(platform::UINT device_number) {
 }
 
 std::uint8_t Channel_of_melody() {
-  const midi_file::Song* song = State().current.song.get();
+  const midi_file::Song* song = Song_model().song.get();
   if (song == nullptr) return 0;
   for (const auto& track : song->tracks) {
-    if (track.number != State().current.melody_track_number) continue;
+    if (track.number != Song_model().melody_track_number) continue;
     for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
       if (e->event_class() == midi_file::Event_Class::CHANNEL_EVENT) return e->channel;
   }
@@ -374,9 +441,31 @@ void All_Sound_Off() {
 
 void Connect(const Connections& connections) { hooks = connections; }
 
+// The note and bar cursors point into the song played: they go with it.
+void Use_song(song::Loaded_song& song) {
+  const Player_guard guard;
+  song_in_use = &song;
+  Player().note_cursor = nullptr;
+  Player().bar_cursor = nullptr;
+}
+
+void Forget_song(const song::Loaded_song& song) {
+  const Player_guard guard;
+  if (song_in_use != &song) return;
+  song_in_use = nullptr;
+  Player().note_cursor = nullptr;
+  Player().bar_cursor = nullptr;
+}
+
+void Reset_for_tests() {
+  const Player_guard guard;
+  player_state = Player_state{};
+  song_in_use = nullptr;
+}
+
 void Play() {
   const Player_guard guard;
-  if (!State().loaded || !Song_model().song || Get_state() != Play_state::STOPPED) return;
+  if (song_in_use == nullptr || !song_in_use->Song_loaded() || !Song_model().song || Get_state() != Play_state::STOPPED) return;
   if (Player().melody_instrument_flag) Send_instrument();
   const std::int32_t now = Clock();
   if (Player().loop_start > 1 && Seek_to_bar(Player().loop_start, now)) return;

@@ -7,8 +7,9 @@
 // Send_Event and Tick, whose caller holds it. Player_State and Position from any
 // thread without the lock. The lock from any thread.
 //
-// The player reaches the analysis data and clock through the hooks that the
-// application connects at start-up (song sits beside voice and does not see it).
+// The player plays the song it is handed (Use_song) and reaches the analysis
+// data and clock through the hooks that the application connects at start-up
+// (song sits beside voice and does not see it).
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,10 @@
 
 #include "platform/base/types.hpp"
 #include "song/midi_file.hpp"
+
+namespace lirko::song {
+class Loaded_song;
+}
 
 namespace lirko::player {
 
@@ -100,6 +105,15 @@ struct Connections {
 };
 // At start-up, before the timer starts.
 void Connect(const Connections& connections);
+// The song to play from now on; at start-up, before the timer starts. Without
+// one the player has nothing to play. Main thread; takes the player lock.
+void Use_song(song::Loaded_song& song);
+// The player lets `song` go when it is the one it plays (a song calls it as it
+// is destroyed). Main thread; takes the player lock.
+void Forget_song(const song::Loaded_song& song);
+// Tests: the player's state as at start-up (stopped, no output, default volumes,
+// no loop) and no song. Main thread, with no timer running.
+void Reset_for_tests();
 // The connected analysis clock, ms (0 without one); main and timer threads.
 std::int32_t Clock_ms();
 

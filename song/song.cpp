@@ -1,6 +1,7 @@
 #include "song/song.hpp"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "song/song_load.hpp"
@@ -9,32 +10,33 @@
 #include "support/error_report.hpp"
 
 namespace lirko::song {
-namespace {
 
 using midi_file::Song;
 using midi_file::Track;
 
-Unit_state state;
+Loaded_song::Loaded_song() : model_(std::make_unique<Model>()) {}
+
+Loaded_song::~Loaded_song() { player::Forget_song(*this); }
 
 // Called while the failure is being handled.
-void Report_failure(const std::string& file_name) {
+void Loaded_song::Report_failure(const std::string& file_name) {
   const std::string information = common_types::Exception_information(std::current_exception());
-  state.last_load_error = information.substr(0, information.find(':'));
-  const bool invalid = state.last_load_error == "MIDIFILE_PKG.INVALID_MIDI" ||
-                       state.last_load_error == "CONSTRAINT_ERROR";
+  last_load_error_ = information.substr(0, information.find(':'));
+  const bool invalid = last_load_error_ == "MIDIFILE_PKG.INVALID_MIDI" ||
+                       last_load_error_ == "CONSTRAINT_ERROR";
   error_report::Error_box(
       error_report::error_caption, (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
-  state.loaded = false;
+  loaded_ = false;
 }
 
 // The new song takes the old one's place in one step, under the player lock and
 // before anything that can fail (reopening the output device raises a fatal
 // error): the model never points into a released song, and a tick never walks
 // one. The old song is released after the lock is let go.
-void Replace_current(Model& next, const Load_context& context) {
+void Loaded_song::Replace_model(Model& next, const Load_context& context) {
   {
     const player::Player_guard guard;
-    std::swap(state.current, next);
+    std::swap(*model_, next);
   }
   Model& old = next;
   const bool replaced = old.song != nullptr;
@@ -45,21 +47,17 @@ void Replace_current(Model& next, const Load_context& context) {
     player::Close_and_reopen_midi_output();
   }
   player::Rewind();
-  if (context.centre_on_range) context.centre_on_range(state.current.lowest, state.current.highest);
+  if (context.centre_on_range) context.centre_on_range(model_->lowest, model_->highest);
   player::Rebuild_velocity_tables();
-  state.loaded = true;
+  loaded_ = true;
 }
 
-}  // namespace
-
-Unit_state& State() { return state; }
-
-bool Load(const Load_context& context) {
-  state.last_load_error.clear();
+bool Loaded_song::Load(const Load_context& context) {
+  last_load_error_.clear();
   if (context.no_midi_device) {
     error_report::Error_box("Error in the MIDI device",
                          "No MIDI device could be found on this computer");
-    state.last_load_error = "NO_MIDI_DEVICE";
+    last_load_error_ = "NO_MIDI_DEVICE";
     return false;
   }
   player::Stop_player();
@@ -78,18 +76,18 @@ bool Load(const Load_context& context) {
   }
   if (choice == Choice::no_candidate) {
     error_report::Error_box(error_report::error_caption, "This midi file can not be used in this application.");
-    state.last_load_error = "NO_CANDIDATE";
+    last_load_error_ = "NO_CANDIDATE";
     if (context.no_candidate) context.no_candidate(*next.song);
   }
   if (choice != Choice::chosen) return false;
-  Replace_current(next, context);
+  Replace_model(next, context);
   return true;
 }
 
 // A seek on the tick moves the lyric cursor too.
-Lyric Next_Lyric(bool advance) {
+Lyric Loaded_song::Next_Lyric(bool advance) {
   const player::Player_guard guard;
-  Model& model = state.current;
+  Model& model = *model_;
   if (model.lyrics_track == nullptr || model.lyric_cursor == nullptr) return {};
   if (advance) model.lyric_cursor = model.lyric_cursor->next;
   model.lyric_cursor = First_text_event(model.lyric_cursor);
@@ -97,10 +95,11 @@ Lyric Next_Lyric(bool advance) {
   return {model.lyric_cursor->ms, midi_file::Text(std::as_const(*model.song), *model.lyric_cursor)};
 }
 
-Note_window Notes_In_Window(std::int32_t from, std::int32_t to) {
-  const std::int64_t r = state.player.start_reference;
-  Note_window window{nullptr, nullptr, state.player.start_reference};
-  const auto& notes = state.current.notes;
+Note_window Loaded_song::Notes_In_Window(std::int32_t from, std::int32_t to) const {
+  const std::int32_t start_reference = player::Start_Reference();
+  const std::int64_t r = start_reference;
+  Note_window window{nullptr, nullptr, start_reference};
+  const auto& notes = model_->notes;
   const Melody_Note* note = notes.empty() ? nullptr : &notes.front();
   while (note != nullptr && note->end < from - r) note = note->next;
   if (note == nullptr) return window;
@@ -110,27 +109,25 @@ Note_window Notes_In_Window(std::int32_t from, std::int32_t to) {
   return window;
 }
 
-std::string Song_Name() { return state.current.song ? state.current.song_name : std::string(); }
+std::string Loaded_song::Song_Name() const { return model_->song ? model_->song_name : std::string(); }
 
-std::int32_t Bar_Count() {
-  return state.current.bars.empty() ? 0 : state.current.bars.back().number;
+std::int32_t Loaded_song::Bar_Count() const {
+  return model_->bars.empty() ? 0 : model_->bars.back().number;
 }
 
-const Song* Current_song() { return state.current.song.get(); }
-bool Song_loaded() { return state.loaded; }
-std::int32_t Song_length() { return state.current.length; }
-std::int32_t Melody_track_number() { return state.current.melody_track_number; }
-const Track* Lyrics_track() { return state.current.lyrics_track; }
-std::int32_t Lowest_note() { return state.current.lowest; }
-std::int32_t Highest_note() { return state.current.highest; }
-const Melody_Note* First_melody_note() {
-  return state.current.notes.empty() ? nullptr : &state.current.notes.front();
+const Song* Loaded_song::Current_song() const { return model_->song.get(); }
+bool Loaded_song::Song_loaded() const { return loaded_; }
+std::int32_t Loaded_song::Song_length() const { return model_->length; }
+std::int32_t Loaded_song::Melody_track_number() const { return model_->melody_track_number; }
+const Track* Loaded_song::Lyrics_track() const { return model_->lyrics_track; }
+std::int32_t Loaded_song::Lowest_note() const { return model_->lowest; }
+std::int32_t Loaded_song::Highest_note() const { return model_->highest; }
+const Melody_Note* Loaded_song::First_melody_note() const {
+  return model_->notes.empty() ? nullptr : &model_->notes.front();
 }
-const Bar* First_bar() {
-  return state.current.bars.empty() ? nullptr : &state.current.bars.front();
+const Bar* Loaded_song::First_bar() const {
+  return model_->bars.empty() ? nullptr : &model_->bars.front();
 }
-const std::string& Last_load_error() { return state.last_load_error; }
-
-void Reset_for_tests() { state = Unit_state{}; }
+const std::string& Loaded_song::Last_load_error() const { return last_load_error_; }
 
 }  // namespace lirko::song

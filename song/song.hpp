@@ -1,16 +1,17 @@
 // The song model: loads a MIDI file through the reader, converts every time to
 // milliseconds, finds and cleans the lyrics track, chooses the melody track and
 // builds the melody notes and the bars; then answers the displays' questions.
-// One current song per process; it is replaced as a whole by the next
-// successful load.
+// A Loaded_song holds the song the program works on; it is replaced as a whole
+// by the next successful load. The main window owns the program's one and hands
+// it to the player, the note view and the commands.
 //
-// The unit's files: song.cpp (the state, Load and the queries), song_load.cpp
+// The unit's files: song.cpp (Loaded_song: Load and the queries), song_load.cpp
 // (the loading pipeline, the track analysis and the melody choice) and
-// player.cpp (the player side); song_model.hpp is their shared state.
+// player.cpp (the player side); song_model.hpp is their shared model.
 //
-// Threads: Load, Rewind and the queries on the main thread. The player's tick
-// (timer thread) reads the current song, its melody notes and bars under the
-// player lock, which Load takes to swap a new song into place.
+// Threads: Load and the queries on the main thread. The player's tick (timer
+// thread) reads the song's model, its melody notes and bars under the player
+// lock, which Load takes to swap a new model into place.
 #pragma once
 
 #include <cstdint>
@@ -74,32 +75,80 @@ struct Load_context {
   std::function<void(const midi_file::Song& song)> no_candidate;
 };
 
-// Asks for a file, reads it and makes it the current song. Every failure of the
-// question or of the file ends in a message box and false; a refused or unreadable
-// file leaves the current song in memory (unplayable after a failed read). Only a
-// fatal error of the steps that follow the swap (reopening the output device) goes
-// on to the caller, with the new song already whole in place.
-bool Load(const Load_context& context);
-
+// A lyric as Loaded_song::Next_Lyric gives it.
 struct Lyric {
   std::int32_t time = open_end;       // ms
   std::optional<std::string_view> text;  // none when there is no lyric left
 };
-// The lyric at the cursor (after moving it on one event when `advance`).
-Lyric Next_Lyric(bool advance);
 
+// The melody notes of a stretch of the analysis clock (Loaded_song::Notes_In_Window).
 struct Note_window {
   const Melody_Note* first = nullptr;
   const Melody_Note* last = nullptr;
   std::int32_t start_reference = 0;
 };
-// The melody notes that show between `from` and `to` on the analysis clock.
-Note_window Notes_In_Window(std::int32_t from, std::int32_t to);
 
-// The file name without its folders; "" without a song.
-std::string Song_Name();
-// The number of the last bar; 0 without bars.
-std::int32_t Bar_Count();
+struct Model;  // song_model.hpp
+
+// The song the program holds: nothing until a Load succeeds. Made once at
+// start-up (tests make their own) and handed to the player with
+// player::Use_song before the timer starts.
+//
+// Threads: Load and every query on the main thread. The player's tick reads
+// the model on the timer thread with the player lock held (player.hpp).
+class Loaded_song {
+ public:
+  Loaded_song();
+  // Tells the player to forget this song when it is the one it plays.
+  ~Loaded_song();
+  Loaded_song(const Loaded_song&) = delete;
+  Loaded_song& operator=(const Loaded_song&) = delete;
+
+  // Asks for a file, reads it and makes it this song. Every failure of the
+  // question or of the file ends in a message box and false; a refused or
+  // unreadable file leaves the song in memory (unplayable after a failed read).
+  // Only a fatal error of the steps that follow the swap (reopening the output
+  // device) goes on to the caller, with the new song already whole in place.
+  bool Load(const Load_context& context);
+
+  // The lyric at the cursor (after moving it on one event when `advance`).
+  // Takes the player lock: a seek on the tick moves the cursor too.
+  Lyric Next_Lyric(bool advance);
+  // The melody notes that show between `from` and `to` on the analysis clock.
+  Note_window Notes_In_Window(std::int32_t from, std::int32_t to) const;
+  // The file name without its folders; "" without a song.
+  std::string Song_Name() const;
+  // The number of the last bar; 0 without bars.
+  std::int32_t Bar_Count() const;
+
+  const midi_file::Song* Current_song() const;
+  // False before the first load and after a failed read: nothing plays.
+  bool Song_loaded() const;
+  std::int32_t Song_length() const;  // ms
+  std::int32_t Melody_track_number() const;
+  const midi_file::Track* Lyrics_track() const;
+  std::int32_t Lowest_note() const;
+  std::int32_t Highest_note() const;
+  const Melody_Note* First_melody_note() const;
+  const Bar* First_bar() const;
+  // What ended the last Load that failed: the exception's name, "NO_CANDIDATE",
+  // "NO_MIDI_DEVICE", or "" (success or a cancelled question).
+  const std::string& Last_load_error() const;
+
+  // The player's way in (song/ only): the model it plays. The tick reads and
+  // moves its cursors with the player lock held; Load swaps it under that lock.
+  Model& Model_for_player() { return *model_; }
+
+ private:
+  void Report_failure(const std::string& file_name);
+  void Replace_model(Model& next, const Load_context& context);
+
+  // Never null; its address stays for the object's life, so the player can
+  // keep it while Load swaps the contents.
+  std::unique_ptr<Model> model_;
+  bool loaded_ = false;
+  std::string last_load_error_;
+};
 
 // The melody candidates of a song (tracks of largest polyphony 1), in track order.
 std::vector<Candidate> Candidates(const midi_file::Song& song);
@@ -124,22 +173,5 @@ struct Polyphony {
 // (the overlap's ms is known once loading has converted the song's times).
 // CONSTRAINT_ERROR for a 129th note open at once or a division of 0.
 std::vector<Polyphony> Polyphonies(const midi_file::Song& song);
-
-// The model state.
-const midi_file::Song* Current_song();
-bool Song_loaded();
-std::int32_t Song_length();
-std::int32_t Melody_track_number();
-const midi_file::Track* Lyrics_track();
-std::int32_t Lowest_note();
-std::int32_t Highest_note();
-const Melody_Note* First_melody_note();
-const Bar* First_bar();
-// What ended the last Load that failed: the exception's name, "NO_CANDIDATE",
-// "NO_MIDI_DEVICE", or "" (success or a cancelled question).
-const std::string& Last_load_error();
-
-// Tests: forgets the current song and every model state.
-void Reset_for_tests();
 
 }  // namespace lirko::song

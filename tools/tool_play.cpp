@@ -173,10 +173,10 @@ void Pump() {
 }
 
 // How long the song, or the passes of its loop, should take.
-std::int64_t Expected_ms(const Options& options) {
-  if (!options.loop_first) return song::Song_length();
-  std::int64_t from = 0, to = song::Song_length();
-  for (auto* bar = song::First_bar(); bar != nullptr; bar = bar->next) {
+std::int64_t Expected_ms(const Options& options, const song::Loaded_song& loaded) {
+  if (!options.loop_first) return loaded.Song_length();
+  std::int64_t from = 0, to = loaded.Song_length();
+  for (auto* bar = loaded.First_bar(); bar != nullptr; bar = bar->next) {
     if (bar->number == *options.loop_first) from = bar->start;
     if (bar->number == options.loop_last) to = bar->end;
   }
@@ -185,10 +185,10 @@ std::int64_t Expected_ms(const Options& options) {
 
 // Plays from Play to the Stop notification or the last pass, 10 ms at a time;
 // false when that would take longer than an hour.
-bool Play_through(const Options& options, const std::string& recording_path) {
+bool Play_through(const Options& options, const song::Loaded_song& loaded, const std::string& recording_path) {
   std::ifstream recording(recording_path);
   Progress progress("playing");
-  const double expected = static_cast<double>(std::max<std::int64_t>(Expected_ms(options), 1));
+  const double expected = static_cast<double>(std::max<std::int64_t>(Expected_ms(options, loaded), 1));
   player::Play();
   for (std::int64_t t = 0; !run->stopped; t += step_ms) {
     if (t > longest_ms) return false;
@@ -201,14 +201,14 @@ bool Play_through(const Options& options, const std::string& recording_path) {
   return true;
 }
 
-void Set_up_player(const Options& options, Player_clock clock) {
+void Set_up_player(const Options& options, Player_clock clock, const song::Loaded_song& loaded) {
   player::Set_Transposition(options.transpose);
   player::Set_Melody_Volume(options.melody_volume);
   player::Set_Accompaniment_Volume(options.accompaniment_volume);
   if (options.instrument)
     player::Set_Melody_Instrument(true, static_cast<std::uint8_t>(*options.instrument));
   player::Set_Loop_Start(options.loop_first.value_or(1));
-  player::Set_Loop_End(options.loop_first ? options.loop_last : song::Bar_Count());
+  player::Set_Loop_End(options.loop_first ? options.loop_last : loaded.Bar_Count());
   player::Set_Loop(options.loop_first.has_value());
   player::Connect({clock != nullptr ? clock : running_clock::Now, voice_history::Add_played_note, Report_bar,
                      voice_history::Cut_ends});
@@ -362,14 +362,17 @@ int Play_song(const Options& options, Player_clock clock, std::string& report) {
   run = &state;
   int status = 0;
   {
+    // Made before the session, so that it outlives the timer the session runs.
+    song::Loaded_song loaded;
+    player::Use_song(loaded);
     Session session(folder);
-    status = Load_song(options.file, options.melody, report);
+    status = Load_song(loaded, options.file, options.melody, report);
     if (status != 0) {
       run = nullptr;
       return status;
     }
-    Set_up_player(options, clock);
-    if (!Play_through(options, folder.File("midi.txt"))) {
+    Set_up_player(options, clock, loaded);
+    if (!Play_through(options, loaded, folder.File("midi.txt"))) {
       std::fputs("lirko-tool play: the song would play for more than an hour\n", stderr);
       status = 1;
     }

@@ -146,51 +146,51 @@ void Tracks(Json_writer& json, const std::vector<Track_row>& rows) {
   json.End_array();
 }
 
-void Melody(Json_writer& json) {
+void Melody(Json_writer& json, const song::Loaded_song& loaded) {
   json.Key("melody_notes").Begin_array();
-  for (auto* n = song::First_melody_note(); n != nullptr; n = n->next) {
+  for (auto* n = loaded.First_melody_note(); n != nullptr; n = n->next) {
     json.Begin_array().Value(n->start).Value(n->end).Value(n->note).End_array();
   }
   json.End_array();
   json.Key("bars").Begin_array();
-  for (auto* b = song::First_bar(); b != nullptr; b = b->next) {
+  for (auto* b = loaded.First_bar(); b != nullptr; b = b->next) {
     json.Begin_array().Value(b->number).Value(b->start).Value(b->end).End_array();
   }
   json.End_array();
 }
 
 // What the lyrics panel shows from the start of the song.
-void Lyrics(Json_writer& json) {
+void Lyrics(Json_writer& json, song::Loaded_song& loaded) {
   json.Key("lyrics").Begin_array();
   player::Rewind();
-  for (auto l = song::Next_Lyric(false); l.text; l = song::Next_Lyric(true)) {
+  for (auto l = loaded.Next_Lyric(false); l.text; l = loaded.Next_Lyric(true)) {
     json.Begin_array().Value(l.time).Value(Windows_1252_to_utf8(*l.text)).End_array();
   }
   json.End_array();
 }
 
-std::string Loaded_report(const std::string& file) {
-  const Song& song = *song::Current_song();
+std::string Loaded_report(song::Loaded_song& loaded, const std::string& file) {
+  const Song& song = *loaded.Current_song();
   Json_writer json;
   json.Begin_object();
   json.Key("file").Value(file);
-  json.Key("song_name").Value(song::Song_Name());
+  json.Key("song_name").Value(loaded.Song_Name());
   json.Key("division").Value(song.division);
   json.Key("track_count").Value(song.track_count);
   Song_lists(json, song);
   Tracks(json, Track_rows(song));
-  const auto* lyrics = song::Lyrics_track();
+  const auto* lyrics = loaded.Lyrics_track();
   Number_or_null(json.Key("lyrics_track"), lyrics != nullptr,
                  lyrics != nullptr ? lyrics->number : 0);
   json.Key("candidates").Begin_array();
   for (const auto& c : song::Candidates(song)) json.Value(c.track_number);
   json.End_array();
-  json.Key("melody_track").Value(song::Melody_track_number());
-  json.Key("song_length_ms").Value(song::Song_length());
-  json.Key("lowest_note").Value(song::Lowest_note());
-  json.Key("highest_note").Value(song::Highest_note());
-  Melody(json);
-  Lyrics(json);
+  json.Key("melody_track").Value(loaded.Melody_track_number());
+  json.Key("song_length_ms").Value(loaded.Song_length());
+  json.Key("lowest_note").Value(loaded.Lowest_note());
+  json.Key("highest_note").Value(loaded.Highest_note());
+  Melody(json, loaded);
+  Lyrics(json, loaded);
   return json.End_object().Text();
 }
 
@@ -212,9 +212,10 @@ std::string Choice_report(const Refusal& refusal, bool melody_given) {
   return json.End_object().Text();
 }
 
-std::string Error_report(const std::vector<platform::Message_box>& boxes, const Refusal& refusal) {
+std::string Error_report(const std::vector<platform::Message_box>& boxes, const Refusal& refusal,
+                         const song::Loaded_song& loaded) {
   Json_writer json;
-  json.Begin_object().Key("error").Value(song::Last_load_error()).Key("box");
+  json.Begin_object().Key("error").Value(loaded.Last_load_error()).Key("box");
   if (boxes.empty()) {
     json.Null();
   } else {
@@ -223,7 +224,7 @@ std::string Error_report(const std::vector<platform::Message_box>& boxes, const 
   }
   // The reader says where it failed; nothing to add for other refusals.
   if (const std::string reason = midi_file::Last_failure_reason(); !reason.empty() &&
-      song::Last_load_error() == "MIDIFILE_PKG.INVALID_MIDI")
+      loaded.Last_load_error() == "MIDIFILE_PKG.INVALID_MIDI")
     json.Key("reason").Value(reason);
   if (!refusal.tracks.empty()) Tracks(json, refusal.tracks);
   return json.End_object().Text();
@@ -249,7 +250,8 @@ void Say_why_not(std::int32_t melody, const std::vector<Track_row>& tracks) {
 
 }  // namespace
 
-int Load_song(const std::string& file, std::optional<std::int32_t> melody, std::string& report) {
+int Load_song(song::Loaded_song& loaded, const std::string& file, std::optional<std::int32_t> melody,
+              std::string& report) {
   Refusal refusal;
   song::Load_context context;
   context.ask_midi_file = [&] { return file; };
@@ -264,15 +266,15 @@ int Load_song(const std::string& file, std::optional<std::int32_t> melody, std::
   };
   context.no_candidate = [&](const midi_file::Song& song) { refusal.tracks = Track_rows(song); };
   platform::Take_recorded_boxes();
-  if (song::Load(context)) return 0;
+  if (loaded.Load(context)) return 0;
   const auto boxes = platform::Take_recorded_boxes();
-  if (!refusal.offered.empty() && song::Last_load_error().empty()) {
+  if (!refusal.offered.empty() && loaded.Last_load_error().empty()) {
     report = Choice_report(refusal, melody.has_value());
     if (melody) Say_why_not(*melody, refusal.tracks);
     List_candidates(refusal.offered);
     return 2;
   }
-  report = Error_report(boxes, refusal);
+  report = Error_report(boxes, refusal, loaded);
   return 1;
 }
 
@@ -301,8 +303,10 @@ int Song_report(Arguments arguments, std::string& report) {
     return 2;
   }
   return Like_the_program([&] {
-    const int status = Load_song(options->file, options->melody, report);
-    if (status == 0) report = Loaded_report(options->file);
+    song::Loaded_song loaded;
+    player::Use_song(loaded);
+    const int status = Load_song(loaded, options->file, options->melody, report);
+    if (status == 0) report = Loaded_report(loaded, options->file);
     return status;
   });
 }

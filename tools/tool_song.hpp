@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "song/song.hpp"
 #include "tools/command_words.hpp"
 
 namespace lirko::tools {
@@ -20,11 +21,12 @@ inline constexpr const char* Song_usage =
 // The same, with the report in `report` instead of standard output.
 int Song_report(Arguments arguments, std::string& report);
 
-// Loads `file` as the Load button does, taking track `melody` when the program
-// asks which track is the melody. 0 when the song is loaded; else the status
-// Song returns (1 refused, 2 a melody to choose) with the report for standard
-// output in `report`, the track choice already on standard error.
-int Load_song(const std::string& file, std::optional<std::int32_t> melody, std::string& report);
+// Loads `file` into `loaded` as the Load button does, taking track `melody` when
+// the program asks which track is the melody. 0 when the song is loaded; else
+// the status Song returns (1 refused, 2 a melody to choose) with the report for
+// standard output in `report`, the track choice already on standard error.
+int Load_song(song::Loaded_song& loaded, const std::string& file, std::optional<std::int32_t> melody,
+              std::string& report);
 
 // Windows-1252 bytes as UTF-8 (the five unassigned bytes keep their code point).
 std::string Windows_1252_to_utf8(std::string_view text);

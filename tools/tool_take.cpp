@@ -159,7 +159,7 @@ int Load(const Options& options) {
   dialog_answers::Next_file_dialog([&](const File_request&) { return std::optional<std::string>(options.song); });
   SendMessageA(Main(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
   dialog_answers::Forget();
-  if (song::Song_loaded()) return 0;
+  if (main_window::Song().Song_loaded()) return 0;
   if (asked && !chosen) {
     if (options.melody) std::fprintf(stderr, "lirko-tool take: track %d cannot be the melody\n", *options.melody);
     std::fputs("lirko-tool take: choose the melody track with --melody N (lirko-tool song SONG lists them)\n",
@@ -182,7 +182,7 @@ bool Failed() {
 // From Play to the end of the song, or to song time --at; false on a failure.
 bool Sing(const Options& options) {
   SendMessageA(Main(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PLAY_ID), 0);
-  const std::int64_t end = options.at_ms.value_or(song::Song_length());
+  const std::int64_t end = options.at_ms.value_or(main_window::Song().Song_length());
   Progress progress("singing");
   for (std::int64_t t = 0; t <= longest_ms; t += step_ms) {
     if (player::Player_State() == player::Play_state::STOPPED ||

@@ -86,8 +86,8 @@ class App_test : public testing::Audio_test {
     main_window::Stop_application();
     controls::Destroy_all();
     layout::Reset_for_tests();
-    song::Reset_for_tests();
     main_window::Reset_for_tests();
+    player::Reset_for_tests();
     app_state::Reset_for_tests();
     bitmaps::Set_back_buffer(nullptr);
     bitmaps::Free_bitmaps();
@@ -175,7 +175,7 @@ class App_test : public testing::Audio_test {
   void Load_song(const std::string& song) {
     dialog_answers::Next_file_dialog([song](const File_request&) { return std::optional<std::string>(song); });
     Click(ID::LOAD_ID);
-    ASSERT_TRUE(song::Song_loaded()) << ::testing::PrintToString(Box_texts());
+    ASSERT_TRUE(main_window::Song().Song_loaded()) << ::testing::PrintToString(Box_texts());
   }
   void Load_demo_song() { Load_song(std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar"); }
   // A one-track song of the notes given, a beat each.
@@ -371,7 +371,7 @@ TEST_F(App_test, Demo_song_loads_and_plays) {
   main_procedure::Start_up();
   Load_demo_song();
   EXPECT_TRUE(controls::Is_enabled(ID::PLAY_ID));
-  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), song::Bar_Count());
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), main_window::Song().Bar_Count());
   EXPECT_EQ(controls::Get_number_value(ID::LOOP_START_BAR_ID), 1);
   Click(ID::PLAY_ID);
   Run_for(3000);
@@ -396,10 +396,10 @@ TEST_F(App_test, Song_named_at_start_is_loaded_with_the_track_question_when_it_h
   });
   main_procedure::Run(song);
   EXPECT_TRUE(asked);
-  EXPECT_TRUE(song::Song_loaded());
-  EXPECT_EQ(song::Melody_track_number(), 3);
+  EXPECT_TRUE(main_window::Song().Song_loaded());
+  EXPECT_EQ(main_window::Song().Melody_track_number(), 3);
   EXPECT_TRUE(controls::Is_enabled(ID::PLAY_ID));
-  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), song::Bar_Count());
+  EXPECT_EQ(controls::Get_number_value(ID::LOOP_END_BAR_ID), main_window::Song().Bar_Count());
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
@@ -409,7 +409,7 @@ TEST_F(App_test, Missing_song_named_at_start_is_told_as_Load_tells_it_and_the_pr
   main_window::Commands().Load_at_start(Path("no-such-song.mid"));
   headless::Pump();
   EXPECT_THAT(Box_texts(), ElementsAre("File not found " + Path("no-such-song.mid")));
-  EXPECT_FALSE(song::Song_loaded());
+  EXPECT_FALSE(main_window::Song().Song_loaded());
   EXPECT_FALSE(Quit_posted());
   Load_demo_song();  // the program goes on: Load still works
   main_procedure::Shut_down();

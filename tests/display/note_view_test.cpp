@@ -64,7 +64,8 @@ class Display_test : public testing::Temp_dir_test {
   void SetUp() override {
     Temp_dir_test::SetUp();
     voice_history::Initialise();
-    song::Reset_for_tests();
+    player::Reset_for_tests();
+    player::Use_song(current);
     player::Connect({.clock = &Clock});
     clock_now = 0;
     refreshes.clear();
@@ -76,14 +77,15 @@ class Display_test : public testing::Temp_dir_test {
       platform::DeleteObject(surface.bitmap);
     }
     surfaces.clear();
-    song::Reset_for_tests();
+    player::Reset_for_tests();
     player::Connect({});
     voice_history::Initialise();
     Temp_dir_test::TearDown();
   }
 
-  // A fresh note view of each test, connected to the test's displays.
-  af::Note_view view{{&Target_of, &Refresh, &Set_text}};
+  // A fresh song and note view of each test, the view connected to the test's displays.
+  song::Loaded_song current;
+  af::Note_view view{current, {&Target_of, &Refresh, &Set_text}};
 
   // A display of inner size width x height in a frame of 8 pixels, filled with its brush.
   static platform::HDC Make(Control_id id, int width, int height, platform::HBRUSH brush) {
@@ -135,7 +137,7 @@ class Display_test : public testing::Temp_dir_test {
     Write_file("song.mid", testing::Midi_file({melody, words}));
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
-    ASSERT_TRUE(song::Load(context));
+    ASSERT_TRUE(current.Load(context));
   }
 
   static void Play_from(std::int32_t clock) {
@@ -308,7 +310,7 @@ TEST_F(Display_test, Zooms_scrolls_and_fits_keep_the_view_within_notes_38_to_88)
   };
   for (const View_case& c : cases) {
     SCOPED_TRACE(c.what);
-    view = af::Note_view({&Target_of, &Refresh, &Set_text});
+    view = af::Note_view(current, {&Target_of, &Refresh, &Set_text});
     Make_note_view(622, c.height);
     c.steps();
     const af::View_state v = view.View();
@@ -597,7 +599,7 @@ TEST_F(Display_test, The_file_name_read_out_shows_the_song_name) {
 
 TEST_F(Display_test, Drawing_before_the_displays_exist_is_an_internal_error) {
   EXPECT_THROW(view.Draw_score(0), common_types::CONSTRAINT_ERROR);
-  view = af::Note_view();  // nothing connected
+  view = af::Note_view(current);  // nothing connected
   EXPECT_THROW(view.Draw_level(0), common_types::CONSTRAINT_ERROR);
   EXPECT_THROW(view.Show_pitch(440.0, 9, 3), common_types::CONSTRAINT_ERROR);
 }
@@ -652,7 +654,7 @@ TEST_F(Lyrics_test, Row_1_is_bold_the_others_normal_and_the_rows_are_made_once) 
   Make(Control_id::LYRICS_ID, 125, 30, Drawing().Brush_cream);  // one row
   view.Reset_lyrics();
   EXPECT_EQ(font_left(), Drawing().Font_bold);
-  view = af::Note_view({&Target_of, &Refresh, &Set_text});
+  view = af::Note_view(current, {&Target_of, &Refresh, &Set_text});
   Make(Control_id::LYRICS_ID, 125, 102, Drawing().Brush_cream);
   view.Reset_lyrics();
   EXPECT_EQ(font_left(), Drawing().Font_normal);
@@ -668,7 +670,7 @@ TEST_F(Lyrics_test, Row_1_is_bold_the_others_normal_and_the_rows_are_made_once) 
 
 TEST_F(Lyrics_test, A_panel_of_fewer_than_2_rows_never_scrolls) {
   for (const int height : {30, 10, 0}) {
-    view = af::Note_view({&Target_of, &Refresh, &Set_text});
+    view = af::Note_view(current, {&Target_of, &Refresh, &Set_text});
     player::Rewind();
     Make(Control_id::LYRICS_ID, 125, height, Drawing().Brush_cream);
     view.Reset_lyrics();

@@ -42,13 +42,14 @@ class Player_test : public testing::Temp_dir_test {
     Temp_dir_test::SetUp();
     setenv("LIRKO_SOUNDFONT", "/no/such.sf2", 1);
     setenv("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str(), 1);
-    song::Reset_for_tests();
+    player::Reset_for_tests();
+    player::Use_song(current);
     platform::Take_recorded_boxes();
     player::Open_Midi_device(testing::Virtual_midi_output());
   }
   void TearDown() override {
     player::Close_Midi_device();
-    song::Reset_for_tests();
+    player::Reset_for_tests();
     platform::Take_recorded_boxes();
     unsetenv("LIRKO_VIRTUAL_MIDI");
     unsetenv("LIRKO_SOUNDFONT");
@@ -71,13 +72,15 @@ class Player_test : public testing::Temp_dir_test {
     player::Send_Event(event, melody);
   }
 
+  song::Loaded_song current;
+
   // Makes a song whose melody plays on `channel` the current one.
   void Load_melody_on(int channel) {
     Write_file("song.mid",
                testing::Midi_file({testing::Track_writer().Melody(channel, {60, 62}, 400).End()}));
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
-    ASSERT_TRUE(song::Load(context));
+    ASSERT_TRUE(current.Load(context));
   }
 
  private:
@@ -278,9 +281,9 @@ class Tick_test : public Player_test {
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
     context.select_track = [](auto&&...) { return 1; };
-    ASSERT_TRUE(song::Load(context));
+    ASSERT_TRUE(current.Load(context));
     player::Set_Loop_Start(1);
-    player::Set_Loop_End(song::Bar_Count());
+    player::Set_Loop_End(current.Bar_Count());
     Sent();
   }
 
@@ -374,7 +377,7 @@ TEST_F(Tick_test, A_loop_plays_its_bars_again_and_without_the_flag_stops_when_th
       .End();
   for (const bool loop : {true, false}) {
     Load_song({melody});
-    ASSERT_EQ(song::Bar_Count(), 12);
+    ASSERT_EQ(current.Bar_Count(), 12);
     player::Set_Loop_Start(3);
     player::Set_Loop_End(5);
     player::Set_Loop(loop);
@@ -425,7 +428,7 @@ TEST_F(Tick_test, A_loop_over_bars_with_nothing_left_to_play_ends_the_song) {
   // The melody fills two bars; a track of no notes makes the song six bars long.
   Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62}, 1920).End(),
              testing::Track_writer().Text(0, "x").End(10000)});
-  ASSERT_GE(song::Bar_Count(), 5);
+  ASSERT_GE(current.Bar_Count(), 5);
   EXPECT_FALSE(player::Seek_Bar(99));  // no such bar: nothing changes
   EXPECT_EQ(player::Player_State(), Play_state::STOPPED);
   player::Set_Loop(true);

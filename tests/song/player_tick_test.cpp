@@ -80,7 +80,8 @@ class Player_tick_test : public testing::Temp_dir_test {
     ASSERT_NE(RegisterClassA(&main_class), 0);
     main_window_ = CreateWindowExA(0, window_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr,
                                    nullptr, nullptr);
-    song::Reset_for_tests();
+    player::Reset_for_tests();
+    player::Use_song(current);
     player::Open_Midi_device(testing::Virtual_midi_output());
     player::Connect({Simulated_ms, nullptr, nullptr, nullptr});
     // A main-thread player operation that has to wait means a tick kept the lock
@@ -97,7 +98,7 @@ class Player_tick_test : public testing::Temp_dir_test {
     player::On_player_lock_wait_for_tests(nullptr);
     player::Connect({});
     player::Close_Midi_device();
-    song::Reset_for_tests();
+    player::Reset_for_tests();
     DestroyWindow(main_window_);
     Pump();
     UnregisterClassA(window_class, nullptr);
@@ -130,13 +131,14 @@ class Player_tick_test : public testing::Temp_dir_test {
                                        .Melody(0, {60, 62}, 400).End()}));
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
-    ASSERT_TRUE(song::Load(context));
+    ASSERT_TRUE(current.Load(context));
     player::Set_Loop_Start(1);
-    player::Set_Loop_End(song::Bar_Count());
+    player::Set_Loop_End(current.Bar_Count());
     player::Set_Loop(loop);
     player::Play();
   }
 
+  song::Loaded_song current;
   HWND main_window_ = nullptr;
 };
 
@@ -287,8 +289,8 @@ TEST_F(Player_tick_test, Player_operations_on_the_main_thread_meet_running_ticks
   Write_file("busy.mid", testing::Midi_file({accompaniment.End(), melody.End()}));
   song::Load_context context;
   context.ask_midi_file = [&] { return Path("busy.mid"); };
-  ASSERT_TRUE(song::Load(context));
-  player::Set_Loop_End(song::Bar_Count());
+  ASSERT_TRUE(current.Load(context));
+  player::Set_Loop_End(current.Bar_Count());
   player::Set_Loop(true);
   player::Play();
   player_tick::Start(main_window_, stop_id);
@@ -314,12 +316,12 @@ TEST_F(Player_tick_test, Player_operations_on_the_main_thread_meet_running_ticks
       case 2: player::Stop_player(); break;
       case 3: player::Play(); break;
       case 4: player::Pause(); break;
-      case 5: song::Next_Lyric(true); break;
+      case 5: current.Next_Lyric(true); break;
       case 6: player::Seek_Bar(2); break;
       case 7: player::Set_Melody_Volume(i % 101); break;
       case 8:
         if (i % 90 == 8) {
-          ASSERT_TRUE(song::Load(context));
+          ASSERT_TRUE(current.Load(context));
         }
         break;
     }

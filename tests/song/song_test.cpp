@@ -32,41 +32,18 @@ using Note = std::tuple<std::int32_t, std::int32_t, int>;      // start, end, no
 using Bar_seen = std::tuple<int, std::int32_t, std::int32_t>;  // number, start, end
 using Lyric_seen = std::pair<std::int32_t, std::string>;
 
-std::vector<Note> Melody_notes() {
-  std::vector<Note> notes;
-  for (auto* n = song::First_melody_note(); n != nullptr; n = n->next)
-    notes.emplace_back(n->start, n->end, n->note);
-  return notes;
-}
-
-std::vector<Bar_seen> Bars() {
-  std::vector<Bar_seen> bars;
-  for (auto* b = song::First_bar(); b != nullptr; b = b->next)
-    bars.emplace_back(b->number, b->start, b->end);
-  return bars;
-}
-
-// What the lyrics panel shows from the start of the song.
-std::vector<Lyric_seen> Lyrics() {
-  std::vector<Lyric_seen> lyrics;
-  player::Rewind();
-  for (auto l = song::Next_Lyric(false); l.text; l = song::Next_Lyric(true)) {
-    lyrics.emplace_back(l.time, *l.text);
-  }
-  return lyrics;
-}
-
 Track_writer Tune() { return Track_writer().Melody(0, {60, 62, 64}, 400).End(); }
 
 class Song_test : public testing::Temp_dir_test {
  protected:
   void SetUp() override {
     Temp_dir_test::SetUp();
-    song::Reset_for_tests();
+    player::Reset_for_tests();
+    player::Use_song(current);
     platform::Take_recorded_boxes();
   }
   void TearDown() override {
-    song::Reset_for_tests();
+    player::Reset_for_tests();
     platform::Take_recorded_boxes();
     Temp_dir_test::TearDown();
   }
@@ -84,7 +61,7 @@ class Song_test : public testing::Temp_dir_test {
     };
     context.centre_on_range = [&](std::int32_t low, std::int32_t high) { centred = {low, high}; };
     context.clear_bars = [&] { ++bar_clearings; };
-    return song::Load(context);
+    return current.Load(context);
   }
   bool Load_tracks(const std::vector<Track_writer>& tracks, std::int32_t choice = -1) {
     return Load("song.mid", testing::Midi_file(tracks, ms_division), choice);
@@ -98,6 +75,31 @@ class Song_test : public testing::Temp_dir_test {
     return boxes;
   }
 
+  std::vector<Note> Melody_notes() {
+    std::vector<Note> notes;
+    for (auto* n = current.First_melody_note(); n != nullptr; n = n->next)
+      notes.emplace_back(n->start, n->end, n->note);
+    return notes;
+  }
+
+  std::vector<Bar_seen> Bars() {
+    std::vector<Bar_seen> bars;
+    for (auto* b = current.First_bar(); b != nullptr; b = b->next)
+      bars.emplace_back(b->number, b->start, b->end);
+    return bars;
+  }
+
+  // What the lyrics panel shows from the start of the song.
+  std::vector<Lyric_seen> Lyrics() {
+    std::vector<Lyric_seen> lyrics;
+    player::Rewind();
+    for (auto l = current.Next_Lyric(false); l.text; l = current.Next_Lyric(true)) {
+      lyrics.emplace_back(l.time, *l.text);
+    }
+    return lyrics;
+  }
+
+  song::Loaded_song current;
   std::vector<Candidate> shown;
   int selections = 0;
   int bar_clearings = 0;
@@ -111,18 +113,18 @@ TEST_F(Song_test, One_monophonic_track_loads_without_asking) {
 
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(selections, 0);
-  EXPECT_TRUE(song::Song_loaded());
-  EXPECT_EQ(song::Song_Name(), "song.kar");
-  EXPECT_EQ(song::Current_song()->tracks[0].largest_polyphony, 0);
-  EXPECT_EQ(song::Melody_track_number(), 2);
-  EXPECT_EQ(song::Song_length(), 1200);
+  EXPECT_TRUE(current.Song_loaded());
+  EXPECT_EQ(current.Song_Name(), "song.kar");
+  EXPECT_EQ(current.Current_song()->tracks[0].largest_polyphony, 0);
+  EXPECT_EQ(current.Melody_track_number(), 2);
+  EXPECT_EQ(current.Song_length(), 1200);
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
   EXPECT_EQ(centred, std::make_pair(60, 64));
   EXPECT_EQ(Bars(), (std::vector<Bar_seen>{{1, 0, 2000}}));
-  EXPECT_EQ(song::Bar_Count(), 1);
+  EXPECT_EQ(current.Bar_Count(), 1);
   EXPECT_EQ(bar_clearings, 0);
 
-  const auto no_lyric = song::Next_Lyric(false);
+  const auto no_lyric = current.Next_Lyric(false);
   EXPECT_EQ(no_lyric.time, open_end);
   EXPECT_FALSE(no_lyric.text);
 }
@@ -135,7 +137,7 @@ TEST_F(Song_test, Notes_in_window_are_the_run_seen_between_two_times) {
   };
   for (const Case c : {Case{500, 900, 62, 64}, Case{0, 0, 60, 60}, Case{400, 401, 60, 62},
                        Case{1201, 5000, 0, 0}}) {
-    const auto window = song::Notes_In_Window(c.from, c.to);
+    const auto window = current.Notes_In_Window(c.from, c.to);
     EXPECT_EQ(window.first != nullptr ? window.first->note : 0, c.first) << c.from;
     EXPECT_EQ(window.last != nullptr ? window.last->note : 0, c.last) << c.from;
     EXPECT_EQ(window.start_reference, 0);
@@ -146,7 +148,7 @@ TEST_F(Song_test, A_second_song_replaces_the_first_as_a_whole) {
   ASSERT_TRUE(Load("first.mid", testing::Midi_file({Tune()}, ms_division)));
   ASSERT_TRUE(Load("second.mid",
                    testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division)));
-  EXPECT_EQ(song::Song_Name(), "second.mid");
+  EXPECT_EQ(current.Song_Name(), "second.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 70}}));
   EXPECT_EQ(bar_clearings, 1);
 }
@@ -163,20 +165,20 @@ TEST_F(Song_test, A_song_held_in_memory_loads_through_the_read_seam) {
     return midi_file::Read_bytes(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   };
-  ASSERT_TRUE(song::Load(context));
-  EXPECT_EQ(song::Song_Name(), "song.kar");
+  ASSERT_TRUE(current.Load(context));
+  EXPECT_EQ(current.Song_Name(), "song.kar");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
   EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{100, "la"}}));
   EXPECT_EQ(Bars(), (std::vector<Bar_seen>{{1, 0, 2000}}));
 
   // Bytes the reader refuses end as a file would: the box, the song kept.
-  const auto* good = song::Current_song();
+  const auto* good = current.Current_song();
   bytes = "hello";
-  EXPECT_FALSE(song::Load(context));
+  EXPECT_FALSE(current.Load(context));
   EXPECT_EQ(read, (std::vector<std::string>{"memory/song.kar", "memory/song.kar"}));
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"Error !|This file is not a valid MIDI file memory/song.kar"});
-  EXPECT_EQ(song::Current_song(), good);
+  EXPECT_EQ(current.Current_song(), good);
 }
 
 TEST_F(Song_test, Refused_songs_leave_the_previous_song_playable) {
@@ -193,13 +195,13 @@ TEST_F(Song_test, Refused_songs_leave_the_previous_song_playable) {
       {"track selection cancelled", {Tune(), other}, {}},
   };
   ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));
-  const auto* good = song::Current_song();
+  const auto* good = current.Current_song();
   for (const auto& c : cases) {
     EXPECT_FALSE(Load_tracks(c.tracks, -1)) << c.what;
     EXPECT_EQ(Boxes(), c.boxes) << c.what;
-    EXPECT_TRUE(song::Song_loaded()) << c.what;
-    EXPECT_EQ(song::Current_song(), good) << c.what;
-    EXPECT_EQ(song::Song_Name(), "good.kar") << c.what;
+    EXPECT_TRUE(current.Song_loaded()) << c.what;
+    EXPECT_EQ(current.Current_song(), good) << c.what;
+    EXPECT_EQ(current.Song_Name(), "good.kar") << c.what;
   }
   EXPECT_THAT(Read_file("log.txt"), Not(HasSubstr("good.kar")));  // a cancel logs nothing
 }
@@ -231,20 +233,20 @@ TEST_F(Song_test, Unusable_files_end_in_a_box_and_keep_the_previous_song_unplaya
       {"32768 bars", "bars.mid", bars_32768, "This file is not a valid MIDI file "},
   };
   ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));
-  const auto* good = song::Current_song();
+  const auto* good = current.Current_song();
   for (const auto& c : cases) {
     if (c.bytes.empty()) {
       song::Load_context context;
       context.ask_midi_file = [&] { return Path(c.name); };
-      EXPECT_FALSE(song::Load(context));
+      EXPECT_FALSE(current.Load(context));
     } else {
       EXPECT_FALSE(Load(c.name, c.bytes)) << c.what;
     }
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|" + std::string(c.text) + Path(c.name)})
         << c.what;
-    EXPECT_FALSE(song::Song_loaded()) << c.what;
-    EXPECT_EQ(song::Current_song(), good) << c.what;
-    EXPECT_EQ(song::Song_Name(), "good.kar") << c.what;
+    EXPECT_FALSE(current.Song_loaded()) << c.what;
+    EXPECT_EQ(current.Current_song(), good) << c.what;
+    EXPECT_EQ(current.Song_Name(), "good.kar") << c.what;
     EXPECT_EQ(Melody_notes().size(), 3u) << c.what;
   }
 }
@@ -256,7 +258,7 @@ TEST_F(Song_test, Without_a_midi_device_nothing_is_asked) {
     ADD_FAILURE() << "asked for a file";
     return std::string();
   };
-  EXPECT_FALSE(song::Load(context));
+  EXPECT_FALSE(current.Load(context));
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{
                 "Error in the MIDI device|No MIDI device could be found on this computer"});
@@ -264,18 +266,18 @@ TEST_F(Song_test, Without_a_midi_device_nothing_is_asked) {
 
 TEST_F(Song_test, A_failing_file_question_ends_in_a_box_and_never_leaves_load) {
   ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));
-  const auto* good = song::Current_song();
+  const auto* good = current.Current_song();
   song::Load_context context;
   context.ask_midi_file = []() -> std::string {
     throw common_types::DIALOG_TEMPLATE_ERROR("the folder could not be kept");
   };
   bool loaded = true;
-  EXPECT_NO_THROW(loaded = song::Load(context));
+  EXPECT_NO_THROW(loaded = current.Load(context));
   EXPECT_FALSE(loaded);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|File not found "});
-  EXPECT_EQ(song::Last_load_error(), "COMMON_TYPES.BANAL_ERROR");
-  EXPECT_FALSE(song::Song_loaded());
-  EXPECT_EQ(song::Current_song(), good);
+  EXPECT_EQ(current.Last_load_error(), "COMMON_TYPES.BANAL_ERROR");
+  EXPECT_FALSE(current.Song_loaded());
+  EXPECT_EQ(current.Current_song(), good);
 }
 
 TEST_F(Song_test, A_failure_while_the_old_song_is_let_go_leaves_the_new_song_whole) {
@@ -288,9 +290,9 @@ TEST_F(Song_test, A_failure_while_the_old_song_is_let_go_leaves_the_new_song_who
   song::Load_context context;
   context.ask_midi_file = [&] { return Path("second.kar"); };
   context.clear_bars = [] { throw common_types::FATAL_ERROR("device"); };
-  EXPECT_THROW(song::Load(context), common_types::FATAL_ERROR);
-  ASSERT_NE(song::Current_song(), nullptr);
-  EXPECT_EQ(song::Song_Name(), "second.kar");
+  EXPECT_THROW(current.Load(context), common_types::FATAL_ERROR);
+  ASSERT_NE(current.Current_song(), nullptr);
+  EXPECT_EQ(current.Song_Name(), "second.kar");
   EXPECT_EQ(Melody_notes().size(), 3u);
   EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{100, "la"}}));
 }
@@ -310,22 +312,22 @@ TEST_F(Song_test, A_tick_holding_the_player_lock_keeps_the_old_song_until_it_let
   std::thread loader([&] {
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("second.mid"); };
-    loaded = song::Load(context);
+    loaded = current.Load(context);
   });
   // A deadline, not a pause: it only ends the test when the swap never waits.
   const bool waited =
       loader_waits.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   // The loader has the second song ready and waits at the swap; the tick still
   // walks the first one, whole.
-  EXPECT_EQ(song::Song_Name(), "first.mid");
+  EXPECT_EQ(current.Song_Name(), "first.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 400, 60}, {400, 800, 62}, {800, 1200, 64}}));
-  EXPECT_EQ(song::Current_song()->tracks.front().events.first->data1, 60);
+  EXPECT_EQ(current.Current_song()->tracks.front().events.first->data1, 60);
   tick.reset();
   loader.join();
   player::On_player_lock_wait_for_tests({});
   EXPECT_TRUE(waited);
   EXPECT_TRUE(loaded);
-  EXPECT_EQ(song::Song_Name(), "second.mid");
+  EXPECT_EQ(current.Song_Name(), "second.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 70}}));
 }
 
@@ -353,7 +355,7 @@ TEST_F(Song_test, The_track_analysis_says_why_a_track_is_not_a_melody) {
   std::vector<Track_writer> tracks;
   for (const auto& c : cases) tracks.push_back(c.track);
   ASSERT_TRUE(Load_tracks(tracks));
-  const auto& song = *song::Current_song();
+  const auto& song = *current.Current_song();
   const auto polyphonies = song::Polyphonies(song);
   ASSERT_EQ(polyphonies.size(), std::size(cases));
   for (std::size_t i = 0; i < polyphonies.size(); ++i) {
@@ -371,7 +373,7 @@ TEST_F(Song_test, Long_songs_with_a_fine_division_convert_in_wide_arithmetic) {
   // 500 ms notes at 32767 ticks a quarter; an end 2^31 - 1 ticks in, about nine hours.
   const auto tune = Track_writer().Melody(0, {60}, 32767).End(0x7FFFFFFF - 32767);
   ASSERT_TRUE(Load("long.mid", testing::Midi_file({tune}, 0x7FFF)));
-  EXPECT_EQ(song::Song_length(), 500LL * 0x7FFFFFFF / 0x7FFF);
+  EXPECT_EQ(current.Song_length(), 500LL * 0x7FFFFFFF / 0x7FFF);
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 500, 60}}));
 }
 
@@ -380,7 +382,7 @@ TEST_F(Song_test, Tempo_before_the_first_tempo_event_is_500000) {
   tune.Tempo(480, 1000000).Note_on(0, 0, 60).Note_off(480, 0, 60).End();
   ASSERT_TRUE(Load("t.mid", testing::Midi_file({tune}, 480)));
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{500, 1500, 60}}));
-  EXPECT_EQ(song::Song_length(), 1500);
+  EXPECT_EQ(current.Song_length(), 1500);
 }
 
 TEST_F(Song_test, Melody_notes_end_at_their_note_off_the_next_start_or_the_track_end) {
@@ -440,7 +442,7 @@ TEST_F(Song_test, Bars_follow_the_signature_the_tempo_and_the_melody) {
   for (const auto& c : cases) {
     ASSERT_TRUE(Load_tracks({c.track})) << c.what;
     EXPECT_EQ(Bars(), c.bars) << c.what;
-    EXPECT_EQ(song::Bar_Count(), static_cast<int>(c.bars.size())) << c.what;
+    EXPECT_EQ(current.Bar_Count(), static_cast<int>(c.bars.size())) << c.what;
   }
 }
 
@@ -467,7 +469,7 @@ TEST_F(Song_test, The_lyrics_track_is_found_by_name_or_by_its_texts) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Load_tracks({Tune(), c.track})) << c.what;
-    const auto* lyrics = song::Lyrics_track();
+    const auto* lyrics = current.Lyrics_track();
     EXPECT_EQ(lyrics != nullptr && lyrics->number == 2, c.is_lyrics) << c.what;
   }
 }
@@ -482,7 +484,7 @@ TEST_F(Song_test, Karaoke_texts_are_cleaned_for_the_lyrics_panel) {
                                                {300, "\xE9t\xE9 \xE7\xF9"},
                                                {400, ""},
                                                {500, "caf\xE9"}}));
-  EXPECT_EQ(song::Next_Lyric(true).time, open_end);
+  EXPECT_EQ(current.Next_Lyric(true).time, open_end);
 }
 
 TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
@@ -509,7 +511,7 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
   EXPECT_EQ(std::tie(shown[1].track_number, shown[1].label, shown[1].instrument, shown[1].score),
             std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"),
                             std::string(" 66 %")));
-  EXPECT_EQ(song::Melody_track_number(), 3);
+  EXPECT_EQ(current.Melody_track_number(), 3);
   EXPECT_EQ(std::get<0>(Melody_notes().front()), 1500);
 }
 

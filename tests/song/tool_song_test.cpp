@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "song/player.hpp"
 #include "song/song.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
@@ -59,13 +60,13 @@ TEST(Windows_1252, Bytes_become_utf8_characters) {
 class Tool_song_test : public testing::Temp_dir_test {
  protected:
   void TearDown() override {
-    song::Reset_for_tests();
+    player::Reset_for_tests();
     Temp_dir_test::TearDown();
   }
 
   int Run(std::vector<std::string_view> words) {
     report.clear();
-    song::Reset_for_tests();
+    player::Reset_for_tests();
     return tools::Song_report(words, report);
   }
   static std::string Demo(const std::string& name) {

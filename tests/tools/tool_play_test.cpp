@@ -194,12 +194,12 @@ TEST_F(Tool_play_test, The_rendered_melody_is_heard_at_its_notes) {
 
   song::Load_context context;
   context.ask_midi_file = [&] { return demo; };
-  ASSERT_TRUE(song::Load(context));
+  song::Loaded_song loaded;
+  ASSERT_TRUE(loaded.Load(context));
   // The file starts with the first message, at most a buffer after song time 0.
-  const testing::Notes_heard heard = testing::Notes_heard_in(hops);
+  const testing::Notes_heard heard = testing::Notes_heard_in(loaded, hops);
   ASSERT_GT(heard.notes, 10);
   EXPECT_GE(heard.heard * 10, heard.notes * 9) << heard.heard << " of " << heard.notes << " notes heard";
-  song::Reset_for_tests();
 }
 
 // The peak sample of a 16-bit WAVE file's sound.

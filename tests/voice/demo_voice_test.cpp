@@ -30,9 +30,9 @@ TEST_F(Demo_voice_test, Sings_the_demo_songs_melody_in_time_and_in_tune) {
 
   song::Load_context context;
   context.ask_midi_file = [] { return std::string(LIRKO_DEMO_DIR) + "/demo_song.kar"; };
-  ASSERT_TRUE(song::Load(context));
-  const testing::Notes_heard sung = testing::Notes_heard_in(hops);
-  song::Reset_for_tests();
+  song::Loaded_song loaded;
+  ASSERT_TRUE(loaded.Load(context));
+  const testing::Notes_heard sung = testing::Notes_heard_in(loaded, hops);
   ASSERT_GT(sung.notes, 10);
   EXPECT_GE(sung.heard * 10, sung.notes * 8) << sung.heard << " of " << sung.notes << " notes heard";
 }

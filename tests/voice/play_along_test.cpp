@@ -70,7 +70,8 @@ class Play_along_test : public testing::Capture_test {
     ASSERT_NE(RegisterClassA(&window_class), 0);
     player_window_ = CreateWindowExA(0, player_class, "player", 0, 0, 0, 10, 10, nullptr,
                                      nullptr, nullptr, nullptr);
-    song::Reset_for_tests();
+    player::Reset_for_tests();
+    player::Use_song(current);
     player::Open_Midi_device(testing::Virtual_midi_output());
     player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar,
                        voice_history::Cut_ends});
@@ -82,7 +83,7 @@ class Play_along_test : public testing::Capture_test {
     player_tick::Stop();
     player::Connect({});
     player::Close_Midi_device();
-    song::Reset_for_tests();
+    player::Reset_for_tests();
     DestroyWindow(player_window_);
     UnregisterClassA(player_class, nullptr);
     Capture_test::TearDown();
@@ -108,14 +109,16 @@ class Play_along_test : public testing::Capture_test {
     time.join();
   }
 
+  song::Loaded_song current;
+
   void Load(const std::vector<testing::Track_writer>& tracks) {
     Write_file("song.mid", testing::Midi_file(tracks));
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
     context.select_track = [](auto&&...) { return 1; };
-    ASSERT_TRUE(song::Load(context));
+    ASSERT_TRUE(current.Load(context));
     player::Set_Loop_Start(1);
-    player::Set_Loop_End(song::Bar_Count());
+    player::Set_Loop_End(current.Bar_Count());
   }
 
   // The messages the player sent, as bytes, in order.
@@ -227,7 +230,7 @@ TEST_F(Play_along_test, A_loop_plays_its_bars_over_and_without_the_flag_the_song
   for (const bool loop : {true, false}) {
     SCOPED_TRACE(loop ? "loop" : "no loop");
     Load({melody});
-    ASSERT_EQ(song::Bar_Count(), 12);
+    ASSERT_EQ(current.Bar_Count(), 12);
     player::Set_Loop_Start(3);
     player::Set_Loop_End(5);
     player::Set_Loop(loop);

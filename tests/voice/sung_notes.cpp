@@ -44,9 +44,9 @@ std::vector<pitch_analysis::Hop> Analyse_44100(std::span<const std::int16_t> sam
   return hops;
 }
 
-Notes_heard Notes_heard_in(std::span<const pitch_analysis::Hop> hops) {
+Notes_heard Notes_heard_in(const song::Loaded_song& loaded, std::span<const pitch_analysis::Hop> hops) {
   Notes_heard result;
-  for (auto* note = song::First_melody_note(); note != nullptr; note = note->next) {
+  for (auto* note = loaded.First_melody_note(); note != nullptr; note = note->next) {
     if (note->end - note->start < 300) continue;
     ++result.notes;
     const int pitch = Median_pitch(hops, note->start + 150, note->end - 60);

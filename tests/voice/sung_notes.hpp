@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "song/song.hpp"
 #include "voice/pitch_analysis.hpp"
 
 namespace lirko::testing {
@@ -21,9 +22,9 @@ struct Notes_heard {
 };
 
 // Compares the hops of a recording whose sample 0 is song time 0 with the
-// melody of the loaded song: a note of 300 ms or more is heard when the median
+// melody of `loaded`: a note of 300 ms or more is heard when the median
 // smoothed pitch of its hops, from 150 ms after its start to 60 ms before its
 // end, is within 50 cents of it.
-Notes_heard Notes_heard_in(std::span<const pitch_analysis::Hop> hops);
+Notes_heard Notes_heard_in(const song::Loaded_song& loaded, std::span<const pitch_analysis::Hop> hops);
 
 }  // namespace lirko::testing
