@@ -17,6 +17,7 @@
 namespace lirko::control_ids {
 
 // Controls, in their fixed order (one byte).
+// clang-format off
 #define LIRKO_CONTROL_IDS(X) \
   X(NULL_ID, "NULL_ID")                               \
   X(MICROPHONE_VOLUME_ID, "FADER_ID")                 \
@@ -65,9 +66,11 @@ namespace lirko::control_ids {
   X(LOOP_ID, "LOOP_ID")                               \
   X(LOOP_START_BAR_ID, "MESURE_DEBUT_ID")             \
   X(LOOP_END_BAR_ID, "MESURE_FIN_ID")
+// clang-format on
 
 // Bitmaps, in their fixed order (one byte); within a family the order is that
 // of the file names of the family's skin entry.
+// clang-format off
 #define LIRKO_BITMAP_IDS(X) \
   X(NULL_ID, "NULL_ID")                                              \
   X(MAIN_BACKGROUND_ID, "MAIN_BACKGROUND_ID")                        \
@@ -142,6 +145,7 @@ namespace lirko::control_ids {
   X(VERTICAL_SCROLLBAR_THUMB_OFF_ID, "ASC_V_CURS_OFF_ID")            \
   X(VERTICAL_SCROLLBAR_THUMB_ON_ID, "ASC_V_CURS_ON_ID")              \
   X(VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, "ASC_V_CURS_INVAL_ID")
+// clang-format on
 
 #define LIRKO_ENUM_LITERAL(name, text) name,
 enum class Control_id : std::uint8_t { LIRKO_CONTROL_IDS(LIRKO_ENUM_LITERAL) };

@@ -16,6 +16,7 @@ namespace {
 static_assert(FLUIDSYNTH_VERSION_MAJOR == 2, "FluidSynth 2 is libfluidsynth.so.3");
 constexpr const char* fluidsynth_library = "libfluidsynth.so.3";
 
+// clang-format off
 #define LIRKO_FLUID_FUNCTIONS(X)                                                              \
   X(fluid_set_log_function) X(fluid_is_soundfont) X(new_fluid_settings)                       \
   X(delete_fluid_settings) X(fluid_settings_setnum) X(fluid_settings_setint)                  \
@@ -25,6 +26,7 @@ constexpr const char* fluidsynth_library = "libfluidsynth.so.3";
   X(fluid_synth_program_change) X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend)     \
   X(fluid_synth_system_reset) X(fluid_synth_set_gain) X(fluid_synth_write_float)              \
   X(fluid_synth_write_s16) X(new_fluid_audio_driver) X(delete_fluid_audio_driver)
+// clang-format on
 
 struct Fluid {
 #define LIRKO_FLUID_POINTER(name) decltype(&::name) name = nullptr;
