@@ -17,7 +17,7 @@ namespace lirko::app_state {
 struct State {
   std::int32_t sampling_frequency = 44100;  // 11025, 22050 or 44100 Hz
   std::int32_t block_length = 4096;         // bytes of a capture buffer
-  capture::Devices devices;               // numbers and names of wave-in and MIDI-out
+  capture::Devices devices;                 // numbers and names of wave-in and MIDI-out
   bool no_midi_device = true;
   platform::HINSTANCE instance = nullptr;
   platform::HDC window_dc = nullptr;  // the main window's own context

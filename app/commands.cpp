@@ -86,9 +86,10 @@ bool File_exists(const std::string& name) {
 // that name with ".wav", which may be another file already there.
 bool May_write(const std::string& chosen, const std::string& wave) {
   if (wave == chosen || !File_exists(wave)) return true;
-  const std::string text = "\"" + wave + "\" already exists." + std::string(error_report::line_break) + "Replace it?";
-  return MessageBoxA(error_report::Main_window(), text.c_str(), "Saving WAVE file", MB_YESNO | MB_ICONQUESTION) ==
-         IDYES;
+  const std::string text = "\"" + wave + "\" already exists." + std::string(error_report::line_break) +
+                           "Replace it?";
+  return MessageBoxA(error_report::Main_window(), text.c_str(), "Saving WAVE file",
+                     MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void Toggle_recording() {
@@ -107,8 +108,8 @@ void Options() {
   std::string skin;
   if (dialogs::Options(skin) && settings::Set_Skin(skin)) {
     error_report::Info_box("Importante information", std::string("The skin change will be effective at") +
-                                                      std::string(error_report::line_break) +
-                                                      "the next startup of the application.");
+                                                         std::string(error_report::line_break) +
+                                                         "the next startup of the application.");
   }
   if (player::Melody_Instrument_Flag()) player::Send_Melody_Instrument();
 }
@@ -214,7 +215,8 @@ void Commands::Clear() {
 }
 
 void Commands::Centre() {
-  view_.Centre_on_range(song_.Lowest_note() + state_.transposition, song_.Highest_note() + state_.transposition);
+  view_.Centre_on_range(song_.Lowest_note() + state_.transposition,
+                        song_.Highest_note() + state_.transposition);
   Update_vertical_scrollbar();
 }
 
@@ -266,16 +268,20 @@ void Commands::Fader(ID id) {
 
 // A bar dragged from the bar strip onto a loop edit, kept within the edit's range.
 LRESULT Commands::Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lparam, ID id) {
-  if (id != ID::LOOP_START_BAR_ID && id != ID::LOOP_END_BAR_ID) return DefWindowProcA(window, message, wparam, lparam);
+  if (id != ID::LOOP_START_BAR_ID && id != ID::LOOP_END_BAR_ID)
+    return DefWindowProcA(window, message, wparam, lparam);
   const auto& edit = controls::Part_of<controls::Number_edit_part>(*controls::Find_control(id));
-  const std::int32_t bar = std::clamp(state_.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
+  const std::int32_t bar =
+      std::clamp(state_.dragged_bar, edit.min_value, std::max(edit.min_value, edit.max_value));
   Set_edit(id, bar);
   id == ID::LOOP_START_BAR_ID ? Set_loop_start(bar) : Set_loop_end(bar);
   return 0;
 }
 
 void Commands::Transposition_entered() {
-  const std::int32_t t = Fit_transposition(song_.Lowest_note(), song_.Highest_note(), controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID), state_.octave_shift);
+  const std::int32_t t = Fit_transposition(song_.Lowest_note(), song_.Highest_note(),
+                                           controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID),
+                                           state_.octave_shift);
   state_.transposition = t;
   player::Set_Transposition(t);
   view_.Set_transposition(t);
@@ -283,7 +289,8 @@ void Commands::Transposition_entered() {
 }
 
 void Commands::Octave_shift_entered() {
-  const std::int32_t o = Fit_octave_shift(song_.Lowest_note(), song_.Highest_note(), state_.transposition, controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
+  const std::int32_t o = Fit_octave_shift(song_.Lowest_note(), song_.Highest_note(), state_.transposition,
+                                          controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
   state_.octave_shift = o;
   view_.Set_octave_shift(o);
   if (state_.frozen) view_.Redraw_score();
@@ -353,23 +360,14 @@ LRESULT Commands::Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 
 LRESULT Commands::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_BUTTON_CLICKED:
-      return Button(window, message, wparam, lparam);
-    case WM_FADER_MOVED:
-      Fader(control_ids::To_control_id(static_cast<std::int32_t>(wparam)));
-      return 0;
-    case WM_NUMBER_EDIT_CHANGED:
-      return Number_edit(window, message, wparam, lparam);
-    case WM_BISTABLE_TOGGLED:
-      return Bistable(window, message, wparam, lparam);
+    case WM_BUTTON_CLICKED: return Button(window, message, wparam, lparam);
+    case WM_FADER_MOVED: Fader(control_ids::To_control_id(static_cast<std::int32_t>(wparam))); return 0;
+    case WM_NUMBER_EDIT_CHANGED: return Number_edit(window, message, wparam, lparam);
+    case WM_BISTABLE_TOGGLED: return Bistable(window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-      return Mouse(window, message, wparam, lparam);
-    case WM_LOAD_STARTING_SONG:
-      Load([this] { return std::exchange(state_.starting_song, {}); });
-      return 0;
-    default:
-      return DefWindowProcA(window, message, wparam, lparam);
+    case WM_LBUTTONUP: return Mouse(window, message, wparam, lparam);
+    case WM_LOAD_STARTING_SONG: Load([this] { return std::exchange(state_.starting_song, {}); }); return 0;
+    default: return DefWindowProcA(window, message, wparam, lparam);
   }
 }
 
@@ -388,7 +386,8 @@ void Commands::Freeze() {
   capture::Set_analysis_paused(true);
   view_.Set_look_ahead(0.0);
   view_.Toggle_freeze();
-  controls::Set_range(ID::HORIZONTAL_SCROLLBAR_ID, voice_history::Oldest_pitch_time(), voice_history::Newest_pitch_time());
+  controls::Set_range(ID::HORIZONTAL_SCROLLBAR_ID, voice_history::Oldest_pitch_time(),
+                      voice_history::Newest_pitch_time());
   controls::Set_value(ID::HORIZONTAL_SCROLLBAR_ID, voice_history::Oldest_pitch_time());
   controls::Enable(ID::HORIZONTAL_SCROLLBAR_ID);
   state_.frozen = true;
@@ -424,7 +423,8 @@ void Commands::Set_edit_ranges() {
   const Limits octave = Octave_limits(song_.Lowest_note(), song_.Highest_note(), state_.transposition);
   controls::Set_number_maximum(ID::OCTAVE_SHIFT_EDIT_ID, octave.max);
   controls::Set_number_minimum(ID::OCTAVE_SHIFT_EDIT_ID, octave.min);
-  const Limits transposition = Transposition_limits(song_.Lowest_note(), song_.Highest_note(), state_.octave_shift);
+  const Limits transposition =
+      Transposition_limits(song_.Lowest_note(), song_.Highest_note(), state_.octave_shift);
   controls::Set_number_maximum(ID::TRANSPOSITION_EDIT_ID, transposition.max);
   controls::Set_number_minimum(ID::TRANSPOSITION_EDIT_ID, transposition.min);
 }

@@ -75,8 +75,8 @@ const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(
 
 note_view::Display_target Target_of(ID id) {
   const auto& record = Record(id);
-  return {record.memory_dc, record.inner_width, record.inner_height, record.height, record.brush,
-          record.frame_width};
+  return {record.memory_dc, record.inner_width, record.inner_height,
+          record.height,    record.brush,       record.frame_width};
 }
 
 void Refresh(ID id) { controls::Refresh_display(Record(id)); }
@@ -199,7 +199,8 @@ void On_recording_failed() {
   try {
     error_report::Error_box(error_report::error_caption,
                             "The recording stopped: the file could not be written." +
-                                std::string(error_report::line_break) + "What was recorded until then is kept." +
+                                std::string(error_report::line_break) +
+                                "What was recorded until then is kept." +
                                 std::string(error_report::line_break) + recording_failure);
   } catch (const log::DEVICE_ERROR&) {
   }
@@ -220,17 +221,10 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       Release_back_buffer();
       PostQuitMessage(0);
       return 0;
-    case WM_SIZE:
-      Resize(window, message, wparam, lparam);
-      return 0;
-    case WM_PAINT:
-      Paint(window);
-      return 0;
-    case WM_TIMER:
-      On_timer();
-      return 0;
-    case MM_MIXM_CONTROL_CHANGE:
-      return On_mixer_change(window, message, wparam, lparam);
+    case WM_SIZE: Resize(window, message, wparam, lparam); return 0;
+    case WM_PAINT: Paint(window); return 0;
+    case WM_TIMER: On_timer(); return 0;
+    case MM_MIXM_CONTROL_CHANGE: return On_mixer_change(window, message, wparam, lparam);
     case WM_COUNTER_PAINTED:
       control_ids::To_control_id(static_cast<std::int32_t>(wparam));
       Draw_state();
@@ -240,14 +234,9 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       Note_view().Refill_lyrics();
       Draw_state();
       return 0;
-    case WM_PLAYER_FAILED:
-      On_player_failed();
-      return 0;
-    case WM_RECORDING_FAILED:
-      On_recording_failed();
-      return 0;
-    default:
-      return Commands().Handle(window, message, wparam, lparam);
+    case WM_PLAYER_FAILED: On_player_failed(); return 0;
+    case WM_RECORDING_FAILED: On_recording_failed(); return 0;
+    default: return Commands().Handle(window, message, wparam, lparam);
   }
 }
 
@@ -255,8 +244,8 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 // Opens a file or address through the shell; a failure is logged with `item` and shown.
 void Shell_open(const char* file, const char* directory, std::string_view item, std::string_view failure) {
-  const std::intptr_t result = ShellExecuteA(error_report::Main_window(), "open", file, nullptr, directory,
-                                             platform::SW_SHOWNORMAL);
+  const std::intptr_t result =
+      ShellExecuteA(error_report::Main_window(), "open", file, nullptr, directory, platform::SW_SHOWNORMAL);
   if (result > 32) return;
   log::Put(log::Timestamp(Local_now()));
   log::Put(std::string(item) + log::Image(result));
@@ -270,7 +259,8 @@ void Open_help_page(const char* page, std::string_view item, std::string_view fa
   std::array<char, 512> directory{};
   if (GetCurrentDirectoryA(directory.size(), directory.data()) == 0) directory[0] = '\0';
   const std::string where = std::string(directory.data()) + "/" + page;
-  Shell_open(page, directory.data(), item, std::string(failure) + std::string(error_report::line_break) + where);
+  Shell_open(page, directory.data(), item,
+             std::string(failure) + std::string(error_report::line_break) + where);
 }
 
 constexpr std::string_view web_item = "Start_web, ShellExecute=";
@@ -282,10 +272,19 @@ void Register_classes() {
   auto& app = app_state::App();
   app.instance = GetModuleHandleA(nullptr);
   const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
-  const WNDCLASSA window_class{CS_VREDRAW | CS_HREDRAW | CS_OWNDC, Main_window_proc, 0, 0, app.instance,
-                               LoadIconA(app.instance, "ICON"), arrow, nullptr, nullptr, main_class};
+  const WNDCLASSA window_class{CS_VREDRAW | CS_HREDRAW | CS_OWNDC,
+                               Main_window_proc,
+                               0,
+                               0,
+                               app.instance,
+                               LoadIconA(app.instance, "ICON"),
+                               arrow,
+                               nullptr,
+                               nullptr,
+                               main_class};
   if (RegisterClassA(&window_class) == 0) {
-    error_report::Error_box("Error in the class creation", "Error creating class " + log::Image(GetLastError()));
+    error_report::Error_box("Error in the class creation",
+                            "Error creating class " + log::Image(GetLastError()));
     throw common_types::FATAL_ERROR();
   }
   capture::Register_capture_window_class(app.instance);
@@ -293,7 +292,8 @@ void Register_classes() {
 }
 
 void Connect_units() {
-  player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
+  player::Connect(
+      {running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
   units.emplace();
   player::Use_song(units->song);
   units->view.Connect({Target_of, Refresh, controls::Set_text});
@@ -317,7 +317,7 @@ void Create_main_window() {
                                       app.instance, nullptr);
   if (window == nullptr) {
     error_report::Error_box(error_report::init_error_caption,
-                         "Error creating window Main, code=" + log::Image(GetLastError()));
+                            "Error creating window Main, code=" + log::Image(GetLastError()));
     throw common_types::FATAL_ERROR();
   }
   error_report::Set_main_window(window);

@@ -75,7 +75,11 @@ std::vector<double> Lateness_us(const std::vector<Clock::time_point>& times) {
 // Keeps one core busy until destroyed.
 class Spinner {
  public:
-  Spinner() : thread_([this] { while (!stop_.load(std::memory_order_relaxed)) {} }) {}
+  Spinner()
+      : thread_([this] {
+          while (!stop_.load(std::memory_order_relaxed)) {
+          }
+        }) {}
   ~Spinner() {
     stop_ = true;
     thread_.join();
@@ -94,8 +98,8 @@ void BM_Timer_lateness(benchmark::State& state) {
     std::optional<Spinner> spinner;
     if (state.range(0) != 0) spinner.emplace();
     ticks = 0;
-    const UINT timer = timeSetEvent(static_cast<UINT>(period.count()), 1, On_tick, 0,
-                                    TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+    const UINT timer =
+        timeSetEvent(static_cast<UINT>(period.count()), 1, On_tick, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
     while (ticks < ticks_in_10_s) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     timeKillEvent(timer);
   }
@@ -137,8 +141,7 @@ void BM_Note_on_to_first_sample(benchmark::State& state) {
     synthesizer.Reset();
     for (int i = 0; i < 20; ++i) synthesizer.Render(block.data(), 64);  // back to silence
   }
-  state.counters["frames_to_sound"] =
-      benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["frames_to_sound"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Note_on_to_first_sample)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

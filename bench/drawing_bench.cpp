@@ -62,7 +62,8 @@ class Program {
   Program() : folder_("lirko-drawing-bench-") {
     platform::SetEnvironmentVariableA("LIRKO_REGISTRY_DIR", folder_.File("settings").c_str());
     platform::SetEnvironmentVariableA("LIRKO_SOUNDFONT", folder_.File("no-soundfont.sf2").c_str());
-    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIC", (std::string(LIRKO_SOURCE_DIR) + "/resources/demo/demo_voice.wav").c_str());
+    platform::SetEnvironmentVariableA(
+        "LIRKO_VIRTUAL_MIC", (std::string(LIRKO_SOURCE_DIR) + "/resources/demo/demo_voice.wav").c_str());
     platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder_.File("midi.txt").c_str());
     platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIXER", "1");
     platform::headless::Install();

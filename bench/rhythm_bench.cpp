@@ -75,8 +75,10 @@ void Note_lateness(benchmark::State& state, tools::Player_clock clock) {
 }
 
 BENCHMARK_CAPTURE(Note_lateness, analysis_clock, pitch_analysis::Get_clock)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Note_lateness, running_clock, running_clock::Now)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

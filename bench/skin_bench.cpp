@@ -52,7 +52,8 @@ void Blend_large_button_over_window(benchmark::State& state) {
   platform::BITMAPINFO info{};
   info.bmiHeader = {40, 60, 40, 1, 32, platform::BI_RGB, 0, 2834, 2834, 0, 0};
   void* bits = nullptr;
-  const platform::HBITMAP target = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
+  const platform::HBITMAP target =
+      platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
   const platform::HGDIOBJ previous = platform::SelectObject(surface, target);
   for (auto _ : state) {
     bitmaps::Blend_over_window(surface, control_ids::Bitmap_id::LARGE_BUTTON_OFF_ID, 0, 0, 100, 200);

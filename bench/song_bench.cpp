@@ -72,12 +72,8 @@ std::string Big_song() {
     chords.Program(0, 1 + t % 8, t);
     for (int i = 0; i < notes / 2; ++i) {
       const int root = 48 + (i + t) % 12;
-      chords.Note_on(0, 1 + t % 8, root)
-          .Note_on(0, 1 + t % 8, root + 4)
-          .Note_on(0, 1 + t % 8, root + 7);
-      chords.Note_off(480, 1 + t % 8, root)
-          .Note_off(0, 1 + t % 8, root + 4)
-          .Note_off(0, 1 + t % 8, root + 7);
+      chords.Note_on(0, 1 + t % 8, root).Note_on(0, 1 + t % 8, root + 4).Note_on(0, 1 + t % 8, root + 7);
+      chords.Note_off(480, 1 + t % 8, root).Note_off(0, 1 + t % 8, root + 4).Note_off(0, 1 + t % 8, root + 7);
     }
     tracks.push_back(chords.End());
   }
@@ -102,8 +98,7 @@ void Load_song(benchmark::State& state) {
   Count_bytes(state, bytes.size());
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["melody_notes"] = 0;
-  for (auto* n = loaded.First_melody_note(); n != nullptr; n = n->next)
-    state.counters["melody_notes"] += 1;
+  for (auto* n = loaded.First_melody_note(); n != nullptr; n = n->next) state.counters["melody_notes"] += 1;
   std::filesystem::remove(path);
 }
 BENCHMARK(Load_song)->Unit(benchmark::kMillisecond);
@@ -128,8 +123,7 @@ BENCHMARK(Read_song_bytes)->Unit(benchmark::kMillisecond);
 
 // What building `make` holds, kept and at its most, per byte of `file`.
 template <typename Make>
-void Held_per_byte(benchmark::State& state, const std::string& label, const std::string& file,
-                   Make make) {
+void Held_per_byte(benchmark::State& state, const std::string& label, const std::string& file, Make make) {
   const long before = bytes_held;
   most_bytes_held = before;
   const auto kept = make();
@@ -163,8 +157,7 @@ void Tick(benchmark::State& state) {
   song::Load_context context;
   context.ask_midi_file = [] { return std::string("big.mid"); };
   context.read_song = [&](const std::string&) {
-    return midi_file::Read_bytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return midi_file::Read_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   };
   song::Loaded_song loaded;
   player::Use_song(loaded);

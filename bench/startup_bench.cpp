@@ -52,7 +52,10 @@ std::string Song_of_50_kb() {
   for (int i = 0; i < notes; ++i) {
     melody.Lyric(i == 0 ? 0 : 20, "la").Note_on(0, 0, 60 + i % 12).Note_off(220, 0, 60 + i % 12);
     const int root = 48 + i % 12;
-    chords.Note_on(i == 0 ? 0 : 60, 1, root).Note_on(0, 1, root + 7).Note_off(180, 1, root).Note_off(0, 1, root + 7);
+    chords.Note_on(i == 0 ? 0 : 60, 1, root)
+        .Note_on(0, 1, root + 7)
+        .Note_off(180, 1, root)
+        .Note_off(0, 1, root + 7);
   }
   return lirko::testing::Midi_file({melody.End(), chords.End()});
 }
@@ -172,7 +175,11 @@ void Program_to_first_painted_window(benchmark::State& state) {
   }
   state.counters["first_window_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(Program_to_first_painted_window)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Program_to_first_painted_window)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The main thread's busy share while the program plays and analyses at 44100 Hz:
 // `lirko-tool take` runs the whole program on simulated time, so its processor
@@ -181,9 +188,9 @@ BENCHMARK(Program_to_first_painted_window)->Unit(benchmark::kMillisecond)->Itera
 // the 100 ms redraws (and here the tick too) take: about 0.5 % here.
 bool Take_cpu_ms(const char* at, double& cpu_ms) {
   const std::string demo = std::string(LIRKO_SOURCE_DIR) + "/resources/demo/";
-  return Run_tool({"take", demo + "demo_song.kar", demo + "demo_voice.wav", "--at", at, "--png",
-                   "lirko_busy_bench.png"},
-                  cpu_ms);
+  return Run_tool(
+      {"take", demo + "demo_song.kar", demo + "demo_voice.wav", "--at", at, "--png", "lirko_busy_bench.png"},
+      cpu_ms);
 }
 
 void Main_thread_busy_share_while_playing(benchmark::State& state) {

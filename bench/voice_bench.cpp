@@ -39,9 +39,9 @@ using namespace lirko;
 // The time of one buffer of `n` samples as a fraction of its sound.
 void Count_per_second_of_sound(benchmark::State& state, std::size_t n, int rate) {
   const double buffer_seconds = static_cast<double>(n) / rate;
-  state.counters["per_s_of_sound"] = benchmark::Counter(
-      buffer_seconds * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_s_of_sound"] =
+      benchmark::Counter(buffer_seconds * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Analyse_buffer(benchmark::State& state) {
@@ -70,8 +70,8 @@ BENCHMARK(Analyse_buffer)
 // The virtual microphone's file: `samples` at `rate`, 16-bit mono.
 void Write_microphone_file(const std::string& path, int rate, const std::vector<std::int16_t>& samples) {
   using namespace lirko::platform;
-  const HANDLE file = CreateFileA(path.c_str(), FILE_GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL);
+  const HANDLE file =
+      CreateFileA(path.c_str(), FILE_GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   const auto bytes = static_cast<DWORD>(samples.size() * 2);
   wave_recorder::Write_wave_header(file, static_cast<std::int32_t>(bytes), rate);
   DWORD written = 0;

@@ -44,8 +44,8 @@ void Put32(Template& t, std::uint32_t value) {
 std::u16string Convert(std::string_view text, std::int32_t room) {
   const std::string with_nul(text);
   std::u16string units(static_cast<std::size_t>(room), u'\0');
-  const int written = platform::MultiByteToWideChar(platform::CP_ACP, 0, with_nul.c_str(), -1,
-                                                    units.data(), room);
+  const int written =
+      platform::MultiByteToWideChar(platform::CP_ACP, 0, with_nul.c_str(), -1, units.data(), room);
   units.resize(static_cast<std::size_t>(written));
   return units;
 }
@@ -61,8 +61,7 @@ void Check_end(const Template& t, std::int64_t end) {
 
 }  // namespace
 
-Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title,
-                             std::int32_t extra) {
+Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title, std::int32_t extra) {
   const std::u16string title_units = Convert(title, TITLE_ROOM);
   if (title_units.empty()) checked::In_range(std::int64_t(title.size()), 0, TITLE_ROOM - 1);
   auto dialog = std::make_unique<Template>();
@@ -82,8 +81,8 @@ Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view 
   return dialog;
 }
 
-void Add_item(Template& t, std::int16_t x, std::int16_t y, std::int16_t cx, std::int16_t cy,
-              std::int16_t id, std::string_view text, Item_class item_class) {
+void Add_item(Template& t, std::int16_t x, std::int16_t y, std::int16_t cx, std::int16_t cy, std::int16_t id,
+              std::string_view text, Item_class item_class) {
   std::u16string title(1, u'\0');
   if (item_class != Item_class::COMBO_BOX && !text.empty()) {
     title = Convert(text, static_cast<std::int32_t>(2 * text.size() + 2));

@@ -28,8 +28,7 @@ using Template_access = std::unique_ptr<Template>;
 // units, 8-point "MS Shell Dlg". The title (Windows-1252) may have at most 49
 // characters; a longer one is a failed range check. A box whose items grow with
 // its contents asks for `extra` bytes beyond the usual buffer (see Item_size).
-Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title,
-                             std::int32_t extra = 0);
+Template_access New_template(std::int16_t cx, std::int16_t cy, std::string_view title, std::int32_t extra = 0);
 // The most bytes an item with `text` takes, padding included.
 std::int32_t Item_size(std::string_view text);
 

@@ -39,17 +39,16 @@ INT_PTR Run_template(const dialog_templates::Template& dialog, DLGPROC procedure
                                                  static_cast<std::size_t>(dialog.length),
                                                  error_report::Main_window(), procedure, 0);
   if (result == -1 && GetLastError() != ERROR_SUCCESS) {
-    error_report::Log_windows_error("Dialog_pkg." + std::string(function_name) +
-                                 ": DialogBoxIndirect");
+    error_report::Log_windows_error("Dialog_pkg." + std::string(function_name) + ": DialogBoxIndirect");
   }
   return result;
 }
 
-void Add(dialog_templates::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx,
-         std::int64_t cy, std::int64_t id, std::string_view text, Item_class kind) {
+void Add(dialog_templates::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy,
+         std::int64_t id, std::string_view text, Item_class kind) {
   using checked::To_int16;
-  dialog_templates::Add_item(dialog, To_int16(x), To_int16(y), To_int16(cx), To_int16(cy), To_int16(id),
-                         text, kind);
+  dialog_templates::Add_item(dialog, To_int16(x), To_int16(y), To_int16(cx), To_int16(cy), To_int16(id), text,
+                             kind);
 }
 
 INT_PTR Fatal_in_procedure(bool program_ends) {
@@ -84,8 +83,7 @@ std::string Selected_text(HWND dialog, int id) {
   const auto length = To_list(dialog, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
   if (length < 0) return std::string();
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  To_list(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index),
-          reinterpret_cast<LPARAM>(text.data()));
+  To_list(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(length));
   return text;
 }
@@ -110,12 +108,10 @@ constexpr int select_base_id = 1000;
 constexpr int last_select_id = 2000;
 
 // A row's text as the box shows it: up to a NUL a track name may hold.
-std::string_view Shown(const std::string& text) {
-  return std::string_view(text).substr(0, text.find('\0'));
-}
+std::string_view Shown(const std::string& text) { return std::string_view(text).substr(0, text.find('\0')); }
 
-std::int32_t Longest(std::span<const song::Candidate> candidates,
-                     std::string song::Candidate::*text, std::int32_t at_least) {
+std::int32_t Longest(std::span<const song::Candidate> candidates, std::string song::Candidate::*text,
+                     std::int32_t at_least) {
   std::int32_t longest = at_least;
   for (const auto& c : candidates) {
     longest = std::max(longest, static_cast<std::int32_t>(Shown(c.*text).size()));
@@ -221,17 +217,15 @@ constexpr char wave_filter[] = "WAVE files (*.wav)\0*.wav\0";
 
 }  // namespace
 
-dialog_templates::Template_access Track_selection_template(
-    std::span<const song::Candidate> candidates) {
+dialog_templates::Template_access Track_selection_template(std::span<const song::Candidate> candidates) {
   const auto n = static_cast<std::int64_t>(candidates.size());
   const std::int64_t l1 = Longest(candidates, &song::Candidate::label, min_label_length);
-  const std::int64_t l2 =
-      Longest(candidates, &song::Candidate::instrument, min_instrument_length);
+  const std::int64_t l2 = Longest(candidates, &song::Candidate::instrument, min_instrument_length);
   const std::int64_t m = l1 + l2;
   const std::int64_t text_width = checked::To_int16(4 * m);  // must fit in 16 bits
   auto dialog = dialog_templates::New_template(checked::To_int16(text_width + 130),
-                                           checked::To_int16(20 * n + 66),
-                                           "Melody track selection", Rows_size(candidates));
+                                               checked::To_int16(20 * n + 66), "Melody track selection",
+                                               Rows_size(candidates));
   dialog_templates::Template& t = *dialog;
   Add(t, (text_width + 59) / 2, 20 * n + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
   Add(t, 12, 17, 4 * l1, 12, 0, "TRACKS", Item_class::STATIC);
@@ -243,8 +237,7 @@ dialog_templates::Template_access Track_selection_template(
     Add(t, 12, r, 4 * l1, 12, 2001 + k, Shown(c.label), Item_class::STATIC);
     Add(t, 4 * l1 + 17, r, 4 * l2, 12, 2001 + k, Shown(c.instrument), Item_class::STATIC);
     Add(t, text_width + 22, r, 30, 12, 2001 + k, c.score, Item_class::STATIC);
-    Add(t, text_width + 57, r - 2, 70, 16, select_base_id + c.track_number, "Select",
-        Item_class::BUTTON);
+    Add(t, text_width + 57, r - 2, 70, 16, select_base_id + c.track_number, "Select", Item_class::BUTTON);
   }
   return dialog;
 }

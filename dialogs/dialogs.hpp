@@ -70,8 +70,7 @@ dialog_templates::Template_access Parameters_template(const Device_lists& lists)
 dialog_templates::Template_access Options_template(std::int32_t skin_count);
 dialog_templates::Template_access Volume_control_template();
 // "Melody track selection", one row a candidate; the buffer grows with the rows.
-dialog_templates::Template_access Track_selection_template(
-    std::span<const song::Candidate> candidates);
+dialog_templates::Template_access Track_selection_template(std::span<const song::Candidate> candidates);
 
 // Tests: where the device counts and capabilities come from. An empty member
 // keeps the system's service.

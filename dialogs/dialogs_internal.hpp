@@ -21,16 +21,15 @@ platform::INT_PTR Run_template(const dialog_templates::Template& dialog, platfor
                                std::string_view function_name);
 
 // Appends an item whose numbers must each fit in 16 bits (a failed range check otherwise).
-void Add(dialog_templates::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx,
-         std::int64_t cy, std::int64_t id, std::string_view text, dialog_templates::Item_class kind);
+void Add(dialog_templates::Template& dialog, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy,
+         std::int64_t id, std::string_view text, dialog_templates::Item_class kind);
 
 // After an exception in a dialog procedure: logged, then the fatal box. When the
 // program cannot go on, the log is closed first and a quit message is posted.
 platform::INT_PTR Fatal_in_procedure(bool program_ends);
 
 // A dialog procedure whose every exception ends in Fatal_in_procedure.
-template <platform::INT_PTR (*Body)(platform::HWND, platform::UINT, platform::WPARAM,
-                                    platform::LPARAM),
+template <platform::INT_PTR (*Body)(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM),
           bool program_ends>
 platform::INT_PTR Guarded(platform::HWND dialog, platform::UINT message, platform::WPARAM wparam,
                           platform::LPARAM lparam) {

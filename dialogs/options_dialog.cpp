@@ -83,7 +83,7 @@ void Confirm(HWND dialog) {
   const auto family = checked::In_range(Selection(dialog, family_list), 0, families - 1);
   const auto instrument = checked::In_range(Selection(dialog, instrument_list), 0, family_size - 1);
   player::Set_Melody_Instrument(Selection(dialog, change_list) == 1,
-                                  checked::To_uint8(family_size * family + instrument));
+                                checked::To_uint8(family_size * family + instrument));
   const std::int32_t chosen = Selection(dialog, skin_list) + 1;
   if (chosen == session.current_index) {
     EndDialog(dialog, 0);

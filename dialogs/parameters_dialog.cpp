@@ -41,9 +41,7 @@ constexpr DWORD usable_formats = WAVE_FORMAT_4M16 | WAVE_FORMAT_2M16 | WAVE_FORM
 Device_services services;
 
 UINT Wave_in_count() { return services.wave_in_count ? services.wave_in_count() : waveInGetNumDevs(); }
-UINT Midi_out_count() {
-  return services.midi_out_count ? services.midi_out_count() : midiOutGetNumDevs();
-}
+UINT Midi_out_count() { return services.midi_out_count ? services.midi_out_count() : midiOutGetNumDevs(); }
 MMRESULT Device_capabilities(UINT device, WAVEINCAPSA& caps) {
   caps = WAVEINCAPSA{};
   return services.wave_in_caps ? services.wave_in_caps(device, caps)
@@ -159,12 +157,14 @@ void Confirm(HWND dialog) {
   const UINT microphone = Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in);
   config.microphone_number = static_cast<std::int32_t>(microphone);
   config.microphone_name = Name_of(
-      Device_capabilities_or_fatal<WAVEINCAPSA>(microphone, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps").szPname);
+      Device_capabilities_or_fatal<WAVEINCAPSA>(microphone, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps")
+          .szPname);
   if (!session->lists.midi_out.empty()) {
     const UINT midi_out = Selected_device(dialog, midi_list, session->lists.midi_out);
     config.midi_out_number = static_cast<std::int32_t>(midi_out);
     config.midi_out_name = Name_of(
-        Device_capabilities_or_fatal<MIDIOUTCAPSA>(midi_out, "Dialog_proc_all.WMCOMMAND: midiOutGetDevCaps").szPname);
+        Device_capabilities_or_fatal<MIDIOUTCAPSA>(midi_out, "Dialog_proc_all.WMCOMMAND: midiOutGetDevCaps")
+            .szPname);
   }
   config.freq = Selected_frequency(dialog);
   EndDialog(dialog, 1);
@@ -241,8 +241,7 @@ bool Select_devices(settings::Device_settings& config, bool& no_midi_device) {
   bool no_midi = no_midi_device;
   session.emplace(Session{Scan_devices(no_midi), config});
   const dialog_templates::Template_access dialog = Parameters_template(session->lists);
-  const bool confirmed =
-      Run_template(*dialog, Guarded<Parameters_proc, true>, "Select_all") == 1;
+  const bool confirmed = Run_template(*dialog, Guarded<Parameters_proc, true>, "Select_all") == 1;
   const Session chosen = *std::exchange(session, std::nullopt);
   if (!confirmed) return false;
   config = chosen.config;

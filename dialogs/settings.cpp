@@ -86,8 +86,8 @@ std::string Read_text(HKEY key, std::string_view name) {
   const LONG result =
       RegQueryValueExA(key, std::string(name).c_str(), &type, reinterpret_cast<BYTE*>(data.data()), &size);
   if (result != ERROR_SUCCESS) {
-    error_report::Log_windows_error("Registre_pkg.Read_str: RegQueryValueEx resu=" + log::Image(result) + " pour " +
-                                 Quoted(name));
+    error_report::Log_windows_error("Registre_pkg.Read_str: RegQueryValueEx resu=" + log::Image(result) +
+                                    " pour " + Quoted(name));
     return "";
   }
   if (type != REG_SZ) {
@@ -106,7 +106,7 @@ void Write_integer(HKEY key, std::string_view name, std::int32_t value) {
   const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_DWORD, data.data(), data.size());
   if (result != ERROR_SUCCESS) {
     error_report::Log_windows_error("Registre_pkg.Write_int: RegSetValueEx " + Quoted(name) + ":" +
-                                 Quoted(log::Image(value)));
+                                    Quoted(log::Image(value)));
     throw SETTINGS_ERROR();
   }
 }
@@ -114,9 +114,11 @@ void Write_integer(HKEY key, std::string_view name, std::int32_t value) {
 void Write_text(HKEY key, std::string_view name, std::string_view text) {
   const std::string data(text);  // c_str() brings the terminating NUL
   const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_SZ,
-                                     reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
+                                     reinterpret_cast<const BYTE*>(data.c_str()),
+                                     static_cast<DWORD>(data.size() + 1));
   if (result != ERROR_SUCCESS) {
-    error_report::Log_windows_error("Registre_pkg.Write_str: RegSetValueEx " + Quoted(name) + ":" + Quoted(text));
+    error_report::Log_windows_error("Registre_pkg.Write_str: RegSetValueEx " + Quoted(name) + ":" +
+                                    Quoted(text));
     throw SETTINGS_ERROR();
   }
 }
@@ -202,8 +204,8 @@ std::string Get_String(std::string_view name) {
   const Key_closer closer(key);
   const LONG result = Open_for_reading(key);
   if (result != ERROR_SUCCESS) {
-    error_report::Log_windows_error("Registre_pkg.Get_String: RegOpenKeyEx resu=" + log::Image(result) + " pour " +
-                                 Quoted(name));
+    error_report::Log_windows_error("Registre_pkg.Get_String: RegOpenKeyEx resu=" + log::Image(result) +
+                                    " pour " + Quoted(name));
     return "";
   }
   return Read_text(key, name);
@@ -213,7 +215,8 @@ bool Set_String(std::string_view name, std::string_view text) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_writing(key) != ERROR_SUCCESS) {
-    error_report::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" + Quoted(text));
+    error_report::Log_windows_error("Registre_pkg.Set_String: RegCreateKeyEx " + Quoted(name) + ":" +
+                                    Quoted(text));
     return false;
   }
   Write_text(key, name, text);

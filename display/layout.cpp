@@ -40,7 +40,8 @@ Bitmap_id After(Bitmap_id first, int n) { return static_cast<Bitmap_id>(static_c
 // A frame's eight pieces, clockwise from the top-left corner as the family lists them.
 Frame Frame_from(Bitmap_id top_left_corner) {
   Frame frame{};
-  for (int piece = 0; piece < static_cast<int>(frame.size()); ++piece) frame[piece] = After(top_left_corner, piece);
+  for (int piece = 0; piece < static_cast<int>(frame.size()); ++piece)
+    frame[piece] = After(top_left_corner, piece);
   return frame;
 }
 
@@ -54,24 +55,26 @@ const skin_file::Settings& Skin() { return skin_file::Current(); }
 void Create_volume_fader(ID id, std::int32_t max) {
   const skin_file::Number_pair& margins = Skin().fader;
   controls::Create_fader(id, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_TRACK_MIDDLE_ID,
-                            Bitmap_id::FADER_TRACK_END_ID, Bitmap_id::FADER_THUMB_OFF_ID,
-                            Bitmap_id::FADER_THUMB_ON_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, max, margins.first,
-                            margins.second);
+                         Bitmap_id::FADER_TRACK_END_ID, Bitmap_id::FADER_THUMB_OFF_ID,
+                         Bitmap_id::FADER_THUMB_ON_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, max, margins.first,
+                         margins.second);
 }
 
 // A scrollbar's six pictures follow each other: start, middle, end, then the cursor's three states.
 void Create_scrollbar(ID id, bool horizontal, Bitmap_id start_piece, const skin_file::Number_pair& margins) {
   controls::Create_fader(id, horizontal, true, start_piece, After(start_piece, 1), After(start_piece, 2),
-                            After(start_piece, 3), After(start_piece, 4), After(start_piece, 5), 0, 1000,
-                            margins.first, margins.second);
+                         After(start_piece, 3), After(start_piece, 4), After(start_piece, 5), 0, 1000,
+                         margins.first, margins.second);
 }
 
 void Create_faders() {
   Create_volume_fader(ID::MICROPHONE_VOLUME_ID, 65535);
   Create_volume_fader(ID::MELODY_VOLUME_ID, 100);
   Create_volume_fader(ID::ACCOMPANIMENT_VOLUME_ID, 100);
-  Create_scrollbar(ID::HORIZONTAL_SCROLLBAR_ID, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, Skin().horizontal_scrollbar);
-  Create_scrollbar(ID::VERTICAL_SCROLLBAR_ID, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Skin().vertical_scrollbar);
+  Create_scrollbar(ID::HORIZONTAL_SCROLLBAR_ID, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID,
+                   Skin().horizontal_scrollbar);
+  Create_scrollbar(ID::VERTICAL_SCROLLBAR_ID, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID,
+                   Skin().vertical_scrollbar);
 }
 
 // The note view's bar strip and the counter draw their texts over their own background.
@@ -93,16 +96,16 @@ void Create_displays() {
   platform::SetTextColor(Prepare_text_surface(ID::COUNTER_ID), white);
 }
 
-void Create_read_out(ID id, std::int32_t width, std::int32_t height, std::int32_t capacity, platform::HFONT font,
-                     Alignment alignment) {
+void Create_read_out(ID id, std::int32_t width, std::int32_t height, std::int32_t capacity,
+                     platform::HFONT font, Alignment alignment) {
   controls::Create_text(id, true, display_frame, width, height, capacity, font, black, Drawing().Brush_cream,
-                           alignment);
+                        alignment);
 }
 
 // A label without frame or background, showing its text from the start.
 void Create_label(ID id, std::string_view text, platform::HFONT font, platform::COLORREF colour) {
   controls::Create_text(id, false, no_frame, 35, 22, static_cast<std::int32_t>(text.size()), font, colour,
-                           nullptr, Alignment::LEFT);
+                        nullptr, Alignment::LEFT);
   controls::Set_text(id, text);
 }
 
@@ -131,15 +134,17 @@ struct Caption_button {
 
 void Create_caption_buttons() {
   static constexpr Caption_button buttons[] = {
-      {ID::EXIT_ID, "Exit"},   {ID::HELP_ID, "Help"},  {ID::WEB_SITE_ID, "Web"},   {ID::PARAMETERS_ID, "Param."},
-      {ID::RECORD_ID, "REC."},      {ID::FREEZE_ID, "Freeze"}, {ID::CLEAR_ID, "Delete"}, {ID::OPTIONS_ID, "Options"},
+      {ID::EXIT_ID, "Exit"},         {ID::HELP_ID, "Help"},       {ID::WEB_SITE_ID, "Web"},
+      {ID::PARAMETERS_ID, "Param."}, {ID::RECORD_ID, "REC."},     {ID::FREEZE_ID, "Freeze"},
+      {ID::CLEAR_ID, "Delete"},      {ID::OPTIONS_ID, "Options"},
   };
   const skin_file::Settings& skin = Skin();
   for (const Caption_button& b : buttons) {
-    const Bitmap_id off = b.id == ID::RECORD_ID ? Bitmap_id::RECORD_BUTTON_OFF_ID : Bitmap_id::LARGE_BUTTON_OFF_ID;
+    const Bitmap_id off = b.id == ID::RECORD_ID ? Bitmap_id::RECORD_BUTTON_OFF_ID
+                                                : Bitmap_id::LARGE_BUTTON_OFF_ID;
     controls::Create_text_button(b.id, off, After(off, 1), After(off, 2), After(off, 3), b.caption,
-                                    skin.button_font.handle, skin.button_colour, skin.large_button.first,
-                                    skin.large_button.second);
+                                 skin.button_font.handle, skin.button_colour, skin.large_button.first,
+                                 skin.large_button.second);
   }
 }
 
@@ -153,7 +158,7 @@ void Create_icon_buttons(std::initializer_list<Icon_button> buttons, Bitmap_id o
                          const skin_file::Number_pair& offsets) {
   for (const Icon_button& b : buttons) {
     controls::Create_button(b.id, off, After(off, 1), After(off, 2), After(off, 3), b.icon, offsets.first,
-                               offsets.second);
+                            offsets.second);
   }
 }
 
@@ -175,7 +180,8 @@ void Create_buttons() {
 }
 
 void Create_number_edit(ID id, std::int32_t min, std::int32_t max, std::int32_t value) {
-  controls::Create_number_edit(id, 3, Drawing().Font_small, black, Drawing().Brush_cream, true, thin_frame, min, max, value);
+  controls::Create_number_edit(id, 3, Drawing().Font_small, black, Drawing().Brush_cream, true, thin_frame, min,
+                               max, value);
 }
 
 void Create_loop_and_edits() {
@@ -318,7 +324,8 @@ Bottom_band Place_volumes(std::int32_t cw, std::int32_t ch) {
 void Place_player(const Bottom_band& band) {
   Control_record& transposition = Control(ID::TRANSPOSITION_EDIT_ID);
   transposition.x = band.volume_left - transposition.width - 5;
-  const std::int32_t scrollbar_row = std::max(Control(ID::HORIZONTAL_SCROLLBAR_ID).height, Control(ID::TIME_ZOOM_PLUS_ID).height);
+  const std::int32_t scrollbar_row =
+      std::max(Control(ID::HORIZONTAL_SCROLLBAR_ID).height, Control(ID::TIME_ZOOM_PLUS_ID).height);
   transposition.y = Control(ID::ACCOMPANIMENT_VOLUME_LABEL_ID).y + scrollbar_row + 2;
   Place_below(Control(ID::OCTAVE_SHIFT_EDIT_ID), transposition, 5);
   Place_left_of_centred(Control(ID::OCTAVE_SHIFT_LABEL_ID), Control(ID::OCTAVE_SHIFT_EDIT_ID), 1);

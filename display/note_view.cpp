@@ -47,8 +47,7 @@ void Line(HDC dc, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_
 }
 
 std::int32_t Round_to_column(double value) {
-  const double limited = std::clamp(value, -static_cast<double>(far_column),
-                                    static_cast<double>(far_column));
+  const double limited = std::clamp(value, -static_cast<double>(far_column), static_cast<double>(far_column));
   return static_cast<std::int32_t>(std::llround(limited));
 }
 
@@ -78,8 +77,8 @@ platform::HPEN Column_pen(std::int32_t column, std::int32_t highlight, std::int3
 
 // --- Read-outs ---------------------------------------------------------------------
 
-constexpr std::array<std::string_view, 12> note_names = {
-    "   C", "  C#", "   D", "  D#", "   E", "   F", "  F#", "   G", "  G#", "   A", "  A#", "   B"};
+constexpr std::array<std::string_view, 12> note_names = {"   C", "  C#", "   D", "  D#", "   E", "   F",
+                                                         "  F#", "   G", "  G#", "   A", "  A#", "   B"};
 
 // The number image of frequency x 10 with a point before its last digit.
 std::string Frequency_text(double frequency) {
@@ -141,8 +140,8 @@ void Note_view::Set_pixels_per_second(double pixels) {
 }
 
 std::int32_t Note_view::Y_in(std::int64_t cents, std::int32_t height) const {
-  const std::int64_t y =
-      (std::int64_t{view_.centre_note} * 100 - cents) * view_.pixels_per_semitone / 100 + height / 2;
+  const std::int64_t y = (std::int64_t{view_.centre_note} * 100 - cents) * view_.pixels_per_semitone / 100 +
+                         height / 2;
   return static_cast<std::int32_t>(std::clamp(y, -far_column, far_column));
 }
 
@@ -175,8 +174,7 @@ std::int64_t Note_view::Melody_cents(std::int64_t cents) const {
 
 void Note_view::Draw_coming_notes(const Display_target& v) const {
   if (player::Player_State() != player::Play_state::PLAYING) return;
-  const song::Note_window run =
-      song_->Notes_In_Window(view_.last_drawn_time, Time_at(v.width));
+  const song::Note_window run = song_->Notes_In_Window(view_.last_drawn_time, Time_at(v.width));
   const std::int64_t p = run.start_reference;
   for (const song::Melody_Note* note = run.first; note != nullptr; note = note->next) {
     Note_bar(v, X_of_time(p + note->start), X_of_time(p + note->end),
@@ -187,25 +185,24 @@ void Note_view::Draw_coming_notes(const Display_target& v) const {
 
 void Note_view::Draw_played_notes(const Display_target& v) const {
   voice_history::For_each(voice_history::Note_range(Time_at(0), view_.last_drawn_time),
-                     [&](const voice_history::Played_note& note) {
-                       Note_bar(v, X_of_time(note.start), X_of_time(note.end),
-                                Y_in(Melody_cents(note.pitch), v.height), Drawing().Brush_teal);
-                     });
+                          [&](const voice_history::Played_note& note) {
+                            Note_bar(v, X_of_time(note.start), X_of_time(note.end),
+                                     Y_in(Melody_cents(note.pitch), v.height), Drawing().Brush_teal);
+                          });
 }
 
 void Note_view::Draw_bars(const Display_target& s) const {
-  voice_history::For_each(voice_history::Bar_range(Time_at(0), view_.last_drawn_time),
-                     [&](const voice_history::Passed_bar& bar) {
-                       const std::int32_t x0 = X_of_time(bar.start);
-                       const std::int32_t x1 = X_of_time(bar.end);
-                       Fill(s.dc, x0, 0, x1, s.height, Drawing().Brush_light_green);
-                       Fill(s.dc, x0, 0, x0 + 2, s.height, Drawing().Brush_black);
-                       Fill(s.dc, x1 - 2, 0, x1, s.height, Drawing().Brush_black);
-                       const std::string number = std::to_string(bar.number);
-                       RECT r{x0 + 7, 0, x1 - 7, s.height};
-                       platform::DrawTextA(s.dc, number.c_str(), static_cast<int>(number.size()), &r,
-                                           platform::DT_VCENTER);
-                     });
+  voice_history::For_each(
+      voice_history::Bar_range(Time_at(0), view_.last_drawn_time), [&](const voice_history::Passed_bar& bar) {
+        const std::int32_t x0 = X_of_time(bar.start);
+        const std::int32_t x1 = X_of_time(bar.end);
+        Fill(s.dc, x0, 0, x1, s.height, Drawing().Brush_light_green);
+        Fill(s.dc, x0, 0, x0 + 2, s.height, Drawing().Brush_black);
+        Fill(s.dc, x1 - 2, 0, x1, s.height, Drawing().Brush_black);
+        const std::string number = std::to_string(bar.number);
+        RECT r{x0 + 7, 0, x1 - 7, s.height};
+        platform::DrawTextA(s.dc, number.c_str(), static_cast<int>(number.size()), &r, platform::DT_VCENTER);
+      });
 }
 
 // The sung curve: a dot where a segment starts, lines between voiced samples; a
@@ -275,9 +272,8 @@ void Note_view::Fill_lyric_rows() {
 
 // Columns 0..last: each point at 5 x (p - 1), the four columns between two points
 // interpolated; columns past the last point stay 0.
-void Note_view::Spectrum_column_heights(
-    std::span<const double, pitch_analysis::spectrum_points> magnitudes, std::int32_t height,
-    std::int32_t last) {
+void Note_view::Spectrum_column_heights(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
+                                        std::int32_t height, std::int32_t last) {
   std::fill(spectrum_columns_.begin(), spectrum_columns_.begin() + last + 1, 0);
   for (std::int32_t p = 1; p <= pitch_analysis::spectrum_points; ++p) {
     const std::int32_t k = 5 * (p - 1);
@@ -288,8 +284,7 @@ void Note_view::Spectrum_column_heights(
     const std::int16_t next = Point_height(magnitudes[static_cast<std::size_t>(p)], height);
     const double d = (next - here) / 5.0;
     for (std::int32_t i = 1; i <= 4 && k + i <= last; ++i)
-      spectrum_columns_[static_cast<std::size_t>(k + i)] =
-          static_cast<std::int16_t>(here + std::lround(i * d));
+      spectrum_columns_[static_cast<std::size_t>(k + i)] = static_cast<std::int16_t>(here + std::lround(i * d));
   }
 }
 
@@ -412,10 +407,10 @@ void Note_view::Set_octave_shift(std::int32_t octaves) { view_.octave_shift = oc
 void Note_view::Set_transposition(std::int32_t semitones) { view_.transposition = semitones; }
 
 View_state Note_view::View() const {
-  return {view_.centre_note,       view_.pixels_per_semitone, view_.note_half_height,
-          view_.visible_semitones, view_.pixels_per_second,   view_.pixels_per_millisecond,
-          view_.look_ahead,        view_.thumb_x,            view_.octave_shift,
-          view_.transposition,     view_.frozen,              view_.last_drawn_time};
+  return {
+      view_.centre_note,       view_.pixels_per_semitone,    view_.note_half_height, view_.visible_semitones,
+      view_.pixels_per_second, view_.pixels_per_millisecond, view_.look_ahead,       view_.thumb_x,
+      view_.octave_shift,      view_.transposition,          view_.frozen,           view_.last_drawn_time};
 }
 
 // --- Other displays ------------------------------------------------------------------
@@ -424,15 +419,15 @@ void Note_view::Draw_level(std::int16_t level) {
   const Display_target meter = Target(Control_id::LEVEL_METER_ID);
   Fill_all(meter);
   const std::int64_t top = meter.height - std::int64_t{level} * meter.height / 32767;
-  const platform::HBRUSH brush = level > 31128 ? Drawing().Brush_red
+  const platform::HBRUSH brush = level > 31128  ? Drawing().Brush_red
                                  : level < 1000 ? Drawing().Brush_grey
                                                 : Drawing().Brush_green;
   Fill(meter.dc, 0, top, meter.width, meter.height, brush);
   Refresh(Control_id::LEVEL_METER_ID);
 }
 
-void Note_view::Draw_spectrum_of(
-    std::span<const double, pitch_analysis::spectrum_points> magnitudes, std::int32_t highlight) {
+void Note_view::Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
+                                 std::int32_t highlight) {
   const Display_target spectrum = Target(Control_id::SPECTRUM_ID);
   const std::int32_t last = std::min(spectrum.width, platform::max_picture_side);
   Spectrum_column_heights(magnitudes, spectrum.height, last);

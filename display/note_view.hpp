@@ -39,12 +39,12 @@ using control_ids::Control_id;
 
 // What a note view needs of a display control.
 struct Display_target {
-  platform::HDC dc = nullptr;         // the back buffer's device context
-  std::int32_t width = 0;             // the back buffer's size (inner size)
+  platform::HDC dc = nullptr;  // the back buffer's device context
+  std::int32_t width = 0;      // the back buffer's size (inner size)
   std::int32_t height = 0;
-  std::int32_t outer_height = 0;      // the control window's height (mouse positions)
-  platform::HBRUSH brush = nullptr;   // the background brush of the control record
-  std::int32_t frame_width = 0;       // the back buffer's first column in the control window
+  std::int32_t outer_height = 0;     // the control window's height (mouse positions)
+  platform::HBRUSH brush = nullptr;  // the background brush of the control record
+  std::int32_t frame_width = 0;      // the back buffer's first column in the control window
 };
 
 // The controls, connected once the layout has made them. Unset members or a
@@ -76,8 +76,7 @@ class Note_view {
  public:
   // The initial view state of `song`, no lyric rows, nothing connected.
   explicit Note_view(song::Loaded_song& song) : song_(&song) {}
-  Note_view(song::Loaded_song& song, const Connections& connections)
-      : song_(&song), connected_(connections) {}
+  Note_view(song::Loaded_song& song, const Connections& connections) : song_(&song), connected_(connections) {}
   void Connect(const Connections& connections) { connected_ = connections; }
 
   // --- Note view -------------------------------------------------------------

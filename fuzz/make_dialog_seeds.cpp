@@ -23,8 +23,8 @@ void Write(const std::string& path, const dialog_templates::Template& dialog) {
 std::vector<song::Candidate> Candidates(int count) {
   std::vector<song::Candidate> rows;
   for (int i = 1; i <= count; ++i) {
-    rows.push_back({i + 1, " " + std::to_string(i + 1) + ": Voice " + std::to_string(i),
-                    "Acoustic Grand Piano", " 87 %"});
+    rows.push_back(
+        {i + 1, " " + std::to_string(i + 1) + ": Voice " + std::to_string(i), "Acoustic Grand Piano", " 87 %"});
   }
   return rows;
 }
@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
   using dialog_templates::Item_class;
   auto dialog = dialog_templates::New_template(200, 120, "Every class");
   int id = 100;
-  for (auto item_class : {Item_class::BUTTON, Item_class::EDIT, Item_class::STATIC,
-                          Item_class::LIST_BOX, Item_class::SCROLL_BAR, Item_class::COMBO_BOX}) {
+  for (auto item_class : {Item_class::BUTTON, Item_class::EDIT, Item_class::STATIC, Item_class::LIST_BOX,
+                          Item_class::SCROLL_BAR, Item_class::COMBO_BOX}) {
     dialog_templates::Add_item(*dialog, 10, static_cast<std::int16_t>(id - 90), 80, 12,
-                           static_cast<std::int16_t>(id), "Item \xe9t\xe9", item_class);
+                               static_cast<std::int16_t>(id), "Item \xe9t\xe9", item_class);
     ++id;
   }
   Write(folder + "/every_class.dlg", *dialog);

@@ -108,7 +108,8 @@ constexpr std::array<std::string_view, 11> refusal_texts{
 constexpr std::int32_t density_72_dpi = 2834;
 
 [[noreturn]] void Refuse(Refusal why, const std::string& name) {
-  error_report::Error_box(caption, std::string(refusal_texts[why]) + std::string(error_report::line_break) + name);
+  error_report::Error_box(caption,
+                          std::string(refusal_texts[why]) + std::string(error_report::line_break) + name);
   throw byte_io::FILE_ERROR(std::string(refusal_texts[why]));
 }
 
@@ -197,7 +198,7 @@ std::int64_t Byte_count(const Bitmap_header& h) {
   const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;  // |w|, |h| <= 2^31
   if (pixels <= 0) return 0;
   return pixels > std::numeric_limits<std::int64_t>::max() / 4 ? std::numeric_limits<std::int64_t>::max()
-                                                                : pixels * 4;
+                                                               : pixels * 4;
 }
 
 // Pixel bytes the whole store may hold: two pictures of a whole 8K screen. Past
@@ -346,11 +347,13 @@ void Draw_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32
   }
 }
 
-void Stretch_bitmap_vertically(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height) {
+void Stretch_bitmap_vertically(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
+                               std::int32_t height) {
   if (const Bitmap_record* bitmap = Drawable(id)) Stretch(surface, *bitmap, x, y, bitmap->header.width, height);
 }
 
-void Stretch_bitmap_horizontally(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width) {
+void Stretch_bitmap_horizontally(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
+                                 std::int32_t width) {
   if (const Bitmap_record* bitmap = Drawable(id)) Stretch(surface, *bitmap, x, y, width, bitmap->header.height);
 }
 
@@ -375,7 +378,8 @@ void Blend_over_bitmap(platform::HDC surface, Bitmap_id id, Bitmap_id background
   Compose(surface, *bitmap, x, y, [&](platform::HDC, std::uint8_t* pixels) {
     // Memory rows of the background from bh - y - h on, columns from x.
     for (std::int32_t row = 0; row < h; ++row) {
-      const std::uint8_t* from = under->pixels.data() + (static_cast<std::size_t>(bh - y - h + row) * bw + x) * 4;
+      const std::uint8_t* from = under->pixels.data() +
+                                 (static_cast<std::size_t>(bh - y - h + row) * bw + x) * 4;
       std::copy_n(from, static_cast<std::size_t>(w) * 4, pixels + static_cast<std::size_t>(row) * w * 4);
     }
   });
@@ -385,8 +389,9 @@ void Blend_pixel(const std::uint8_t* source, std::uint8_t* background) {
   const unsigned alpha = source[3];
   if (alpha == 0) return;
   for (int c = 0; c < 3; ++c) {
-    background[c] = alpha == 255 ? source[c]
-                                 : static_cast<std::uint8_t>((background[c] * (255 - alpha) + source[c] * alpha) / 255);
+    background[c] = alpha == 255
+                        ? source[c]
+                        : static_cast<std::uint8_t>((background[c] * (255 - alpha) + source[c] * alpha) / 255);
   }
 }
 

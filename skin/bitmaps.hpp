@@ -72,8 +72,10 @@ void Stretch_background(std::int32_t window_width, std::int32_t window_height);
 // system refuses logs "Erreur GDI" and raises FATAL_ERROR.
 void Draw_bitmap(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y);
 // Opaque copies stretched to `height` (the bitmap's own width) or to `width`.
-void Stretch_bitmap_vertically(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t height);
-void Stretch_bitmap_horizontally(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y, std::int32_t width);
+void Stretch_bitmap_vertically(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
+                               std::int32_t height);
+void Stretch_bitmap_horizontally(platform::HDC surface, Bitmap_id id, std::int32_t x, std::int32_t y,
+                                 std::int32_t width);
 // The bitmap composed over the main background image under the place it takes in
 // the window, for a control at (control_x, control_y): drawing twice gives the
 // same picture. The result goes to (x, y) of the surface.

@@ -10,10 +10,8 @@ namespace lirko::control_ids {
 namespace {
 
 #define LIRKO_ENUM_IMAGE(name, text) text,
-constexpr std::array<std::string_view, Control_id_count> control_images{
-    LIRKO_CONTROL_IDS(LIRKO_ENUM_IMAGE)};
-constexpr std::array<std::string_view, Bitmap_id_count> bitmap_images{
-    LIRKO_BITMAP_IDS(LIRKO_ENUM_IMAGE)};
+constexpr std::array<std::string_view, Control_id_count> control_images{LIRKO_CONTROL_IDS(LIRKO_ENUM_IMAGE)};
+constexpr std::array<std::string_view, Bitmap_id_count> bitmap_images{LIRKO_BITMAP_IDS(LIRKO_ENUM_IMAGE)};
 #undef LIRKO_ENUM_IMAGE
 
 struct Library_entry {

@@ -194,8 +194,8 @@ std::span<const std::string_view> Builtin_names();
 // The pens, brushes and fonts that do not depend on the skin. Created at the first
 // call, in this order, and never deleted. Main thread.
 struct Drawing_resources {
-  platform::HBRUSH Brush_green, Brush_red, Brush_white, Brush_black, Brush_grey, Brush_light_grey,
-      Brush_cream, Brush_teal, Brush_dot, Brush_light_green;
+  platform::HBRUSH Brush_green, Brush_red, Brush_white, Brush_black, Brush_grey, Brush_light_grey, Brush_cream,
+      Brush_teal, Brush_dot, Brush_light_green;
   platform::HPEN Pen_green, Pen_red, Pen_grey, Pen_pitch, Pen_octave, Pen_semitone;
   platform::HFONT Font_huge, Font_large_bold, Font_bold, Font_normal, Font_small;
 };

@@ -42,8 +42,8 @@ Control_record& Append(Control_id id, Part part) {
 
 void Create_Window(Control_record& record) {
   record.window = platform::CreateWindowExA(
-      0, class_name, "", platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_CLIPSIBLINGS, record.x, record.y,
-      record.width, record.height, error_report::Main_window(), nullptr, nullptr, nullptr);
+      0, class_name, "", platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_CLIPSIBLINGS, record.x,
+      record.y, record.width, record.height, error_report::Main_window(), nullptr, nullptr, nullptr);
   if (record.window == nullptr) Fail(record, "Objects_pkg.Create_Window");
   record.window_dc = platform::GetDC(record.window);
 }
@@ -101,7 +101,8 @@ void Place_thumb(Control_record& record, Fader_part& f) {
   if (f.state != Fader_state::FADER_DISABLED) {
     const std::int64_t span = std::int64_t{f.max_value} - f.min_value;
     position = span == 0 ? travel.first
-                    : travel.first + checked::Divide(travel.Length() * (std::int64_t{f.max_value} - f.value), span);
+                         : travel.first +
+                               checked::Divide(travel.Length() * (std::int64_t{f.max_value} - f.value), span);
     position = std::min(std::max(position, travel.first), travel.last);
   }
   (f.horizontal ? f.thumb_x : f.thumb_y) = checked::To_int32(position);
@@ -116,7 +117,8 @@ platform::HBITMAP New_fader_buffer(Control_record& record) {
     bitmap = platform::CreateCompatibleBitmap(nullptr, 0, 0);
   } else {
     platform::BITMAPINFO info{};
-    info.bmiHeader = {40, record.inner_width, record.inner_height, 1, 32, platform::BI_RGB, 0, 2834, 2834, 0, 0};
+    info.bmiHeader = {40, record.inner_width, record.inner_height, 1, 32, platform::BI_RGB, 0, 2834, 2834, 0,
+                      0};
     bitmap = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
   }
   record.back_bits = static_cast<std::uint32_t*>(bits);
@@ -127,7 +129,8 @@ platform::HBITMAP New_fader_buffer(Control_record& record) {
 platform::HBITMAP New_display_bitmap(const Control_record& record) {
   const platform::HWND main = error_report::Main_window();
   const platform::HDC main_dc = platform::GetDC(main);
-  const platform::HBITMAP bitmap = platform::CreateCompatibleBitmap(main_dc, record.inner_width, record.inner_height);
+  const platform::HBITMAP bitmap =
+      platform::CreateCompatibleBitmap(main_dc, record.inner_width, record.inner_height);
   platform::ReleaseDC(main, main_dc);
   return bitmap;
 }
@@ -187,7 +190,8 @@ Control_record* Find_by_window(platform::HWND window) {
 }
 
 void Notify(const Control_record& record, platform::UINT message, platform::LPARAM lparam) {
-  platform::SendMessageA(error_report::Main_window(), message, static_cast<platform::WPARAM>(record.id), lparam);
+  platform::SendMessageA(error_report::Main_window(), message, static_cast<platform::WPARAM>(record.id),
+                         lparam);
 }
 
 void Release_capture_of(const Control_record& record) {
@@ -210,7 +214,7 @@ void Register_class() {
   window_class.lpszClassName = class_name;
   if (platform::RegisterClassA(&window_class) == 0) {
     error_report::Error_box("Error in the class creation",
-                         "Error creating class Objects, code=" + log::Image(platform::GetLastError()));
+                            "Error creating class Objects, code=" + log::Image(platform::GetLastError()));
     throw common_types::FATAL_ERROR("Objects_pkg.Register_class");
   }
 }
@@ -298,9 +302,9 @@ void Create_bistable(Control_id id, Bitmap_id bitmap_false, Bitmap_id bitmap_tru
   Create_Window(record);
 }
 
-void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t inner_width, std::int32_t inner_height,
-                 std::int32_t capacity, platform::HFONT font, platform::COLORREF text_colour, platform::HBRUSH brush,
-                 Alignment alignment) {
+void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t inner_width,
+                 std::int32_t inner_height, std::int32_t capacity, platform::HFONT font,
+                 platform::COLORREF text_colour, platform::HBRUSH brush, Alignment alignment) {
   Text_part part;
   part.text.assign(static_cast<std::size_t>(Size(capacity)), ' ');
   part.alignment = alignment;
@@ -314,9 +318,9 @@ void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t in
   Set_text_look(record, font, text_colour, brush);
 }
 
-void Create_number_edit(Control_id id, std::int32_t digits, platform::HFONT font, platform::COLORREF text_colour,
-                     platform::HBRUSH brush, bool framed, const Frame& frame, std::int32_t min, std::int32_t max,
-                     std::int32_t value) {
+void Create_number_edit(Control_id id, std::int32_t digits, platform::HFONT font,
+                        platform::COLORREF text_colour, platform::HBRUSH brush, bool framed, const Frame& frame,
+                        std::int32_t min, std::int32_t max, std::int32_t value) {
   Number_edit_part part;
   part.digits = digits;
   part.max_value = max;
@@ -418,7 +422,9 @@ void Set_value(Control_id id, std::int32_t value) {
 
 bool Get_state(Control_id id) { return Part_of<Bistable_part>(internal::Record_of(id)).state; }
 
-std::int32_t Get_number_value(Control_id id) { return Part_of<Number_edit_part>(internal::Record_of(id)).value; }
+std::int32_t Get_number_value(Control_id id) {
+  return Part_of<Number_edit_part>(internal::Record_of(id)).value;
+}
 
 void Set_number_value(Control_id id, std::int32_t value) {
   Part_of<Number_edit_part>(internal::Record_of(id)).value = value;
@@ -441,7 +447,9 @@ std::int32_t Text_width(std::string_view text, platform::HDC dc) {
   std::int64_t width = 0;
   std::array<platform::ABC, count> abc{};
   std::array<int, count> plain{};
-  const auto slot = [&](char c) { return checked::Index(static_cast<unsigned char>(c) - std::int64_t{first}, count); };
+  const auto slot = [&](char c) {
+    return checked::Index(static_cast<unsigned char>(c) - std::int64_t{first}, count);
+  };
   if (platform::GetCharABCWidthsA(dc, first, 255, abc.data())) {
     for (const char c : text) {
       const platform::ABC& w = abc[slot(c)];

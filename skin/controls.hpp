@@ -40,7 +40,16 @@ enum class Control_kind : std::uint8_t { FADER, BUTTON, TEXT, DISPLAY, BISTABLE,
 enum class Fader_state : std::uint8_t { FADER_OFF, FADER_ON, FADER_DISABLED };
 enum class Button_state : std::uint8_t { BUTTON_OFF, BUTTON_ON, BUTTON_PRESSED, BUTTON_DISABLED };
 enum class Alignment : std::uint8_t { LEFT, CENTRE, RIGHT };
-enum Frame_piece : std::uint8_t { TOP_LEFT_CORNER, TOP_EDGE, TOP_RIGHT_CORNER, RIGHT_EDGE, BOTTOM_RIGHT_CORNER, BOTTOM_EDGE, BOTTOM_LEFT_CORNER, LEFT_EDGE };
+enum Frame_piece : std::uint8_t {
+  TOP_LEFT_CORNER,
+  TOP_EDGE,
+  TOP_RIGHT_CORNER,
+  RIGHT_EDGE,
+  BOTTOM_RIGHT_CORNER,
+  BOTTOM_EDGE,
+  BOTTOM_LEFT_CORNER,
+  LEFT_EDGE
+};
 using Frame = std::array<Bitmap_id, 8>;  // indexed by Frame_piece
 
 struct Fader_part {
@@ -130,12 +139,12 @@ void Create_text_button(Control_id id, Bitmap_id bitmap_off, Bitmap_id bitmap_on
                         Bitmap_id bitmap_disabled, std::string_view caption, platform::HFONT font,
                         platform::COLORREF text_colour, std::int32_t offset_x, std::int32_t offset_y);
 void Create_bistable(Control_id id, Bitmap_id bitmap_false, Bitmap_id bitmap_true);
-void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t inner_width, std::int32_t inner_height,
-                 std::int32_t capacity, platform::HFONT font, platform::COLORREF text_colour, platform::HBRUSH brush,
-                 Alignment alignment);
-void Create_number_edit(Control_id id, std::int32_t digits, platform::HFONT font, platform::COLORREF text_colour,
-                     platform::HBRUSH brush, bool framed, const Frame& frame, std::int32_t min, std::int32_t max,
-                     std::int32_t value);
+void Create_text(Control_id id, bool framed, const Frame& frame, std::int32_t inner_width,
+                 std::int32_t inner_height, std::int32_t capacity, platform::HFONT font,
+                 platform::COLORREF text_colour, platform::HBRUSH brush, Alignment alignment);
+void Create_number_edit(Control_id id, std::int32_t digits, platform::HFONT font,
+                        platform::COLORREF text_colour, platform::HBRUSH brush, bool framed, const Frame& frame,
+                        std::int32_t min, std::int32_t max, std::int32_t value);
 
 // The first record with this identifier, or null.
 Control_record* Find_control(Control_id id);
@@ -150,7 +159,7 @@ void Draw_number_edit(Control_id id);
 
 // Texts.
 void Set_text(Control_id id, std::string_view text);  // cut to the capacity, redrawn
-void Fit_text(Control_id id);                          // inner size from the whole buffer and the font
+void Fit_text(Control_id id);                         // inner size from the whole buffer and the font
 
 // Sizes: inner := outer - frame (never below 0). Resize_fader also gives a fader a
 // back buffer of its new size.

@@ -18,18 +18,15 @@ void Blend_piece(const Control_record& record, Bitmap_id id, std::int32_t left, 
   const bitmaps::Bitmap_record& piece = Loaded(id);
   const std::int32_t h = piece.header.height;
   bitmaps::Blend_into_pixels(piece.pixels.data(), piece.header.width, h,
-                                reinterpret_cast<std::uint8_t*>(record.back_bits), record.inner_width,
-                                record.inner_height, left, record.inner_height - top - h);
+                             reinterpret_cast<std::uint8_t*>(record.back_bits), record.inner_width,
+                             record.inner_height, left, record.inner_height - top - h);
 }
 
 Bitmap_id Thumb_of(const Fader_part& f) {
   switch (f.state) {
-    case Fader_state::FADER_ON:
-      return f.thumb_on;
-    case Fader_state::FADER_DISABLED:
-      return f.thumb_disabled;
-    case Fader_state::FADER_OFF:
-      break;
+    case Fader_state::FADER_ON: return f.thumb_on;
+    case Fader_state::FADER_DISABLED: return f.thumb_disabled;
+    case Fader_state::FADER_OFF: break;
   }
   return f.thumb_off;
 }
@@ -40,14 +37,15 @@ void Draw_fader(Control_record& record, const Fader_part& f) {
                    record.x + record.frame_width, record.y + record.frame_height, platform::SRCCOPY);
   if (f.horizontal) {
     Blend_piece(record, f.start_piece, 0, record.height - Loaded(f.start_piece).header.height);
-    Blend_piece(record, f.end_piece, record.width - f.end_length, record.height - Loaded(f.end_piece).header.height);
+    Blend_piece(record, f.end_piece, record.width - f.end_length,
+                record.height - Loaded(f.end_piece).header.height);
     bitmaps::Stretch_bitmap_horizontally(record.memory_dc, f.middle_piece, f.start_length, 0,
-                                 record.width - f.start_length - f.end_length);
+                                         record.width - f.start_length - f.end_length);
   } else {
     Blend_piece(record, f.start_piece, 0, 0);
     Blend_piece(record, f.end_piece, 0, record.height - Loaded(f.end_piece).header.height);
     bitmaps::Stretch_bitmap_vertically(record.memory_dc, f.middle_piece, 0, f.start_length,
-                                 record.height - f.start_length - f.end_length);
+                                       record.height - f.start_length - f.end_length);
   }
   Blend_piece(record, Thumb_of(f), f.thumb_x, f.thumb_y);
   platform::BitBlt(record.window_dc, record.frame_width, record.frame_height, record.inner_width,
@@ -56,14 +54,10 @@ void Draw_fader(Control_record& record, const Fader_part& f) {
 
 Bitmap_id Face_of(const Button_part& b) {
   switch (b.state) {
-    case Button_state::BUTTON_ON:
-      return b.bitmap_on;
-    case Button_state::BUTTON_PRESSED:
-      return b.bitmap_pressed;
-    case Button_state::BUTTON_DISABLED:
-      return b.bitmap_disabled;
-    case Button_state::BUTTON_OFF:
-      break;
+    case Button_state::BUTTON_ON: return b.bitmap_on;
+    case Button_state::BUTTON_PRESSED: return b.bitmap_pressed;
+    case Button_state::BUTTON_DISABLED: return b.bitmap_disabled;
+    case Button_state::BUTTON_OFF: break;
   }
   return b.bitmap_off;
 }
@@ -97,12 +91,9 @@ void Draw_text_in(const Control_record& record, std::string_view text, platform:
 
 platform::UINT Format_of(Alignment alignment) {
   switch (alignment) {
-    case Alignment::CENTRE:
-      return platform::DT_CENTER;
-    case Alignment::RIGHT:
-      return platform::DT_RIGHT;
-    case Alignment::LEFT:
-      break;
+    case Alignment::CENTRE: return platform::DT_CENTER;
+    case Alignment::RIGHT: return platform::DT_RIGHT;
+    case Alignment::LEFT: break;
   }
   return platform::DT_LEFT;
 }
@@ -118,34 +109,30 @@ void Draw_frame(const Control_record& record) {
   corner(BOTTOM_LEFT_CORNER, 0, bottom);
   corner(BOTTOM_RIGHT_CORNER, right, bottom);
   bitmaps::Stretch_bitmap_horizontally(record.window_dc, record.frame[TOP_EDGE], fw, 0, record.width - 2 * fw);
-  bitmaps::Stretch_bitmap_horizontally(record.window_dc, record.frame[BOTTOM_EDGE], fw, bottom, record.width - 2 * fw);
+  bitmaps::Stretch_bitmap_horizontally(record.window_dc, record.frame[BOTTOM_EDGE], fw, bottom,
+                                       record.width - 2 * fw);
   bitmaps::Stretch_bitmap_vertically(record.window_dc, record.frame[LEFT_EDGE], 0, fh, record.height - 2 * fh);
-  bitmaps::Stretch_bitmap_vertically(record.window_dc, record.frame[RIGHT_EDGE], right, fh, record.height - 2 * fh);
+  bitmaps::Stretch_bitmap_vertically(record.window_dc, record.frame[RIGHT_EDGE], right, fh,
+                                     record.height - 2 * fh);
 }
 
 }  // namespace
 
 void internal::Draw_part(Control_record& record) {
   switch (record.kind) {
-    case Control_kind::FADER:
-      Draw_fader(record, Part_of<Fader_part>(record));
-      break;
-    case Control_kind::BUTTON:
-      Draw_button(record, Part_of<Button_part>(record));
-      break;
+    case Control_kind::FADER: Draw_fader(record, Part_of<Fader_part>(record)); break;
+    case Control_kind::BUTTON: Draw_button(record, Part_of<Button_part>(record)); break;
     case Control_kind::TEXT: {
       const Text_part& t = Part_of<Text_part>(record);
       Draw_text_in(record, std::string_view(t.text).substr(0, static_cast<std::size_t>(t.length)),
                    Format_of(t.alignment));
       break;
     }
-    case Control_kind::DISPLAY:
-      Refresh_display(record);
-      break;
+    case Control_kind::DISPLAY: Refresh_display(record); break;
     case Control_kind::BISTABLE: {
       const Bistable_part& b = Part_of<Bistable_part>(record);
       bitmaps::Blend_over_window(record.window_dc, b.state ? b.bitmap_true : b.bitmap_false, 0, 0, record.x,
-                                    record.y);
+                                 record.y);
       break;
     }
     case Control_kind::NUMBER_EDIT:

@@ -153,9 +153,7 @@ void Bistable_mouse(Control_record& record, Bistable_part& b, const Mouse& m) {
 void Display_mouse(Control_record& record, const Mouse& m) {
   switch (m.message) {
     case platform::WM_LBUTTONDOWN:
-    case platform::WM_LBUTTONUP:
-      internal::Notify(record, m.message, m.lparam);
-      break;
+    case platform::WM_LBUTTONUP: internal::Notify(record, m.message, m.lparam); break;
     case platform::WM_MOUSEMOVE:
       if (record.id != Control_id::SCORE_ID) break;
       if (0 <= m.x && m.x <= record.width && 0 <= m.y && m.y <= record.height) {
@@ -170,23 +168,12 @@ void Display_mouse(Control_record& record, const Mouse& m) {
 
 void Mouse_message(Control_record& record, const Mouse& m) {
   switch (record.kind) {
-    case Control_kind::FADER:
-      Fader_mouse(record, Part_of<Fader_part>(record), m);
-      break;
-    case Control_kind::BUTTON:
-      Button_mouse(record, Part_of<Button_part>(record), m);
-      break;
-    case Control_kind::DISPLAY:
-      Display_mouse(record, m);
-      break;
-    case Control_kind::BISTABLE:
-      Bistable_mouse(record, Part_of<Bistable_part>(record), m);
-      break;
-    case Control_kind::NUMBER_EDIT:
-      Number_edit_mouse(record, Part_of<Number_edit_part>(record), m);
-      break;
-    case Control_kind::TEXT:
-      break;
+    case Control_kind::FADER: Fader_mouse(record, Part_of<Fader_part>(record), m); break;
+    case Control_kind::BUTTON: Button_mouse(record, Part_of<Button_part>(record), m); break;
+    case Control_kind::DISPLAY: Display_mouse(record, m); break;
+    case Control_kind::BISTABLE: Bistable_mouse(record, Part_of<Bistable_part>(record), m); break;
+    case Control_kind::NUMBER_EDIT: Number_edit_mouse(record, Part_of<Number_edit_part>(record), m); break;
+    case Control_kind::TEXT: break;
   }
 }
 
@@ -207,17 +194,15 @@ platform::LRESULT internal::Control_window_proc(platform::HWND window, UINT mess
     if (record == nullptr) return platform::DefWindowProcA(window, message, wparam, lparam);
     switch (message) {
       case platform::WM_PAINT:
-      case platform::WM_ERASEBKGND:
-        Paint(*record);
-        return 0;
+      case platform::WM_ERASEBKGND: Paint(*record); return 0;
       case platform::WM_MOUSEMOVE:
       case platform::WM_LBUTTONDOWN:
       case platform::WM_LBUTTONUP:
       case platform::WM_CAPTURECHANGED:
-        Mouse_message(*record, {message, platform::GET_X_LPARAM(lparam), platform::GET_Y_LPARAM(lparam), lparam});
+        Mouse_message(*record,
+                      {message, platform::GET_X_LPARAM(lparam), platform::GET_Y_LPARAM(lparam), lparam});
         return 0;
-      default:
-        return platform::DefWindowProcA(window, message, wparam, lparam);
+      default: return platform::DefWindowProcA(window, message, wparam, lparam);
     }
   } catch (...) {
     error_report::Log_exception();

@@ -26,9 +26,7 @@ constexpr Rgb white{255, 255, 255};
 constexpr Rgb black{0, 0, 0};
 
 // Positive amounts lighten, negative ones darken.
-Rgb Lit(Rgb base, float amount) {
-  return amount >= 0 ? Mix(base, white, amount) : Mix(base, black, -amount);
-}
+Rgb Lit(Rgb base, float amount) { return amount >= 0 ? Mix(base, white, amount) : Mix(base, black, -amount); }
 
 Rgb Grey_out(Rgb c, const Palette& p) {
   const auto grey = static_cast<std::uint8_t>((c.r * 3 + c.g * 6 + c.b) / 10);
@@ -204,15 +202,27 @@ struct Frame_style {
 Frame_style Frame_of(std::string_view family, const Palette& p) {
   const Rgb face = Mix(p.face_light, p.face_dark, 0.35f);
   if (family == "main") {
-    return {10, 6, {{{1, p.border, 0.1f}, {3.5f, face, 0.55f}, {8, face, 0.12f},
-                     {9, Mix(face, p.border, 0.3f), -0.35f}, {10, Mix(p.border, p.background, 0.35f), 0}}}};
+    return {10,
+            6,
+            {{{1, p.border, 0.1f},
+              {3.5f, face, 0.55f},
+              {8, face, 0.12f},
+              {9, Mix(face, p.border, 0.3f), -0.35f},
+              {10, Mix(p.border, p.background, 0.35f), 0}}}};
   }
   if (family == "disp") {
-    return {4, 3, {{{1, p.face_light, 0.2f}, {3, face, -0.45f}, {4, p.border, 0},
-                    {4, p.border, 0}, {4, p.border, 0}}}};
+    return {
+        4,
+        3,
+        {{{1, p.face_light, 0.2f}, {3, face, -0.45f}, {4, p.border, 0}, {4, p.border, 0}, {4, p.border, 0}}}};
   }
-  return {2, 0.5f, {{{1, Mix(p.border, p.face_dark, 0.4f), 0}, {2, Mix(p.face_light, white, 0.4f), 0},
-                     {2, p.border, 0}, {2, p.border, 0}, {2, p.border, 0}}}};
+  return {2,
+          0.5f,
+          {{{1, Mix(p.border, p.face_dark, 0.4f), 0},
+            {2, Mix(p.face_light, white, 0.4f), 0},
+            {2, p.border, 0},
+            {2, p.border, 0},
+            {2, p.border, 0}}}};
 }
 
 // A framed box of 2T + 2 pixels, lit from the top left; the eight pieces are
@@ -246,8 +256,14 @@ Picture Frame(const Picture_kind& kind, const Palette& p) {
     int x, y;
   };
   constexpr int edge = -1;  // where an edge starts: just after the corner
-  const std::array<Place, 8> places{{{"chg", 0, 0}, {"bh", edge, 0}, {"chd", far, 0}, {"bd", far, edge},
-                                     {"cbd", far, far}, {"bb", edge, far}, {"cbg", 0, far}, {"bg", 0, edge}}};
+  const std::array<Place, 8> places{{{"chg", 0, 0},
+                                     {"bh", edge, 0},
+                                     {"chd", far, 0},
+                                     {"bd", far, edge},
+                                     {"cbd", far, far},
+                                     {"bb", edge, far},
+                                     {"cbg", 0, far},
+                                     {"bg", 0, edge}}};
   for (const Place& place : places) {
     if (place.piece != piece) continue;
     const int x = place.x == edge ? t : place.x == far ? 2 * t + 2 - kind.width : 0;
@@ -279,12 +295,9 @@ Face Face_of(State state, const Palette& p) {
     case State::on:
       return {Mix(p.border, p.highlight, 0.3f), Mix(p.face_light, p.highlight, 0.5f),
               Mix(p.face_dark, p.highlight, 0.45f)};
-    case State::pressed:
-      return {Lit(p.border, -0.2f), Lit(p.face_dark, -0.1f), p.face_light};
-    case State::disabled:
-      return {Grey_out(p.border, p), Grey_out(p.face_light, p), Grey_out(p.face_dark, p)};
-    case State::off:
-      break;
+    case State::pressed: return {Lit(p.border, -0.2f), Lit(p.face_dark, -0.1f), p.face_light};
+    case State::disabled: return {Grey_out(p.border, p), Grey_out(p.face_light, p), Grey_out(p.face_dark, p)};
+    case State::off: break;
   }
   return {p.border, p.face_light, p.face_dark};
 }
@@ -298,8 +311,8 @@ void Raised_face(Canvas& c, Face f, State state, float radius) {
   if (state == State::pressed) {
     c.Paint(Box(2, 1.5f, w - 2, 3), Plain(black), 0.18f);
   } else if (state != State::disabled) {
-    c.Paint(Rounded_box(2.5f, 2, w - 2.5f, 2 + (h - 4) * 0.45f, std::max(radius - 1.5f, 0.5f)),
-            Plain(white), 0.35f);
+    c.Paint(Rounded_box(2.5f, 2, w - 2.5f, 2 + (h - 4) * 0.45f, std::max(radius - 1.5f, 0.5f)), Plain(white),
+            0.35f);
   }
 }
 

@@ -105,7 +105,8 @@ namespace {
 class Token_reader {
  public:
   // `cut_short`: the lines are the start of a longer text, whose end is an error.
-  Token_reader(std::vector<std::string> lines, bool cut_short) : lines_(std::move(lines)), cut_short_(cut_short) {}
+  Token_reader(std::vector<std::string> lines, bool cut_short)
+      : lines_(std::move(lines)), cut_short_(cut_short) {}
 
   // The next token, or nothing at the end of the file.
   std::optional<std::string> Next() {
@@ -220,7 +221,15 @@ Skin_paths Paths_of(std::string_view name, std::string_view install_folder) {
 
 // ---- Entries.
 
-enum class Numbers_go_to { nowhere, large_button, medium_button, small_button, fader, horizontal_scrollbar, vertical_scrollbar };
+enum class Numbers_go_to {
+  nowhere,
+  large_button,
+  medium_button,
+  small_button,
+  fader,
+  horizontal_scrollbar,
+  vertical_scrollbar
+};
 enum class Font_goes_to { nowhere, button, label };
 
 struct Entry {
@@ -235,47 +244,86 @@ using B = Bitmap_id;
 const Entry entries[] = {
     {"BACKGROUND", {B::MAIN_BACKGROUND_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
     {"MAIN_FRAME",
-     {B::MAIN_FRAME_TOP_LEFT_ID, B::MAIN_FRAME_TOP_ID, B::MAIN_FRAME_TOP_RIGHT_ID, B::MAIN_FRAME_RIGHT_ID, B::MAIN_FRAME_BOTTOM_RIGHT_ID, B::MAIN_FRAME_BOTTOM_ID,
-      B::MAIN_FRAME_BOTTOM_LEFT_ID, B::MAIN_FRAME_LEFT_ID},
-     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"BUTTON_LARGE", {B::LARGE_BUTTON_OFF_ID, B::LARGE_BUTTON_ON_ID, B::LARGE_BUTTON_PRESSED_ID, B::LARGE_BUTTON_DISABLED_ID}, true,
-     Numbers_go_to::large_button, Font_goes_to::nowhere},
-    {"BUTTON_REC", {B::RECORD_BUTTON_OFF_ID, B::RECORD_BUTTON_ON_ID, B::RECORD_BUTTON_PRESSED_ID, B::RECORD_BUTTON_DISABLED_ID}, true,
-     Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"BUTTON_MEDIUM", {B::MEDIUM_BUTTON_OFF_ID, B::MEDIUM_BUTTON_ON_ID, B::MEDIUM_BUTTON_PRESSED_ID, B::MEDIUM_BUTTON_DISABLED_ID}, true,
-     Numbers_go_to::medium_button, Font_goes_to::nowhere},
-    {"BUTTON_SMALL", {B::SMALL_BUTTON_OFF_ID, B::SMALL_BUTTON_ON_ID, B::SMALL_BUTTON_PRESSED_ID, B::SMALL_BUTTON_DISABLED_ID}, true,
-     Numbers_go_to::small_button, Font_goes_to::nowhere},
+     {B::MAIN_FRAME_TOP_LEFT_ID, B::MAIN_FRAME_TOP_ID, B::MAIN_FRAME_TOP_RIGHT_ID, B::MAIN_FRAME_RIGHT_ID,
+      B::MAIN_FRAME_BOTTOM_RIGHT_ID, B::MAIN_FRAME_BOTTOM_ID, B::MAIN_FRAME_BOTTOM_LEFT_ID,
+      B::MAIN_FRAME_LEFT_ID},
+     false,
+     Numbers_go_to::nowhere,
+     Font_goes_to::nowhere},
+    {"BUTTON_LARGE",
+     {B::LARGE_BUTTON_OFF_ID, B::LARGE_BUTTON_ON_ID, B::LARGE_BUTTON_PRESSED_ID, B::LARGE_BUTTON_DISABLED_ID},
+     true,
+     Numbers_go_to::large_button,
+     Font_goes_to::nowhere},
+    {"BUTTON_REC",
+     {B::RECORD_BUTTON_OFF_ID, B::RECORD_BUTTON_ON_ID, B::RECORD_BUTTON_PRESSED_ID,
+      B::RECORD_BUTTON_DISABLED_ID},
+     true,
+     Numbers_go_to::nowhere,
+     Font_goes_to::nowhere},
+    {"BUTTON_MEDIUM",
+     {B::MEDIUM_BUTTON_OFF_ID, B::MEDIUM_BUTTON_ON_ID, B::MEDIUM_BUTTON_PRESSED_ID,
+      B::MEDIUM_BUTTON_DISABLED_ID},
+     true,
+     Numbers_go_to::medium_button,
+     Font_goes_to::nowhere},
+    {"BUTTON_SMALL",
+     {B::SMALL_BUTTON_OFF_ID, B::SMALL_BUTTON_ON_ID, B::SMALL_BUTTON_PRESSED_ID, B::SMALL_BUTTON_DISABLED_ID},
+     true,
+     Numbers_go_to::small_button,
+     Font_goes_to::nowhere},
     {"FONT_BUTTON", {}, false, Numbers_go_to::nowhere, Font_goes_to::button},
     {"FONT_LABEL", {}, false, Numbers_go_to::nowhere, Font_goes_to::label},
     {"FADER",
      {B::FADER_TRACK_START_ID, B::FADER_TRACK_MIDDLE_ID, B::FADER_TRACK_END_ID, B::FADER_THUMB_OFF_ID,
       B::FADER_THUMB_ON_ID},
-     true, Numbers_go_to::fader, Font_goes_to::nowhere},
+     true,
+     Numbers_go_to::fader,
+     Font_goes_to::nowhere},
     {"LIFT_H",
-     {B::HORIZONTAL_SCROLLBAR_LEFT_ID, B::HORIZONTAL_SCROLLBAR_MIDDLE_ID, B::HORIZONTAL_SCROLLBAR_RIGHT_ID, B::HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, B::HORIZONTAL_SCROLLBAR_THUMB_ON_ID,
+     {B::HORIZONTAL_SCROLLBAR_LEFT_ID, B::HORIZONTAL_SCROLLBAR_MIDDLE_ID, B::HORIZONTAL_SCROLLBAR_RIGHT_ID,
+      B::HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, B::HORIZONTAL_SCROLLBAR_THUMB_ON_ID,
       B::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID},
-     true, Numbers_go_to::horizontal_scrollbar, Font_goes_to::nowhere},
+     true,
+     Numbers_go_to::horizontal_scrollbar,
+     Font_goes_to::nowhere},
     {"LIFT_V",
-     {B::VERTICAL_SCROLLBAR_TOP_ID, B::VERTICAL_SCROLLBAR_MIDDLE_ID, B::VERTICAL_SCROLLBAR_BOTTOM_ID, B::VERTICAL_SCROLLBAR_THUMB_OFF_ID, B::VERTICAL_SCROLLBAR_THUMB_ON_ID,
+     {B::VERTICAL_SCROLLBAR_TOP_ID, B::VERTICAL_SCROLLBAR_MIDDLE_ID, B::VERTICAL_SCROLLBAR_BOTTOM_ID,
+      B::VERTICAL_SCROLLBAR_THUMB_OFF_ID, B::VERTICAL_SCROLLBAR_THUMB_ON_ID,
       B::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID},
-     true, Numbers_go_to::vertical_scrollbar, Font_goes_to::nowhere},
+     true,
+     Numbers_go_to::vertical_scrollbar,
+     Font_goes_to::nowhere},
     {"DISPLAY_FRAME",
-     {B::DISPLAY_FRAME_TOP_LEFT_ID, B::DISPLAY_FRAME_TOP_ID, B::DISPLAY_FRAME_TOP_RIGHT_ID, B::DISPLAY_FRAME_RIGHT_ID, B::DISPLAY_FRAME_BOTTOM_RIGHT_ID, B::DISPLAY_FRAME_BOTTOM_ID,
+     {B::DISPLAY_FRAME_TOP_LEFT_ID, B::DISPLAY_FRAME_TOP_ID, B::DISPLAY_FRAME_TOP_RIGHT_ID,
+      B::DISPLAY_FRAME_RIGHT_ID, B::DISPLAY_FRAME_BOTTOM_RIGHT_ID, B::DISPLAY_FRAME_BOTTOM_ID,
       B::DISPLAY_FRAME_BOTTOM_LEFT_ID, B::DISPLAY_FRAME_LEFT_ID},
-     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+     false,
+     Numbers_go_to::nowhere,
+     Font_goes_to::nowhere},
     {"THIN_FRAME",
-     {B::THIN_FRAME_TOP_LEFT_ID, B::THIN_FRAME_TOP_ID, B::THIN_FRAME_TOP_RIGHT_ID, B::THIN_FRAME_RIGHT_ID, B::THIN_FRAME_BOTTOM_RIGHT_ID, B::THIN_FRAME_BOTTOM_ID,
-      B::THIN_FRAME_BOTTOM_LEFT_ID, B::THIN_FRAME_LEFT_ID},
-     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+     {B::THIN_FRAME_TOP_LEFT_ID, B::THIN_FRAME_TOP_ID, B::THIN_FRAME_TOP_RIGHT_ID, B::THIN_FRAME_RIGHT_ID,
+      B::THIN_FRAME_BOTTOM_RIGHT_ID, B::THIN_FRAME_BOTTOM_ID, B::THIN_FRAME_BOTTOM_LEFT_ID,
+      B::THIN_FRAME_LEFT_ID},
+     false,
+     Numbers_go_to::nowhere,
+     Font_goes_to::nowhere},
     {"PLAYER",
      {B::PLAY_ICON_ID, B::PAUSE_ICON_ID, B::STOP_ICON_ID, B::LOAD_ICON_ID, B::RECORD_LAMP_ID, B::LOOP_OFF_ID,
       B::LOOP_ON_ID},
-     false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"ZOOM", {B::PLUS_ICON_ID, B::MINUS_ICON_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
-    {"OFFSET_H", {B::LEFT_ARROW_ICON_ID, B::RIGHT_ARROW_ICON_ID}, false, Numbers_go_to::nowhere,
+     false,
+     Numbers_go_to::nowhere,
      Font_goes_to::nowhere},
-    {"OFFSET_V", {B::UP_ARROW_ICON_ID, B::DOWN_ARROW_ICON_ID}, false, Numbers_go_to::nowhere,
+    {"ZOOM", {B::PLUS_ICON_ID, B::MINUS_ICON_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
+    {"OFFSET_H",
+     {B::LEFT_ARROW_ICON_ID, B::RIGHT_ARROW_ICON_ID},
+     false,
+     Numbers_go_to::nowhere,
+     Font_goes_to::nowhere},
+    {"OFFSET_V",
+     {B::UP_ARROW_ICON_ID, B::DOWN_ARROW_ICON_ID},
+     false,
+     Numbers_go_to::nowhere,
      Font_goes_to::nowhere},
     {"TARGET", {B::TARGET_ICON_ID}, false, Numbers_go_to::nowhere, Font_goes_to::nowhere},
 };
@@ -320,9 +368,15 @@ T Font_part(const std::optional<T>& value, std::string_view log_text) {
 }
 
 std::optional<std::int32_t> Weight_of(const std::string& code) {
-  static constexpr std::array<std::pair<std::string_view, std::int32_t>, 9> weights{
-      {{"t", 100}, {"et", 200}, {"l", 300}, {"n", 400}, {"m", 500}, {"sb", 600}, {"b", 700}, {"eb", 800},
-       {"h", 900}}};
+  static constexpr std::array<std::pair<std::string_view, std::int32_t>, 9> weights{{{"t", 100},
+                                                                                     {"et", 200},
+                                                                                     {"l", 300},
+                                                                                     {"n", 400},
+                                                                                     {"m", 500},
+                                                                                     {"sb", 600},
+                                                                                     {"b", 700},
+                                                                                     {"eb", 800},
+                                                                                     {"h", 900}}};
   const std::string lower = conversions::Lower_Ascii(code);
   for (const auto& [name, weight] : weights) {
     if (name == lower) return weight;
@@ -405,25 +459,24 @@ std::optional<Bitmap_id> First_missing_bitmap() {
 // The built-in picture of every bitmap identifier, from MAIN_BACKGROUND_ID on. The
 // record button has a picture of its own only when off.
 constexpr std::array<std::string_view, control_ids::Bitmap_id_count - 1> default_pictures{
-    "background",
-    "main_chg", "main_bh", "main_chd", "main_bd", "main_cbd", "main_bb", "main_cbg", "main_bg",
-    "disp_chg", "disp_bh", "disp_chd", "disp_bd", "disp_cbd", "disp_bb", "disp_cbg", "disp_bg",
-    "fins_chg", "fins_bh", "fins_chd", "fins_bd", "fins_cbd", "fins_bb", "fins_cbg", "fins_bg",
-    "fond_fader_1", "fond_fader_2", "fond_fader_3", "fader_curseur_off", "fader_curseur_on",
-    "but_1_off", "but_1_on", "but_1_clic", "but_1_inval",
-    "but_rec_off", "but_1_on", "but_1_clic", "but_1_inval",
-    "but_2_off", "but_2_on", "but_2_clic", "but_2_inval",
-    "but_3_off", "but_3_on", "but_3_clic", "but_3_inval",
-    "bitmap_play", "bitmap_pause", "bitmap_stop", "bitmap_open", "voyant_rec", "loop_off", "loop_on",
-    "plus", "moins",
-    "tri_haut", "tri_bas", "tri_gauche", "tri_droite",
-    "cible",
-    "asc_h_g", "asc_h_c", "asc_h_d", "asc_h_curs_off", "asc_h_curs_on", "asc_h_curs_inval",
-    "asc_v_h", "asc_v_c", "asc_v_b", "asc_v_curs_off", "asc_v_curs_on", "asc_v_curs_inval",
+    "background",  "main_chg",     "main_bh",      "main_chd",       "main_bd",           "main_cbd",
+    "main_bb",     "main_cbg",     "main_bg",      "disp_chg",       "disp_bh",           "disp_chd",
+    "disp_bd",     "disp_cbd",     "disp_bb",      "disp_cbg",       "disp_bg",           "fins_chg",
+    "fins_bh",     "fins_chd",     "fins_bd",      "fins_cbd",       "fins_bb",           "fins_cbg",
+    "fins_bg",     "fond_fader_1", "fond_fader_2", "fond_fader_3",   "fader_curseur_off", "fader_curseur_on",
+    "but_1_off",   "but_1_on",     "but_1_clic",   "but_1_inval",    "but_rec_off",       "but_1_on",
+    "but_1_clic",  "but_1_inval",  "but_2_off",    "but_2_on",       "but_2_clic",        "but_2_inval",
+    "but_3_off",   "but_3_on",     "but_3_clic",   "but_3_inval",    "bitmap_play",       "bitmap_pause",
+    "bitmap_stop", "bitmap_open",  "voyant_rec",   "loop_off",       "loop_on",           "plus",
+    "moins",       "tri_haut",     "tri_bas",      "tri_gauche",     "tri_droite",        "cible",
+    "asc_h_g",     "asc_h_c",      "asc_h_d",      "asc_h_curs_off", "asc_h_curs_on",     "asc_h_curs_inval",
+    "asc_v_h",     "asc_v_c",      "asc_v_b",      "asc_v_curs_off", "asc_v_curs_on",     "asc_v_curs_inval",
 };
 
 // A listed skin name: the file name without its extension, capitals lowered.
-std::string Listed_name(std::string_view file_name) { return platform::Case_blind(file_name.substr(0, file_name.size() - 4)); }
+std::string Listed_name(std::string_view file_name) {
+  return platform::Case_blind(file_name.substr(0, file_name.size() - 4));
+}
 
 }  // namespace
 
@@ -450,7 +503,8 @@ bool Load_skin(std::string_view name, std::string_view install_folder) {
   const Skin_paths paths = Paths_of(name, install_folder);
   const auto text = paths.file.empty() ? std::nullopt : Read_skin_file(paths.file);
   if (!text) {
-    error_report::Error_box(caption, "Unable to open the skin file:" + std::string(line_break) + paths.shown_file);
+    error_report::Error_box(caption,
+                            "Unable to open the skin file:" + std::string(line_break) + paths.shown_file);
     return false;
   }
   const Skin_text skin = Parse_skin_text(*text, settings);
@@ -458,13 +512,13 @@ bool Load_skin(std::string_view name, std::string_view install_folder) {
   if (error_line == 0) error_line = skin.error_line;
   if (error_line != 0) {
     error_report::Error_box(caption, "There is an error in the skin file at line" + log::Image(error_line) +
-                                      std::string(line_break) + std::string(line_break) + paths.shown_file);
+                                         std::string(line_break) + std::string(line_break) + paths.shown_file);
     return false;
   }
   Use_settings(skin.settings);
   if (const auto missing = First_missing_bitmap()) {
     error_report::Error_box(caption, "Invalid skin, a file is missing for" + std::string(line_break) +
-                                      std::string(control_ids::Image(*missing)));
+                                         std::string(control_ids::Image(*missing)));
     return false;
   }
   return true;

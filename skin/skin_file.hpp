@@ -38,7 +38,7 @@ struct Settings {
   platform::COLORREF button_colour = 0;  // 0x00BBGGRR
   Skin_font label_font;
   platform::COLORREF label_colour = 0;
-  Number_pair large_button;   // caption or symbol offsets inside a button
+  Number_pair large_button;  // caption or symbol offsets inside a button
   Number_pair medium_button;
   Number_pair small_button;
   Number_pair fader;

@@ -157,12 +157,8 @@ constexpr std::array<std::string_view, 144> names = {
 
 }  // namespace
 
-std::string_view Instrument_name(std::int32_t program) {
-  return names[checked::Index(program, 128)];
-}
+std::string_view Instrument_name(std::int32_t program) { return names[checked::Index(program, 128)]; }
 
-std::string_view Family_name(std::int32_t family) {
-  return names[128 + checked::Index(family, 16)];
-}
+std::string_view Family_name(std::int32_t family) { return names[128 + checked::Index(family, 16)]; }
 
 }  // namespace lirko::instruments

@@ -150,9 +150,7 @@ std::string Chunk_text(std::int64_t length) {
   return text;
 }
 
-bool Has_text(Event_Kind kind) {
-  return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS;
-}
+bool Has_text(Event_Kind kind) { return kind == Event_Kind::META_TEXT || kind == Event_Kind::META_LYRICS; }
 
 // The number of `text` among the song's texts.
 std::uint32_t New_text(const std::string& text) {
@@ -204,15 +202,9 @@ void Trace_channel_event(const Midi_Event& e) {
       log::Put("Nbr=" + log::Image(e.data1));
       log::Put("Value=" + log::Image(e.data2));
       break;
-    case Event_Kind::PROGRAM_CHANGE:
-      log::Put("Nbr=" + log::Image(e.data1));
-      break;
-    case Event_Kind::CHANNEL_AFTERTOUCH:
-      log::Put("Value=" + log::Image(e.data1));
-      break;
-    default:
-      log::Put("Value=" + log::Image(e.bend()));
-      break;
+    case Event_Kind::PROGRAM_CHANGE: log::Put("Nbr=" + log::Image(e.data1)); break;
+    case Event_Kind::CHANNEL_AFTERTOUCH: log::Put("Value=" + log::Image(e.data1)); break;
+    default: log::Put("Value=" + log::Image(e.bend())); break;
   }
   log::New_Line();
 }
@@ -227,16 +219,14 @@ void Read_channel_event(std::uint8_t candidate) {
   }
   const std::uint8_t status = reader.running_status;
   const int nibble = status >> 4;
-  if (nibble < 0x8 || nibble > 0xE)
-    Invalid_in_track("Invalid channel event code:" + log::Image(nibble));
+  if (nibble < 0x8 || nibble > 0xE) Invalid_in_track("Invalid channel event code:" + log::Image(nibble));
 
-  static constexpr Event_Kind by_nibble[] = {
-      Event_Kind::NOTE_OFF,   Event_Kind::NOTE_ON,        Event_Kind::NOTE_AFTERTOUCH,
-      Event_Kind::CONTROLLER, Event_Kind::PROGRAM_CHANGE, Event_Kind::CHANNEL_AFTERTOUCH,
-      Event_Kind::PITCH_BEND};
+  static constexpr Event_Kind by_nibble[] = {Event_Kind::NOTE_OFF,        Event_Kind::NOTE_ON,
+                                             Event_Kind::NOTE_AFTERTOUCH, Event_Kind::CONTROLLER,
+                                             Event_Kind::PROGRAM_CHANGE,  Event_Kind::CHANNEL_AFTERTOUCH,
+                                             Event_Kind::PITCH_BEND};
   Event_Kind kind = by_nibble[nibble - 0x8];
-  const bool two_bytes =
-      kind != Event_Kind::PROGRAM_CHANGE && kind != Event_Kind::CHANNEL_AFTERTOUCH;
+  const bool two_bytes = kind != Event_Kind::PROGRAM_CHANGE && kind != Event_Kind::CHANNEL_AFTERTOUCH;
   const std::uint8_t second = two_bytes ? Chunk_byte() : 0;
   if (kind == Event_Kind::NOTE_ON && second == 0) kind = Event_Kind::NOTE_OFF;
 
@@ -244,8 +234,7 @@ void Read_channel_event(std::uint8_t candidate) {
   event.channel = status & 0x0F;
   event.data1 = first;
   event.data2 = second;
-  if (kind == Event_Kind::PROGRAM_CHANGE && reader.track->program == 0)
-    reader.track->program = first;
+  if (kind == Event_Kind::PROGRAM_CHANGE && reader.track->program == 0) reader.track->program = first;
   Trace_channel_event(event);
 }
 
@@ -287,12 +276,8 @@ void Read_meta_event() {
   const std::uint8_t type = Chunk_byte();
   const std::int64_t length = Variable_length();
   switch (type) {
-    case 0x01:
-      New_event(Event_Kind::META_TEXT).Set_payload(New_text(Chunk_text(length)));
-      break;
-    case 0x05:
-      New_event(Event_Kind::META_LYRICS).Set_payload(New_text(Chunk_text(length)));
-      break;
+    case 0x01: New_event(Event_Kind::META_TEXT).Set_payload(New_text(Chunk_text(length))); break;
+    case 0x05: New_event(Event_Kind::META_LYRICS).Set_payload(New_text(Chunk_text(length))); break;
     case 0x03:
       reader.track->name = Chunk_text(length);
       Trace_name("Track name: ", *reader.track->name);

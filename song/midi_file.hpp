@@ -114,9 +114,7 @@ class Event_link {
   Midi_Event* operator->() const { return *this; }
 
  private:
-  static std::intptr_t Address(const void* place) {
-    return reinterpret_cast<std::intptr_t>(place);
-  }
+  static std::intptr_t Address(const void* place) { return reinterpret_cast<std::intptr_t>(place); }
   void Set(Midi_Event* event) {
     const std::intptr_t distance = event == nullptr ? 0 : Address(event) - Address(this);
     if (distance != static_cast<std::int32_t>(distance)) Too_far();

@@ -43,11 +43,11 @@ struct Player_state {
   Shared<Play_state> state{Play_state::STOPPED};
   // Analysis-clock time of song time 0; the player sets it when it starts.
   Shared<std::int32_t> start_reference{0};
-  Shared<std::int32_t> position{0};  // ms, song time at the last tick
-  std::int32_t paused_at = 0;        // analysis clock
-  const song::Bar* bar_cursor = nullptr;   // next bar to announce
+  Shared<std::int32_t> position{0};                // ms, song time at the last tick
+  std::int32_t paused_at = 0;                      // analysis clock
+  const song::Bar* bar_cursor = nullptr;           // next bar to announce
   const song::Melody_Note* note_cursor = nullptr;  // next melody note to meet
-  std::int32_t loop_start = 1;  // bar numbers
+  std::int32_t loop_start = 1;                     // bar numbers
   std::int32_t loop_end = 0;
   bool loop = false;
   platform::HMIDIOUT output = nullptr;
@@ -114,8 +114,7 @@ std::int32_t Saturated_end(std::int32_t now, std::int32_t length) {
 void Send_short(std::uint8_t code, std::uint8_t channel, std::int32_t data1, std::int32_t data2) {
   if (channel > 15 || data1 < 0 || data1 > 127 || data2 < 0 || data2 > 127) return;
   const auto message = static_cast<platform::DWORD>(code * 16 + channel) |
-                       static_cast<platform::DWORD>(data1) << 8 |
-                       static_cast<platform::DWORD>(data2) << 16;
+                       static_cast<platform::DWORD>(data1) << 8 | static_cast<platform::DWORD>(data2) << 16;
   platform::midiOutShortMsg(Player().output, message);
 }
 
@@ -132,8 +131,8 @@ std::int32_t Moved(const Midi_Event& event) {
 std::int32_t Key_on(const Midi_Event& event) {
   const std::int32_t key = Moved(event);
   if (Is_note(event))
-    Player().sent_keys[event.channel][event.data1] =
-        key >= 0 && key <= 127 ? static_cast<std::uint8_t>(key) : no_key;
+    Player().sent_keys[event.channel][event.data1] = key >= 0 && key <= 127 ? static_cast<std::uint8_t>(key)
+                                                                            : no_key;
   return key;
 }
 
@@ -166,7 +165,7 @@ void Open_output(platform::UINT device_number) {
   Close_output();
   platform::HMIDIOUT output = nullptr;
   error_report::Device_error(platform::midiOutOpen(&output, device_number, 0, 0, 0),
-                          "Open_Midi_device: midiOutOpen");
+                             "Open_Midi_device: midiOutOpen");
   Player().output = output;
   Player().device_number = device_number;
 }
@@ -207,12 +206,8 @@ void Send_instrument() {
   Send_Event(program, true);
 }
 
-const Melody_Note* First_note() {
-  return Song_model().notes.empty() ? nullptr : &Song_model().notes.front();
-}
-const Bar* First_bar_of_song() {
-  return Song_model().bars.empty() ? nullptr : &Song_model().bars.front();
-}
+const Melody_Note* First_note() { return Song_model().notes.empty() ? nullptr : &Song_model().notes.front(); }
+const Bar* First_bar_of_song() { return Song_model().bars.empty() ? nullptr : &Song_model().bars.front(); }
 
 void Rewind_cursors() {
   Model& model = Song_model();
@@ -253,8 +248,7 @@ void Seek_to(std::int32_t ms, std::int32_t now) {
   if (hooks.cut_ends != nullptr) hooks.cut_ends(now);
   Model& model = Song_model();
   if (model.song)
-    for (auto& track : model.song->tracks)
-      track.play_cursor = First_at_or_after(track.events.first, ms);
+    for (auto& track : model.song->tracks) track.play_cursor = First_at_or_after(track.events.first, ms);
   const Melody_Note* note = First_note();
   while (note != nullptr && note->start < ms) note = note->next;
   Player().note_cursor = note;
@@ -303,8 +297,7 @@ void Play_track(midi_file::Track& track, std::int32_t position, std::int32_t now
     const Midi_Event& event = *cursor;
     if (event.event_class() != midi_file::Event_Class::CHANNEL_EVENT) continue;
     if (event.ms > position) return;
-    if (melody && Player().melody_instrument_flag && event.kind == Event_Kind::PROGRAM_CHANGE)
-      continue;
+    if (melody && Player().melody_instrument_flag && event.kind == Event_Kind::PROGRAM_CHANGE) continue;
     Send_Event(event, melody);
     if (melody && event.kind == Event_Kind::NOTE_ON) Expect_note(now);
   }
@@ -330,25 +323,18 @@ void Send_Event(const Midi_Event& event, bool melody) {
   if (event.event_class() != midi_file::Event_Class::CHANNEL_EVENT) return;
   const std::uint8_t code = midi_file::Code(event.kind);
   switch (event.kind) {
-    case Event_Kind::NOTE_ON:
-      Send_short(code, event.channel, Key_on(event), Velocity(event, melody));
-      return;
+    case Event_Kind::NOTE_ON: Send_short(code, event.channel, Key_on(event), Velocity(event, melody)); return;
     case Event_Kind::NOTE_OFF:
     case Event_Kind::NOTE_AFTERTOUCH:
-      Send_short(code, event.channel, Key_of_sounding(event, event.kind == Event_Kind::NOTE_OFF),
-                 event.data2);
+      Send_short(code, event.channel, Key_of_sounding(event, event.kind == Event_Kind::NOTE_OFF), event.data2);
       return;
     case Event_Kind::PITCH_BEND:
       if (event.bend() < 0 || event.bend() > 16383) return;
       Send_short(code, event.channel, event.bend() / 128, event.bend() % 128);
       return;
     case Event_Kind::PROGRAM_CHANGE:
-    case Event_Kind::CHANNEL_AFTERTOUCH:
-      Send_short(code, event.channel, event.data1, 0);
-      return;
-    default:
-      Send_short(code, event.channel, event.data1, event.data2);
-      return;
+    case Event_Kind::CHANNEL_AFTERTOUCH: Send_short(code, event.channel, event.data1, 0); return;
+    default: Send_short(code, event.channel, event.data1, event.data2); return;
   }
 }
 
@@ -465,7 +451,9 @@ void Reset_for_tests() {
 
 void Play() {
   const Player_guard guard;
-  if (song_in_use == nullptr || !song_in_use->Song_loaded() || !Song_model().song || Get_state() != Play_state::STOPPED) return;
+  if (song_in_use == nullptr || !song_in_use->Song_loaded() || !Song_model().song ||
+      Get_state() != Play_state::STOPPED)
+    return;
   if (Player().melody_instrument_flag) Send_instrument();
   const std::int32_t now = Clock();
   if (Player().loop_start > 1 && Seek_to_bar(Player().loop_start, now)) return;
@@ -488,8 +476,7 @@ void Pause() {
       Set_start_reference(Get_start_reference() + (now - Player().paused_at));
       Set_state(Play_state::PLAYING);
       return;
-    case Play_state::STOPPED:
-      return;
+    case Play_state::STOPPED: return;
   }
 }
 
@@ -541,8 +528,7 @@ Tick_notice Tick(std::int32_t clock_ms) {
   if (bar != nullptr && position >= bar->start) {
     if (bar->number > Player().loop_end) return End_reached(clock_ms);
     if (hooks.add_bar != nullptr)
-      hooks.add_bar(clock_ms, Saturated_end(clock_ms, bar->end - bar->start), bar->start,
-                    bar->number);
+      hooks.add_bar(clock_ms, Saturated_end(clock_ms, bar->end - bar->start), bar->start, bar->number);
     Player().bar_cursor = bar->next;
   }
   for (auto& track : Song_model().song->tracks)

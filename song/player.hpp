@@ -98,8 +98,7 @@ struct Connections {
   std::int32_t (*clock)() = nullptr;
   // The tick (timer thread) records the expected note and each bar begun.
   void (*add_played_note)(std::int32_t start, std::int32_t end, std::int16_t pitch) = nullptr;
-  void (*add_bar)(std::int32_t start, std::int32_t end, std::int32_t position,
-                  std::int16_t number) = nullptr;
+  void (*add_bar)(std::int32_t start, std::int32_t end, std::int32_t position, std::int16_t number) = nullptr;
   // A seek cuts the expected notes and bars that reach beyond analysis time t.
   void (*cut_ends)(std::int32_t t) = nullptr;
 };

@@ -27,8 +27,7 @@ std::atomic<bool> failed{false};
 
 UINT Resolution() {
   TIMECAPS caps{};
-  if (timeGetDevCaps(&caps, sizeof caps) == MMSYSERR_NOERROR && caps.wPeriodMin > 1)
-    return caps.wPeriodMin;
+  if (timeGetDevCaps(&caps, sizeof caps) == MMSYSERR_NOERROR && caps.wPeriodMin > 1) return caps.wPeriodMin;
   return 1;
 }
 
@@ -44,14 +43,9 @@ void Notify(player::Tick_notice notice) {
     PostMessageA(main_window_handle, WM_TIMER, 0, 0);
   }
   switch (notice) {
-    case player::Tick_notice::stop:
-      SendMessageA(main_window_handle, WM_BUTTON_CLICKED, stop_button, 0);
-      return;
-    case player::Tick_notice::after_seek:
-      SendMessageA(main_window_handle, WM_AFTER_SEEK, 0, 0);
-      return;
-    case player::Tick_notice::none:
-      return;
+    case player::Tick_notice::stop: SendMessageA(main_window_handle, WM_BUTTON_CLICKED, stop_button, 0); return;
+    case player::Tick_notice::after_seek: SendMessageA(main_window_handle, WM_AFTER_SEEK, 0, 0); return;
+    case player::Tick_notice::none: return;
   }
 }
 
@@ -84,8 +78,7 @@ void Start(HWND main_window, WPARAM stop_id) {
   stop_button = stop_id;
   tick_count = 0;
   failed = false;
-  timer_id = timeSetEvent(period_ms, Resolution(), Timer_callback, 0,
-                          TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  timer_id = timeSetEvent(period_ms, Resolution(), Timer_callback, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
   if (timer_id != 0) return;
   error_report::Error_box("Error in the MIDI player", "The timer could not be started");
   throw common_types::FATAL_ERROR();

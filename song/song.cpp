@@ -24,8 +24,8 @@ void Loaded_song::Report_failure(const std::string& file_name) {
   last_load_error_ = information.substr(0, information.find(':'));
   const bool invalid = last_load_error_ == "MIDIFILE_PKG.INVALID_MIDI" ||
                        last_load_error_ == "CONSTRAINT_ERROR";
-  error_report::Error_box(
-      error_report::error_caption, (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
+  error_report::Error_box(error_report::error_caption,
+                          (invalid ? "This file is not a valid MIDI file " : "File not found ") + file_name);
   loaded_ = false;
 }
 
@@ -55,8 +55,7 @@ void Loaded_song::Replace_model(Model& next, const Load_context& context) {
 bool Loaded_song::Load(const Load_context& context) {
   last_load_error_.clear();
   if (context.no_midi_device) {
-    error_report::Error_box("Error in the MIDI device",
-                         "No MIDI device could be found on this computer");
+    error_report::Error_box("Error in the MIDI device", "No MIDI device could be found on this computer");
     last_load_error_ = "NO_MIDI_DEVICE";
     return false;
   }
@@ -111,9 +110,7 @@ Note_window Loaded_song::Notes_In_Window(std::int32_t from, std::int32_t to) con
 
 std::string Loaded_song::Song_Name() const { return model_->song ? model_->song_name : std::string(); }
 
-std::int32_t Loaded_song::Bar_Count() const {
-  return model_->bars.empty() ? 0 : model_->bars.back().number;
-}
+std::int32_t Loaded_song::Bar_Count() const { return model_->bars.empty() ? 0 : model_->bars.back().number; }
 
 const Song* Loaded_song::Current_song() const { return model_->song.get(); }
 bool Loaded_song::Song_loaded() const { return loaded_; }
@@ -125,9 +122,7 @@ std::int32_t Loaded_song::Highest_note() const { return model_->highest; }
 const Melody_Note* Loaded_song::First_melody_note() const {
   return model_->notes.empty() ? nullptr : &model_->notes.front();
 }
-const Bar* Loaded_song::First_bar() const {
-  return model_->bars.empty() ? nullptr : &model_->bars.front();
-}
+const Bar* Loaded_song::First_bar() const { return model_->bars.empty() ? nullptr : &model_->bars.front(); }
 const std::string& Loaded_song::Last_load_error() const { return last_load_error_; }
 
 }  // namespace lirko::song

@@ -63,8 +63,7 @@ struct Load_context {
   // itself. Lets a song held in memory go through the whole model.
   std::function<std::unique_ptr<midi_file::Song>(const std::string& file_name)> read_song;
   // With two or more candidates: the chosen track's number, or -1 to cancel.
-  std::function<std::int32_t(const midi_file::Song& song,
-                             const midi_file::Track* lyrics_track,
+  std::function<std::int32_t(const midi_file::Song& song, const midi_file::Track* lyrics_track,
                              std::span<const Candidate> candidates)>
       select_track;
   // Centres the note view on the melody's range; may be empty.
@@ -77,7 +76,7 @@ struct Load_context {
 
 // A lyric as Loaded_song::Next_Lyric gives it.
 struct Lyric {
-  std::int32_t time = open_end;       // ms
+  std::int32_t time = open_end;          // ms
   std::optional<std::string_view> text;  // none when there is no lyric left
 };
 

@@ -43,8 +43,7 @@ class Tempo_map {
   // Ticks to ms; a result that is negative or does not fit makes the song invalid.
   std::int32_t Ms_at(std::int64_t tick) const {
     const Entry& entry = In_force(tick);
-    const std::int64_t ms =
-        entry.ms + checked::Divide(entry.tempo / 1000 * (tick - entry.tick), division_);
+    const std::int64_t ms = entry.ms + checked::Divide(entry.tempo / 1000 * (tick - entry.tick), division_);
     return checked::To_int32(checked::In_range(ms, 0, open_end));
   }
 
@@ -92,8 +91,7 @@ Polyphony Track_polyphony(const Song& song, const Tempo_map& tempo, const Track&
       const Midi_Event* started = open > 0 ? open_notes[open - 1] : nullptr;
       const std::int64_t start = started != nullptr ? started->time : 0;
       const std::int64_t length = std::abs(e->time - start);
-      const std::int64_t duration =
-          checked::Divide(tempo.Tempo_at(e->time) / 1000 * length, song.division);
+      const std::int64_t duration = checked::Divide(tempo.Tempo_at(e->time) / 1000 * length, song.division);
       if (duration > 200 && polyphony.largest < static_cast<std::int32_t>(open)) {
         if (open > 1 && polyphony.first_overlap == nullptr) polyphony.first_overlap = started;
         polyphony.largest = static_cast<std::int32_t>(open);
@@ -113,7 +111,8 @@ void Name_from_single_text(const Song& song, Track& track) {
     if (e->kind != Event_Kind::META_TEXT) continue;
     if (count++ == 0) text = e;
   }
-  if (count == 1 && !track.name && !track.instrument_name) track.name = std::string(midi_file::Text(song, *text));
+  if (count == 1 && !track.name && !track.instrument_name)
+    track.name = std::string(midi_file::Text(song, *text));
 }
 
 void Analyse_tracks(Song& song) {
@@ -175,8 +174,7 @@ bool Is_lyrics_name(const std::optional<std::string>& name) {
 
 int Text_event_count(const Track& track) {
   int count = 0;
-  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
-    count += Is_text(e) ? 1 : 0;
+  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) count += Is_text(e) ? 1 : 0;
   return count;
 }
 
@@ -251,10 +249,8 @@ Lyric_times Lyric_times_from(const Song& song, const Midi_Event* lyric_cursor) {
   return times;
 }
 
-std::int64_t Count_within(const std::vector<std::int64_t>& times, std::int64_t from,
-                          std::int64_t to) {
-  return std::upper_bound(times.begin(), times.end(), to) -
-         std::lower_bound(times.begin(), times.end(), from);
+std::int64_t Count_within(const std::vector<std::int64_t>& times, std::int64_t from, std::int64_t to) {
+  return std::upper_bound(times.begin(), times.end(), to) - std::lower_bound(times.begin(), times.end(), from);
 }
 
 // Each scored lyric is matched when a note starts from 150 ms before it to 149 ms
@@ -305,8 +301,8 @@ Choice Choose_melody(Model& next, const Load_context& context) {
   }
   const auto rows = Candidates(*next.song);
   const std::int32_t chosen = context.select_track(*next.song, next.lyrics_track, rows);
-  const bool is_candidate = std::any_of(candidates.begin(), candidates.end(),
-                                        [&](const Track* t) { return t->number == chosen; });
+  const bool is_candidate =
+      std::any_of(candidates.begin(), candidates.end(), [&](const Track* t) { return t->number == chosen; });
   if (!is_candidate) return Choice::cancelled;
   next.melody_track_number = chosen;
   return Choice::chosen;
@@ -353,8 +349,7 @@ void Build_melody_notes(Model& next) {
     } else if (Is_note_off(*e) && latest[e->data1] >= 0) {
       const auto i = static_cast<std::size_t>(latest[e->data1]);
       notes[i].end = i + 1 < notes.size() ? std::min(e->ms, notes[i + 1].start) : e->ms;
-    } else if (e->kind == Event_Kind::META_END_OF_TRACK && !notes.empty() &&
-               notes.back().end > e->ms) {
+    } else if (e->kind == Event_Kind::META_END_OF_TRACK && !notes.empty() && notes.back().end > e->ms) {
       notes.back().end = e->ms;
     }
   }
@@ -405,8 +400,8 @@ void Build_bar_list(Model& next) {
 void Align_bars(Model& next) {
   if (next.notes.empty()) checked::Fail("the melody has no note", std::source_location::current());
   const std::int64_t first_note = next.notes.front().start;
-  const auto bar = std::find_if(next.bars.begin(), next.bars.end(),
-                                [&](const Bar& b) { return b.end > first_note; });
+  const auto bar =
+      std::find_if(next.bars.begin(), next.bars.end(), [&](const Bar& b) { return b.end > first_note; });
   if (bar == next.bars.end())
     checked::Fail("no bar ends after the first note", std::source_location::current());
   const std::int64_t shift = first_note - bar->start;
@@ -463,10 +458,9 @@ std::vector<Candidate> Candidates(const Song& song) {
   for (const auto& track : song.tracks) {
     if (track.largest_polyphony != 1) continue;
     const auto k = static_cast<std::int32_t>(rows.size()) + 1;
-    rows.push_back(
-        {track.number, Label(k, track),
-         track.program < 128 ? std::string(instruments::Instrument_name(track.program)) : "",
-         log::Image(track.lyrics_score) + " %"});
+    rows.push_back({track.number, Label(k, track),
+                    track.program < 128 ? std::string(instruments::Instrument_name(track.program)) : "",
+                    log::Image(track.lyrics_score) + " %"});
   }
   return rows;
 }

@@ -26,15 +26,14 @@ Byte_source& Source_of(File_type file) {
 }  // namespace
 
 File_type Create(const std::string& name) {
-  const HANDLE file =
-      CreateFileA(name.c_str(), FILE_GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  const HANDLE file = CreateFileA(name.c_str(), FILE_GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) throw FILE_NOT_FOUND(name);
   return file;
 }
 
 File_type Open(const std::string& name) {
-  const HANDLE file = CreateFileA(name.c_str(), FILE_GENERIC_READ, FILE_SHARE_READ,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  const HANDLE file =
+      CreateFileA(name.c_str(), FILE_GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) throw FILE_NOT_FOUND(name);
   return file;
 }

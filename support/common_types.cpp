@@ -47,8 +47,8 @@ void Fail(std::string_view what, const std::source_location& where) {
 std::int64_t In_range(std::int64_t value, std::int64_t first, std::int64_t last,
                       const std::source_location& where) {
   if (value < first || value > last) {
-    Fail("range check failed: " + std::to_string(value) + " not in " + std::to_string(first) +
-             " .. " + std::to_string(last),
+    Fail("range check failed: " + std::to_string(value) + " not in " + std::to_string(first) + " .. " +
+             std::to_string(last),
          where);
   }
   return value;
@@ -70,14 +70,12 @@ std::uint8_t To_uint8(std::int64_t value, const std::source_location& where) {
 
 std::size_t Index(std::int64_t index, std::size_t size, const std::source_location& where) {
   if (index < 0 || static_cast<std::uint64_t>(index) >= size) {
-    Fail("index check failed: " + std::to_string(index) + " not below " + std::to_string(size),
-         where);
+    Fail("index check failed: " + std::to_string(index) + " not below " + std::to_string(size), where);
   }
   return static_cast<std::size_t>(index);
 }
 
-std::int64_t Divide(std::int64_t dividend, std::int64_t divisor,
-                    const std::source_location& where) {
+std::int64_t Divide(std::int64_t dividend, std::int64_t divisor, const std::source_location& where) {
   if (divisor == 0) Fail("division by zero", where);
   if (divisor == -1 && dividend == std::numeric_limits<std::int64_t>::min()) {
     Fail("overflow check failed in division", where);

@@ -30,10 +30,10 @@ class Exception : public std::exception {
 
 // Declares an exception type of a unit: LIRKO_EXCEPTION(FILE_ERROR, "BYTE_IO.FILE_ERROR");
 // raise it with `throw FILE_ERROR()` (message: the source place) or `throw FILE_ERROR("text")`.
-#define LIRKO_EXCEPTION(Type, Log_name)                                                   \
-  struct Type : ::lirko::Exception {                                                      \
-    explicit Type(const std::source_location& where = std::source_location::current())    \
-        : ::lirko::Exception(Log_name, where) {}                                          \
+#define LIRKO_EXCEPTION(Type, Log_name)                                                      \
+  struct Type : ::lirko::Exception {                                                         \
+    explicit Type(const std::source_location& where = std::source_location::current())       \
+        : ::lirko::Exception(Log_name, where) {}                                             \
     explicit Type(std::string message) : ::lirko::Exception(Log_name, std::move(message)) {} \
   }
 
@@ -56,12 +56,9 @@ std::string Exception_information(const std::exception_ptr& error);
 // caller's place and the offending values) instead of wrapping or dividing by zero.
 namespace checked {
 
-std::int16_t To_int16(std::int64_t value,
-                      const std::source_location& where = std::source_location::current());
-std::int32_t To_int32(std::int64_t value,
-                      const std::source_location& where = std::source_location::current());
-std::uint8_t To_uint8(std::int64_t value,
-                      const std::source_location& where = std::source_location::current());
+std::int16_t To_int16(std::int64_t value, const std::source_location& where = std::source_location::current());
+std::int32_t To_int32(std::int64_t value, const std::source_location& where = std::source_location::current());
+std::uint8_t To_uint8(std::int64_t value, const std::source_location& where = std::source_location::current());
 // Checks first <= value <= last and returns value.
 std::int64_t In_range(std::int64_t value, std::int64_t first, std::int64_t last,
                       const std::source_location& where = std::source_location::current());

@@ -18,8 +18,8 @@ namespace {
 std::atomic<platform::HWND> main_window{nullptr};
 
 void Show(std::string_view caption, std::string_view text, platform::UINT icon) {
-  platform::MessageBoxA(main_window.load(), std::string(text).c_str(),
-                        std::string(caption).c_str(), platform::MB_OK | icon);
+  platform::MessageBoxA(main_window.load(), std::string(text).c_str(), std::string(caption).c_str(),
+                        platform::MB_OK | icon);
 }
 
 // The system's sentence for a last-error code, as a 256-character buffer holds it.
@@ -64,10 +64,9 @@ std::string Last_error_description() {
 
 void Windows_error(std::string_view id_name, std::string_view where) {
   const platform::DWORD code = platform::GetLastError();
-  Error_box(init_error_caption,
-            "Error creating object Id=" + std::string(id_name) + std::string(line_break) + "code" +
-                log::Image(code) + " in " + std::string(where) + std::string(line_break) +
-                System_description(code));
+  Error_box(init_error_caption, "Error creating object Id=" + std::string(id_name) + std::string(line_break) +
+                                    "code" + log::Image(code) + " in " + std::string(where) +
+                                    std::string(line_break) + System_description(code));
   throw common_types::FATAL_ERROR();
 }
 
@@ -75,14 +74,11 @@ void Device_error(platform::MMRESULT code, std::string_view where) {
   if (code == platform::MMSYSERR_NOERROR) return;
   std::array<char, 128> description{};
   platform::waveInGetErrorTextA(code, description.data(), description.size());
-  Error_box(error_caption, std::string(where) + std::string(line_break) +
-                           conversions::To_Text(description));
+  Error_box(error_caption, std::string(where) + std::string(line_break) + conversions::To_Text(description));
   throw common_types::FATAL_ERROR();
 }
 
-void Log_exception() {
-  log::Timed_Line(common_types::Exception_information(std::current_exception()));
-}
+void Log_exception() { log::Timed_Line(common_types::Exception_information(std::current_exception())); }
 
 // The second line says where the log is: the program's working folder is not
 // where the user started it.

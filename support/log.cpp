@@ -52,16 +52,14 @@ void Write(Log_state& log, std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), log.file) != text.size()) throw DEVICE_ERROR();
 }
 
-std::string Now(const Log_state& log) {
-  return Timestamp(log.clock ? log.clock() : platform::Local_now());
-}
+std::string Now(const Log_state& log) { return Timestamp(log.clock ? log.clock() : platform::Local_now()); }
 
 // "log.txt cannot be created in /some/folder: Permission denied".
 std::string Creation_failure(int error) {
   std::error_code unknown;
   const std::filesystem::path folder = std::filesystem::current_path(unknown);
-  return "log.txt cannot be created in " + (unknown ? std::string("the current folder") : folder.string()) + ": " +
-         std::generic_category().message(error);
+  return "log.txt cannot be created in " + (unknown ? std::string("the current folder") : folder.string()) +
+         ": " + std::generic_category().message(error);
 }
 
 void Open_locked(Log_state& log) {

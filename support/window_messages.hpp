@@ -28,9 +28,9 @@ inline constexpr platform::UINT WM_RECORDING_FAILED = platform::WM_USER + 111;
 
 namespace window_messages {
 constexpr bool All_different() {
-  const platform::UINT all[] = {WM_FADER_MOVED,         WM_BUTTON_CLICKED, WM_COUNTER_PAINTED,
-                                WM_BISTABLE_TOGGLED,    WM_NUMBER_EDIT_CHANGED, WM_AFTER_SEEK,
-                                WM_PLAYER_FAILED,       WM_LOAD_STARTING_SONG,  WM_RECORDING_FAILED};
+  const platform::UINT all[] = {WM_FADER_MOVED,      WM_BUTTON_CLICKED,      WM_COUNTER_PAINTED,
+                                WM_BISTABLE_TOGGLED, WM_NUMBER_EDIT_CHANGED, WM_AFTER_SEEK,
+                                WM_PLAYER_FAILED,    WM_LOAD_STARTING_SONG,  WM_RECORDING_FAILED};
   for (const auto a : all) {
     int same = 0;
     for (const auto b : all) same += a == b ? 1 : 0;

@@ -25,11 +25,19 @@ struct Command {
 
 // One line a command.
 constexpr Command commands[] = {
-    {"song", "song FILE [--melody N]   what the program makes of a MIDI or karaoke file (JSON)", Song_usage, Song},
-    {"pitch", "pitch FILE.wav           the voice analysis of a 16-bit mono recording (JSON lines)", Pitch_usage, Pitch},
-    {"skin", "skin NAME [--exedir DIR] [--sheet OUT.png] [--window OUT.png]   check a skin as the program loads it", Skin_usage, Skin},
-    {"play", "play FILE [--transpose T] [--wav OUT.wav] ...   play a song on simulated time (JSON lines, or a WAVE practice track)", Play_usage, Play},
-    {"take", "take SONG VOICE.wav [--png OUT.png] ...   the main window after singing a recording through a song", Take_usage, Take},
+    {"song", "song FILE [--melody N]   what the program makes of a MIDI or karaoke file (JSON)", Song_usage,
+     Song},
+    {"pitch", "pitch FILE.wav           the voice analysis of a 16-bit mono recording (JSON lines)",
+     Pitch_usage, Pitch},
+    {"skin",
+     "skin NAME [--exedir DIR] [--sheet OUT.png] [--window OUT.png]   check a skin as the program loads it",
+     Skin_usage, Skin},
+    {"play",
+     "play FILE [--transpose T] [--wav OUT.wav] ...   play a song on simulated time (JSON lines, or a WAVE practice track)",
+     Play_usage, Play},
+    {"take",
+     "take SONG VOICE.wav [--png OUT.png] ...   the main window after singing a recording through a song",
+     Take_usage, Take},
 };
 
 // --help or -h anywhere among a command's words.

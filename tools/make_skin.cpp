@@ -37,7 +37,8 @@ std::string Bmp_bytes(const Picture& p) {
   Put(out, static_cast<std::uint32_t>(54 + p.pixels.size()), 4);
   Put(out, 0, 4);
   Put(out, 54, 4);
-  for (const std::uint32_t field : {40u, static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)}) {
+  for (const std::uint32_t field :
+       {40u, static_cast<std::uint32_t>(p.width), static_cast<std::uint32_t>(p.height)}) {
     Put(out, field, 4);
   }
   Put(out, 1, 2);

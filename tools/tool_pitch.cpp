@@ -66,7 +66,8 @@ std::string Format_name(Bytes fmt) {
 
 // The rate of a "fmt " chunk that describes 16-bit mono PCM at a capture rate.
 std::int32_t Rate_of(Bytes fmt) {
-  if (fmt.size() < 16) throw Refused("the format chunk is too short (" + std::to_string(fmt.size()) + " bytes)");
+  if (fmt.size() < 16)
+    throw Refused("the format chunk is too short (" + std::to_string(fmt.size()) + " bytes)");
   const auto channels = Little_endian(fmt, 2, 2);
   const auto rate = Little_endian(fmt, 4, 4);
   const auto bits = Little_endian(fmt, 14, 2);
@@ -75,7 +76,8 @@ std::int32_t Rate_of(Bytes fmt) {
                   std::to_string(bits) + " bits)" + conversion);
   }
   if (rate != 11025 && rate != 22050 && rate != 44100) {
-    throw Refused("sampling rate " + std::to_string(rate) + " Hz (11025, 22050 or 44100 expected)" + conversion);
+    throw Refused("sampling rate " + std::to_string(rate) + " Hz (11025, 22050 or 44100 expected)" +
+                  conversion);
   }
   return static_cast<std::int32_t>(rate);
 }
@@ -107,7 +109,8 @@ void Check_length(const Wave_reading& r) {
   const std::size_t n = Buffer_samples(r.rate), count = r.samples.size() / 2;
   if (count < 2 * n) {
     throw Refused(std::to_string(count) + " samples, fewer than two capture buffers of " + std::to_string(n) +
-                  " at " + std::to_string(r.rate) + " Hz: the first only moves the clock, so nothing is analysed");
+                  " at " + std::to_string(r.rate) +
+                  " Hz: the first only moves the clock, so nothing is analysed");
   }
 }
 
@@ -116,7 +119,8 @@ std::vector<std::uint8_t> Read_file(const std::string& name) {
   if (!file) throw Refused("cannot open the file");
   const std::streamoff size = file.tellg();
   if (size < 0 || static_cast<std::uint64_t>(size) > largest_file) {
-    throw Refused("cannot be read whole (more than " + std::to_string(largest_file >> 20) + " MiB, or not a file)");
+    throw Refused("cannot be read whole (more than " + std::to_string(largest_file >> 20) +
+                  " MiB, or not a file)");
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   file.seekg(0);
@@ -125,8 +129,8 @@ std::vector<std::uint8_t> Read_file(const std::string& name) {
 }
 
 void Print_hop(const pitch_analysis::Hop& hop) {
-  std::printf("{\"t\": %d, \"raw\": %d, \"smoothed\": %d, \"amplitude\": %d}\n", hop.time,
-              hop.raw_pitch, hop.smoothed_pitch, hop.amplitude);
+  std::printf("{\"t\": %d, \"raw\": %d, \"smoothed\": %d, \"amplitude\": %d}\n", hop.time, hop.raw_pitch,
+              hop.smoothed_pitch, hop.amplitude);
 }
 
 void Print_block(std::size_t index, const pitch_analysis::Block_result& b) {

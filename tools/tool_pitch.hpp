@@ -16,8 +16,7 @@ namespace lirko::tools {
 // wrong arguments.
 int Pitch(Arguments arguments);
 // What `lirko-tool pitch --help` prints; a wrong call prints it on standard error.
-inline constexpr const char* Pitch_usage =
-    "usage: lirko-tool pitch FILE.wav\n";
+inline constexpr const char* Pitch_usage = "usage: lirko-tool pitch FILE.wav\n";
 
 // What the command takes from a WAVE file, or why it refuses it.
 struct Wave_reading {

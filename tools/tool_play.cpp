@@ -61,8 +61,7 @@ struct Options {
 };
 
 // The value after an option, within its range.
-bool Take(Arguments arguments, std::size_t& i, std::int32_t low, std::int32_t high,
-          std::int32_t& value) {
+bool Take(Arguments arguments, std::size_t& i, std::int32_t low, std::int32_t high, std::int32_t& value) {
   if (i + 1 >= arguments.size()) return false;
   const auto number = Number(arguments[++i]);
   if (!number || *number < low || *number > high) return false;
@@ -130,8 +129,7 @@ Run_state* run = nullptr;
 void Report_bar(std::int32_t start, std::int32_t end, std::int32_t position, std::int16_t number) {
   voice_history::Add_bar(start, end, position, number);
   if (run->json)
-    run->report += "{\"bar\": " + std::to_string(number) + ", \"clock\": " +
-                   std::to_string(start) + "}\n";
+    run->report += "{\"bar\": " + std::to_string(number) + ", \"clock\": " + std::to_string(start) + "}\n";
 }
 
 // The main window's part: the Stop notification stops the player as the Stop
@@ -159,8 +157,8 @@ void Collect(std::ifstream& recording) {
       run->sent.push_back(std::move(sent));
       continue;
     }
-    run->report += "{\"clock\": " + std::to_string(sent.clock) + ", \"position\": " +
-                   std::to_string(sent.position) + ", \"bytes\": [";
+    run->report += "{\"clock\": " + std::to_string(sent.clock) +
+                   ", \"position\": " + std::to_string(sent.position) + ", \"bytes\": [";
     for (std::size_t b = 0; b < sent.bytes.size(); ++b)
       run->report += (b > 0 ? ", " : "") + std::to_string(sent.bytes[b]);
     run->report += "]}\n";
@@ -205,13 +203,12 @@ void Set_up_player(const Options& options, Player_clock clock, const song::Loade
   player::Set_Transposition(options.transpose);
   player::Set_Melody_Volume(options.melody_volume);
   player::Set_Accompaniment_Volume(options.accompaniment_volume);
-  if (options.instrument)
-    player::Set_Melody_Instrument(true, static_cast<std::uint8_t>(*options.instrument));
+  if (options.instrument) player::Set_Melody_Instrument(true, static_cast<std::uint8_t>(*options.instrument));
   player::Set_Loop_Start(options.loop_first.value_or(1));
   player::Set_Loop_End(options.loop_first ? options.loop_last : loaded.Bar_Count());
   player::Set_Loop(options.loop_first.has_value());
   player::Connect({clock != nullptr ? clock : running_clock::Now, voice_history::Add_played_note, Report_bar,
-                     voice_history::Cut_ends});
+                   voice_history::Cut_ends});
 }
 
 UINT Virtual_midi_output() {
@@ -249,8 +246,8 @@ class Session {
     main_class.lpfnWndProc = Main_proc;
     main_class.lpszClassName = window_class;
     RegisterClassA(&main_class);
-    window_ = CreateWindowExA(0, window_class, "lirko-tool play", 0, 0, 0, 10, 10, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = CreateWindowExA(0, window_class, "lirko-tool play", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
     player::Open_Midi_device(Virtual_midi_output());
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     capture::Register_capture_window_class(instance);
@@ -312,8 +309,10 @@ bool Scale_samples(std::fstream& file, std::int64_t samples, double gain) {
 int Render(const std::string& path, std::optional<std::int32_t> gain_db) {
   synth::Synth synthesizer(synth::Soundfont_path(), rate);
   if (!synthesizer.ok()) {
-    std::fputs("lirko-tool play: no General MIDI SoundFont (install fluid-soundfont-gm or set "
-               "LIRKO_SOUNDFONT)\n", stderr);
+    std::fputs(
+        "lirko-tool play: no General MIDI SoundFont (install fluid-soundfont-gm or set "
+        "LIRKO_SOUNDFONT)\n",
+        stderr);
     return 1;
   }
   std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);

@@ -91,7 +91,8 @@ bool Write_sheet(const std::string& path) {
   platform::BITMAPINFO info{};
   info.bmiHeader = {40, width, height, 1, 32, platform::BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  const platform::HBITMAP sheet = platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
+  const platform::HBITMAP sheet =
+      platform::CreateDIBSection(nullptr, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
   const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
   const platform::HGDIOBJ previous = platform::SelectObject(dc, sheet);
   const platform::RECT all{0, 0, width, height};

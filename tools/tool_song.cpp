@@ -72,13 +72,7 @@ void Song_lists(Json_writer& json, const Song& song) {
   json.End_array();
   json.Key("time_signatures").Begin_array();
   for (auto* e = song.time_signature_list.first; e != nullptr; e = e->next) {
-    json.Begin_object()
-        .Key("tick")
-        .Value(e->time)
-        .Key("ms")
-        .Value(e->ms)
-        .Key("bytes")
-        .Begin_array();
+    json.Begin_object().Key("tick").Value(e->time).Key("ms").Value(e->ms).Key("bytes").Begin_array();
     for (auto b : midi_file::Signature(song, *e)) json.Value(b);
     json.End_array().End_object();
   }
@@ -89,20 +83,14 @@ void Song_lists(Json_writer& json, const Song& song) {
 std::optional<std::string> Why_not_melody(const song::Polyphony& polyphony) {
   using song::Melody_verdict;
   switch (polyphony.verdict) {
-    case Melody_verdict::candidate:
-      return std::nullopt;
-    case Melody_verdict::no_notes:
-      return "no notes";
-    case Melody_verdict::drums_only:
-      return "drums only";
-    case Melody_verdict::short_notes_only:
-      return "notes never longer than 200 ms";
-    case Melody_verdict::overlapping_notes:
-      break;
+    case Melody_verdict::candidate: return std::nullopt;
+    case Melody_verdict::no_notes: return "no notes";
+    case Melody_verdict::drums_only: return "drums only";
+    case Melody_verdict::short_notes_only: return "notes never longer than 200 ms";
+    case Melody_verdict::overlapping_notes: break;
   }
   const auto& at = *polyphony.first_overlap;
-  return "two long notes overlap at " + std::to_string(at.ms) + " ms (tick " +
-         std::to_string(at.time) + ")";
+  return "two long notes overlap at " + std::to_string(at.ms) + " ms (tick " + std::to_string(at.time) + ")";
 }
 
 // A track as the report shows it; taken while the song is still in memory.
@@ -122,10 +110,9 @@ std::vector<Track_row> Track_rows(const Song& song) {
   std::vector<Track_row> rows;
   for (std::size_t i = 0; i < polyphonies.size(); ++i) {
     const auto& track = song.tracks[i];
-    rows.push_back({track.number, Decoded(track.name), Decoded(track.instrument_name),
-                    track.program, track.largest_polyphony, track.lyrics_score,
-                    static_cast<std::int64_t>(track.storage.size()),
-                    Why_not_melody(polyphonies[i])});
+    rows.push_back({track.number, Decoded(track.name), Decoded(track.instrument_name), track.program,
+                    track.largest_polyphony, track.lyrics_score,
+                    static_cast<std::int64_t>(track.storage.size()), Why_not_melody(polyphonies[i])});
   }
   return rows;
 }
@@ -180,8 +167,7 @@ std::string Loaded_report(song::Loaded_song& loaded, const std::string& file) {
   Song_lists(json, song);
   Tracks(json, Track_rows(song));
   const auto* lyrics = loaded.Lyrics_track();
-  Number_or_null(json.Key("lyrics_track"), lyrics != nullptr,
-                 lyrics != nullptr ? lyrics->number : 0);
+  Number_or_null(json.Key("lyrics_track"), lyrics != nullptr, lyrics != nullptr ? lyrics->number : 0);
   json.Key("candidates").Begin_array();
   for (const auto& c : song::Candidates(song)) json.Value(c.track_number);
   json.End_array();
@@ -219,12 +205,11 @@ std::string Error_report(const std::vector<platform::Message_box>& boxes, const 
   if (boxes.empty()) {
     json.Null();
   } else {
-    json.Value(boxes.back().caption + "|" +
-               boxes.back().text);  // file names stay as the system gives them
+    json.Value(boxes.back().caption + "|" + boxes.back().text);  // file names stay as the system gives them
   }
   // The reader says where it failed; nothing to add for other refusals.
-  if (const std::string reason = midi_file::Last_failure_reason(); !reason.empty() &&
-      loaded.Last_load_error() == "MIDIFILE_PKG.INVALID_MIDI")
+  if (const std::string reason = midi_file::Last_failure_reason();
+      !reason.empty() && loaded.Last_load_error() == "MIDIFILE_PKG.INVALID_MIDI")
     json.Key("reason").Value(reason);
   if (!refusal.tracks.empty()) Tracks(json, refusal.tracks);
   return json.End_object().Text();
@@ -241,10 +226,9 @@ void List_candidates(const std::vector<song::Candidate>& offered) {
 
 // A candidate is taken, so a track named by --melody and refused is never one.
 void Say_why_not(std::int32_t melody, const std::vector<Track_row>& tracks) {
-  const auto row = std::find_if(tracks.begin(), tracks.end(),
-                                [&](const Track_row& r) { return r.number == melody; });
-  const std::string why =
-      row == tracks.end() ? "there is no such track" : row->not_candidate.value_or("");
+  const auto row =
+      std::find_if(tracks.begin(), tracks.end(), [&](const Track_row& r) { return r.number == melody; });
+  const std::string why = row == tracks.end() ? "there is no such track" : row->not_candidate.value_or("");
   std::fprintf(stderr, "lirko-tool: track %d is not a melody candidate: %s\n", melody, why.c_str());
 }
 
@@ -259,9 +243,8 @@ int Load_song(song::Loaded_song& loaded, const std::string& file, std::optional<
                              std::span<const song::Candidate> rows) {
     refusal.offered.assign(rows.begin(), rows.end());
     refusal.tracks = Track_rows(song);
-    const bool known = std::any_of(rows.begin(), rows.end(), [&](const auto& c) {
-      return melody && c.track_number == *melody;
-    });
+    const bool known = std::any_of(rows.begin(), rows.end(),
+                                   [&](const auto& c) { return melody && c.track_number == *melody; });
     return known ? *melody : -1;
   };
   context.no_candidate = [&](const midi_file::Song& song) { refusal.tracks = Track_rows(song); };

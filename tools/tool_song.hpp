@@ -16,8 +16,7 @@ namespace lirko::tools {
 // melody track must be chosen with --melody, or the arguments are wrong.
 int Song(Arguments arguments);
 // What `lirko-tool song --help` prints; a wrong call prints it on standard error.
-inline constexpr const char* Song_usage =
-    "usage: lirko-tool song FILE [--melody N]\n";
+inline constexpr const char* Song_usage = "usage: lirko-tool song FILE [--melody N]\n";
 // The same, with the report in `report` instead of standard output.
 int Song_report(Arguments arguments, std::string& report);
 

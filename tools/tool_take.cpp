@@ -156,12 +156,14 @@ int Load(const Options& options) {
     chosen = button != nullptr;
     chosen ? dialog_input::Click(button) : dialog_input::Press_escape(box);
   });
-  dialog_answers::Next_file_dialog([&](const File_request&) { return std::optional<std::string>(options.song); });
+  dialog_answers::Next_file_dialog(
+      [&](const File_request&) { return std::optional<std::string>(options.song); });
   SendMessageA(Main(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::LOAD_ID), 0);
   dialog_answers::Forget();
   if (main_window::Song().Song_loaded()) return 0;
   if (asked && !chosen) {
-    if (options.melody) std::fprintf(stderr, "lirko-tool take: track %d cannot be the melody\n", *options.melody);
+    if (options.melody)
+      std::fprintf(stderr, "lirko-tool take: track %d cannot be the melody\n", *options.melody);
     std::fputs("lirko-tool take: choose the melody track with --melody N (lirko-tool song SONG lists them)\n",
                stderr);
     return 2;
@@ -191,7 +193,8 @@ bool Sing(const Options& options) {
     sim_clock::Advance(step_ms);
     headless::Pump();
     if (Failed()) return false;
-    progress.Show(static_cast<double>(player::Position()) / static_cast<double>(std::max<std::int64_t>(end, 1)));
+    progress.Show(static_cast<double>(player::Position()) /
+                  static_cast<double>(std::max<std::int64_t>(end, 1)));
   }
   std::fputs("lirko-tool take: the song would play for more than an hour\n", stderr);
   return false;

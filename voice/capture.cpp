@@ -93,23 +93,22 @@ void Release_device() {
 void Open_device(std::int32_t wave_in_number, std::int32_t sampling_frequency) {
   const auto rate = static_cast<DWORD>(checked::In_range(sampling_frequency, 1, 1 << 20));
   const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, rate, 2 * rate, 2, 16, 0};
-  error_report::Device_error(
-      waveInOpen(&state.device, static_cast<UINT>(wave_in_number), &format,
-                 reinterpret_cast<DWORD_PTR>(state.window), 0, CALLBACK_WINDOW),
-      "Win_Audio.Start_lecture: waveInOpen");
+  error_report::Device_error(waveInOpen(&state.device, static_cast<UINT>(wave_in_number), &format,
+                                        reinterpret_cast<DWORD_PTR>(state.window), 0, CALLBACK_WINDOW),
+                             "Win_Audio.Start_lecture: waveInOpen");
 }
 
 // Buffer number i + 1: B samples of 0, of which the driver fills B bytes.
 void Queue_buffer(std::size_t i, std::int32_t block_length) {
   std::vector<std::int16_t>& buffer = state.buffers[i];
   buffer.assign(static_cast<std::size_t>(block_length), 0);
-  state.headers[i] = WAVEHDR{reinterpret_cast<char*>(buffer.data()),
-                               static_cast<DWORD>(block_length), 0, i + 1, 0, 0, nullptr, 0};
+  state.headers[i] = WAVEHDR{
+      reinterpret_cast<char*>(buffer.data()), static_cast<DWORD>(block_length), 0, i + 1, 0, 0, nullptr, 0};
   WAVEHDR* header = &state.headers[i];
   error_report::Device_error(waveInPrepareHeader(state.device, header, sizeof(WAVEHDR)),
-                          "Win_Audio.Start_lecture: waveInPrepareHeader");
+                             "Win_Audio.Start_lecture: waveInPrepareHeader");
   error_report::Device_error(waveInAddBuffer(state.device, header, sizeof(WAVEHDR)),
-                          "Win_Audio.Start_lecture: waveInAddBuffer");
+                             "Win_Audio.Start_lecture: waveInAddBuffer");
 }
 
 void Start_device(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,
@@ -121,8 +120,9 @@ void Start_device(pitch_analysis::Analyser& analyser, std::int32_t wave_in_numbe
   state.analyser = &analyser;
   for (std::size_t i = 0; i < state.headers.size(); ++i) Queue_buffer(i, block_length);
   error_report::Device_error(waveInStart(state.device), "Win_Audio.Start_lecture: waveInStart");
-  Trace("Lecture audio d\xE9marr\xE9"
-        "e");
+  Trace(
+      "Lecture audio d\xE9marr\xE9"
+      "e");
 }
 
 // The header of a data message for the open device, or nullptr for a message
@@ -148,10 +148,9 @@ struct Buffer_in_hand {
 
 void Handle_buffer(Buffer_in_hand& buffer) {
   const WAVEHDR& header = *buffer.header;
-  const auto bytes = static_cast<std::size_t>(
-      checked::In_range(header.dwBytesRecorded, 0, header.dwBufferLength));
-  const std::span<const std::int16_t> samples(reinterpret_cast<const std::int16_t*>(header.lpData),
-                                              bytes / 2);
+  const auto bytes =
+      static_cast<std::size_t>(checked::In_range(header.dwBytesRecorded, 0, header.dwBufferLength));
+  const std::span<const std::int16_t> samples(reinterpret_cast<const std::int16_t*>(header.lpData), bytes / 2);
   pitch_analysis::Analyser& analyser = *checked::Not_null(state.analyser);
   analyser.Advance_clock(static_cast<std::int32_t>(samples.size()));
   // The first buffer after a start, and every buffer while paused, only moves the clock.
@@ -187,28 +186,28 @@ void Hand_back_after_failure(Buffer_in_hand& buffer) {
 
 bool Check_devices(const Devices& devices, bool& no_midi_device) {
   WAVEINCAPSA wave_in{};
-  if (!Device_answers(waveInGetDevCapsA(static_cast<UINT>(devices.wave_in_number), &wave_in,
-                                        sizeof wave_in)))
+  if (!Device_answers(waveInGetDevCapsA(static_cast<UINT>(devices.wave_in_number), &wave_in, sizeof wave_in)))
     return false;
   if (conversions::To_Text(wave_in.szPname) != devices.wave_in_name) return false;
   MIDIOUTCAPSA midi_out{};
-  if (!Device_answers(midiOutGetDevCapsA(static_cast<UINT>(devices.midi_out_number), &midi_out,
-                                         sizeof midi_out)))
+  if (!Device_answers(
+          midiOutGetDevCapsA(static_cast<UINT>(devices.midi_out_number), &midi_out, sizeof midi_out)))
     return false;
   no_midi_device = false;
   return conversions::To_Text(midi_out.szPname) == devices.midi_out_name;
 }
 
 void Register_capture_window_class(HINSTANCE instance) {
-  const WNDCLASSA window_class{CS_HREDRAW | CS_VREDRAW, On_capture_buffer, 0, 0, instance, nullptr,
-                               nullptr, nullptr, nullptr, CAPTURE_WINDOW_CLASS};
+  const WNDCLASSA window_class{
+      CS_HREDRAW | CS_VREDRAW, On_capture_buffer, 0, 0, instance, nullptr, nullptr, nullptr, nullptr,
+      CAPTURE_WINDOW_CLASS};
   if (RegisterClassA(&window_class) == 0)
     error_report::Windows_error("NULL_ID", "Process_pkg.Create_Data_Class: RegisterClass");
 }
 
 void Create_capture_window(HINSTANCE instance, HWND main_window) {
   state.window = CreateWindowExA(0, CAPTURE_WINDOW_CLASS, "", WS_CHILD, 0, 0, 0, 0, main_window,
-                                        reinterpret_cast<HMENU>(CAPTURE_WINDOW_ID), instance, nullptr);
+                                 reinterpret_cast<HMENU>(CAPTURE_WINDOW_ID), instance, nullptr);
   if (state.window == nullptr)
     error_report::Windows_error("NULL_ID", "Process_pkg.Create_Data_Win: CreateWindow");
 }
@@ -236,8 +235,9 @@ void Start_capture(pitch_analysis::Analyser& analyser, std::int32_t wave_in_numb
 
 void Stop_capture() {
   Release_device();
-  Trace("Lecture audio arr\xEAt\xE9"
-        "e");
+  Trace(
+      "Lecture audio arr\xEAt\xE9"
+      "e");
 }
 
 LRESULT On_capture_buffer(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -59,7 +59,7 @@ void Stop_capture();
 // The audio-data window's procedure: for MM_WIM_DATA of the open device and one
 // of its buffers, moves the clock, analyses and records the samples and hands
 // the buffer back. A failure is logged and the buffer still goes back.
-platform::LRESULT On_capture_buffer(platform::HWND window, platform::UINT message,
-                              platform::WPARAM wparam, platform::LPARAM lparam);
+platform::LRESULT On_capture_buffer(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
+                                    platform::LPARAM lparam);
 
 }  // namespace lirko::capture

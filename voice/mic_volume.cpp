@@ -33,12 +33,9 @@ void Trace(std::string_view text) {
   log::New_Line();
 }
 
-void Trace(std::string_view text, std::int64_t number) {
-  Trace(std::string(text) + log::Image(number));
-}
+void Trace(std::string_view text, std::int64_t number) { Trace(std::string(text) + log::Image(number)); }
 
-MMRESULT Line_info(HMIXER handle, MIXERLINEA& line, DWORD destination, DWORD source,
-                   DWORD query) {
+MMRESULT Line_info(HMIXER handle, MIXERLINEA& line, DWORD destination, DWORD source, DWORD query) {
   line = MIXERLINEA{};
   line.cbStruct = sizeof line;
   line.dwDestination = destination;
@@ -79,7 +76,7 @@ std::optional<DWORD> Find_volume_control(HMIXER handle, const MIXERLINEA& line) 
   if (line.cControls == 0) return std::nullopt;
   std::vector<MIXERCONTROLA> controls;
   error_report::Device_error(Line_controls(handle, line, controls),
-                          std::string(open_where) + "mixerGetLineControls");
+                             std::string(open_where) + "mixerGetLineControls");
   for (const MIXERCONTROLA& control : controls)
     if (control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME) return control.dwControlID;
   return std::nullopt;
@@ -101,13 +98,12 @@ std::optional<DWORD> Recording_volume(HMIXER handle, const MIXERLINEA& destinati
 
 std::optional<DWORD> Find_microphone_volume_control(HMIXER handle) {
   MIXERCAPSA caps{};
-  error_report::Device_error(
-      mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(handle), &caps, sizeof caps),
-      std::string(open_where) + "MixerGetDevCaps");
+  error_report::Device_error(mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(handle), &caps, sizeof caps),
+                             std::string(open_where) + "MixerGetDevCaps");
   for (DWORD d = 0; d < caps.cDestinations; ++d) {
     MIXERLINEA destination;
     error_report::Device_error(Line_info(handle, destination, d, 0, MIXER_GETLINEINFOF_DESTINATION),
-                            std::string(open_where) + "mixerGetLineInfo(destination)");
+                               std::string(open_where) + "mixerGetLineInfo(destination)");
     if (destination.Target.dwType != MIXERLINE_TARGETTYPE_WAVEIN) continue;
     if (const auto control = Recording_volume(handle, destination)) return control;
   }
@@ -137,8 +133,7 @@ bool Is_playback(DWORD component) {
 
 void Raise_destination(HMIXER handle, DWORD d, bool raise) {
   MIXERLINEA destination;
-  if (Line_info(handle, destination, d, 0, MIXER_GETLINEINFOF_DESTINATION) != MMSYSERR_NOERROR)
-    return;
+  if (Line_info(handle, destination, d, 0, MIXER_GETLINEINFOF_DESTINATION) != MMSYSERR_NOERROR) return;
   if (Is_playback(destination.dwComponentType)) Unmute_and_raise(handle, destination, raise);
   for (DWORD s = 0; s < destination.cConnections; ++s) {
     MIXERLINEA source;
@@ -163,8 +158,7 @@ std::optional<std::uint16_t> Read_microphone_volume() {
   if (mixer.no_mixer) return std::nullopt;
   MIXERCONTROLDETAILS_UNSIGNED value{0};
   MIXERCONTROLDETAILS details = Details(mixer.microphone_volume_control, value);
-  if (mixerGetControlDetailsA(mixer.handle, &details, MIXER_GETCONTROLDETAILSF_VALUE) !=
-      MMSYSERR_NOERROR)
+  if (mixerGetControlDetailsA(mixer.handle, &details, MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
     return std::nullopt;
   return static_cast<std::uint16_t>(std::min<DWORD>(value.dwValue, 65535));
 }
@@ -189,9 +183,8 @@ bool Open_Mixer(UINT wave_in_device, HWND window) {
     error_report::Error_box(error_report::error_caption, "No mixer device detected on this machine");
     return false;
   }
-  const MMRESULT opened =
-      mixerOpen(&mixer.handle, wave_in_device, reinterpret_cast<DWORD_PTR>(window), 0,
-                MIXER_OBJECTF_WAVEIN | MIXER_CALLBACK_WINDOW);
+  const MMRESULT opened = mixerOpen(&mixer.handle, wave_in_device, reinterpret_cast<DWORD_PTR>(window), 0,
+                                    MIXER_OBJECTF_WAVEIN | MIXER_CALLBACK_WINDOW);
   error_report::Device_error(opened, std::string(open_where) + "mixerOpen");
   if (mixer.handle == nullptr) {
     error_report::Error_box(error_report::error_caption, "It was impossible to open a mixer device");
@@ -214,7 +207,7 @@ std::uint16_t Get_microphone_volume() { return Read_microphone_volume().value_or
 void Set_microphone_volume(std::uint16_t volume) {
   if (mixer.no_mixer) return;
   error_report::Device_error(Set_value(mixer.handle, mixer.microphone_volume_control, volume),
-                          "Win_Audio.Set_Micro_Volume");
+                             "Win_Audio.Set_Micro_Volume");
 }
 
 void Close_Mixer() {

@@ -51,7 +51,7 @@ struct Analysis {
   Real_fft fft;
   std::array<double, last_bin + 2> magnitude{};  // bins 0..59
   double largest = 0.0;                          // the largest magnitude of bins 1..N/2 - 1
-  std::vector<double> differences;  // by lag, for the largest lag range there can be
+  std::vector<double> differences;               // by lag, for the largest lag range there can be
   Block_result last;
   Connections connected;
 };
@@ -64,15 +64,15 @@ std::atomic<std::int32_t> analysis_clock{0};
 
 // Rounded to the nearest whole number, halves away from zero; a value that no
 // whole number of 64 bits holds fails the range check.
-std::int64_t Rounded(double value,
-                     const std::source_location& where = std::source_location::current()) {
+std::int64_t Rounded(double value, const std::source_location& where = std::source_location::current()) {
   if (!(std::fabs(value) < 9.0e18)) checked::Fail("real value out of range", where);
   return std::llround(value);
 }
 
 // Milliseconds of sample number s; every time handed out goes through here.
 std::int32_t Time_of_sample(const Analysis& analysis, std::int64_t s) {
-  const double microseconds = static_cast<double>(Rounded(static_cast<double>(s) * analysis.ms_per_sample * 1000.0));
+  const double microseconds =
+      static_cast<double>(Rounded(static_cast<double>(s) * analysis.ms_per_sample * 1000.0));
   return checked::To_int32(Rounded(microseconds / 1000.0));
 }
 
@@ -91,13 +91,14 @@ void Compute_spectrum(Analysis& analysis) {
   // The magnitude of the bin of most power: one square root instead of N/2.
   const auto power = [](std::complex<double> z) { return z.real() * z.real() + z.imag() * z.imag(); };
   const std::span<const std::complex<double>> inner = bins.subspan(1, analysis.n / 2 - 1);
-  analysis.largest = std::abs(*std::max_element(inner.begin(), inner.end(),
-                                         [&](auto p, auto q) { return power(p) < power(q); }));
+  analysis.largest = std::abs(
+      *std::max_element(inner.begin(), inner.end(), [&](auto p, auto q) { return power(p) < power(q); }));
 }
 
 // The points of bins 2..58 scaled to the level; all 0 when every magnitude is 0.
 void Scale_spectrum(Analysis& analysis, std::int16_t level) {
-  std::copy(analysis.magnitude.begin() + first_bin, analysis.magnitude.begin() + last_bin + 1, analysis.spectrum.begin());
+  std::copy(analysis.magnitude.begin() + first_bin, analysis.magnitude.begin() + last_bin + 1,
+            analysis.spectrum.begin());
   const double m = *std::max_element(analysis.spectrum.begin(), analysis.spectrum.end());
   for (double& point : analysis.spectrum) point = m > 0.0 ? level * (point / m) / 32767.0 : 0.0;
 }
@@ -170,7 +171,8 @@ using Quad = double __attribute__((vector_size(32)));
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
-std::array<double, 4> Four_correlations(const double* x, std::int32_t hop, std::int32_t lag) {
+std::array<double, 4>
+Four_correlations(const double* x, std::int32_t hop, std::int32_t lag) {
   std::array<Quad, 4> quads{};
   std::int32_t i = 0;
   for (; i + 3 < hop; i += 4) {
@@ -284,7 +286,8 @@ void Show_block(Analysis& analysis, const Block_result& result) {
   if (analysis.connected.draw_spectrum != nullptr) {
     analysis.connected.draw_spectrum(analysis.spectrum, result.level >= silence ? result.highlight : -1);
   }
-  if (result.level > overload_level && analysis.connected.overload != nullptr) analysis.connected.overload(result.level);
+  if (result.level > overload_level && analysis.connected.overload != nullptr)
+    analysis.connected.overload(result.level);
 }
 
 // The read-outs of the block, with the highlight of the tracked bin when it has a pitch.
@@ -299,7 +302,7 @@ struct Recording {
   std::string file_name;
   platform::HANDLE file = platform::INVALID_HANDLE_VALUE;
   std::int32_t bytes_written = 0;
-  std::int32_t header_length = 0;        // the sound's length the file's header gives
+  std::int32_t header_length = 0;       // the sound's length the file's header gives
   std::int32_t sampling_frequency = 0;  // both headers hold the rate of the start
 };
 
@@ -355,7 +358,8 @@ void Analyser::Advance_clock(std::int32_t n) {
   analysis.clock_samples += n;
   analysis_clock.store(clock, std::memory_order_relaxed);
   // A whole buffer later, rounded down so the running clock never passes it.
-  const std::int64_t next = clock + static_cast<std::int64_t>(analysis.block_length / 2 * analysis.ms_per_sample);
+  const std::int64_t next = clock +
+                            static_cast<std::int64_t>(analysis.block_length / 2 * analysis.ms_per_sample);
   running_clock::Buffer_arrived(clock, static_cast<std::int32_t>(std::min<std::int64_t>(next, INT32_MAX)));
 }
 
@@ -364,7 +368,8 @@ void Analyser::Analyse(std::span<const std::int16_t> samples, std::int16_t level
   // The latest N + B samples, oldest first.
   const auto n = static_cast<std::int32_t>(checked::In_range(
       static_cast<std::int64_t>(samples.size()), 0, static_cast<std::int64_t>(analysis.buffer.size())));
-  std::memmove(analysis.buffer.data(), analysis.buffer.data() + n, (analysis.buffer.size() - n) * sizeof(double));
+  std::memmove(analysis.buffer.data(), analysis.buffer.data() + n,
+               (analysis.buffer.size() - n) * sizeof(double));
   std::copy(samples.begin(), samples.end(), analysis.buffer.end() - n);
   analysis.position -= n;
   Drop_lost_hops(analysis);
@@ -376,8 +381,8 @@ void Analyser::Analyse(std::span<const std::int16_t> samples, std::int16_t level
     Compute_spectrum(analysis);
     Scale_spectrum(analysis, level);
     Find_peaks(analysis);
-    const Choice choice =
-        Choose_peak(std::span<const Peak>(analysis.peaks.data(), analysis.peak_count), analysis.tracked_bin, analysis.rank);
+    const Choice choice = Choose_peak(std::span<const Peak>(analysis.peaks.data(), analysis.peak_count),
+                                      analysis.tracked_bin, analysis.rank);
     analysis.tracked_bin = choice.tracked_bin;
     analysis.rank = choice.rank;
     if (choice.frequency > 0.0) f = Refine_pitch(analysis);
@@ -397,13 +402,12 @@ std::int32_t Get_clock() { return analysis_clock.load(std::memory_order_relaxed)
 
 std::int16_t Level(std::span<const std::int16_t> samples) {
   std::int32_t level = 0;
-  for (std::int16_t s : samples) level = std::max(level, std::min(std::abs(static_cast<std::int32_t>(s)), 32767));
+  for (std::int16_t s : samples)
+    level = std::max(level, std::min(std::abs(static_cast<std::int32_t>(s)), 32767));
   return static_cast<std::int16_t>(level);
 }
 
-double To_cents(double frequency) {
-  return std::log10(frequency / 440.0) * 3986.313714 + 6900.0;
-}
+double To_cents(double frequency) { return std::log10(frequency / 440.0) * 3986.313714 + 6900.0; }
 
 std::span<const double, spectrum_points> Analyser::Spectrum() const { return analysis_->spectrum; }
 
@@ -515,15 +519,15 @@ void Stop_after_failed_write() {
 
 bool Start_recording(const std::string& base, std::int32_t sampling_frequency) {
   recording.file_name = base + ".wav";
-  const platform::HANDLE file =
-      platform::CreateFileA(recording.file_name.c_str(), platform::FILE_GENERIC_WRITE,
-                            platform::FILE_SHARE_READ, platform::CREATE_ALWAYS,
-                            platform::FILE_ATTRIBUTE_NORMAL);
+  const platform::HANDLE file = platform::CreateFileA(recording.file_name.c_str(), platform::FILE_GENERIC_WRITE,
+                                                      platform::FILE_SHARE_READ, platform::CREATE_ALWAYS,
+                                                      platform::FILE_ATTRIBUTE_NORMAL);
   if (file == platform::INVALID_HANDLE_VALUE) {
-    error_report::Error_box(error_report::error_caption, "\"" + recording.file_name + "\":" + std::string(line_break) +
-                                        std::string(line_break) + "Unable to create the file !" +
-                                        std::string(line_break) + std::string(line_break) +
-                                        "Check if it is not used by another application.");
+    error_report::Error_box(error_report::error_caption,
+                            "\"" + recording.file_name + "\":" + std::string(line_break) +
+                                std::string(line_break) + "Unable to create the file !" +
+                                std::string(line_break) + std::string(line_break) +
+                                "Check if it is not used by another application.");
     recording.on = false;
     return false;
   }
@@ -536,10 +540,10 @@ bool Start_recording(const std::string& base, std::int32_t sampling_frequency) {
     std::remove(recording.file_name.c_str());
     recording.on = false;
     try {
-      error_report::Error_box(error_report::error_caption, "\"" + recording.file_name + "\":" +
-                                                               std::string(line_break) + std::string(line_break) +
-                                                               "Unable to write the file !" + std::string(line_break) +
-                                                               std::string(line_break) + why);
+      error_report::Error_box(error_report::error_caption,
+                              "\"" + recording.file_name + "\":" + std::string(line_break) +
+                                  std::string(line_break) + "Unable to write the file !" +
+                                  std::string(line_break) + std::string(line_break) + why);
     } catch (const log::DEVICE_ERROR&) {
       // The log is on the same full disk: the box was shown, the program goes on.
     }
@@ -566,8 +570,8 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
   }
   // Only what reached the file is counted, so that the header never promises
   // samples the file does not hold.
-  recording.bytes_written = checked::To_int32(static_cast<std::int64_t>(recording.bytes_written) +
-                                        static_cast<std::int64_t>(done));
+  recording.bytes_written =
+      checked::To_int32(static_cast<std::int64_t>(recording.bytes_written) + static_cast<std::int64_t>(done));
   if (done < data.size()) {
     Stop_after_failed_write();
   } else if (recording.bytes_written - recording.header_length >= 2 * recording.sampling_frequency) {
@@ -580,15 +584,17 @@ void On_recording_failure(void (*tell)(const std::string& why)) { recording_fail
 void Close_recording() {
   if (!recording.on) return;
   recording.on = false;
-  if (!platform::CloseHandle(recording.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-1");
+  if (!platform::CloseHandle(recording.file))
+    error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-1");
   recording.file = platform::CreateFileA(recording.file_name.c_str(), platform::FILE_GENERIC_WRITE,
-                                   platform::FILE_SHARE_READ, platform::OPEN_EXISTING,
-                                   platform::FILE_ATTRIBUTE_NORMAL);
+                                         platform::FILE_SHARE_READ, platform::OPEN_EXISTING,
+                                         platform::FILE_ATTRIBUTE_NORMAL);
   if (recording.file == platform::INVALID_HANDLE_VALUE) {
     error_report::Log_windows_error("Termine_sauvegarde: CreateFile");
   }
   wave_recorder::Write_wave_header(recording.file, recording.bytes_written, recording.sampling_frequency);
-  if (!platform::CloseHandle(recording.file)) error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
+  if (!platform::CloseHandle(recording.file))
+    error_report::Log_windows_error("Termine_sauvegarde: CloseHandle-2");
   recording.file = platform::INVALID_HANDLE_VALUE;
 }
 

@@ -18,9 +18,7 @@ std::atomic<std::int32_t> latest{INT32_MIN};
 constexpr std::uint64_t arrival_mask = 0xFFFFFF;
 constexpr std::int32_t longest_run = 255;
 
-std::uint32_t Device_ms() {
-  return static_cast<std::uint32_t>(platform::sim_clock::Now_ns() / 1'000'000);
-}
+std::uint32_t Device_ms() { return static_cast<std::uint32_t>(platform::sim_clock::Now_ns() / 1'000'000); }
 
 void Publish(std::int32_t clock, std::int32_t run) {
   const auto packed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(clock)) << 32 |
@@ -36,9 +34,7 @@ void Restart(std::int32_t clock) {
   latest.store(INT32_MIN, std::memory_order_relaxed);
 }
 
-void Buffer_arrived(std::int32_t clock, std::int32_t next) {
-  Publish(clock, next - clock);
-}
+void Buffer_arrived(std::int32_t clock, std::int32_t next) { Publish(clock, next - clock); }
 
 std::int32_t Now() {
   const std::uint64_t packed = last_buffer.load(std::memory_order_acquire);

@@ -8,8 +8,8 @@ namespace {
 constexpr int size = 13;
 
 std::array<std::int16_t, size> recent{};  // by position of arrival, 0-based
-int last_position = -1;                    // -1: nothing stored yet
-std::array<std::int16_t, size> sorted{};   // ascending
+int last_position = -1;                   // -1: nothing stored yet
+std::array<std::int16_t, size> sorted{};  // ascending
 
 // Takes `value` out of the first 12 sorted places; when it is not there it is
 // the 13th, which the insertion overwrites anyway.

@@ -243,9 +243,7 @@ std::int32_t Oldest_pitch_time() {
 }
 
 std::int32_t Newest_pitch_time() {
-  return pitches.Read([](const auto& v) {
-    return v.Field(v.Empty() ? v.Write() : v.Newest(), start_field);
-  });
+  return pitches.Read([](const auto& v) { return v.Field(v.Empty() ? v.Write() : v.Newest(), start_field); });
 }
 
 void Cut_ends(std::int32_t t) {
@@ -258,11 +256,17 @@ void Clear_history() { Initialise(); }
 void Clear_bars() { bars.Clear(); }
 
 template <>
-Pitch_sample At<Pitch_sample>(std::int32_t index) { return pitches.At(index); }
+Pitch_sample At<Pitch_sample>(std::int32_t index) {
+  return pitches.At(index);
+}
 template <>
-Played_note At<Played_note>(std::int32_t index) { return notes.At(index); }
+Played_note At<Played_note>(std::int32_t index) {
+  return notes.At(index);
+}
 template <>
-Passed_bar At<Passed_bar>(std::int32_t index) { return bars.At(index); }
+Passed_bar At<Passed_bar>(std::int32_t index) {
+  return bars.At(index);
+}
 
 template <>
 std::int32_t Newer<Pitch_sample>(std::int32_t index) {

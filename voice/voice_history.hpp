@@ -31,7 +31,7 @@ struct Played_note {
 };
 
 struct Passed_bar {
-  std::int32_t start;     // ms on the analysis clock
+  std::int32_t start;  // ms on the analysis clock
   std::int32_t end;
   std::int32_t position;  // the bar's start in song time
   std::int16_t number;
@@ -83,12 +83,18 @@ template <typename Record>
 Record At(std::int32_t index);
 template <typename Record>
 std::int32_t Newer(std::int32_t index);
-template <> Pitch_sample At<Pitch_sample>(std::int32_t index);
-template <> Played_note At<Played_note>(std::int32_t index);
-template <> Passed_bar At<Passed_bar>(std::int32_t index);
-template <> std::int32_t Newer<Pitch_sample>(std::int32_t index);
-template <> std::int32_t Newer<Played_note>(std::int32_t index);
-template <> std::int32_t Newer<Passed_bar>(std::int32_t index);
+template <>
+Pitch_sample At<Pitch_sample>(std::int32_t index);
+template <>
+Played_note At<Played_note>(std::int32_t index);
+template <>
+Passed_bar At<Passed_bar>(std::int32_t index);
+template <>
+std::int32_t Newer<Pitch_sample>(std::int32_t index);
+template <>
+std::int32_t Newer<Played_note>(std::int32_t index);
+template <>
+std::int32_t Newer<Passed_bar>(std::int32_t index);
 
 // Calls visit (record) for every record of the run, oldest first.
 template <typename Record, typename Visit>

@@ -25,8 +25,7 @@ class Header_bytes {
 
 }  // namespace
 
-std::array<std::uint8_t, header_length> Wave_header(std::int32_t data_length,
-                                                    std::int32_t sampling_frequency,
+std::array<std::uint8_t, header_length> Wave_header(std::int32_t data_length, std::int32_t sampling_frequency,
                                                     std::int32_t channels) {
   const auto length = static_cast<std::uint32_t>(data_length);
   const auto rate = static_cast<std::uint32_t>(sampling_frequency);
@@ -48,8 +47,7 @@ std::array<std::uint8_t, header_length> Wave_header(std::int32_t data_length,
   return header.bytes;
 }
 
-void Write_wave_header(byte_io::File_type file, std::int32_t data_length,
-                       std::int32_t sampling_frequency) {
+void Write_wave_header(byte_io::File_type file, std::int32_t data_length, std::int32_t sampling_frequency) {
   for (std::uint8_t byte : Wave_header(data_length, sampling_frequency)) byte_io::Write(file, byte);
 }
 

@@ -158,8 +158,8 @@ MMRESULT midiOutGetDevCapsA(UINT_PTR device_id, MIDIOUTCAPSA* caps, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR /*callback*/,
-                     DWORD_PTR /*instance*/, DWORD flags) {
+MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR /*callback*/, DWORD_PTR /*instance*/,
+                     DWORD flags) {
   if (device == nullptr) return MMSYSERR_INVALPARAM;
   if (flags != 0) return MMSYSERR_INVALFLAG;
   const auto entry = devices.Find(device_id);
@@ -168,8 +168,7 @@ MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR /*callback*/,
   if (open_names.contains(entry->name)) return MMSYSERR_ALLOCATED;
   auto opened = std::make_unique<Midi_out_device>();
   opened->name = entry->name;
-  if (const MMRESULT result = Open_backend(*opened, *entry); result != MMSYSERR_NOERROR)
-    return result;
+  if (const MMRESULT result = Open_backend(*opened, *entry); result != MMSYSERR_NOERROR) return result;
   open_names.insert(opened->name);
   *device = handles.Add(std::move(opened));
   return MMSYSERR_NOERROR;

@@ -38,8 +38,7 @@ MMRESULT midiOutGetDevCapsA(UINT_PTR device_id, MIDIOUTCAPSA* caps, UINT size);
 // Only CALLBACK_NULL (0) is supported. A device is open once at a time
 // (MMSYSERR_ALLOCATED otherwise). The built-in synthesizer opens even when
 // no audio output can be opened: it then plays silently.
-MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR callback, DWORD_PTR instance,
-                     DWORD flags);
+MMRESULT midiOutOpen(HMIDIOUT* device, UINT device_id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
 // status | data1 << 8 | data2 << 16; a first byte below 0x80 uses running status.
 MMRESULT midiOutShortMsg(HMIDIOUT device, DWORD message);
 // Silences what still sounds.

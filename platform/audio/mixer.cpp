@@ -37,9 +37,7 @@ constexpr char virtual_name[] = "Lirko virtual mixer";
 constexpr char synth_mixer_name[] = "Lirko built-in synthesizer";
 constexpr DWORD full_scale = 65535;
 
-Control Volume(DWORD id, const char* name) {
-  return {id, MIXERCONTROL_CONTROLTYPE_VOLUME, name, full_scale};
-}
+Control Volume(DWORD id, const char* name) { return {id, MIXERCONTROL_CONTROLTYPE_VOLUME, name, full_scale}; }
 Control Mute(DWORD id, const char* name) { return {id, MIXERCONTROL_CONTROLTYPE_MUTE, name, 1}; }
 
 // The virtual mixer's controls, shared by every handle (as a sound card's are).
@@ -94,8 +92,7 @@ class Virtual_mixer final : public mixer_model::Backend {
         {MIXERLINE_COMPONENTTYPE_DST_HEADPHONES,
          "Headphones",
          MIXERLINE_TARGETTYPE_WAVEOUT,
-         {Volume(headphones_volume, "Headphones Volume"),
-          Mute(headphones_mute, "Headphones Mute")},
+         {Volume(headphones_volume, "Headphones Volume"), Mute(headphones_mute, "Headphones Mute")},
          {}},
         std::move(recording),
     };
@@ -136,9 +133,8 @@ class Virtual_mixer final : public mixer_model::Backend {
   }
   static std::map<DWORD, DWORD>& Values() {
     static std::map<DWORD, DWORD> values = {
-        {speakers_volume, 49152},   {speakers_mute, 0},   {synth_volume, 49152},
-        {synth_mute, 1},            {micro_volume, 32768}, {headphones_volume, 49152},
-        {headphones_mute, 1},       {recording_volume, 40000}};
+        {speakers_volume, 49152}, {speakers_mute, 0},         {synth_volume, 49152}, {synth_mute, 1},
+        {micro_volume, 32768},    {headphones_volume, 49152}, {headphones_mute, 1},  {recording_volume, 40000}};
     return values;
   }
   static std::map<Virtual_mixer*, std::function<void(DWORD)>>& Watchers() {
@@ -198,8 +194,7 @@ bool Virtual_on() {
 std::vector<Device_entry> Enumerate() {
   std::vector<Device_entry> found;
   if (Virtual_on()) found.push_back({virtual_name, Kind::virtual_mixer, -1});
-  for (const auto& card : alsa_mixer::Cards())
-    found.push_back({card.name, Kind::card, card.number});
+  for (const auto& card : alsa_mixer::Cards()) found.push_back({card.name, Kind::card, card.number});
   // Listed with the MIDI outputs' built-in synthesizer, last: never a microphone's mixer.
   if (!synth::Soundfont_path().empty()) found.push_back({synth_mixer_name, Kind::synthesizer, -1});
   return found;
@@ -258,10 +253,9 @@ std::vector<Found_line> All_lines(const std::vector<Line>& destinations) {
 Found_line Find_line(const std::vector<Line>& destinations, const MIXERLINEA& asked, DWORD query) {
   for (const Found_line& f : All_lines(destinations)) {
     const bool match =
-        (query == MIXER_GETLINEINFOF_DESTINATION && !f.is_source &&
-         f.destination == asked.dwDestination) ||
-        (query == MIXER_GETLINEINFOF_SOURCE && f.is_source &&
-         f.destination == asked.dwDestination && f.source == asked.dwSource) ||
+        (query == MIXER_GETLINEINFOF_DESTINATION && !f.is_source && f.destination == asked.dwDestination) ||
+        (query == MIXER_GETLINEINFOF_SOURCE && f.is_source && f.destination == asked.dwDestination &&
+         f.source == asked.dwSource) ||
         (query == MIXER_GETLINEINFOF_LINEID && Line_id(f) == asked.dwLineID) ||
         (query == MIXER_GETLINEINFOF_COMPONENTTYPE && f.line->component == asked.dwComponentType) ||
         (query == MIXER_GETLINEINFOF_TARGETTYPE && f.line->target == asked.Target.dwType);
@@ -316,9 +310,8 @@ MMRESULT With_control(HMIXEROBJ mixer, const MIXERCONTROLDETAILS* details, DWORD
   const auto use = handles.Find(mixer);
   if (!use) return MMSYSERR_INVALHANDLE;
   if (flags != MIXER_GETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
-  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS) ||
-      details->cChannels == 0 || details->cbDetails < sizeof(DWORD) ||
-      details->paDetails == nullptr)
+  if (details == nullptr || details->cbStruct < sizeof(MIXERCONTROLDETAILS) || details->cChannels == 0 ||
+      details->cbDetails < sizeof(DWORD) || details->paDetails == nullptr)
     return MMSYSERR_INVALPARAM;
   const Control* control = Find_control(mixer->backend->Destinations(), details->dwControlID);
   return control != nullptr ? act(*control) : MIXERR_INVALCONTROL;
@@ -365,14 +358,12 @@ MMRESULT mixerGetDevCapsA(UINT_PTR mixer, MIXERCAPSA* caps, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT mixerOpen(HMIXER* mixer, UINT id, DWORD_PTR callback, DWORD_PTR /*instance*/,
-                   DWORD flags) {
+MMRESULT mixerOpen(HMIXER* mixer, UINT id, DWORD_PTR callback, DWORD_PTR /*instance*/, DWORD flags) {
   if (mixer == nullptr) return MMSYSERR_INVALPARAM;
   *mixer = nullptr;
   UINT device = id;
   if ((flags & MIXER_OBJECTF_WAVEIN) != 0) {
-    if (const MMRESULT result = Mixer_of_wave_in(id, device); result != MMSYSERR_NOERROR)
-      return result;
+    if (const MMRESULT result = Mixer_of_wave_in(id, device); result != MMSYSERR_NOERROR) return result;
   }
   const auto entry = devices.Find(device);
   if (!entry) return MMSYSERR_BADDEVICEID;

@@ -58,9 +58,7 @@ bool Is_on() { return on; }
 std::int64_t Now_ns() {
   if (on) return now_ns;
   static const auto epoch = std::chrono::steady_clock::now();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                              epoch)
-      .count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch).count();
 }
 
 void Advance(int ms) {
@@ -102,8 +100,7 @@ void Cancel(int task) {
     if (task != running_id) return;
     running_cancelled = true;
     // From inside the run, or while serving a message the run sent and waits on.
-    if (running_thread == std::this_thread::get_id() || Is_serving_send_from(running_thread))
-      return;
+    if (running_thread == std::this_thread::get_id() || Is_serving_send_from(running_thread)) return;
   }
   // Running on the advancing thread, which may be sending to this one.
   Wait_serving_messages([task] { return running_id != task; });

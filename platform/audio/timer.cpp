@@ -113,8 +113,8 @@ void Join_ended() {
   std::vector<std::shared_ptr<Timer>> ended;
   {
     std::lock_guard guard(registry_lock);
-    auto done = std::partition(ending.begin(), ending.end(),
-                               [](const auto& timer) { return !timer->finished; });
+    auto done =
+        std::partition(ending.begin(), ending.end(), [](const auto& timer) { return !timer->finished; });
     ended.assign(done, ending.end());
     ending.erase(done, ending.end());
   }
@@ -179,8 +179,7 @@ MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
-UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWORD_PTR user,
-                  UINT flags) {
+UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
   if (callback == nullptr || delay < period_min || delay > period_max) return 0;
   auto timer = std::make_shared<Timer>();
   timer->callback = callback;

@@ -12,8 +12,7 @@
 
 namespace lirko::platform {
 
-using LPTIMECALLBACK = void (*)(UINT timer_id, UINT msg, DWORD_PTR user, DWORD_PTR dw1,
-                                DWORD_PTR dw2);
+using LPTIMECALLBACK = void (*)(UINT timer_id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
 
 struct TIMECAPS {
   UINT wPeriodMin;

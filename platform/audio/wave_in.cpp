@@ -59,8 +59,7 @@ struct Device_entry {
 std::vector<Device_entry> Enumerate() {
   std::vector<Device_entry> found;
   if (const std::string path = virtual_mic::Path(); !path.empty() && virtual_mic::Load_wave(path))
-    found.push_back(
-        {virtual_name, WAVE_FORMAT_1M16 | WAVE_FORMAT_2M16 | WAVE_FORMAT_4M16, true, "", -1});
+    found.push_back({virtual_name, WAVE_FORMAT_1M16 | WAVE_FORMAT_2M16 | WAVE_FORMAT_4M16, true, "", -1});
   for (const auto& device : alsa_audio::Capture_devices())
     found.push_back({device.name, device.formats, false, device.pcm, device.card});
   return found;
@@ -72,8 +71,8 @@ device_list::Handles<Wave_in_device> handles;
 void Notify(HWAVEIN device, UINT message, WAVEHDR* header) {
   if (device->callback == 0) return;
   if (device->callback_type == CALLBACK_WINDOW) {
-    PostMessageA(reinterpret_cast<HWND>(device->callback), message,
-                 reinterpret_cast<WPARAM>(device), reinterpret_cast<LPARAM>(header));
+    PostMessageA(reinterpret_cast<HWND>(device->callback), message, reinterpret_cast<WPARAM>(device),
+                 reinterpret_cast<LPARAM>(header));
   } else if (device->callback_type == CALLBACK_FUNCTION) {
     reinterpret_cast<WAVEINPROC>(device->callback)(device, message, device->instance,
                                                    reinterpret_cast<DWORD_PTR>(header), 0);
@@ -103,8 +102,7 @@ void Deliver(HWAVEIN device, const std::int16_t* samples, int count) {
     if (header == nullptr) return;
     const DWORD free_bytes = header->dwBufferLength - header->dwBytesRecorded;
     const int take = std::min(count, static_cast<int>(free_bytes / 2));
-    std::memcpy(header->lpData + header->dwBytesRecorded, samples,
-                static_cast<std::size_t>(take) * 2);
+    std::memcpy(header->lpData + header->dwBytesRecorded, samples, static_cast<std::size_t>(take) * 2);
     header->dwBytesRecorded += static_cast<DWORD>(take) * 2;
     samples += take;
     count -= take;
@@ -165,8 +163,7 @@ void Run_virtual(HWAVEIN device) {
 
 void Run_alsa(HWAVEIN device) {
   while (!device->stop) {
-    const int count =
-        device->capture->Read(device->scratch.data(), static_cast<int>(device->scratch.size()));
+    const int count = device->capture->Read(device->scratch.data(), static_cast<int>(device->scratch.size()));
     if (count < 0) {
       Hand_back_partial(device);
       return;
@@ -219,21 +216,20 @@ void Stop_all() {
 
 bool Format_ok(const WAVEFORMATEX* format) {
   return format != nullptr && format->wFormatTag == WAVE_FORMAT_PCM && format->nChannels == 1 &&
-         format->wBitsPerSample == 16 && format->nBlockAlign == 2 &&
-         format->nSamplesPerSec >= 8000 && format->nSamplesPerSec <= 192000;
+         format->wBitsPerSample == 16 && format->nBlockAlign == 2 && format->nSamplesPerSec >= 8000 &&
+         format->nSamplesPerSec <= 192000;
 }
 
 MMRESULT Open_source(HWAVEIN device, const Device_entry& entry) {
   if (entry.is_virtual) {
     auto sound = virtual_mic::Load_wave(virtual_mic::Path());
     if (!sound) return MMSYSERR_NODRIVER;  // the file went away since it was listed
-    device->player = std::make_unique<virtual_mic::Player>(
-        virtual_mic::Resample(*sound, static_cast<int>(device->rate)),
-        static_cast<int>(device->rate), virtual_mic::Loops());
+    device->player =
+        std::make_unique<virtual_mic::Player>(virtual_mic::Resample(*sound, static_cast<int>(device->rate)),
+                                              static_cast<int>(device->rate), virtual_mic::Loops());
     return MMSYSERR_NOERROR;
   }
-  device->capture =
-      std::make_unique<alsa_audio::Capture>(entry.pcm, static_cast<int>(device->rate));
+  device->capture = std::make_unique<alsa_audio::Capture>(entry.pcm, static_cast<int>(device->rate));
   if (device->capture->ok()) return MMSYSERR_NOERROR;
   return device->capture->busy() ? MMSYSERR_ALLOCATED : WAVERR_BADFORMAT;
 }
@@ -269,8 +265,7 @@ MMRESULT waveInOpen(HWAVEIN* device, UINT device_id, const WAVEFORMATEX* format,
   opened->callback = callback;
   opened->instance = instance;
   opened->scratch.resize(scratch_samples);
-  if (const MMRESULT result = Open_source(opened.get(), *entry); result != MMSYSERR_NOERROR)
-    return result;
+  if (const MMRESULT result = Open_source(opened.get(), *entry); result != MMSYSERR_NOERROR) return result;
   *device = handles.Add(std::move(opened));
   Notify(*device, MM_WIM_OPEN, nullptr);
   return MMSYSERR_NOERROR;
@@ -278,8 +273,7 @@ MMRESULT waveInOpen(HWAVEIN* device, UINT device_id, const WAVEFORMATEX* format,
 
 MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header, UINT size) {
   if (!handles.Find(handle)) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || size < sizeof(WAVEHDR) || header->lpData == nullptr ||
-      header->dwBufferLength < 2)
+  if (header == nullptr || size < sizeof(WAVEHDR) || header->lpData == nullptr || header->dwBufferLength < 2)
     return MMSYSERR_INVALPARAM;
   header->dwFlags |= WHDR_PREPARED;
   return MMSYSERR_NOERROR;
@@ -369,7 +363,7 @@ MMRESULT waveInClose(HWAVEIN handle) {
   // Waits for the operations running on other threads.
   const auto device = handles.Remove(handle);
   if (!device) return MMSYSERR_INVALHANDLE;  // another thread closed it meanwhile
-  Stop_capture(device.get());                 // in case another thread started it again
+  Stop_capture(device.get());                // in case another thread started it again
   Notify(device.get(), MM_WIM_CLOSE, nullptr);
   return MMSYSERR_NOERROR;
 }

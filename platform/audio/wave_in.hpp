@@ -50,8 +50,7 @@ struct WAVEINCAPSA {
 };
 static_assert(sizeof(WAVEINCAPSA) == 48);
 
-using WAVEINPROC = void (*)(HWAVEIN device, UINT msg, DWORD_PTR instance, DWORD_PTR param1,
-                            DWORD_PTR param2);
+using WAVEINPROC = void (*)(HWAVEIN device, UINT msg, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 
 inline constexpr WORD WAVE_FORMAT_PCM = 1;
 inline constexpr DWORD WAVE_FORMAT_1M16 = 0x00000004;

@@ -11,9 +11,8 @@ namespace lirko::platform {
 constexpr char Lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr bool Same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Lower_ascii(x) == Lower_ascii(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower_ascii(x) == Lower_ascii(y); });
 }
 
 }  // namespace lirko::platform

@@ -77,8 +77,7 @@ constexpr Text system_texts[] = {
 };
 
 const char* Find(std::span<const Text> texts, DWORD code) {
-  const auto found =
-      std::find_if(texts.begin(), texts.end(), [code](const Text& t) { return t.code == code; });
+  const auto found = std::find_if(texts.begin(), texts.end(), [code](const Text& t) { return t.code == code; });
   return found == texts.end() ? nullptr : found->text;
 }
 

@@ -39,7 +39,7 @@ namespace {
 
 // Only the data rights count: FILE_GENERIC_WRITE shares its READ_CONTROL and
 // SYNCHRONIZE bits with FILE_GENERIC_READ and must still open write-only.
-bool Reads(DWORD access) { return (access & (GENERIC_READ | 0x1u)) != 0; }  // 0x1: FILE_READ_DATA
+bool Reads(DWORD access) { return (access & (GENERIC_READ | 0x1u)) != 0; }    // 0x1: FILE_READ_DATA
 bool Writes(DWORD access) { return (access & (GENERIC_WRITE | 0x2u)) != 0; }  // 0x2: FILE_WRITE_DATA
 
 // Truncation waits until the share modes have allowed the opening.
@@ -99,8 +99,7 @@ HANDLE Refuse(int fd, DWORD error) {
 
 }  // namespace
 
-HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD disposition,
-                   DWORD /*attributes*/) {
+HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD disposition, DWORD /*attributes*/) {
   if (name == nullptr || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;

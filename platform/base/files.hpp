@@ -32,8 +32,7 @@ inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80u;
 // Share modes hold between the openings made by this program: an opening that an
 // earlier one does not allow, or that does not allow an earlier one, fails with
 // ERROR_SHARING_VIOLATION and leaves the file untouched (CREATE_ALWAYS included).
-HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD disposition,
-                   DWORD attributes);
+HANDLE CreateFileA(const char* name, DWORD access, DWORD share_mode, DWORD disposition, DWORD attributes);
 // Any thread. `transferred` is set to the bytes moved; a read at the end of the
 // file succeeds with 0 bytes, as on Windows.
 bool ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* transferred);

@@ -20,7 +20,6 @@ char16_t Ansi_to_utf16(char byte);
 // `room` 0 nothing is written and the number needed is returned. Returns 0 with
 // ERROR_INSUFFICIENT_BUFFER when the text does not fit (part of it may have
 // been written) and ERROR_INVALID_PARAMETER for another code page or a null text.
-int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int count, char16_t* out,
-                        int room);
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int count, char16_t* out, int room);
 
 }  // namespace lirko::platform

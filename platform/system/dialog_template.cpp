@@ -73,11 +73,11 @@ struct Class_name {
   WORD atom;
 };
 constexpr std::array<Class_name, 6> CLASS_NAMES = {{{"BUTTON", ATOM_BUTTON},
-                                                     {"EDIT", ATOM_EDIT},
-                                                     {"STATIC", ATOM_STATIC},
-                                                     {"LISTBOX", ATOM_LISTBOX},
-                                                     {"SCROLLBAR", ATOM_SCROLLBAR},
-                                                     {"COMBOBOX", ATOM_COMBOBOX}}};
+                                                    {"EDIT", ATOM_EDIT},
+                                                    {"STATIC", ATOM_STATIC},
+                                                    {"LISTBOX", ATOM_LISTBOX},
+                                                    {"SCROLLBAR", ATOM_SCROLLBAR},
+                                                    {"COMBOBOX", ATOM_COMBOBOX}}};
 
 // The atom of a predefined class given by name; 0 for any other.
 WORD Atom_of(const std::u16string& name) {
@@ -120,9 +120,9 @@ bool Take_item(Reader& in, Dialog_item_model& item) {
 bool Take_header(Reader& in, Dialog_model& dialog, WORD& count) {
   WORD menu = 0;
   WORD dialog_class = 0;
-  const bool read = in.Take32(dialog.style) && in.Take32(dialog.extended_style) &&
-                    in.Take16(count) && Take_place(in, dialog.x, dialog.y, dialog.cx, dialog.cy) &&
-                    in.Take16(menu) && in.Take16(dialog_class) && in.Take_text(dialog.title);
+  const bool read = in.Take32(dialog.style) && in.Take32(dialog.extended_style) && in.Take16(count) &&
+                    Take_place(in, dialog.x, dialog.y, dialog.cx, dialog.cy) && in.Take16(menu) &&
+                    in.Take16(dialog_class) && in.Take_text(dialog.title);
   // An extended template starts with the words 1 and 0xFFFF, read here as the style.
   return read && dialog.style != 0xFFFF0001u && menu == 0 && dialog_class == 0;
 }
@@ -134,8 +134,7 @@ std::optional<Dialog_model> Parse_dialog_template(std::span<const BYTE> bytes) {
   Dialog_model dialog{};
   WORD count = 0;
   if (!Take_header(in, dialog, count)) return std::nullopt;
-  if ((dialog.style & DS_SETFONT) != 0 &&
-      !(in.Take16(dialog.point_size) && in.Take_text(dialog.typeface))) {
+  if ((dialog.style & DS_SETFONT) != 0 && !(in.Take16(dialog.point_size) && in.Take_text(dialog.typeface))) {
     return std::nullopt;
   }
   for (WORD i = 0; i < count; ++i) {

@@ -31,8 +31,8 @@ struct Dialog_item_model {
   DWORD extended_style;
   std::int16_t x, y, cx, cy;
   WORD id;
-  WORD class_atom;               // one of the ATOM_ values (a class name is turned into its atom)
-  std::u16string text;           // empty also when the item gives a resource number
+  WORD class_atom;      // one of the ATOM_ values (a class name is turned into its atom)
+  std::u16string text;  // empty also when the item gives a resource number
   std::vector<BYTE> creation_data;
 };
 
@@ -41,7 +41,7 @@ struct Dialog_model {
   DWORD extended_style;
   std::int16_t x, y, cx, cy;
   std::u16string title;
-  WORD point_size;               // 0 and no typeface without DS_SETFONT
+  WORD point_size;  // 0 and no typeface without DS_SETFONT
   std::u16string typeface;
   std::vector<Dialog_item_model> items;  // in template order, which is the tab order
 };

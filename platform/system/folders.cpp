@@ -39,8 +39,7 @@ bool Matches(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {  // first: a '*' in the name is no wildcard
       star = p++;
       star_name = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || Lower_ascii(pattern[p]) == Lower_ascii(name[n]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || Lower_ascii(pattern[p]) == Lower_ascii(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -105,8 +104,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* found) {
   std::string path = pattern;
   std::replace(path.begin(), path.end(), '\\', '/');
   const std::size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
   std::string_view name_pattern = std::string_view(path).substr(slash + 1);
   if (name_pattern == "*.*") name_pattern = "*";  // on Windows it also takes names without a dot
   Search search;

@@ -179,8 +179,8 @@ std::string Music_folder() {
   if (home_variable == nullptr || home_variable[0] != '/') return {};
   const std::string home = home_variable;
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string dirs =
-      (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+  const std::string dirs = (config != nullptr && config[0] == '/' ? std::string(config) : home + "/.config") +
+                           "/user-dirs.dirs";
   std::ifstream file(dirs);
   std::string text(16 * 1024, '\0');  // the file is a few lines; more is not read
   file.read(text.data(), static_cast<std::streamsize>(text.size()));

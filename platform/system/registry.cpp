@@ -204,11 +204,10 @@ Loaded Load(const std::string& path) {
     loaded.found = Found::UNREADABLE;
     problems.push_back("Settings store " + path + " unreadable (" + fault + "): taken as empty");
   } else {
-    std::optional<Store> parsed =
-        registry::Parse_store_text(loaded.text, [&](int line, std::string_view why) {
-          problems.push_back("Settings store " + path + ", line " + std::to_string(line) + ": " +
-                             std::string(why) + ": left out");
-        });
+    std::optional<Store> parsed = registry::Parse_store_text(loaded.text, [&](int line, std::string_view why) {
+      problems.push_back("Settings store " + path + ", line " + std::to_string(line) + ": " + std::string(why) +
+                         ": left out");
+    });
     if (!parsed) problems = {"Settings store " + path + " unreadable (not a settings store): taken as empty"};
     loaded.found = problems.empty() ? Found::GOOD : Found::DAMAGED;
     if (parsed) loaded.store = std::move(*parsed);
@@ -222,9 +221,7 @@ struct Stores {
   Store defaults;
 };
 
-Stores Load_both() {
-  return {Load(Registry_store_path()).store, Load(Registry_defaults_path()).store};
-}
+Stores Load_both() { return {Load(Registry_store_path()).store, Load(Registry_defaults_path()).store}; }
 
 DWORD Write_all(int fd, const std::string& text) {
   std::size_t done = 0;

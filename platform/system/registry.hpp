@@ -69,8 +69,8 @@ inline constexpr DWORD REG_QWORD = 11;
 LONG RegOpenKeyExA(HKEY root, const char* sub_key, DWORD options, REGSAM access, HKEY* result);
 // Opens the key, creating it (and the keys above it) in the user's store when missing;
 // `disposition`, when not null, tells which happened.
-LONG RegCreateKeyExA(HKEY root, const char* sub_key, DWORD options, REGSAM access,
-                     HKEY* result, DWORD* disposition);
+LONG RegCreateKeyExA(HKEY root, const char* sub_key, DWORD options, REGSAM access, HKEY* result,
+                     DWORD* disposition);
 // Reads a value's type and bytes. With `data` null, only the size is given. When the
 // buffer is smaller than the value, ERROR_MORE_DATA and `size` set to the size needed.
 LONG RegQueryValueExA(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size);

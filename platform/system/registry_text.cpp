@@ -17,7 +17,8 @@ struct Type_name {
   DWORD type;
   const char* name;
 };
-constexpr Type_name TYPE_NAMES[] = {{REG_SZ, "REG_SZ"}, {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
+constexpr Type_name TYPE_NAMES[] = {{REG_SZ, "REG_SZ"},
+                                    {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
                                     {REG_DWORD, "REG_DWORD"}};
 
 void Put_quoted(std::string& out, std::string_view bytes) {

@@ -31,8 +31,12 @@ constexpr std::intptr_t STARTED = 42;
 
 // The desktops' volume controls, first found first used.
 const Arguments VOLUME_CONTROLS[] = {
-    {"pavucontrol"},          {"pavucontrol-qt"},          {"gnome-control-center", "sound"},
-    {"mate-volume-control"},  {"kcmshell6", "kcm_pulseaudio"}, {"kcmshell5", "kcm_pulseaudio"},
+    {"pavucontrol"},
+    {"pavucontrol-qt"},
+    {"gnome-control-center", "sound"},
+    {"mate-volume-control"},
+    {"kcmshell6", "kcm_pulseaudio"},
+    {"kcmshell5", "kcm_pulseaudio"},
     {"xfce4-mixer"},
 };
 
@@ -73,7 +77,11 @@ bool Is_program(const std::string& path) {
   if (!Is_executable_file(path)) return false;
   char start[4] = {};
   std::ifstream(path, std::ios::binary).read(start, sizeof start);
-  return std::memcmp(start, "\x7F" "ELF", 4) == 0 || std::memcmp(start, "#!", 2) == 0;
+  return std::memcmp(start,
+                     "\x7F"
+                     "ELF",
+                     4) == 0 ||
+         std::memcmp(start, "#!", 2) == 0;
 }
 
 Arguments Split(const char* parameters) {

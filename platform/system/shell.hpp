@@ -15,10 +15,10 @@ namespace lirko::platform {
 // Show commands: SW_HIDE, SW_SHOWNORMAL (platform/base/types.hpp).
 
 // Results of 32 or less are failures.
-inline constexpr std::intptr_t SE_ERR_FNF = 2;            // file not found
-inline constexpr std::intptr_t SE_ERR_PNF = 3;            // path not found
+inline constexpr std::intptr_t SE_ERR_FNF = 2;  // file not found
+inline constexpr std::intptr_t SE_ERR_PNF = 3;  // path not found
 inline constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
-inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;       // nothing on this desktop can open it
+inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;  // nothing on this desktop can open it
 
 // Opens `file` with the verb "open" (null means the same), relative names being
 // taken from `directory` when given, else from the current directory:

@@ -102,9 +102,8 @@ Base_units Measure(const std::string& face, int point_size) {
   Base_units units;
   units.font_pixels = Mul_div(point_size, 96, 72);
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontA(-units.font_pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                           face.c_str());
+  HFONT font = CreateFontA(-units.font_pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
   if (dc != nullptr && font != nullptr) {
     HGDIOBJ old = SelectObject(dc, font);
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -217,8 +216,7 @@ LRESULT Run_list_op(HWND window, Control& c, List_op op, WPARAM wparam, LPARAM l
       return static_cast<LRESULT>(text.size());
     }
     case List_op::GET_TEXT_LENGTH:
-      return valid ? static_cast<LRESULT>(c.entries[static_cast<std::size_t>(index)].size())
-                   : CB_ERR;
+      return valid ? static_cast<LRESULT>(c.entries[static_cast<std::size_t>(index)].size()) : CB_ERR;
     case List_op::RESET:
       c.entries.clear();
       c.selection = -1;
@@ -309,10 +307,10 @@ HWND Create_control(HWND box, const Dialog_item_model& item, Base_units u) {
   const Control_kind kind = Kind_of(item.class_atom);
   // A combo box's height in the template is that of its open list; closed, it holds one line.
   if (kind == Control_kind::COMBO_BOX) r.bottom = r.top + u.y + 8;
-  HWND control = CreateWindowExA(
-      item.extended_style, control_class, Ansi_of(item.text).c_str(),
-      (item.style | WS_CHILD) & ~WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, box,
-      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
+  HWND control =
+      CreateWindowExA(item.extended_style, control_class, Ansi_of(item.text).c_str(),
+                      (item.style | WS_CHILD) & ~WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      box, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
   if (control != nullptr) {
     controls[control] = Control{kind, item.style, {}, -1};
     if (kind == Control_kind::LIST_BOX || kind == Control_kind::COMBO_BOX) {
@@ -328,10 +326,9 @@ HWND Build(const Dialog_model& model, HWND owner, DLGPROC procedure) {
   const RECT r = Pixels(model.x, model.y, model.cx, model.cy, u);
   POINT at{r.left, r.top};
   if (owner != nullptr) ClientToScreen(owner, &at);
-  HWND window =
-      CreateWindowExA(model.extended_style, box_class, Ansi_of(model.title).c_str(),
-                      model.style & ~(WS_VISIBLE | WS_CHILD), at.x, at.y, r.right - r.left,
-                      r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExA(model.extended_style, box_class, Ansi_of(model.title).c_str(),
+                                model.style & ~(WS_VISIBLE | WS_CHILD), at.x, at.y, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) return nullptr;
   Box& box = boxes[window];
   box = Box{procedure, owner, u.font_pixels, {}, false, false, 0, nullptr};
@@ -501,8 +498,8 @@ BOOL Ask_file(OPENFILENAMEA* request, bool save) {
   const File_request asked = Request_of(*request, save);
   Dialog_view* view = View();
   const Disabled_owner disabled(IsWindow(request->hwndOwner) ? request->hwndOwner : nullptr);
-  const std::optional<File_answer> answer =
-      view != nullptr ? view->Ask_file(asked) : Answer_file_headless(asked);
+  const std::optional<File_answer> answer = view != nullptr ? view->Ask_file(asked)
+                                                            : Answer_file_headless(asked);
   if (!answer) return FALSE;
   if (answer->path.size() + 1 > request->nMaxFile) {
     extended_error = FNERR_BUFFERTOOSMALL;
@@ -514,8 +511,8 @@ BOOL Ask_file(OPENFILENAMEA* request, bool save) {
 
 }  // namespace
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE, const BYTE* dialog_template, std::size_t size,
-                                HWND owner, DLGPROC procedure, LPARAM init_param) {
+INT_PTR DialogBoxIndirectParamA(HINSTANCE, const BYTE* dialog_template, std::size_t size, HWND owner,
+                                DLGPROC procedure, LPARAM init_param) {
   if (owner != nullptr && !IsWindow(owner)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
@@ -533,8 +530,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE, const BYTE* dialog_template, std::siz
   HWND dialog = Build(*model, owner, procedure);
   if (dialog == nullptr) return -1;
   running.Started(dialog);
-  SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(First_tab_stop(*Box_of(dialog))),
-               init_param);
+  SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(First_tab_stop(*Box_of(dialog))), init_param);
   if (!Ended(dialog)) Interact(dialog);
   const Box& box = *Box_of(dialog);
   if (box.failure != nullptr) {
@@ -584,14 +580,10 @@ std::optional<Control_state> Describe_control(HWND control) {
   std::vector<char> text(8192);  // more than any text a template can hold
   GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
   return Control_state{
-      c->kind,
-      GetDlgCtrlID(control),
-      c->style,
-      RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top},
-      text.data(),
-      c->entries,
-      c->selection,
-      IsWindowEnabled(control) != 0};
+      c->kind,      GetDlgCtrlID(control),
+      c->style,     RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top},
+      text.data(),  c->entries,
+      c->selection, IsWindowEnabled(control) != 0};
 }
 
 bool Run_modal(const std::function<bool()>& done) {
@@ -618,14 +610,12 @@ void Click(HWND button) {
 
 void Select(HWND list, int index) {
   Control* c = Control_of(list);
-  if (c == nullptr || !IsWindowEnabled(list) || index < 0 ||
-      index >= static_cast<int>(c->entries.size())) {
+  if (c == nullptr || !IsWindowEnabled(list) || index < 0 || index >= static_cast<int>(c->entries.size())) {
     return;
   }
   c->selection = index;
   Tell_view(list);
-  SendMessageA(GetParent(list), WM_COMMAND,
-               MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(list)), CBN_SELCHANGE),
+  SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(list)), CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(list));
 }
 

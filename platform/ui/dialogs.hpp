@@ -66,8 +66,8 @@ constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
 // that is not a window (ERROR_INVALID_WINDOW_HANDLE). A quit message ends the
 // box with 0 and stays queued. An exception from the procedure ends the box
 // and goes on.
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const BYTE* dialog_template, std::size_t size,
-                                HWND owner, DLGPROC procedure, LPARAM init_param);
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const BYTE* dialog_template, std::size_t size, HWND owner,
+                                DLGPROC procedure, LPARAM init_param);
 // Ends the box after the current message; FALSE when `dialog` is not a running box.
 BOOL EndDialog(HWND dialog, INT_PTR result);
 

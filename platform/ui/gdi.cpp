@@ -160,8 +160,7 @@ void Thin_line(const gdi::Target& t, int x0, int y0, int x1, int y1, std::uint32
 
 // A wide pen: every pixel whose centre lies within half the width of the
 // segment (round ends).
-void Wide_line(const gdi::Target& t, int x0, int y0, int x1, int y1, int width,
-               std::uint32_t pixel) {
+void Wide_line(const gdi::Target& t, int x0, int y0, int x1, int y1, int width, std::uint32_t pixel) {
   const double r = width / 2.0;
   const int reach = static_cast<int>(std::ceil(r));
   const double vx = x1 - x0;
@@ -212,13 +211,13 @@ void Copy_pixels(const gdi::Target& to, const RECT& dest, const Surface& from, c
       if (r.right <= r.left) return;
     }
     for (int y = r.top; y < r.bottom; ++y) {
-      const int sy = Source_at(map.row_start, y - dest.top, dest.bottom - dest.top, map.source_height, map.flip_y);
+      const int sy =
+          Source_at(map.row_start, y - dest.top, dest.bottom - dest.top, map.source_height, map.flip_y);
       if (sy < 0 || sy >= from.height) continue;
       const std::uint32_t* src = from.Row(sy);
       std::uint32_t* dst = to.surface->Row(y);
       if (map.straight) {
-        std::memcpy(dst + r.left, src + r.left + map.shift,
-                    static_cast<std::size_t>(r.right - r.left) * 4);
+        std::memcpy(dst + r.left, src + r.left + map.shift, static_cast<std::size_t>(r.right - r.left) * 4);
         continue;
       }
       for (int x = r.left; x < r.right; ++x) {
@@ -389,8 +388,8 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
 
 HGDIOBJ GetStockObject(int which) {
   static HGDIOBJ const objects[] = {
-      Stock_brush(0xFFFFFF, false), Stock_brush(0xC0C0C0, false), Stock_brush(0x808080, false),
-      Stock_brush(0x404040, false), Stock_brush(0x000000, false), Stock_brush(0, true),
+      Stock_brush(0xFFFFFF, false),  Stock_brush(0xC0C0C0, false),  Stock_brush(0x808080, false),
+      Stock_brush(0x404040, false),  Stock_brush(0x000000, false),  Stock_brush(0, true),
       Stock_pen(PS_SOLID, 0xFFFFFF), Stock_pen(PS_SOLID, 0x000000), Stock_pen(PS_NULL, 0)};
   if (which >= 0 && which <= NULL_PEN) return objects[which];
   if (which == SYSTEM_FONT || which == DEFAULT_GUI_FONT) return Default_font();
@@ -432,7 +431,12 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
   auto* bitmap = Is_live(object) ? dynamic_cast<Bitmap*>(object) : nullptr;
   if (bitmap == nullptr || out == nullptr || size < static_cast<int>(sizeof(BITMAP))) return 0;
   const Surface& s = bitmap->surface;
-  BITMAP info{0, s.width, s.height, s.width * 4, 1, 32,
+  BITMAP info{0,
+              s.width,
+              s.height,
+              s.width * 4,
+              1,
+              32,
               s.storage.empty() ? nullptr : const_cast<std::uint32_t*>(s.storage.data())};
   std::memcpy(out, &info, sizeof info);
   return sizeof info;
@@ -441,16 +445,11 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
 HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
   if (!gdi::Is_dc(dc)) return nullptr;
   switch (kind) {
-    case OBJ_PEN:
-      return dc->pen;
-    case OBJ_BRUSH:
-      return dc->brush;
-    case OBJ_FONT:
-      return dc->font;
-    case OBJ_BITMAP:
-      return dc->bitmap;
-    default:
-      return nullptr;
+    case OBJ_PEN: return dc->pen;
+    case OBJ_BRUSH: return dc->brush;
+    case OBJ_FONT: return dc->font;
+    case OBJ_BITMAP: return dc->bitmap;
+    default: return nullptr;
   }
 }
 
@@ -540,8 +539,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   return p != nullptr ? Colour_of(*p) : CLR_INVALID;
 }
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x,
-            int source_y, DWORD rop) {
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y, DWORD rop) {
   if (rop != SRCCOPY) {
     const gdi::Target t = Checked_target(dest);
     if (t.surface == nullptr) return FALSE;
@@ -554,8 +552,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
   return StretchBlt(dest, x, y, width, height, source, source_x, source_y, width, height, rop);
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x,
-                int source_y, int source_width, int source_height, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+                int source_width, int source_height, DWORD rop) {
   const gdi::Target to = Checked_target(dest);
   const gdi::Target from = source == dest ? to : Checked_target(source);
   if (to.surface == nullptr || from.surface == nullptr || rop != SRCCOPY) return FALSE;

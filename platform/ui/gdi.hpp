@@ -20,7 +20,7 @@ namespace lirko::platform {
 
 struct Gdi_object {
   virtual ~Gdi_object() = default;
-  int selections = 0;       // device contexts it is selected into
+  int selections = 0;         // device contexts it is selected into
   bool delete_later = false;  // deleted while selected: freed when let go
   bool stock = false;
 };
@@ -122,8 +122,7 @@ BOOL DeleteDC(HDC dc);
 // Objects.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // 32 bits per pixel, BI_RGB only; *bits receives the first row in memory.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HPEN CreatePen(int style, int width, COLORREF colour);
 HGDIOBJ GetStockObject(int which);
@@ -153,16 +152,13 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 BOOL LineTo(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
 COLORREF GetPixel(HDC dc, int x, int y);
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x,
-            int source_y, DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y, DWORD rop);
 // Nearest pixel; a negative width or height mirrors.
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x,
-                int source_y, int source_width, int source_height, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+                int source_width, int source_height, DWORD rop);
 
 // The pixel value of a colour (alpha 0) and back.
-constexpr std::uint32_t Pixel_of(COLORREF c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+constexpr std::uint32_t Pixel_of(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 constexpr COLORREF Colour_of(std::uint32_t pixel) { return Pixel_of(pixel & 0xFFFFFF); }
 
 }  // namespace lirko::platform

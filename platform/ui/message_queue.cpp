@@ -39,10 +39,9 @@ bool Serve_sent() {
     };
     serving.push_back(pending->sender);
     try {
-      const LRESULT result =
-          Is_live(pending->window)
-              ? Call(pending->window, pending->message, pending->wparam, pending->lparam)
-              : 0;
+      const LRESULT result = Is_live(pending->window)
+                                 ? Call(pending->window, pending->message, pending->wparam, pending->lparam)
+                                 : 0;
       serving.pop_back();
       answer(result);
     } catch (...) {
@@ -202,9 +201,7 @@ void PostQuitMessage(int exit_code) {
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_ERASEBKGND: {
       HBRUSH background = window->window_class.hbrBackground;
       if (background == nullptr) return 0;
@@ -219,8 +216,7 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM) {
       EndPaint(window, &paint);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -101,10 +101,10 @@ std::size_t Glyph_cache_bytes() { return The_cache().Bytes(); }
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the rest are Latin-1.
-constexpr std::array<char32_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char32_t Unicode_of(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte; }
 
@@ -186,7 +186,8 @@ Font_face& Face_of(HFONT font) {
 
 // Loads the glyph of `byte` into the face's slot, emboldened as the font asks.
 bool Load_glyph(Font_face& f, unsigned char byte) {
-  if (f.face == nullptr || byte < 32 || FT_Load_Char(f.face, Unicode_of(byte), FT_LOAD_DEFAULT) != 0) return false;
+  if (f.face == nullptr || byte < 32 || FT_Load_Char(f.face, Unicode_of(byte), FT_LOAD_DEFAULT) != 0)
+    return false;
   if (f.embolden) FT_GlyphSlot_Embolden(f.face->glyph);
   return true;
 }
@@ -378,8 +379,8 @@ HFONT Default_font() {
   return font;
 }
 
-HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD,
-                  DWORD, DWORD, DWORD, const char* face) {
+HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                  DWORD, const char* face) {
   auto* font = new Font;
   font->face_name = face != nullptr ? face : "";
   font->height = std::clamp(height, -max_font_height, max_font_height);
@@ -470,7 +471,8 @@ int DrawTextA(HDC dc, const char* text, int count, RECT* rect, UINT format) {
   int widest = 0;
   for (const std::string& piece : Split(*f, all, format, rect->right - rect->left)) {
     lines.push_back(Without_prefixes(piece, prefixes));
-    widest = std::max(widest, Text_width(*f, lines.back().bytes.data(), static_cast<int>(lines.back().bytes.size())));
+    widest = std::max(widest,
+                      Text_width(*f, lines.back().bytes.data(), static_cast<int>(lines.back().bytes.size())));
   }
   const int height = line_height * static_cast<int>(lines.size());
   if ((format & DT_CALCRECT) != 0) {

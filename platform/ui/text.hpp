@@ -73,10 +73,9 @@ struct ABC {
 // screen shows (max_font_height, platform/ui/limits.hpp) is taken as that bound. Width, angles,
 // underline, strike-out and the precision fields are accepted and ignored.
 // A face that is not installed falls back to fontconfig's nearest match.
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strike_out, DWORD charset,
-                  DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, const char* face);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
+                  DWORD quality, DWORD pitch_and_family, const char* face);
 // Makes the faces of a font file available to CreateFontA; returns the number of faces added.
 int AddFontResourceExA(const char* path, DWORD flags, void* reserved);
 

@@ -19,8 +19,7 @@ Host* The_host() {
 
 DWORD Now_ms() {
   using namespace std::chrono;
-  return static_cast<DWORD>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // The host is woken under the lock, so it cannot go away while it is being woken.

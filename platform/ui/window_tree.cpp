@@ -202,9 +202,8 @@ BOOL UnregisterClassA(const char* class_name, HINSTANCE) {
 
 // --- Windows ---------------------------------------------------------------
 
-HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, DWORD style,
-                     int x, int y, int width, int height, HWND parent, HMENU menu,
-                     HINSTANCE instance, void* param) {
+HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   WNDCLASSA window_class{};
   {
     auto& m = The_manager();
@@ -240,8 +239,18 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   if (parent == nullptr) window->picture.Allocate(Width(window->rect), Height(window->rect), false);
   Link_new_window(window);
 
-  CREATESTRUCTA create{param, instance, menu, parent, Height(window->rect), Width(window->rect),
-                       y, x, static_cast<LONG>(style), title, class_name, ex_style};
+  CREATESTRUCTA create{param,
+                       instance,
+                       menu,
+                       parent,
+                       Height(window->rect),
+                       Width(window->rect),
+                       y,
+                       x,
+                       static_cast<LONG>(style),
+                       title,
+                       class_name,
+                       ex_style};
   if (Call(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(window);
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -454,9 +463,7 @@ void Mark_drawn(HWND window) {
   if (Is_live(window)) Top_of(window)->drawn = true;
 }
 
-bool Has_own_dc(HWND window) {
-  return Is_live(window) && (window->window_class.style & CS_OWNDC) != 0;
-}
+bool Has_own_dc(HWND window) { return Is_live(window) && (window->window_class.style & CS_OWNDC) != 0; }
 
 HDC Own_dc(HWND window) { return Is_live(window) ? window->own_dc : nullptr; }
 

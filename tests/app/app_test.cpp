@@ -144,21 +144,26 @@ class App_test : public testing::Audio_test {
     return texts;
   }
   // A stored configuration; `extra` adds value lines.
-  void Store_configuration(const std::string& microphone_name, const std::string& midi, const std::string& frequency,
-                           const std::string& extra = "", const std::string& microphone_number = "0",
+  void Store_configuration(const std::string& microphone_name, const std::string& midi,
+                           const std::string& frequency, const std::string& extra = "",
+                           const std::string& microphone_number = "0",
                            const std::string& midi_out_number = "0") {
     std::filesystem::create_directories(Path("settings"));
     Write_file("settings/registry.txt",
                "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-               "value \"MicroNum\" REG_DWORD " + microphone_number + "\nvalue \"MicroStr\" REG_SZ \"" + microphone_name + "\"\n"
-               "value \"MidiNum\" REG_DWORD " + midi_out_number + "\nvalue \"MidiStr\" REG_SZ \"" + midi + "\"\n"
-               "value \"Freq\" REG_DWORD " + frequency + "\n" + extra);
+               "value \"MicroNum\" REG_DWORD " +
+                   microphone_number + "\nvalue \"MicroStr\" REG_SZ \"" + microphone_name +
+                   "\"\n"
+                   "value \"MidiNum\" REG_DWORD " +
+                   midi_out_number + "\nvalue \"MidiStr\" REG_SZ \"" + midi +
+                   "\"\n"
+                   "value \"Freq\" REG_DWORD " +
+                   frequency + "\n" + extra);
   }
   static std::uint32_t Le32(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
-                                      static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
-                                      static_cast<std::uint8_t>(bytes[at + 3]) << 24);
+    return static_cast<std::uint32_t>(
+        static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+        static_cast<std::uint8_t>(bytes[at + 2]) << 16 | static_cast<std::uint8_t>(bytes[at + 3]) << 24);
   }
   // The file's RIFF and data lengths agree with its size.
   void Expect_whole_wave(const std::string& name, const std::string& label) {
@@ -177,7 +182,9 @@ class App_test : public testing::Audio_test {
     Click(ID::LOAD_ID);
     ASSERT_TRUE(main_window::Song().Song_loaded()) << ::testing::PrintToString(Box_texts());
   }
-  void Load_demo_song() { Load_song(std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar"); }
+  void Load_demo_song() {
+    Load_song(std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/demo_song.kar");
+  }
   // A one-track song of the notes given, a beat each.
   std::string Song_of(const std::string& name, std::initializer_list<int> notes) {
     testing::Track_writer track;
@@ -194,7 +201,8 @@ TEST_F(App_test, First_run_asks_for_the_devices_after_the_window_and_the_second_
   Run_confirming_the_parameters();
   const std::string first = Log();
   // The dialog comes once the window is there; an empty store is logged on the way.
-  EXPECT_THAT(first, ::testing::ContainsRegex("Init_UI: OK\t\n(.|\n)*Dialog_select: OK\t\nStore_config: OK\t\n"));
+  EXPECT_THAT(first,
+              ::testing::ContainsRegex("Init_UI: OK\t\n(.|\n)*Dialog_select: OK\t\nStore_config: OK\t\n"));
   EXPECT_THAT(first, HasSubstr("Stop_appli: OK\t\nLog closed at"));
   EXPECT_THAT(Settings(), HasSubstr("\"MicroStr\" REG_SZ \"Lirko virtual microphone\""));
   EXPECT_THAT(Settings(), HasSubstr("\"Freq\" REG_DWORD 44100"));
@@ -231,7 +239,8 @@ TEST_F(App_test, Unusable_or_changed_stored_configuration_asks_again) {
     Write_file("debug.txt", "init\n");
     Store_configuration(c.microphone_name, c.midi, c.frequency, "", c.microphone_number, c.midi_out_number);
     Run_confirming_the_parameters();
-    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK")) << c.microphone_name << " " << c.midi << " " << c.frequency;
+    EXPECT_THAT(Log(), HasSubstr("Dialog_select: OK"))
+        << c.microphone_name << " " << c.midi << " " << c.frequency;
     EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
     EXPECT_THAT(Settings(), HasSubstr("\"MicroNum\" REG_DWORD 0\n"));
     Reset_program();
@@ -321,8 +330,8 @@ TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
 
 TEST_F(App_test, Counter_shows_minutes_seconds_and_tenths) {
   const std::vector<std::tuple<std::int32_t, std::string>> cases = {
-      {0, "00:00.0"}, {61234, "01:01.2"}, {5999999, "99:59.9"}, {6000000, "99:59.9"}, {2147483647, "99:59.9"},
-      {-5, "00:00.0"}};
+      {0, "00:00.0"},       {61234, "01:01.2"},      {5999999, "99:59.9"},
+      {6000000, "99:59.9"}, {2147483647, "99:59.9"}, {-5, "00:00.0"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(main_window::Counter_text(ms), text) << ms;
 }
 
@@ -466,7 +475,8 @@ TEST_F(App_test, Freeze_pauses_the_player_and_unfreeze_resumes_it) {
 // lamp goes out, the singer is told, and singing goes on being drawn.
 TEST_F(App_test, A_disk_that_fills_during_a_recording_stops_it_and_the_program_goes_on) {
   main_procedure::Start_up();
-  dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
+  dialog_answers::Next_file_dialog(
+      [this](const File_request&) { return std::optional<std::string>(Path("take")); });
   Click(ID::RECORD_ID);
   ASSERT_TRUE(pitch_analysis::Is_recording());
   Run_for(300);
@@ -480,7 +490,8 @@ TEST_F(App_test, A_disk_that_fills_during_a_recording_stops_it_and_the_program_g
   ::setrlimit(RLIMIT_FSIZE, &previous);
   ::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(pitch_analysis::Is_recording());
-  EXPECT_THAT(Box_texts(), ElementsAre(::testing::StartsWith("The recording stopped: the file could not be written.")));
+  EXPECT_THAT(Box_texts(),
+              ElementsAre(::testing::StartsWith("The recording stopped: the file could not be written.")));
   EXPECT_FALSE(Quit_posted());
   const std::int32_t drawn = voice_history::Newest_pitch_time();
   Run_for(300);
@@ -497,7 +508,8 @@ TEST_F(App_test, Recording_is_finished_on_every_way_out) {
   };
   for (const auto& [way, leave] : ways_out) {
     main_procedure::Start_up();
-    dialog_answers::Next_file_dialog([this](const File_request&) { return std::optional<std::string>(Path("take")); });
+    dialog_answers::Next_file_dialog(
+        [this](const File_request&) { return std::optional<std::string>(Path("take")); });
     Click(ID::RECORD_ID);
     ASSERT_TRUE(pitch_analysis::Is_recording());
     Run_for(500);
@@ -785,8 +797,10 @@ TEST_F(App_test, Options_with_another_skin_stores_it_for_the_next_start) {
 TEST_F(App_test, Options_does_not_announce_a_skin_change_it_could_not_store) {
   std::filesystem::create_directories(Path("skins"));
   Write_file("skins/other.skn", "");
-  Write_file("defaults.txt", "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
-                             "value \"Exedir\" REG_SZ \"" + Path("") + "\"\n");
+  Write_file("defaults.txt",
+             "lirko-registry 1\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\n"
+             "value \"Exedir\" REG_SZ \"" +
+                 Path("") + "\"\n");
   Set_env("LIRKO_REGISTRY_DEFAULTS", Path("defaults.txt").c_str());
   Store_configuration("Lirko virtual microphone", "Lirko virtual MIDI output", "44100");
   main_procedure::Start_up();

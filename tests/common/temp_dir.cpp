@@ -34,8 +34,8 @@ void Temp_dir_test::TearDown() {
   log::Reset_for_tests();  // the next test starts with a log never opened
   std::filesystem::current_path(previous_);
   std::error_code ignored;
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
   std::filesystem::remove_all(dir_, ignored);
 }
 

@@ -75,8 +75,7 @@ INT_PTR Small_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     seen.selchange_word = wparam;
     seen.selchange_from = lparam;
     const auto index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    std::string text(static_cast<std::size_t>(SendMessageA(combo, CB_GETLBTEXTLEN, index, 0)),
-                     '\0');
+    std::string text(static_cast<std::size_t>(SendMessageA(combo, CB_GETLBTEXTLEN, index, 0)), '\0');
     SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     seen.selected_text = text;
     return TRUE;
@@ -85,10 +84,9 @@ INT_PTR Small_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   return TRUE;
 }
 
-INT_PTR Run_box(const dialog_templates::Template& dialog, DLGPROC proc, HWND owner = nullptr,
-                LPARAM init = 0) {
-  return DialogBoxIndirectParamA(nullptr, dialog.buffer.data(),
-                                 static_cast<std::size_t>(dialog.length), owner, proc, init);
+INT_PTR Run_box(const dialog_templates::Template& dialog, DLGPROC proc, HWND owner = nullptr, LPARAM init = 0) {
+  return DialogBoxIndirectParamA(nullptr, dialog.buffer.data(), static_cast<std::size_t>(dialog.length), owner,
+                                 proc, init);
 }
 
 class Dialog_box : public ::testing::Test {
@@ -100,8 +98,7 @@ class Dialog_box : public ::testing::Test {
   void TearDown() override { dialog_answers::Forget(); }
 };
 
-TEST_F(Dialog_box,
-       Runs_headless_the_user_selects_an_entry_and_a_click_ends_it_with_the_procedures_result) {
+TEST_F(Dialog_box, Runs_headless_the_user_selects_an_entry_and_a_click_ends_it_with_the_procedures_result) {
   auto dialog = Small_template();
   std::vector<Control_state> shown;
   dialog_answers::Next_dialog([&](HWND box) {
@@ -239,8 +236,8 @@ class Dialog_box_with_owner : public Dialog_box {
     window_class.lpfnWndProc = Plain_proc;
     window_class.lpszClassName = "LirkoDialogOwner";
     RegisterClassA(&window_class);
-    owner_ = CreateWindowExA(0, "LirkoDialogOwner", "owner", 0, 100, 50, 600, 400, nullptr, nullptr,
-                             nullptr, nullptr);
+    owner_ = CreateWindowExA(0, "LirkoDialogOwner", "owner", 0, 100, 50, 600, 400, nullptr, nullptr, nullptr,
+                             nullptr);
   }
   void TearDown() override {
     DestroyWindow(owner_);
@@ -255,14 +252,13 @@ TEST_F(Dialog_box_with_owner,
   auto dialog = Small_template();
   for (std::int32_t size = 0; size < dialog->length - 1; ++size) {
     SetLastError(ERROR_SUCCESS);
-    ASSERT_EQ(DialogBoxIndirectParamA(nullptr, dialog->buffer.data(),
-                                      static_cast<std::size_t>(size), nullptr, Small_proc, 0),
+    ASSERT_EQ(DialogBoxIndirectParamA(nullptr, dialog->buffer.data(), static_cast<std::size_t>(size), nullptr,
+                                      Small_proc, 0),
               -1)
         << "cut at " << size;
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
-  HWND gone = CreateWindowExA(0, "LirkoDialogOwner", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND gone = CreateWindowExA(0, "LirkoDialogOwner", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   DestroyWindow(gone);
   EXPECT_EQ(Run_box(*dialog, Small_proc, gone), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
@@ -281,10 +277,7 @@ TEST_F(Dialog_box_with_owner, Templates_whose_font_or_sizes_no_screen_can_hold_a
   } cases[] = {
       {point_size, 26632},  // 35,000-pixel glyphs
       {point_size, 769},    // the first size past 1024 pixels
-      {cx, 32767},
-      {cy, 32767},
-      {item_cx, 32767},
-      {item_cy, 32767},
+      {cx, 32767},         {cy, 32767}, {item_cx, 32767}, {item_cy, 32767},
   };
   for (const auto& c : cases) {
     auto dialog = Small_template();
@@ -304,8 +297,7 @@ INT_PTR Throwing_proc(HWND, UINT message, WPARAM, LPARAM) {
   return FALSE;
 }
 
-TEST_F(Dialog_box_with_owner,
-       The_owner_is_disabled_while_the_box_runs_and_comes_back_even_after_an_exception) {
+TEST_F(Dialog_box_with_owner, The_owner_is_disabled_while_the_box_runs_and_comes_back_even_after_an_exception) {
   auto dialog = Small_template();
   HWND box = nullptr;
   bool owner_enabled_inside = true;
@@ -580,8 +572,7 @@ TEST_F(Dialog_box_under_qt, Edits_list_boxes_and_scroll_bars_are_qt_widgets_that
   EXPECT_NE(seen.selchange_from, 0);
 }
 
-TEST_F(Dialog_box_under_qt,
-       The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
+TEST_F(Dialog_box_under_qt, The_open_dialog_is_a_qfiledialog_with_the_requests_title_filters_and_folder) {
   const auto folder = testing::Make_unique_temp_dir("lirko_dialogs_qt_test");
   const std::string song = (folder / "song.kar").string();
   std::ofstream(song) << "MThd";
@@ -616,8 +607,7 @@ TEST_F(Dialog_box_under_qt,
   EXPECT_EQ(std::string(file), song);
   EXPECT_EQ(request.nFilterIndex, 1u);
   EXPECT_EQ(title, QStringLiteral("Opening MIDI file"));
-  EXPECT_EQ(filters, (QStringList{"MIDI files (*.mid and *.kar) (*.mid *.kar)",
-                                  "WAVE files (*.wav) (*.wav)"}));
+  EXPECT_EQ(filters, (QStringList{"MIDI files (*.mid and *.kar) (*.mid *.kar)", "WAVE files (*.wav) (*.wav)"}));
   EXPECT_EQ(selected_filter, filters.value(1));
   EXPECT_EQ(shown_folder, QDir(QString::fromStdString(folder.string())).absolutePath());
   std::filesystem::remove_all(folder);

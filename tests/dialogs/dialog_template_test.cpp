@@ -62,8 +62,7 @@ TEST(Dialog_template, A_built_template_reads_back_as_its_model) {
 TEST(Dialog_template, Every_cut_short_template_is_refused) {
   const Template_access dialog = Options_like();
   for (std::int32_t size = 0; size < dialog->length; ++size) {
-    EXPECT_FALSE(Parse_dialog_template({dialog->buffer.data(), static_cast<std::size_t>(size)}))
-        << size;
+    EXPECT_FALSE(Parse_dialog_template({dialog->buffer.data(), static_cast<std::size_t>(size)})) << size;
   }
   EXPECT_TRUE(Parse_dialog_template({dialog->buffer.data(), static_cast<std::size_t>(dialog->length)}));
 }

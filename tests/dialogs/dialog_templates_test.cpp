@@ -18,7 +18,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 Bytes Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
-Bytes Le32(std::uint32_t v) { return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16)); }
+Bytes Le32(std::uint32_t v) {
+  return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16));
+}
 // ASCII text as UTF-16LE with its terminator.
 Bytes Utf16(std::string_view text) {
   Bytes out;
@@ -44,8 +46,8 @@ TEST(Dialog_templates, The_options_header_is_66_bytes_and_its_first_item_starts_
   EXPECT_EQ(Slice(*dialog, 0, 66), header);
 
   Add_item(*dialog, 30, 125, 40, 16, 1, "OK", Item_class::BUTTON);
-  const Bytes item = Le32(0x50010001) + Le32(0) + Le16(30) + Le16(125) + Le16(40) + Le16(16) +
-                     Le16(1) + Bytes{0xFF, 0xFF, 0x80, 0x00} + Utf16("OK") + Le16(0);
+  const Bytes item = Le32(0x50010001) + Le32(0) + Le16(30) + Le16(125) + Le16(40) + Le16(16) + Le16(1) +
+                     Bytes{0xFF, 0xFF, 0x80, 0x00} + Utf16("OK") + Le16(0);
   ASSERT_EQ(item.size(), 30u);
   EXPECT_EQ(Slice(*dialog, 66, 68), Bytes(2, 0));  // padding
   EXPECT_EQ(Slice(*dialog, 68, 98), item);
@@ -95,8 +97,7 @@ TEST(Dialog_templates, Item_titles_are_windows_1252_with_empty_ones_for_combo_bo
   for (const auto& c : cases) {
     Template_access dialog = New_template(230, 150, "Options");
     Add_item(*dialog, 0, 0, 10, 10, 7, c.text, c.item_class);
-    EXPECT_EQ(Slice(*dialog, 68 + 22, 68 + 22 + static_cast<std::int32_t>(c.title.size())), c.title)
-        << c.text;
+    EXPECT_EQ(Slice(*dialog, 68 + 22, 68 + 22 + static_cast<std::int32_t>(c.title.size())), c.title) << c.text;
     EXPECT_EQ(dialog->length, 68 + 22 + static_cast<std::int32_t>(c.title.size()) + 2) << c.text;
   }
 }
@@ -113,8 +114,7 @@ TEST(Dialog_templates, Items_and_titles_that_do_not_fit_fail_before_writing_past
     ++items;
   }
   const Template before = *dialog;
-  EXPECT_THROW(Add_item(*dialog, 0, 0, 1, 1, 2, label, Item_class::STATIC),
-               common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(Add_item(*dialog, 0, 0, 1, 1, 2, label, Item_class::STATIC), common_types::CONSTRAINT_ERROR);
   EXPECT_EQ(dialog->buffer, before.buffer);
   EXPECT_EQ(dialog->length, before.length);
   EXPECT_EQ(Word_at(*dialog, 8), items);

@@ -38,12 +38,11 @@ inline std::vector<Item> Items_of(const platform::Dialog_model& model) {
 }
 
 inline platform::Dialog_model Model_of(const dialog_templates::Template& dialog) {
-  return *platform::Parse_dialog_template(
-      {dialog.buffer.data(), static_cast<std::size_t>(dialog.length)});
+  return *platform::Parse_dialog_template({dialog.buffer.data(), static_cast<std::size_t>(dialog.length)});
 }
 
-inline platform::LRESULT Plain_proc(platform::HWND window, platform::UINT message,
-                                    platform::WPARAM wparam, platform::LPARAM lparam) {
+inline platform::LRESULT Plain_proc(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
+                                    platform::LPARAM lparam) {
   return platform::DefWindowProcA(window, message, wparam, lparam);
 }
 
@@ -58,8 +57,8 @@ class Dialogs_test : public testing::Temp_dir_test {
     window_class.lpfnWndProc = Plain_proc;
     window_class.lpszClassName = "LirkoTestMain";
     RegisterClassA(&window_class);
-    main_ = CreateWindowExA(0, "LirkoTestMain", "Lirko", 0, 100, 40, 700, 500, nullptr, nullptr,
-                            nullptr, nullptr);
+    main_ =
+        CreateWindowExA(0, "LirkoTestMain", "Lirko", 0, 100, 40, 700, 500, nullptr, nullptr, nullptr, nullptr);
     error_report::Set_main_window(main_);
     log::Open();
   }

@@ -72,8 +72,7 @@ TEST(Track_selection_template, Without_candidates_the_box_keeps_its_least_size) 
 }
 
 TEST(Track_selection_template, A_track_name_is_shown_and_measured_up_to_a_nul) {
-  const song::Candidate rows[] = {
-      {3, std::string(" 1: Mel\0ody and a long tail", 27), "Flute", " 87 %"}};
+  const song::Candidate rows[] = {{3, std::string(" 1: Mel\0ody and a long tail", 27), "Flute", " 87 %"}};
   const Dialog_model model = Model_of(rows);
   ASSERT_EQ(model.items.size(), 7u);
   EXPECT_EQ(model.items[3].text, u" 1: Mel");
@@ -109,8 +108,7 @@ TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_min
 TEST_F(Dialogs_test, Forty_single_voice_tracks_fit_in_the_box_and_the_last_can_be_chosen) {
   std::vector<song::Candidate> rows;
   for (std::int32_t k = 1; k <= 40; ++k) {
-    rows.push_back({k + 1, log::Image(k) + ": " + std::string(25, 'T'), "Electric Bass (finger)",
-                    " 0 %"});
+    rows.push_back({k + 1, log::Image(k) + ": " + std::string(25, 'T'), "Electric Bass (finger)", " 0 %"});
   }
   const Dialog_model model = Model_of(rows);
   EXPECT_EQ(model.items.size(), 3u + 4 * 40);

@@ -67,21 +67,20 @@ class Settings_dialogs : public Dialogs_test {
   // wave-in capabilities query) answers an error.
   void Devices(std::vector<Fake_wave> wave, std::vector<Fake_midi> midi, int failing_query = 0) {
     wave_queries_ = 0;
-    Set_device_services(Device_services{
-        [wave] { return static_cast<UINT>(wave.size()); },
-        [this, wave, failing_query](UINT id, WAVEINCAPSA& caps) -> MMRESULT {
-          if (++wave_queries_ == failing_query) return MMSYSERR_NODRIVER;
-          Put_name(caps, wave.at(id).name);
-          caps.dwFormats = wave.at(id).formats;
-          return wave.at(id).answer;
-        },
-        [midi] { return static_cast<UINT>(midi.size()); },
-        [midi](UINT id, MIDIOUTCAPSA& caps) -> MMRESULT {
-          Put_name(caps, midi.at(id).name);
-          caps.wTechnology = midi.at(id).technology;
-          caps.wVoices = midi.at(id).voices;
-          return MMSYSERR_NOERROR;
-        }});
+    Set_device_services(Device_services{[wave] { return static_cast<UINT>(wave.size()); },
+                                        [this, wave, failing_query](UINT id, WAVEINCAPSA& caps) -> MMRESULT {
+                                          if (++wave_queries_ == failing_query) return MMSYSERR_NODRIVER;
+                                          Put_name(caps, wave.at(id).name);
+                                          caps.dwFormats = wave.at(id).formats;
+                                          return wave.at(id).answer;
+                                        },
+                                        [midi] { return static_cast<UINT>(midi.size()); },
+                                        [midi](UINT id, MIDIOUTCAPSA& caps) -> MMRESULT {
+                                          Put_name(caps, midi.at(id).name);
+                                          caps.wTechnology = midi.at(id).technology;
+                                          caps.wVoices = midi.at(id).voices;
+                                          return MMSYSERR_NOERROR;
+                                        }});
   }
   int wave_queries_ = 0;
 };
@@ -204,8 +203,7 @@ TEST_F(Settings_dialogs, Choosing_another_microphone_refills_the_frequencies_for
 
 TEST_F(Settings_dialogs, A_stored_microphone_that_is_gone_or_unusable_gives_way_to_the_first_listed) {
   for (const std::int32_t stored : {7, 0}) {  // unplugged; still there but 8 bits only
-    Devices({{"8 bits", eight_bit_only}, {"Other", WAVE_FORMAT_2M16}, {"USB", all_rates}},
-            one_synth);
+    Devices({{"8 bits", eight_bit_only}, {"Other", WAVE_FORMAT_2M16}, {"USB", all_rates}}, one_synth);
     settings::Device_settings config{stored, "Old mic", 0, "Synth", 22050};
     bool no_midi = false;
     Control_state microphones{}, rates{};
@@ -361,8 +359,7 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
     std::uint8_t program;
     std::string skin;
   } cases[] = {
-      {false, false, 0, ""},
-      {true, true, 73, "red"},  // Flute: family 9, place 1
+      {false, false, 0, ""}, {true, true, 73, "red"},  // Flute: family 9, place 1
   };
   for (const auto& c : cases) {
     pitch_analysis::Set_Automatic_volume(c.automatic);
@@ -459,17 +456,16 @@ TEST(Volume_control_template, Offers_the_desktops_volume_control) {
   EXPECT_EQ(model.title, u"Microphone volume control");
   EXPECT_EQ(model.cx, 230);
   EXPECT_EQ(model.cy, 140);
-  EXPECT_EQ(
-      Items_of(model),
-      (std::vector<Item>{
-          {ATOM_BUTTON, 90, 120, 45, 16, 1, u"OK"},
-          {ATOM_STATIC, 12, 5, 200, 75, 200,
-           u"The software was not able to automaticaly identify a control for the microphone "
-           u"volume.\n\r\n\rHowever it is possible that this control could be done by the "
-           u"application \"Volume Control\" which is part of the desktop.\n\r\n\rIf you want to "
-           u"launch this application just click on the button below:"},
-          {ATOM_BUTTON, 40, 80, 150, 16, 600, u"Launch \"Volume Control\""},
-      }));
+  EXPECT_EQ(Items_of(model),
+            (std::vector<Item>{
+                {ATOM_BUTTON, 90, 120, 45, 16, 1, u"OK"},
+                {ATOM_STATIC, 12, 5, 200, 75, 200,
+                 u"The software was not able to automaticaly identify a control for the microphone "
+                 u"volume.\n\r\n\rHowever it is possible that this control could be done by the "
+                 u"application \"Volume Control\" which is part of the desktop.\n\r\n\rIf you want to "
+                 u"launch this application just click on the button below:"},
+                {ATOM_BUTTON, 40, 80, 150, 16, 600, u"Launch \"Volume Control\""},
+            }));
 }
 
 TEST_F(Settings_dialogs, The_launch_button_starts_the_volume_control_and_ok_just_closes) {
@@ -509,8 +505,7 @@ TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_canc
   log::Close();
   const std::string log_text = Read_file("log.txt");
   for (const char* name : {"Select_all", "Options", "Launch_sndvol"}) {
-    EXPECT_THAT(log_text, HasSubstr("code= 1400 in Dialog_pkg." + std::string(name) +
-                                    ": DialogBoxIndirect"));
+    EXPECT_THAT(log_text, HasSubstr("code= 1400 in Dialog_pkg." + std::string(name) + ": DialogBoxIndirect"));
   }
 }
 

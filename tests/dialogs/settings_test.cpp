@@ -40,15 +40,21 @@ class Registry_config_test : public testing::Temp_dir_test {
   void Put_number(const char* name, platform::DWORD value) {
     platform::HKEY key = 0;
     ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\Brevald\\Lirko", 0,
-                                        platform::KEY_WRITE, &key, nullptr), 0);
-    ASSERT_EQ(platform::RegSetValueExA(key, name, platform::REG_DWORD, reinterpret_cast<const platform::BYTE*>(&value), 4), 0);
+                                        platform::KEY_WRITE, &key, nullptr),
+              0);
+    ASSERT_EQ(platform::RegSetValueExA(key, name, platform::REG_DWORD,
+                                       reinterpret_cast<const platform::BYTE*>(&value), 4),
+              0);
   }
   void Put_text(const char* name, const std::string& text) {
     platform::HKEY key = 0;
     ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\Brevald\\Lirko", 0,
-                                        platform::KEY_WRITE, &key, nullptr), 0);
-    ASSERT_EQ(platform::RegSetValueExA(key, name, platform::REG_SZ, reinterpret_cast<const platform::BYTE*>(text.c_str()),
-                                       static_cast<platform::DWORD>(text.size() + 1)), 0);
+                                        platform::KEY_WRITE, &key, nullptr),
+              0);
+    ASSERT_EQ(platform::RegSetValueExA(key, name, platform::REG_SZ,
+                                       reinterpret_cast<const platform::BYTE*>(text.c_str()),
+                                       static_cast<platform::DWORD>(text.size() + 1)),
+              0);
   }
   std::string Log_text() {
     log::Close();
@@ -64,7 +70,9 @@ TEST_F(Registry_config_test, A_first_run_tries_three_times_and_reads_nothing) {
   EXPECT_EQ(Get_Skin(), "");
   const std::string log = Log_text();
   EXPECT_THAT(log, HasSubstr("\tWindows error: code= 2 in Registre_pkg.Read_config: RegOpenKeyEx\n\r"));
-  EXPECT_THAT(log, HasSubstr("\tWindows error: code= 2 in Registre_pkg.Get_String: RegOpenKeyEx resu= 2 pour 'Skin'\n\r"));
+  EXPECT_THAT(
+      log,
+      HasSubstr("\tWindows error: code= 2 in Registre_pkg.Get_String: RegOpenKeyEx resu= 2 pour 'Skin'\n\r"));
 }
 
 TEST_F(Registry_config_test, A_missing_frequency_keeps_the_microphone_and_fails) {
@@ -104,7 +112,8 @@ TEST_F(Registry_config_test, A_negative_device_number_fails_its_range_check) {
     Store_device_settings(Device_settings{c.microphone_number, "Mic", c.midi_out_number, "Synth", 44100});
     Device_settings config{7, "", 7, "", 0};
     EXPECT_THROW(Read_device_settings(config), common_types::CONSTRAINT_ERROR);
-    EXPECT_EQ(config.microphone_number, c.microphone_number < 0 ? 7 : c.microphone_number) << "a negative number is not taken";
+    EXPECT_EQ(config.microphone_number, c.microphone_number < 0 ? 7 : c.microphone_number)
+        << "a negative number is not taken";
     EXPECT_EQ(config.midi_out_number, 7);
   }
 }

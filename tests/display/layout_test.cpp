@@ -133,21 +133,51 @@ TEST_F(Layout_test, Creates_the_46_controls_once_each_in_their_order_with_their_
 
   using K = Control_kind;
   const std::vector<std::pair<ID, K>> expected = {
-      {ID::MICROPHONE_VOLUME_ID, K::FADER},          {ID::MELODY_VOLUME_ID, K::FADER},  {ID::ACCOMPANIMENT_VOLUME_ID, K::FADER},
-      {ID::HORIZONTAL_SCROLLBAR_ID, K::FADER},    {ID::VERTICAL_SCROLLBAR_ID, K::FADER},  {ID::LEVEL_METER_ID, K::DISPLAY},
-      {ID::SPECTRUM_ID, K::DISPLAY},      {ID::SCORE_ID, K::DISPLAY},      {ID::BAR_STRIP_ID, K::DISPLAY},
-      {ID::LYRICS_ID, K::DISPLAY},        {ID::COUNTER_ID, K::DISPLAY},   {ID::PITCH_ID, K::TEXT},
-      {ID::NOTE_NAME_ID, K::TEXT},             {ID::OCTAVE_ID, K::TEXT},           {ID::FILE_NAME_ID, K::TEXT},
-      {ID::HERTZ_LABEL_ID, K::TEXT},            {ID::TRANSPOSITION_LABEL_ID, K::TEXT},     {ID::OCTAVE_SHIFT_LABEL_ID, K::TEXT},
-      {ID::MELODY_VOLUME_LABEL_ID, K::TEXT},     {ID::ACCOMPANIMENT_VOLUME_LABEL_ID, K::TEXT},    {ID::EXIT_ID, K::BUTTON},
-      {ID::HELP_ID, K::BUTTON},          {ID::WEB_SITE_ID, K::BUTTON},   {ID::PARAMETERS_ID, K::BUTTON},
-      {ID::RECORD_ID, K::BUTTON},           {ID::FREEZE_ID, K::BUTTON},      {ID::CLEAR_ID, K::BUTTON},
-      {ID::OPTIONS_ID, K::BUTTON},       {ID::ZOOM_PLUS_ID, K::BUTTON},   {ID::ZOOM_MINUS_ID, K::BUTTON},
-      {ID::TIME_ZOOM_PLUS_ID, K::BUTTON},    {ID::TIME_ZOOM_MINUS_ID, K::BUTTON}, {ID::SCROLL_PLUS_ID, K::BUTTON},
-      {ID::SCROLL_MINUS_ID, K::BUTTON},  {ID::CENTRE_ID, K::BUTTON},     {ID::LOAD_ID, K::BUTTON},
-      {ID::PLAY_ID, K::BUTTON},          {ID::STOP_ID, K::BUTTON},        {ID::PAUSE_ID, K::BUTTON},
-      {ID::LOOP_ID, K::BISTABLE},        {ID::LOOP_START_BAR_ID, K::NUMBER_EDIT}, {ID::LOOP_END_BAR_ID, K::NUMBER_EDIT},
-      {ID::LOOP_FROM_LABEL_ID, K::TEXT},    {ID::LOOP_TO_LABEL_ID, K::TEXT},    {ID::OCTAVE_SHIFT_EDIT_ID, K::NUMBER_EDIT},
+      {ID::MICROPHONE_VOLUME_ID, K::FADER},
+      {ID::MELODY_VOLUME_ID, K::FADER},
+      {ID::ACCOMPANIMENT_VOLUME_ID, K::FADER},
+      {ID::HORIZONTAL_SCROLLBAR_ID, K::FADER},
+      {ID::VERTICAL_SCROLLBAR_ID, K::FADER},
+      {ID::LEVEL_METER_ID, K::DISPLAY},
+      {ID::SPECTRUM_ID, K::DISPLAY},
+      {ID::SCORE_ID, K::DISPLAY},
+      {ID::BAR_STRIP_ID, K::DISPLAY},
+      {ID::LYRICS_ID, K::DISPLAY},
+      {ID::COUNTER_ID, K::DISPLAY},
+      {ID::PITCH_ID, K::TEXT},
+      {ID::NOTE_NAME_ID, K::TEXT},
+      {ID::OCTAVE_ID, K::TEXT},
+      {ID::FILE_NAME_ID, K::TEXT},
+      {ID::HERTZ_LABEL_ID, K::TEXT},
+      {ID::TRANSPOSITION_LABEL_ID, K::TEXT},
+      {ID::OCTAVE_SHIFT_LABEL_ID, K::TEXT},
+      {ID::MELODY_VOLUME_LABEL_ID, K::TEXT},
+      {ID::ACCOMPANIMENT_VOLUME_LABEL_ID, K::TEXT},
+      {ID::EXIT_ID, K::BUTTON},
+      {ID::HELP_ID, K::BUTTON},
+      {ID::WEB_SITE_ID, K::BUTTON},
+      {ID::PARAMETERS_ID, K::BUTTON},
+      {ID::RECORD_ID, K::BUTTON},
+      {ID::FREEZE_ID, K::BUTTON},
+      {ID::CLEAR_ID, K::BUTTON},
+      {ID::OPTIONS_ID, K::BUTTON},
+      {ID::ZOOM_PLUS_ID, K::BUTTON},
+      {ID::ZOOM_MINUS_ID, K::BUTTON},
+      {ID::TIME_ZOOM_PLUS_ID, K::BUTTON},
+      {ID::TIME_ZOOM_MINUS_ID, K::BUTTON},
+      {ID::SCROLL_PLUS_ID, K::BUTTON},
+      {ID::SCROLL_MINUS_ID, K::BUTTON},
+      {ID::CENTRE_ID, K::BUTTON},
+      {ID::LOAD_ID, K::BUTTON},
+      {ID::PLAY_ID, K::BUTTON},
+      {ID::STOP_ID, K::BUTTON},
+      {ID::PAUSE_ID, K::BUTTON},
+      {ID::LOOP_ID, K::BISTABLE},
+      {ID::LOOP_START_BAR_ID, K::NUMBER_EDIT},
+      {ID::LOOP_END_BAR_ID, K::NUMBER_EDIT},
+      {ID::LOOP_FROM_LABEL_ID, K::TEXT},
+      {ID::LOOP_TO_LABEL_ID, K::TEXT},
+      {ID::OCTAVE_SHIFT_EDIT_ID, K::NUMBER_EDIT},
       {ID::TRANSPOSITION_EDIT_ID, K::NUMBER_EDIT},
   };
   ASSERT_EQ(made.size(), expected.size());
@@ -171,11 +201,16 @@ TEST_F(Layout_test, Gives_each_control_its_pictures_ranges_fonts_and_colours) {
     int min, max;
   };
   for (const Fader_case& c : std::initializer_list<Fader_case>{
-           {ID::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 65535},
-           {ID::MELODY_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 100},
-           {ID::ACCOMPANIMENT_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 100},
-           {ID::HORIZONTAL_SCROLLBAR_ID, true, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 1000},
-           {ID::VERTICAL_SCROLLBAR_ID, false, true, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 1000}}) {
+           {ID::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID,
+            Bitmap_id::FADER_THUMB_OFF_ID, 0, 65535},
+           {ID::MELODY_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID,
+            0, 100},
+           {ID::ACCOMPANIMENT_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID,
+            Bitmap_id::FADER_THUMB_OFF_ID, 0, 100},
+           {ID::HORIZONTAL_SCROLLBAR_ID, true, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID,
+            Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 1000},
+           {ID::VERTICAL_SCROLLBAR_ID, false, true, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID,
+            Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 1000}}) {
     const auto& f = controls::Part_of<controls::Fader_part>(Control(c.id));
     const char* name = control_ids::Image(c.id).data();
     EXPECT_EQ(f.horizontal, c.horizontal) << name;
@@ -300,8 +335,8 @@ TEST_F(Layout_test, Framed_controls_are_their_inner_size_plus_twice_their_frame_
 
 TEST_F(Layout_test, Labels_are_fitted_to_their_text_and_the_hertz_label_keeps_its_size) {
   Create();
-  for (ID id : {ID::TRANSPOSITION_LABEL_ID, ID::OCTAVE_SHIFT_LABEL_ID, ID::MELODY_VOLUME_LABEL_ID, ID::ACCOMPANIMENT_VOLUME_LABEL_ID, ID::LOOP_FROM_LABEL_ID,
-                ID::LOOP_TO_LABEL_ID}) {
+  for (ID id : {ID::TRANSPOSITION_LABEL_ID, ID::OCTAVE_SHIFT_LABEL_ID, ID::MELODY_VOLUME_LABEL_ID,
+                ID::ACCOMPANIMENT_VOLUME_LABEL_ID, ID::LOOP_FROM_LABEL_ID, ID::LOOP_TO_LABEL_ID}) {
     const Control_record& r = Control(id);
     TEXTMETRICA metrics{};
     GetTextMetricsA(r.window_dc, &metrics);
@@ -310,7 +345,8 @@ TEST_F(Layout_test, Labels_are_fitted_to_their_text_and_the_hertz_label_keeps_it
     EXPECT_EQ(r.height, metrics.tmHeight) << control_ids::Image(id);
     EXPECT_GT(r.width, 0);
   }
-  EXPECT_EQ(std::tie(Control(ID::HERTZ_LABEL_ID).width, Control(ID::HERTZ_LABEL_ID).height), std::make_tuple(35, 22));
+  EXPECT_EQ(std::tie(Control(ID::HERTZ_LABEL_ID).width, Control(ID::HERTZ_LABEL_ID).height),
+            std::make_tuple(35, 22));
 }
 
 // ---- Placement -------------------------------------------------------------
@@ -320,28 +356,48 @@ using Placed = std::vector<std::pair<ID, Box>>;
 // Controls whose place depends on pictures only, not on the fonts of the machine,
 // at the default skin's sizes (buttons 60 x 40, small 20 x 20, display frame 4).
 const Placed default_at_703_535 = {
-    {ID::MICROPHONE_VOLUME_ID, {15, 15, 20, 100}},        {ID::LEVEL_METER_ID, {38, 15, 26, 108}},
-    {ID::SPECTRUM_ID, {69, 15, 288, 108}},     {ID::PITCH_ID, {362, 15, 86, 30}},
-    {ID::NOTE_NAME_ID, {362, 50, 93, 53}},          {ID::OCTAVE_ID, {458, 50, 38, 53}},
-    {ID::HERTZ_LABEL_ID, {451, 15, 35, 22}},         {ID::HELP_ID, {631, 15, 60, 40}},
-    {ID::PARAMETERS_ID, {568, 15, 60, 40}},        {ID::WEB_SITE_ID, {631, 58, 60, 40}},
-    {ID::OPTIONS_ID, {568, 58, 60, 40}},      {ID::ZOOM_PLUS_ID, {671, 128, 20, 20}},
-    {ID::ZOOM_MINUS_ID, {671, 151, 20, 20}},  {ID::SCROLL_PLUS_ID, {671, 176, 20, 20}},
-    {ID::EXIT_ID, {631, 480, 60, 40}},      {ID::LYRICS_ID, {497, 414, 129, 106}},
-    {ID::TIME_ZOOM_PLUS_ID, {15, 414, 20, 20}},   {ID::TIME_ZOOM_MINUS_ID, {38, 414, 20, 20}},
-    {ID::FREEZE_ID, {15, 436, 60, 40}},       {ID::CLEAR_ID, {78, 436, 60, 40}},
-    {ID::RECORD_ID, {15, 478, 60, 40}},          {ID::BAR_STRIP_ID, {15, 386, 653, 26}},
-    {ID::SCORE_ID, {15, 128, 653, 255}},      {ID::SCROLL_MINUS_ID, {671, 363, 20, 20}},
-    {ID::VERTICAL_SCROLLBAR_ID, {672, 198, 18, 163}}, {ID::CENTRE_ID, {671, 389, 20, 20}},
+    {ID::MICROPHONE_VOLUME_ID, {15, 15, 20, 100}},
+    {ID::LEVEL_METER_ID, {38, 15, 26, 108}},
+    {ID::SPECTRUM_ID, {69, 15, 288, 108}},
+    {ID::PITCH_ID, {362, 15, 86, 30}},
+    {ID::NOTE_NAME_ID, {362, 50, 93, 53}},
+    {ID::OCTAVE_ID, {458, 50, 38, 53}},
+    {ID::HERTZ_LABEL_ID, {451, 15, 35, 22}},
+    {ID::HELP_ID, {631, 15, 60, 40}},
+    {ID::PARAMETERS_ID, {568, 15, 60, 40}},
+    {ID::WEB_SITE_ID, {631, 58, 60, 40}},
+    {ID::OPTIONS_ID, {568, 58, 60, 40}},
+    {ID::ZOOM_PLUS_ID, {671, 128, 20, 20}},
+    {ID::ZOOM_MINUS_ID, {671, 151, 20, 20}},
+    {ID::SCROLL_PLUS_ID, {671, 176, 20, 20}},
+    {ID::EXIT_ID, {631, 480, 60, 40}},
+    {ID::LYRICS_ID, {497, 414, 129, 106}},
+    {ID::TIME_ZOOM_PLUS_ID, {15, 414, 20, 20}},
+    {ID::TIME_ZOOM_MINUS_ID, {38, 414, 20, 20}},
+    {ID::FREEZE_ID, {15, 436, 60, 40}},
+    {ID::CLEAR_ID, {78, 436, 60, 40}},
+    {ID::RECORD_ID, {15, 478, 60, 40}},
+    {ID::BAR_STRIP_ID, {15, 386, 653, 26}},
+    {ID::SCORE_ID, {15, 128, 653, 255}},
+    {ID::SCROLL_MINUS_ID, {671, 363, 20, 20}},
+    {ID::VERTICAL_SCROLLBAR_ID, {672, 198, 18, 163}},
+    {ID::CENTRE_ID, {671, 389, 20, 20}},
 };
 const Placed default_at_1000_800 = {
-    {ID::MICROPHONE_VOLUME_ID, {15, 15, 20, 100}},        {ID::NOTE_NAME_ID, {362, 50, 93, 53}},
-    {ID::HELP_ID, {928, 15, 60, 40}},         {ID::OPTIONS_ID, {865, 58, 60, 40}},
-    {ID::ZOOM_PLUS_ID, {968, 128, 20, 20}},   {ID::SCROLL_PLUS_ID, {968, 176, 20, 20}},
-    {ID::EXIT_ID, {928, 745, 60, 40}},      {ID::LYRICS_ID, {794, 679, 129, 106}},
-    {ID::TIME_ZOOM_MINUS_ID, {38, 679, 20, 20}},  {ID::RECORD_ID, {15, 743, 60, 40}},
-    {ID::BAR_STRIP_ID, {15, 651, 950, 26}},     {ID::SCORE_ID, {15, 128, 950, 520}},
-    {ID::SCROLL_MINUS_ID, {968, 628, 20, 20}}, {ID::VERTICAL_SCROLLBAR_ID, {969, 198, 18, 428}},
+    {ID::MICROPHONE_VOLUME_ID, {15, 15, 20, 100}},
+    {ID::NOTE_NAME_ID, {362, 50, 93, 53}},
+    {ID::HELP_ID, {928, 15, 60, 40}},
+    {ID::OPTIONS_ID, {865, 58, 60, 40}},
+    {ID::ZOOM_PLUS_ID, {968, 128, 20, 20}},
+    {ID::SCROLL_PLUS_ID, {968, 176, 20, 20}},
+    {ID::EXIT_ID, {928, 745, 60, 40}},
+    {ID::LYRICS_ID, {794, 679, 129, 106}},
+    {ID::TIME_ZOOM_MINUS_ID, {38, 679, 20, 20}},
+    {ID::RECORD_ID, {15, 743, 60, 40}},
+    {ID::BAR_STRIP_ID, {15, 651, 950, 26}},
+    {ID::SCORE_ID, {15, 128, 950, 520}},
+    {ID::SCROLL_MINUS_ID, {968, 628, 20, 20}},
+    {ID::VERTICAL_SCROLLBAR_ID, {969, 198, 18, 428}},
     {ID::CENTRE_ID, {968, 654, 20, 20}},
 };
 // Larger buttons (80 x 50), small buttons of odd size (25 x 31) and a horizontal scrollbar
@@ -354,13 +410,20 @@ void Larger_pictures() {
   Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID, 4, 41);
 }
 const Placed larger_at_703_535 = {
-    {ID::HELP_ID, {611, 15, 80, 50}},         {ID::OPTIONS_ID, {528, 68, 80, 50}},
-    {ID::ZOOM_PLUS_ID, {666, 128, 25, 31}},   {ID::SCROLL_PLUS_ID, {666, 198, 25, 31}},
-    {ID::EXIT_ID, {611, 470, 80, 50}},      {ID::LYRICS_ID, {477, 414, 129, 106}},
-    {ID::TIME_ZOOM_MINUS_ID, {43, 414, 25, 31}},  {ID::FREEZE_ID, {15, 447, 80, 50}},
-    {ID::CLEAR_ID, {98, 447, 80, 50}},        {ID::RECORD_ID, {15, 499, 60, 40}},
-    {ID::BAR_STRIP_ID, {15, 381, 648, 26}},     {ID::SCORE_ID, {15, 128, 648, 250}},
-    {ID::SCROLL_MINUS_ID, {666, 347, 25, 31}}, {ID::VERTICAL_SCROLLBAR_ID, {669, 231, 18, 114}},
+    {ID::HELP_ID, {611, 15, 80, 50}},
+    {ID::OPTIONS_ID, {528, 68, 80, 50}},
+    {ID::ZOOM_PLUS_ID, {666, 128, 25, 31}},
+    {ID::SCROLL_PLUS_ID, {666, 198, 25, 31}},
+    {ID::EXIT_ID, {611, 470, 80, 50}},
+    {ID::LYRICS_ID, {477, 414, 129, 106}},
+    {ID::TIME_ZOOM_MINUS_ID, {43, 414, 25, 31}},
+    {ID::FREEZE_ID, {15, 447, 80, 50}},
+    {ID::CLEAR_ID, {98, 447, 80, 50}},
+    {ID::RECORD_ID, {15, 499, 60, 40}},
+    {ID::BAR_STRIP_ID, {15, 381, 648, 26}},
+    {ID::SCORE_ID, {15, 128, 648, 250}},
+    {ID::SCROLL_MINUS_ID, {666, 347, 25, 31}},
+    {ID::VERTICAL_SCROLLBAR_ID, {669, 231, 18, 114}},
     {ID::CENTRE_ID, {666, 379, 25, 31}},
 };
 
@@ -394,20 +457,26 @@ TEST_F(Layout_test, The_bottom_band_hangs_from_the_lyrics_panel_and_the_volume_c
   Create();
   Resize_to(900, 650);
   const Control_record &lyrics = Control(ID::LYRICS_ID), &melody = Control(ID::MELODY_VOLUME_ID),
-                       &accompaniment = Control(ID::ACCOMPANIMENT_VOLUME_ID), &melody_label = Control(ID::MELODY_VOLUME_LABEL_ID),
+                       &accompaniment = Control(ID::ACCOMPANIMENT_VOLUME_ID),
+                       &melody_label = Control(ID::MELODY_VOLUME_LABEL_ID),
                        &accompaniment_label = Control(ID::ACCOMPANIMENT_VOLUME_LABEL_ID);
   const int v = std::max(melody.width, melody_label.width);
   EXPECT_EQ(melody_label.x, lyrics.x - melody_label.width - ((v - melody_label.width) / 2 + 5));
   EXPECT_EQ(melody.x, melody_label.x + (melody_label.width - melody.width) / 2);
   EXPECT_EQ(melody.y, melody_label.y + melody_label.height + 2);
-  EXPECT_EQ(melody.y + melody.height, lyrics.y + lyrics.height) << "the melody fader reaches the panel's bottom";
+  EXPECT_EQ(melody.y + melody.height, lyrics.y + lyrics.height)
+      << "the melody fader reaches the panel's bottom";
   EXPECT_EQ(accompaniment.height, melody.height);
   EXPECT_EQ(accompaniment.inner_height, accompaniment.height) << "its back buffer follows";
-  EXPECT_EQ(accompaniment_label.x, melody_label.x - accompaniment_label.width - ((v - accompaniment_label.width) / 2 + 5));
+  EXPECT_EQ(accompaniment_label.x,
+            melody_label.x - accompaniment_label.width - ((v - accompaniment_label.width) / 2 + 5));
   const int volume_left = accompaniment.x - (v - accompaniment.width) / 2;
   const Control_record& transposition = Control(ID::TRANSPOSITION_EDIT_ID);
   EXPECT_EQ(transposition.x + transposition.width + 5, volume_left);
-  EXPECT_EQ(transposition.y, accompaniment_label.y + std::max(Control(ID::HORIZONTAL_SCROLLBAR_ID).height, Control(ID::TIME_ZOOM_PLUS_ID).height) + 2);
+  EXPECT_EQ(transposition.y,
+            accompaniment_label.y +
+                std::max(Control(ID::HORIZONTAL_SCROLLBAR_ID).height, Control(ID::TIME_ZOOM_PLUS_ID).height) +
+                2);
   const Control_record& scrollbar = Control(ID::HORIZONTAL_SCROLLBAR_ID);
   EXPECT_EQ(scrollbar.x + scrollbar.width + 2, volume_left) << "the lift ends 2 left of the volume column";
   const Control_record& counter = Control(ID::COUNTER_ID);
@@ -439,12 +508,16 @@ TEST_F(Layout_test, Pictures_too_large_for_the_window_give_empty_views_not_failu
   Add_picture(Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID, 4, 1000);
   Create();
   const Placed expected = {
-      {ID::ZOOM_PLUS_ID, {0, 623, 800, 20}}, {ID::EXIT_ID, {0, 220, 700, 300}},
-      {ID::BAR_STRIP_ID, {15, 0, 0, 26}},      {ID::SCORE_ID, {15, 623, 0, 0}},
-      {ID::VERTICAL_SCROLLBAR_ID, {391, 693, 18, 0}}, {ID::HELP_ID, {-9, 15, 700, 300}},
+      {ID::ZOOM_PLUS_ID, {0, 623, 800, 20}},
+      {ID::EXIT_ID, {0, 220, 700, 300}},
+      {ID::BAR_STRIP_ID, {15, 0, 0, 26}},
+      {ID::SCORE_ID, {15, 623, 0, 0}},
+      {ID::VERTICAL_SCROLLBAR_ID, {391, 693, 18, 0}},
+      {ID::HELP_ID, {-9, 15, 700, 300}},
   };
   for (const auto& [id, box] : expected) EXPECT_EQ(Box_of(id), box) << control_ids::Image(id);
-  for (ID id : {ID::SCORE_ID, ID::BAR_STRIP_ID, ID::HORIZONTAL_SCROLLBAR_ID, ID::VERTICAL_SCROLLBAR_ID, ID::FILE_NAME_ID}) {
+  for (ID id : {ID::SCORE_ID, ID::BAR_STRIP_ID, ID::HORIZONTAL_SCROLLBAR_ID, ID::VERTICAL_SCROLLBAR_ID,
+                ID::FILE_NAME_ID}) {
     const Control_record& r = Control(id);
     EXPECT_GE(r.inner_width, 0) << control_ids::Image(id);
     EXPECT_GE(r.inner_height, 0) << control_ids::Image(id);
@@ -473,9 +546,10 @@ TEST_F(Layout_test, Nothing_is_placed_without_the_level_fader_or_without_a_clien
 TEST_F(Layout_test, A_missing_control_is_a_programming_error) {
   controls::Register_class();
   Add_picture(Bitmap_id::FADER_TRACK_START_ID, 20, 10);
-  controls::Create_fader(ID::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_TRACK_MIDDLE_ID,
-                            Bitmap_id::FADER_TRACK_END_ID, Bitmap_id::FADER_THUMB_OFF_ID,
-                            Bitmap_id::FADER_THUMB_ON_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 10, 0, 0);
+  controls::Create_fader(ID::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::FADER_TRACK_START_ID,
+                         Bitmap_id::FADER_TRACK_MIDDLE_ID, Bitmap_id::FADER_TRACK_END_ID,
+                         Bitmap_id::FADER_THUMB_OFF_ID, Bitmap_id::FADER_THUMB_ON_ID,
+                         Bitmap_id::FADER_THUMB_OFF_ID, 0, 10, 0, 0);
   try {
     Place_controls();
     ADD_FAILURE() << "no error";
@@ -499,7 +573,8 @@ TEST_F(Layout_test, The_window_keeps_at_least_703_by_535_and_the_layout_follows_
     Resize_to(c.asked_width, c.asked_height);
     EXPECT_EQ(Client_size(), std::make_pair(c.width, c.height));
     EXPECT_EQ(std::make_pair(Window_width(), Window_height()), std::make_pair(c.width, c.height));
-    EXPECT_EQ(std::tie(Control(ID::EXIT_ID).x, Control(ID::EXIT_ID).y), std::make_tuple(c.width - 72, c.height - 55));
+    EXPECT_EQ(std::tie(Control(ID::EXIT_ID).x, Control(ID::EXIT_ID).y),
+              std::make_tuple(c.width - 72, c.height - 55));
     BITMAP background{};
     GetObjectA(GetCurrentObject(back_, OBJ_BITMAP), sizeof background, &background);
     EXPECT_EQ(std::tie(background.bmWidth, background.bmHeight), std::tie(c.width, c.height));
@@ -509,7 +584,8 @@ TEST_F(Layout_test, The_window_keeps_at_least_703_by_535_and_the_layout_follows_
     GetClientRect(score.window, &shown);
     EXPECT_EQ(std::tie(shown.right, shown.bottom), std::tie(score.width, score.height));
     GetObjectA(GetCurrentObject(score.memory_dc, OBJ_BITMAP), sizeof background, &background);
-    EXPECT_EQ(std::tie(background.bmWidth, background.bmHeight), std::tie(score.inner_width, score.inner_height));
+    EXPECT_EQ(std::tie(background.bmWidth, background.bmHeight),
+              std::tie(score.inner_width, score.inner_height));
     POINT corner{0, 0};
     ClientToScreen(Control(ID::EXIT_ID).window, &corner);
     ScreenToClient(main_, &corner);

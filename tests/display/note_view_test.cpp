@@ -96,8 +96,17 @@ class Display_test : public testing::Temp_dir_test {
     Test_surface& s = surfaces[id];
     s.dc = platform::CreateCompatibleDC(nullptr);
     platform::BITMAPINFO info{};
-    info.bmiHeader = {sizeof(platform::BITMAPINFOHEADER), std::max(width, 0), std::max(height, 0),
-                      1, 32, platform::BI_RGB, 0, 2834, 2834, 0, 0};
+    info.bmiHeader = {sizeof(platform::BITMAPINFOHEADER),
+                      std::max(width, 0),
+                      std::max(height, 0),
+                      1,
+                      32,
+                      platform::BI_RGB,
+                      0,
+                      2834,
+                      2834,
+                      0,
+                      0};
     void* bits = nullptr;
     s.bitmap = platform::CreateDIBSection(s.dc, &info, platform::DIB_RGB_COLORS, &bits, nullptr, 0);
     platform::SelectObject(s.dc, s.bitmap);
@@ -116,9 +125,7 @@ class Display_test : public testing::Temp_dir_test {
     platform::SelectObject(strip, Drawing().Font_bold);
   }
 
-  static COLORREF Pixel(Control_id id, int x, int y) {
-    return platform::GetPixel(surfaces.at(id).dc, x, y);
-  }
+  static COLORREF Pixel(Control_id id, int x, int y) { return platform::GetPixel(surfaces.at(id).dc, x, y); }
 
   // Makes the time scale 125 px/s (8 ms a pixel, exact in binary) and puts the
   // cursor 50 px before the right edge of a 200-pixel view.
@@ -172,10 +179,8 @@ void Sing(const std::vector<Sung>& samples) {
 }
 
 // Seven samples 20 ms apart from `start`.
-void Add_run(std::vector<Sung>& samples, std::int32_t start, std::int16_t pitch,
-             std::int16_t amplitude) {
-  for (int i = 0; i < 7; ++i)
-    samples.push_back({start + 20 * i, pitch, amplitude});
+void Add_run(std::vector<Sung>& samples, std::int32_t start, std::int16_t pitch, std::int16_t amplitude) {
+  for (int i = 0; i < 7; ++i) samples.push_back({start + 20 * i, pitch, amplitude});
 }
 
 // --- Conversions -------------------------------------------------------------------
@@ -187,10 +192,9 @@ TEST_F(Display_test, Rows_of_pitches_truncate_toward_zero_around_the_centre) {
     std::int32_t y;
   };
   const Case cases[] = {
-      {6300, 137},  // the centre note on the middle row
-      {6400, 132},  {6200, 142}, {3600, 272}, {9500, -23},
-      {6301, 137},  // -5 / 100 truncates to 0, not -1
-      {6319, 137},  {6320, 136}, {6299, 137}, {6280, 138},
+      {6300, 137},                                                      // the centre note on the middle row
+      {6400, 132}, {6200, 142}, {3600, 272}, {9500, -23}, {6301, 137},  // -5 / 100 truncates to 0, not -1
+      {6319, 137}, {6320, 136}, {6299, 137}, {6280, 138},
   };
   for (const Case& c : cases) EXPECT_EQ(view.Y_of_pitch(c.cents), c.y) << c.cents;
 }
@@ -208,7 +212,7 @@ TEST_F(Display_test, Columns_of_times_round_half_away_from_zero_and_times_of_col
       {10000, 150}, {9996, 149},  // 0.5 px: away from zero
       {10004, 151}, {9997, 150},  // 0.375 px
       {9988, 148},                // 1.5 px
-      {10012, 152}, {8800, 0},  {10400, 200},
+      {10012, 152}, {8800, 0},   {10400, 200},
   };
   for (const Case& c : cases) EXPECT_EQ(view.X_of_time(c.ms), c.x) << c.ms;
   for (const std::int32_t x : {0, 1, 149, 150, 151, 200})
@@ -235,8 +239,8 @@ TEST_F(Display_test, Note_at_finds_the_note_whose_row_holds_a_window_row) {
     std::int32_t y;
     std::int32_t note;
   };
-  const Case cases[] = {{145, 63}, {143, 63}, {147, 63}, {148, 62}, {142, 64},
-                        {152, 62}, {153, 61}, {138, 64}, {137, 65}, {0, 92}, {290, 34}};
+  const Case cases[] = {{145, 63}, {143, 63}, {147, 63}, {148, 62}, {142, 64}, {152, 62},
+                        {153, 61}, {138, 64}, {137, 65}, {0, 92},   {290, 34}};
   for (const Case& c : cases) EXPECT_EQ(view.Note_at(c.y), c.note) << c.y;
   view.Centre_on_range(60, 60);  // 21 px a semitone: note 60 on window rows 135..155
   const Case zoomed[] = {{145, 60}, {135, 60}, {134, 61}, {155, 60}, {156, 59}};
@@ -275,27 +279,62 @@ TEST_F(Display_test, Zooms_scrolls_and_fits_keep_the_view_within_notes_38_to_88)
       {"fit one note", 275, [&] { view.Centre_on_range(60, 60); }, 60, 21, 10, 13},
       {"fit a wide range: 6 px made odd", 275, [&] { view.Centre_on_range(40, 80); }, 60, 5, 2, 55},
       {"fit beyond 38..88", 275, [&] { view.Centre_on_range(20, 100); }, 63, 5, 2, 55},
-      {"fit an octave up", 275, [&] { view.Set_octave_shift(1); view.Centre_on_range(50, 70); },
+      {"fit an octave up", 275,
+       [&] {
+         view.Set_octave_shift(1);
+         view.Centre_on_range(50, 70);
+       },
        72, 11, 5, 25},
       {"the fit does not clamp", 275, [&] { view.Centre_on_range(86, 87); }, 86, 21, 10, 13},
       {"zoom in", 275, [&] { view.Zoom_in(); }, 63, 7, 3, 39},
       {"zoom in at H / 12 - 2 changes nothing", 275,
-       [&] { view.Centre_on_range(60, 60); view.Zoom_in(); }, 60, 21, 10, 13},
-      {"zoom in then out clamps to 88 - 27", 275, [&] { view.Zoom_in(); view.Zoom_out(); }, 61, 5, 2, 55},
+       [&] {
+         view.Centre_on_range(60, 60);
+         view.Zoom_in();
+       },
+       60, 21, 10, 13},
+      {"zoom in then out clamps to 88 - 27", 275,
+       [&] {
+         view.Zoom_in();
+         view.Zoom_out();
+       },
+       61, 5, 2, 55},
       {"zoom out at 6 or less changes nothing", 275, [&] { view.Zoom_out(); }, 63, 5, 2, 50},
       {"zoom out with H / 50 >= pps changes nothing", 400,
-       [&] { view.Zoom_in(); view.Zoom_out(); }, 60, 7, 3, 57},
+       [&] {
+         view.Zoom_in();
+         view.Zoom_out();
+       },
+       60, 7, 3, 57},
       {"zoom out clamps the centre", 275,
-       [&] { view.Centre_on_range(86, 87); view.Zoom_out(); }, 81, 19, 9, 14},
+       [&] {
+         view.Centre_on_range(86, 87);
+         view.Zoom_out();
+       },
+       81, 19, 9, 14},
       {"scroll up stops at 88 - v", 275,
-       [&] { view.Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) view.Raise_centre(); },
+       [&] {
+         view.Centre_on_range(60, 60);
+         for (int i = 0; i < 40; ++i) view.Raise_centre();
+       },
        82, 21, 10, 13},
       {"scroll down stops at 38 + v", 275,
-       [&] { view.Centre_on_range(60, 60); for (int i = 0; i < 40; ++i) view.Lower_centre(); },
+       [&] {
+         view.Centre_on_range(60, 60);
+         for (int i = 0; i < 40; ++i) view.Lower_centre();
+       },
        44, 21, 10, 13},
-      {"lift to 43 goes to 44", 275, [&] { view.Centre_on_range(60, 60); view.Set_centre(43); },
+      {"lift to 43 goes to 44", 275,
+       [&] {
+         view.Centre_on_range(60, 60);
+         view.Set_centre(43);
+       },
        44, 21, 10, 13},
-      {"lift to 45 stays", 275, [&] { view.Centre_on_range(60, 60); view.Set_centre(45); },
+      {"lift to 45 stays", 275,
+       [&] {
+         view.Centre_on_range(60, 60);
+         view.Set_centre(45);
+       },
        45, 21, 10, 13},
       {"50 visible semitones pin the centre", 275, [&] { view.Set_centre(40); }, 63, 5, 2, 50},
       {"resize keeps the visible semitones", 550, [&] { view.Resize_score(); }, 63, 11, 5, 50},
@@ -303,10 +342,24 @@ TEST_F(Display_test, Zooms_scrolls_and_fits_keep_the_view_within_notes_38_to_88)
       {"fit in a 10-pixel view", 10, [&] { view.Centre_on_range(60, 60); }, 60, 1, 0, 10},
       {"fit in a view of height 0", 0, [&] { view.Centre_on_range(60, 60); }, 60, 1, 0, 1},
       {"resize to 0 then fit and resize", 0,
-       [&] { view.Resize_score(); view.Centre_on_range(60, 60); view.Resize_score(); }, 60, 1, 0, 1},
-      {"fit an empty span", 275, [&] { view.Set_octave_shift(-4); view.Centre_on_range(84, 84); },
+       [&] {
+         view.Resize_score();
+         view.Centre_on_range(60, 60);
+         view.Resize_score();
+       },
+       60, 1, 0, 1},
+      {"fit an empty span", 275,
+       [&] {
+         view.Set_octave_shift(-4);
+         view.Centre_on_range(84, 84);
+       },
        37, 5, 2, 55},
-      {"zoom in a tiny view", 10, [&] { view.Zoom_in(); view.Zoom_out(); }, 63, 5, 2, 50},
+      {"zoom in a tiny view", 10,
+       [&] {
+         view.Zoom_in();
+         view.Zoom_out();
+       },
+       63, 5, 2, 50},
   };
   for (const View_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,10 +386,14 @@ TEST_F(Display_test, The_time_scale_grows_by_5_and_never_shrinks_below_30) {
 TEST_F(Display_test, View_commands_redraw_at_the_last_drawn_time_only_while_frozen) {
   Make_note_view(622, 275);
   const std::vector<std::pair<const char*, std::function<void()>>> commands = {
-      {"centre", [&] { view.Centre_on_range(50, 70); }}, {"zoom in", [&] { view.Zoom_in(); }},
-      {"zoom out", [&] { view.Zoom_out(); }},           {"lower", [&] { view.Lower_centre(); }},
-      {"raise", [&] { view.Raise_centre(); }},          {"set", [&] { view.Set_centre(60); }},
-      {"time in", [&] { view.Time_zoom_in(); }},        {"time out", [&] { view.Time_zoom_out(); }},
+      {"centre", [&] { view.Centre_on_range(50, 70); }},
+      {"zoom in", [&] { view.Zoom_in(); }},
+      {"zoom out", [&] { view.Zoom_out(); }},
+      {"lower", [&] { view.Lower_centre(); }},
+      {"raise", [&] { view.Raise_centre(); }},
+      {"set", [&] { view.Set_centre(60); }},
+      {"time in", [&] { view.Time_zoom_in(); }},
+      {"time out", [&] { view.Time_zoom_out(); }},
   };
   view.Draw_score(5000);
   for (const bool frozen : {false, true}) {
@@ -374,12 +431,12 @@ class Score_test : public Display_test {
     voice_history::Add_bar(9200, 10000, 2000, 2);
     std::vector<Sung> samples;
     Add_run(samples, 8000, 0, 0);
-    Add_run(samples, 9000, 5800, 900);    // x 25..40, row 75
-    Add_run(samples, 9140, 0, 900);       // the first one silent: a gap
+    Add_run(samples, 9000, 5800, 900);  // x 25..40, row 75
+    Add_run(samples, 9140, 0, 900);     // the first one silent: a gap
     samples[14].amplitude = 0;
-    Add_run(samples, 9280, 5800, 900);    // x 60..75, starts with a dot
-    Add_run(samples, 9420, 0, 900);       // no pitch but sound: passed over
-    Add_run(samples, 9560, 6200, 900);    // x 95..110, row 55
+    Add_run(samples, 9280, 5800, 900);  // x 60..75, starts with a dot
+    Add_run(samples, 9420, 0, 900);     // no pitch but sound: passed over
+    Add_run(samples, 9560, 6200, 900);  // x 95..110, row 55
     Add_run(samples, 9700, 0, 0);
     Sing(samples);
   }
@@ -422,9 +479,12 @@ TEST_F(Score_test, A_full_redraw_draws_grid_cursor_notes_bars_and_the_sung_curve
   for (const Point_case& p : view_points)
     EXPECT_EQ(View_at(p.x, p.y), p.colour) << p.what << " at " << p.x << ", " << p.y;
   const Point_case strip_points[] = {
-      {"bar 1, cut by the left edge", 20, 9, light_green}, {"bar 1 right edge", 48, 9, black},
-      {"bar 2 left edge", 51, 9, black},  {"bar 2", 100, 16, light_green},
-      {"bar 2 right edge", 148, 9, black}, {"after the last bar", 150, 9, white},
+      {"bar 1, cut by the left edge", 20, 9, light_green},
+      {"bar 1 right edge", 48, 9, black},
+      {"bar 2 left edge", 51, 9, black},
+      {"bar 2", 100, 16, light_green},
+      {"bar 2 right edge", 148, 9, black},
+      {"after the last bar", 150, 9, white},
   };
   for (const Point_case& p : strip_points)
     EXPECT_EQ(Strip_at(p.x, p.y), p.colour) << p.what << " at " << p.x << ", " << p.y;
@@ -444,8 +504,7 @@ TEST_F(Score_test, A_transposition_moves_the_melody_but_not_the_sung_curve) {
       {"played note 62 + 2", 50, 44, teal},        {"old row of note 62", 50, 54, white},
       {"sung line unmoved", 32, 75, red},
   };
-  for (const Point_case& p : points)
-    EXPECT_EQ(View_at(p.x, p.y), p.colour) << p.what;
+  for (const Point_case& p : points) EXPECT_EQ(View_at(p.x, p.y), p.colour) << p.what;
 }
 
 TEST_F(Score_test, Coming_notes_show_only_while_playing) {
@@ -473,9 +532,8 @@ TEST_F(Display_test, The_level_meter_fills_from_the_bottom_in_the_colour_of_its_
     int top;  // first coloured row
     COLORREF colour;
   };
-  const Case cases[] = {{32767, 0, red},   {31129, 5, red},   {31128, 6, green},
-                        {16384, 50, green}, {1000, 97, green}, {999, 97, grey},
-                        {0, 100, grey}};
+  const Case cases[] = {{32767, 0, red},   {31129, 5, red}, {31128, 6, green}, {16384, 50, green},
+                        {1000, 97, green}, {999, 97, grey}, {0, 100, grey}};
   for (const Case& c : cases) {
     view.Draw_level(c.level);
     if (c.top > 0) {
@@ -512,9 +570,9 @@ TEST_F(Spectrum_test, Points_land_every_5_columns_and_the_columns_between_are_in
   m[56] = 1.0;  // column 280, outside the 280 columns of the view; 279: 4/5 of 100
   m[55] = 0.2;
   view.Draw_spectrum_of(m, -1);
-  const std::vector<std::pair<int, int>> heights = {
-      {0, 50}, {1, 40}, {2, 30}, {3, 20}, {4, 10}, {5, 0}, {6, 1}, {7, 1},
-      {8, 2},  {9, 2},  {10, 3}, {11, 2}, {275, 20}, {276, 36}, {279, 84}};
+  const std::vector<std::pair<int, int>> heights = {{0, 50}, {1, 40}, {2, 30},   {3, 20},   {4, 10},
+                                                    {5, 0},  {6, 1},  {7, 1},    {8, 2},    {9, 2},
+                                                    {10, 3}, {11, 2}, {275, 20}, {276, 36}, {279, 84}};
   for (const auto& [x, h] : heights) EXPECT_EQ(Height_of(x), h) << x;
   EXPECT_EQ(refreshes[Control_id::SPECTRUM_ID], 1);
 }
@@ -528,10 +586,8 @@ TEST_F(Spectrum_test, The_marked_band_is_red_the_rest_green_and_no_pitch_all_gre
     std::vector<int> red_columns, green_columns, grey_columns;
   };
   const Case cases[] = {
-      {-1, {}, {}, {0, 140, 279}},
-      {0, {}, {}, {0, 140, 279}},
-      {1, {0, 1, 2, 3}, {4, 100}, {}},
-      {10, {43, 44, 45, 46, 47, 48}, {42, 49, 0}, {}},
+      {-1, {}, {}, {0, 140, 279}},     {0, {}, {}, {0, 140, 279}},
+      {1, {0, 1, 2, 3}, {4, 100}, {}}, {10, {43, 44, 45, 46, 47, 48}, {42, 49, 0}, {}},
       {57, {279}, {278, 0}, {}},
   };
   for (const Case& c : cases) {

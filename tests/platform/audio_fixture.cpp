@@ -12,8 +12,8 @@
 namespace lirko::testing {
 namespace {
 
-constexpr const char* switches[] = {"LIRKO_VIRTUAL_MIC", "LIRKO_VIRTUAL_MIC_ONCE",
-                                    "LIRKO_VIRTUAL_MIDI", "LIRKO_VIRTUAL_MIXER", "LIRKO_SOUNDFONT"};
+constexpr const char* switches[] = {"LIRKO_VIRTUAL_MIC", "LIRKO_VIRTUAL_MIC_ONCE", "LIRKO_VIRTUAL_MIDI",
+                                    "LIRKO_VIRTUAL_MIXER", "LIRKO_SOUNDFONT"};
 
 void Put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
@@ -74,16 +74,15 @@ std::string Wave_bytes(int rate, const std::vector<std::int16_t>& samples) {
 
 std::vector<std::int16_t> Ramp(int count) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-    samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
+  for (int i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
   return samples;
 }
 
 std::vector<std::int16_t> Sine(int rate, double frequency, int count) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
-    samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
-        std::lround(10000 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
+    samples[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(std::lround(10000 * std::sin(2 * std::numbers::pi * frequency * i / rate)));
   return samples;
 }
 

@@ -22,8 +22,7 @@ class Audio_test : public Temp_dir_test {
 
  protected:
   // Writes a 16-bit mono PCM WAVE file and returns its path.
-  std::string Write_wave(const std::string& name, int rate,
-                         const std::vector<std::int16_t>& samples) const;
+  std::string Write_wave(const std::string& name, int rate, const std::vector<std::int16_t>& samples) const;
 };
 
 // A file name in the temporary folder that is this test's own (tests may run

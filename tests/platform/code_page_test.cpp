@@ -26,8 +26,7 @@ char16_t Reference(unsigned char byte) {
 
 TEST(Code_page, Every_byte_converts_as_windows_1252) {
   for (int byte = 1; byte < 256; ++byte) {
-    EXPECT_EQ(Ansi_to_utf16(static_cast<char>(byte)), Reference(static_cast<unsigned char>(byte)))
-        << byte;
+    EXPECT_EQ(Ansi_to_utf16(static_cast<char>(byte)), Reference(static_cast<unsigned char>(byte))) << byte;
   }
 }
 

@@ -98,15 +98,12 @@ TEST_F(Device_close_test, A_device_closed_while_another_thread_uses_it_refuses_t
        [] {
          HWAVEIN device = nullptr;
          const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 11025, 22050, 2, 16, 0};
-         return waveInOpen(&device, 0, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR
-                    ? device
-                    : nullptr;
+         return waveInOpen(&device, 0, &format, 0, 0, CALLBACK_NULL) == MMSYSERR_NOERROR ? device : nullptr;
        },
        [](void* device) {
          const auto wave_in = static_cast<HWAVEIN>(device);
          const MMRESULT result = waveInPrepareHeader(wave_in, &header, sizeof header);
-         return result != MMSYSERR_NOERROR ? result
-                                           : waveInUnprepareHeader(wave_in, &header, sizeof header);
+         return result != MMSYSERR_NOERROR ? result : waveInUnprepareHeader(wave_in, &header, sizeof header);
        },
        [](void* device) { return waveInClose(static_cast<HWAVEIN>(device)); }},
       {"mixer",

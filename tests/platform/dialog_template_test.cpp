@@ -91,10 +91,22 @@ TEST(Dialog_template, Forms_the_manager_cannot_build_are_refused) {
       {"private dialog class", [](Parts& p) { p.dialog_class = 'X'; }},
       {"negative width", [](Parts& p) { p.cx = -1; }},
       {"negative item height", [](Parts& p) { p.item_cy = -12; }},
-      {"unknown class atom", [](Parts& p) { p.item_class = {0xFF, 0xFF, 0x86, 0x00}; }},
-      {"unknown class name", [](Parts& p) { p.item_class = {'X', 0, 0, 0}; }},
-      {"creation data longer than the template", [](Parts& p) { p.creation_data = {9, 0, 1}; }},
-      {"creation data size of one byte", [](Parts& p) { p.creation_data = {1, 0}; }},
+      {"unknown class atom",
+       [](Parts& p) {
+         p.item_class = {0xFF, 0xFF, 0x86, 0x00};
+       }},
+      {"unknown class name",
+       [](Parts& p) {
+         p.item_class = {'X', 0, 0, 0};
+       }},
+      {"creation data longer than the template",
+       [](Parts& p) {
+         p.creation_data = {9, 0, 1};
+       }},
+      {"creation data size of one byte",
+       [](Parts& p) {
+         p.creation_data = {1, 0};
+       }},
   };
   for (const auto& c : cases) {
     Parts parts;

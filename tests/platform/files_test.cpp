@@ -20,13 +20,12 @@ TEST_F(Files_test, Share_modes_decide_whether_a_second_opening_is_allowed) {
     DWORD access1, share1, access2, share2;
     bool allowed;
   } cases[] = {
-      {R, SR, R, SR, true},        // two readers sharing reading (Byte_IO.Open twice)
-      {R, SR, W, 0, false},        // a reader that does not share writing
-      {W, 0, R, SR, false},        // a file being written without sharing (Byte_IO.Create)
-      {W, SR, R, SR | SW, true},   // the writer lets readers in who let it write
-      {W, SR, R, SR, false},       // ... but not one that refuses the writer
-      {R, SR | SW, W, SR, true},
-      {R | W, SR | SW, R | W, SR | SW, true},
+      {R, SR, R, SR, true},       // two readers sharing reading (Byte_IO.Open twice)
+      {R, SR, W, 0, false},       // a reader that does not share writing
+      {W, 0, R, SR, false},       // a file being written without sharing (Byte_IO.Create)
+      {W, SR, R, SR | SW, true},  // the writer lets readers in who let it write
+      {W, SR, R, SR, false},      // ... but not one that refuses the writer
+      {R, SR | SW, W, SR, true}, {R | W, SR | SW, R | W, SR | SW, true},
   };
   Write_file("f.bin", "data");
   for (const auto& c : cases) {
@@ -46,8 +45,8 @@ TEST_F(Files_test, Share_modes_decide_whether_a_second_opening_is_allowed) {
 
 TEST_F(Files_test, A_refused_creation_leaves_the_file_whole_and_closing_lifts_the_refusal) {
   Write_file("take.wav", "RIFF");
-  const HANDLE reader = CreateFileA(Path("take.wav").c_str(), FILE_GENERIC_READ, FILE_SHARE_READ,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  const HANDLE reader = CreateFileA(Path("take.wav").c_str(), FILE_GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CreateFileA(Path("take.wav").c_str(), FILE_GENERIC_WRITE, 0, CREATE_ALWAYS, 0),
             INVALID_HANDLE_VALUE);

@@ -16,8 +16,8 @@ class Folders_test : public testing::Temp_dir_test {
   void SetUp() override {
     Temp_dir_test::SetUp();
     std::filesystem::create_directories("skins/Folder.skn");
-    for (const char* name : {"blue.skn", "Black.SKN", "default.skn", "notes.txt", "a.skn.bak",
-                             ".skn", "noext"}) {
+    for (const char* name :
+         {"blue.skn", "Black.SKN", "default.skn", "notes.txt", "a.skn.bak", ".skn", "noext"}) {
       Write_file(std::string("skins/") + name, "12345");
     }
   }
@@ -46,8 +46,8 @@ TEST_F(Folders_test, Patterns_match_names_without_regard_to_case_in_name_order) 
       {"skins/*.skn", {".skn", "Black.SKN", "blue.skn", "default.skn", "Folder.skn"}},
       {"skins\\b*.skn", {"Black.SKN", "blue.skn"}},
       {"skins/bl??.skn", {"blue.skn"}},
-      {"skins/*.*", {".skn", "a.skn.bak", "Black.SKN", "blue.skn", "default.skn", "Folder.skn",
-                     "noext", "notes.txt"}},
+      {"skins/*.*",
+       {".skn", "a.skn.bak", "Black.SKN", "blue.skn", "default.skn", "Folder.skn", "noext", "notes.txt"}},
       {"skins/*s*t*", {"notes.txt"}},
       {"skins/DEFAULT.SKN", {"default.skn"}},
       {"skins/*.wav", {}},
@@ -102,12 +102,12 @@ TEST_F(Folders_test, A_name_is_found_however_capitals_spell_it_on_disk) {
     std::string name;
     std::string found;
   } cases[] = {
-      {"blue.skn", "blue.skn"},                      // as spelled
-      {"black.skn", "Black.SKN"},                    // A to Z
-      {"folder.skn", "Folder.skn"},                  // folders too
+      {"blue.skn", "blue.skn"},                          // as spelled
+      {"black.skn", "Black.SKN"},                        // A to Z
+      {"folder.skn", "Folder.skn"},                      // folders too
       {"caf\xC3\xA9 noir.skn", "CAF\xC3\x89 Noir.skn"},  // accented capitals of Latin-1
-      {"\xC3\xB7X.skn", "\xC3\xB7X.skn"},          // ... so it is not lowered into the division sign
-      {"none.skn", "none.skn"},                      // nothing matches: the name as given
+      {"\xC3\xB7X.skn", "\xC3\xB7X.skn"},                // ... so it is not lowered into the division sign
+      {"none.skn", "none.skn"},                          // nothing matches: the name as given
   };
   for (const auto& c : cases) EXPECT_EQ(Find_case_blind(Path("skins"), c.name), c.found) << c.name;
   EXPECT_EQ(Find_case_blind(Path("missing"), "Blue.skn"), "Blue.skn");

@@ -189,18 +189,18 @@ TEST(Copy_within_a_picture, Reads_the_source_as_it_was_before_the_copy_in_every_
     int x, y, width, height, source_x, source_y, source_width, source_height;
   };
   const Case cases[] = {
-      {3, 0, 6, 5, 0, 0, 6, 5},      // right, overlapping
-      {0, 0, 6, 5, 3, 0, 6, 5},      // left
-      {1, 3, 8, 5, 1, 0, 8, 5},      // down
-      {1, 0, 8, 5, 1, 3, 8, 5},      // up
-      {2, 2, 7, 6, 0, 0, 7, 6},      // down and right
-      {0, 0, 7, 6, 2, 2, 7, 6},      // up and left
-      {1, 1, 5, 5, 1, 1, 5, 5},      // onto itself
-      {-2, -1, 9, 6, 3, 2, 9, 6},    // from inside to partly outside the picture
-      {4, 3, 9, 8, -2, -3, 9, 8},    // from partly outside the picture
-      {2, 1, 8, 6, 0, 0, 4, 3},      // stretched over its own source
-      {0, 0, 6, 4, 2, 1, -6, 4},     // mirrored over its own source
-      {8, 6, -5, -4, 5, 3, 5, 4},    // mirrored both ways
+      {3, 0, 6, 5, 0, 0, 6, 5},    // right, overlapping
+      {0, 0, 6, 5, 3, 0, 6, 5},    // left
+      {1, 3, 8, 5, 1, 0, 8, 5},    // down
+      {1, 0, 8, 5, 1, 3, 8, 5},    // up
+      {2, 2, 7, 6, 0, 0, 7, 6},    // down and right
+      {0, 0, 7, 6, 2, 2, 7, 6},    // up and left
+      {1, 1, 5, 5, 1, 1, 5, 5},    // onto itself
+      {-2, -1, 9, 6, 3, 2, 9, 6},  // from inside to partly outside the picture
+      {4, 3, 9, 8, -2, -3, 9, 8},  // from partly outside the picture
+      {2, 1, 8, 6, 0, 0, 4, 3},    // stretched over its own source
+      {0, 0, 6, 4, 2, 1, -6, 4},   // mirrored over its own source
+      {8, 6, -5, -4, 5, 3, 5, 4},  // mirrored both ways
   };
   for (const Case& c : cases) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -223,8 +223,8 @@ TEST(Copy_within_a_picture, Reads_the_source_as_it_was_before_the_copy_in_every_
     StretchBlt(dc, c.x, c.y, c.width, c.height, dc, c.source_x, c.source_y, c.source_width, c.source_height,
                SRCCOPY);
     EXPECT_EQ(Pixels(dc, w, h), Pixels(expected, w, h))
-        << c.x << "," << c.y << " " << c.width << "x" << c.height << " from " << c.source_x << ","
-        << c.source_y << " " << c.source_width << "x" << c.source_height;
+        << c.x << "," << c.y << " " << c.width << "x" << c.height << " from " << c.source_x << "," << c.source_y
+        << " " << c.source_width << "x" << c.source_height;
     for (HDC d : {dc, reference, expected}) DeleteDC(d);
     for (HBITMAP b : {bitmap, before, after}) DeleteObject(b);
   }
@@ -246,9 +246,13 @@ TEST_F(Window_dc, Drawing_in_a_child_lands_in_the_top_level_picture_clipped_to_t
     int x, y;
     COLORREF expected;
   };
-  const Probe probes[] = {{20, 5, kRed},     {49, 34, kRed},  {50, 34, RGB(255, 255, 255)},
-                          {19, 5, RGB(255, 255, 255)}, {25, 15, RGB(255, 255, 255)},  // under `upper`
-                          {30, 15, kRed},    {29, 29, RGB(255, 255, 255)}};
+  const Probe probes[] = {{20, 5, kRed},
+                          {49, 34, kRed},
+                          {50, 34, RGB(255, 255, 255)},
+                          {19, 5, RGB(255, 255, 255)},
+                          {25, 15, RGB(255, 255, 255)},  // under `upper`
+                          {30, 15, kRed},
+                          {29, 29, RGB(255, 255, 255)}};
   for (const Probe& p : probes) {
     EXPECT_EQ(headless::Pixel(top, p.x, p.y), p.expected) << p.x << "," << p.y;
   }

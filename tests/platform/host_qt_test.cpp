@@ -50,7 +50,7 @@ class Qt_host : public Window_test {
 TEST_F(Qt_host, Shows_a_top_level_window_with_its_picture_and_delivers_a_click) {
   HWND top = Make_top(120, 90, WS_VISIBLE);
   SetWindowTextA(top, "Lirko \x96 \x93Mon c\x9Cur\x94 \x80");  // Windows-1252, not Latin-1
-  Run_both();  // the first paint erases to white
+  Run_both();                                                  // the first paint erases to white
   HDC dc = GetDC(top);
   RECT r{0, 0, 60, 90};
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -60,17 +60,15 @@ TEST_F(Qt_host, Shows_a_top_level_window_with_its_picture_and_delivers_a_click) 
   ASSERT_NE(widget, nullptr);
   EXPECT_TRUE(widget->isVisible());
   EXPECT_EQ(widget->size(), QSize(120, 90));
-  EXPECT_EQ(widget->windowTitle(),
-            QString::fromUtf8("Lirko \u2013 \u201CMon c\u0153ur\u201D \u20AC"));
+  EXPECT_EQ(widget->windowTitle(), QString::fromUtf8("Lirko \u2013 \u201CMon c\u0153ur\u201D \u20AC"));
   const QImage shown = widget->grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(10, 10)), QColor(255, 0, 0));
   EXPECT_EQ(QColor(shown.pixel(100, 10)), QColor(255, 255, 255));
 
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), widget->mapToGlobal(QPointF(30, 40)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(31, 41),
-                      widget->mapToGlobal(QPointF(31, 41)), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(31, 41), widget->mapToGlobal(QPointF(31, 41)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &press);
   QApplication::sendEvent(widget, &release);
   Run_both();
@@ -149,8 +147,7 @@ TEST_F(Qt_host, A_box_asked_from_another_thread_is_shown_on_the_gui_thread_while
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) return;
     shown = Shown{box->windowTitle(), box->text(), box->icon(),
-                  QThread::currentThread() == QApplication::instance()->thread(),
-                  box->parentWidget()};
+                  QThread::currentThread() == QApplication::instance()->thread(), box->parentWidget()};
     box->button(QMessageBox::Ok)->click();
   });
   closer.start(5);

@@ -17,9 +17,8 @@ TEST(Screen_bounds, Hold_an_8k_screen_and_no_side_over_16384_pixels) {
     std::int64_t width, height;
     bool fits;
   } cases[] = {
-      {7680, 4320, true},   {16384, 2048, true}, {0, 0, true},         {-5, 100000, false},
-      {16385, 1, false},    {1, 16385, false},   {8192, 8192, false},  {32767, 32767, false},
-      {-100, -100, true},
+      {7680, 4320, true}, {16384, 2048, true}, {0, 0, true},          {-5, 100000, false}, {16385, 1, false},
+      {1, 16385, false},  {8192, 8192, false}, {32767, 32767, false}, {-100, -100, true},
   };
   for (const auto& c : cases) EXPECT_EQ(Fits_screen(c.width, c.height), c.fits) << c.width << " x " << c.height;
 }
@@ -59,7 +58,8 @@ TEST(Screen_bounds, Pictures_no_screen_holds_are_not_made) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << width << " x " << height;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
+        << width << " x " << height;
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
   for (const auto& [width, height] : {std::pair{30000, 30000}, {16385, 1}, {1, 16385}}) {

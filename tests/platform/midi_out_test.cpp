@@ -64,8 +64,7 @@ TEST_F(Midi_out_test, The_virtual_output_appends_every_message_with_its_time) {
   midiOutShortMsg(device, 0x000007C5);  // program change: two bytes
   midiOutShortMsg(device, 0x004000E0);  // pitch bend, data bytes in order
   ASSERT_EQ(midiOutClose(device), MMSYSERR_NOERROR);
-  EXPECT_EQ(Read_file("midi.txt"),
-            "earlier run\n250 90 3C 64\n255 90 3C 00\n255 C5 07\n255 E0 00 40\n");
+  EXPECT_EQ(Read_file("midi.txt"), "earlier run\n250 90 3C 64\n255 90 3C 00\n255 C5 07\n255 E0 00 40\n");
 }
 
 TEST_F(Midi_out_test, Messages_sent_from_two_threads_at_once_are_recorded_as_whole_lines) {
@@ -124,8 +123,7 @@ TEST_F(Midi_out_test, Without_fluidsynth_the_built_in_synthesizer_is_missing_as_
     Set_env("LIRKO_VIRTUAL_MIDI", Path("midi.txt").c_str());
     MIDIOUTCAPSA caps{};
     return synth::Soundfont_path().empty() && !synth::Synth("/no/such.sf2", rate).ok() &&
-           midiOutGetNumDevs() == 1 &&
-           midiOutGetDevCapsA(0, &caps, sizeof caps) == MMSYSERR_NOERROR &&
+           midiOutGetNumDevs() == 1 && midiOutGetDevCapsA(0, &caps, sizeof caps) == MMSYSERR_NOERROR &&
            std::string(caps.szPname) == "Lirko virtual MIDI output";
   };
   EXPECT_EXIT(std::exit(missing() ? 0 : 1), ::testing::ExitedWithCode(0), "");
@@ -156,8 +154,7 @@ TEST_F(Midi_out_test, The_synthesizer_level_scales_its_output) {
   synth::Synth half(soundfont, rate);
   half.Set_level(0.5);
   for (synth::Synth* s : {&full, &half}) s->Send(0x007F4590);  // note on, A4
-  const double ratio =
-      Power_at(Render(half, rate / 4), 440) / Power_at(Render(full, rate / 4), 440);
+  const double ratio = Power_at(Render(half, rate / 4), 440) / Power_at(Render(full, rate / 4), 440);
   EXPECT_NEAR(ratio, 0.25, 0.02);  // half the amplitude
 }
 

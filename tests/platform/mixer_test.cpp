@@ -50,28 +50,24 @@ class Mixer_test : public Window_test {
   // recording destination's microphone source, its first VOLUME control.
   static DWORD Find_microphone_volume(HMIXER mixer) {
     MIXERCAPSA caps{};
-    EXPECT_EQ(mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(mixer), &caps, sizeof caps),
-              MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetDevCapsA(reinterpret_cast<UINT_PTR>(mixer), &caps, sizeof caps), MMSYSERR_NOERROR);
     for (DWORD d = 0; d < caps.cDestinations; ++d) {
       MIXERLINEA destination{};
       destination.cbStruct = sizeof destination;
       destination.dwDestination = d;
-      EXPECT_EQ(mixerGetLineInfoA(mixer, &destination,
-                                  MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION),
+      EXPECT_EQ(mixerGetLineInfoA(mixer, &destination, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION),
                 MMSYSERR_NOERROR);
       if (destination.Target.dwType != MIXERLINE_TARGETTYPE_WAVEIN) continue;
       for (DWORD s = 0; s < destination.cConnections; ++s) {
         MIXERLINEA source = destination;
         source.dwSource = s;
-        EXPECT_EQ(
-            mixerGetLineInfoA(mixer, &source, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE),
-            MMSYSERR_NOERROR);
+        EXPECT_EQ(mixerGetLineInfoA(mixer, &source, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE),
+                  MMSYSERR_NOERROR);
         if (source.dwComponentType != MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE) continue;
         std::vector<MIXERCONTROLA> controls(source.cControls);
         MIXERLINECONTROLSA asked{sizeof asked,     source.dwLineID,       {0},
                                  source.cControls, sizeof(MIXERCONTROLA), controls.data()};
-        EXPECT_EQ(mixerGetLineControlsA(mixer, &asked, MIXER_GETLINECONTROLSF_ALL),
-                  MMSYSERR_NOERROR);
+        EXPECT_EQ(mixerGetLineControlsA(mixer, &asked, MIXER_GETLINECONTROLSF_ALL), MMSYSERR_NOERROR);
         for (const auto& c : controls)
           if (c.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME) return c.dwControlID;
       }
@@ -87,8 +83,7 @@ class Mixer_test : public Window_test {
   static DWORD Get(HMIXER mixer, DWORD control) {
     MIXERCONTROLDETAILS_UNSIGNED detail{12345};
     MIXERCONTROLDETAILS details{sizeof details, control, 1, {nullptr}, sizeof detail, &detail};
-    EXPECT_EQ(mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE),
-              MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetControlDetailsA(mixer, &details, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
     return detail.dwValue;
   }
 
@@ -153,17 +148,15 @@ TEST_F(Mixer_test, Playback_lines_show_their_volume_and_mute_controls) {
     DWORD component;
     DWORD query;
   };
-  for (const Case c :
-       {Case{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_MUTE},
-        Case{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, MIXERCONTROL_CONTROLTYPE_VOLUME}}) {
+  for (const Case c : {Case{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_MUTE},
+                       Case{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, MIXERCONTROL_CONTROLTYPE_VOLUME}}) {
     MIXERLINEA line{};
     line.cbStruct = sizeof line;
     line.dwComponentType = c.component;
     ASSERT_EQ(mixerGetLineInfoA(mixer, &line, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_NOERROR);
     MIXERCONTROLA control{};
     MIXERLINECONTROLSA asked{sizeof asked, line.dwLineID, {c.query}, 1, sizeof control, &control};
-    ASSERT_EQ(mixerGetLineControlsA(mixer, &asked, MIXER_GETLINECONTROLSF_ONEBYTYPE),
-              MMSYSERR_NOERROR);
+    ASSERT_EQ(mixerGetLineControlsA(mixer, &asked, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
     EXPECT_EQ(control.dwControlType, c.query);
     EXPECT_EQ(control.Bounds.dwMaximum, c.query == MIXERCONTROL_CONTROLTYPE_MUTE ? 1u : 65535u);
     ASSERT_EQ(Set(mixer, control.dwControlID, control.Bounds.dwMaximum), MMSYSERR_NOERROR);
@@ -192,10 +185,9 @@ TEST_F(Mixer_test, The_built_in_synthesizer_level_is_a_mixer_of_its_own_listed_l
   ASSERT_EQ(mixerGetLineInfoA(mixer, &line, MIXER_GETLINEINFOF_SOURCE), MMSYSERR_NOERROR);
   EXPECT_EQ(line.dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER);
   MIXERCONTROLA control{};
-  MIXERLINECONTROLSA asked{sizeof asked, line.dwLineID, {MIXERCONTROL_CONTROLTYPE_VOLUME}, 1,
+  MIXERLINECONTROLSA asked{sizeof asked,   line.dwLineID, {MIXERCONTROL_CONTROLTYPE_VOLUME}, 1,
                            sizeof control, &control};
-  ASSERT_EQ(mixerGetLineControlsA(mixer, &asked, MIXER_GETLINECONTROLSF_ONEBYTYPE),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(mixerGetLineControlsA(mixer, &asked, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
   EXPECT_EQ(Get(mixer, control.dwControlID), 65535u);  // FluidSynth's own gain
   ASSERT_EQ(Set(mixer, control.dwControlID, 20000), MMSYSERR_NOERROR);
   EXPECT_EQ(Get(mixer, control.dwControlID), 20000u);

@@ -45,8 +45,7 @@ class Mouse : public Window_test {
     };
   }
   std::vector<Event> Events() const {
-    return Mouse_events(
-        Seen_of({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED}));
+    return Mouse_events(Seen_of({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED}));
   }
   HWND top_ = nullptr;
   HWND a_ = nullptr;
@@ -61,10 +60,10 @@ TEST_F(Mouse, A_drag_from_one_child_to_another_stays_with_the_captured_child_unt
   headless::Mouse_up(top_, 120, 30);
   headless::Mouse_move(top_, 121, 31);  // free again: b gets it
   headless::Pump();
-  const std::vector<Event> expected{
-      {a_, WM_MOUSEMOVE, 10, 10},    {a_, WM_LBUTTONDOWN, 10, 10}, {a_, WM_MOUSEMOVE, 110, 20},
-      {a_, WM_MOUSEMOVE, -15, 140},  {a_, WM_LBUTTONUP, 110, 20},  {a_, WM_CAPTURECHANGED, 0, 0},
-      {b_, WM_MOUSEMOVE, 21, 21}};
+  const std::vector<Event> expected{{a_, WM_MOUSEMOVE, 10, 10},  {a_, WM_LBUTTONDOWN, 10, 10},
+                                    {a_, WM_MOUSEMOVE, 110, 20}, {a_, WM_MOUSEMOVE, -15, 140},
+                                    {a_, WM_LBUTTONUP, 110, 20}, {a_, WM_CAPTURECHANGED, 0, 0},
+                                    {b_, WM_MOUSEMOVE, 21, 21}};
   EXPECT_EQ(Events(), expected);
   EXPECT_EQ(GetCapture(), nullptr);
 }
@@ -103,9 +102,11 @@ TEST_F(Mouse, A_disabled_window_and_everything_inside_it_hear_no_mouse_input) {
     bool a_holds_capture;
     std::vector<Event> expected;  // press and release at (20, 20), over a
   } cases[] = {
-      {"all enabled", true, true, false,
-       {{a_, WM_LBUTTONDOWN, 10, 10}, {a_, WM_LBUTTONUP, 10, 10}}},
-      {"disabled child: its parent hears it", true, false, false,
+      {"all enabled", true, true, false, {{a_, WM_LBUTTONDOWN, 10, 10}, {a_, WM_LBUTTONUP, 10, 10}}},
+      {"disabled child: its parent hears it",
+       true,
+       false,
+       false,
        {{top_, WM_LBUTTONDOWN, 20, 20}, {top_, WM_LBUTTONUP, 20, 20}}},
       {"disabled top-level", false, true, false, {}},
       {"disabled top-level, child holding the capture", false, true, true, {}},

@@ -62,7 +62,8 @@ TEST_F(Current_directory_test, State_folder_is_made_current_with_a_help_link_tha
         bool right = Enter_state_folder("/opt/one/help") &&
                      std::filesystem::current_path() == std::filesystem::path(state) / "lirko" &&
                      std::filesystem::read_symlink("help") == "/opt/one/help";
-        right = right && Enter_state_folder("/opt/two/help") && std::filesystem::read_symlink("help") == "/opt/two/help";
+        right = right && Enter_state_folder("/opt/two/help") &&
+                std::filesystem::read_symlink("help") == "/opt/two/help";
         // The user's own folder of that name is left alone.
         std::filesystem::remove("help");
         std::filesystem::create_directory("help");

@@ -41,8 +41,7 @@ class Registry_test : public testing::Temp_dir_test {
 
   HKEY Create(const char* sub_key = LIRKO_KEY) {
     HKEY key = 0;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, sub_key, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key,
-                              nullptr),
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, sub_key, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key, nullptr),
               0);
     return key;
   }
@@ -150,8 +149,7 @@ TEST_F(Registry_test, Key_paths_ignore_case_and_doubled_separators) {
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
   Set_text(key, "Skin", "blue");
   EXPECT_EQ(Read("Skin", "software\\brevald\\LIRKO").second, std::string("blue", 5));
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Brevald\\Lirko\\", 0, KEY_WRITE, &key,
-                            &disposition),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Brevald\\Lirko\\", 0, KEY_WRITE, &key, &disposition),
             0);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   HKEY parent = 0;
@@ -177,8 +175,8 @@ TEST_F(Registry_test, A_crash_between_writing_and_renaming_leaves_the_old_store)
   for (const auto& entry : std::filesystem::directory_iterator(Path("config"))) {
     names.push_back(entry.path().filename().string());
   }
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre("registry.txt", "registry.lock",
-                                                     "registry.txt.notes.tmp"));
+  EXPECT_THAT(names,
+              ::testing::UnorderedElementsAre("registry.txt", "registry.lock", "registry.txt.notes.tmp"));
 }
 
 constexpr const char* HEAD = "lirko-registry 1\n";
@@ -203,17 +201,20 @@ TEST(Registry_text, Keeps_the_lines_that_parse_and_tells_the_others_by_number) {
   const std::string lirko = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brevald\\Lirko";
   const Case cases[] = {
       {std::string(HEAD) + LIRKO + "value \"Freq\" REG_DWORD 44100x\nvalue \"Skin\" REG_SZ \"blue\"\n",
-       {lirko + "/Skin"}, {3}},
+       {lirko + "/Skin"},
+       {3}},
       {std::string(HEAD) + "value \"Freq\" REG_DWORD 1\n" + LIRKO, {lirko}, {2}},
       {std::string(HEAD) + LIRKO + "value \"Skin\" REG_SZ \"bl\\q\"\n", {lirko}, {3}},
       {std::string(HEAD) + LIRKO + "value \"Skin\" REG_SZ \"blue\n", {lirko}, {3}},
       {std::string(HEAD) + LIRKO + "value \"Skin\" REG_WHAT \"blue\"\n", {lirko}, {3}},
       {std::string(HEAD) + LIRKO + "\n  \nvalu \"Skin\"\nvalue \"Freq\" 4 \"\\x01\\x02\\x03\\x04\"\n",
-       {lirko + "/Freq"}, {5}},
+       {lirko + "/Freq"},
+       {5}},
       // Values under a key line that cannot be read would land under the key before it.
       {std::string(HEAD) + LIRKO + "value \"A\" REG_DWORD 1\nkey \"HKEY_USERS\\\\x\nvalue \"B\" REG_DWORD 2\n" +
            "key \"HKEY_USERS\"\nvalue \"C\" REG_DWORD 3\n",
-       {lirko + "/A", "HKEY_USERS/C"}, {4, 5}},
+       {lirko + "/A", "HKEY_USERS/C"},
+       {4, 5}},
       {std::string(HEAD) + LIRKO + std::string("value \"Skin\" REG_SZ \"a\0b\"\n", 26), {lirko + "/Skin"}, {}},
   };
   for (const Case& c : cases) {
@@ -224,13 +225,16 @@ TEST(Registry_text, Keeps_the_lines_that_parse_and_tells_the_others_by_number) {
     ASSERT_TRUE(store.has_value());
     EXPECT_EQ(Contents(*store), c.kept);
     EXPECT_EQ(left_out, c.left_out);
-    EXPECT_EQ(registry::Parse_store_text(registry::Store_text(*store), [](int, std::string_view) { FAIL(); }), store);
+    EXPECT_EQ(registry::Parse_store_text(registry::Store_text(*store), [](int, std::string_view) { FAIL(); }),
+              store);
   }
 }
 
 TEST(Registry_text, A_text_without_the_header_is_no_store) {
-  for (const std::string text : {"", "\x7F" "ELF\x02\x01\x01", "lirko-registry 2\n", "lirko-registry 1 \n",
-                                 "\nlirko-registry 1\n"}) {
+  for (const std::string text : {"",
+                                 "\x7F"
+                                 "ELF\x02\x01\x01",
+                                 "lirko-registry 2\n", "lirko-registry 1 \n", "\nlirko-registry 1\n"}) {
     std::vector<int> lines;
     EXPECT_EQ(registry::Parse_store_text(text, [&](int line, std::string_view) { lines.push_back(line); }),
               std::nullopt)
@@ -240,27 +244,32 @@ TEST(Registry_text, A_text_without_the_header_is_no_store) {
 }
 
 TEST_F(Registry_test, A_store_with_bad_lines_keeps_the_others_and_is_copied_before_the_first_rewrite) {
-  const std::string original =
-      std::string(HEAD) + LIRKO + "value \"MicroNum\" REG_DWORD 3\nvalue \"Freq\" REG_DWORD 4410O\n";
+  const std::string original = std::string(HEAD) + LIRKO +
+                               "value \"MicroNum\" REG_DWORD 3\nvalue \"Freq\" REG_DWORD 4410O\n";
   std::filesystem::create_directories(Path("config"));
   Write_file("config/registry.txt", original);
   EXPECT_EQ(Read("MicroNum").second, std::string("\3\0\0\0", 4));
   EXPECT_EQ(Read("MicroNum").second, std::string("\3\0\0\0", 4));
-  EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::EndsWith("registry.txt, line 4: bad value data: left out")));
+  EXPECT_THAT(problems_,
+              ::testing::ElementsAre(::testing::EndsWith("registry.txt, line 4: bad value data: left out")));
 
   Set_dword(Create(), "Freq", 44100);
   Set_dword(Create(), "MidiNum", 1);
   EXPECT_EQ(Read_file("config/registry.txt.bad"), original);
-  EXPECT_FALSE(std::filesystem::exists(Path("config/registry.txt.bad.2"))) << "only the first rewrite keeps a copy";
+  EXPECT_FALSE(std::filesystem::exists(Path("config/registry.txt.bad.2")))
+      << "only the first rewrite keeps a copy";
   EXPECT_EQ(Read("MicroNum").second, std::string("\3\0\0\0", 4));
   EXPECT_EQ(Read("Freq").second, std::string("\x44\xAC\0\0", 4));
-  EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::HasSubstr("line 4"),
-                                                ::testing::HasSubstr("kept as " + Path("config/registry.txt.bad"))));
+  EXPECT_THAT(problems_,
+              ::testing::ElementsAre(::testing::HasSubstr("line 4"),
+                                     ::testing::HasSubstr("kept as " + Path("config/registry.txt.bad"))));
 }
 
 TEST_F(Registry_test, A_file_that_is_no_store_reads_as_empty_and_each_one_is_kept_aside) {
   std::filesystem::create_directories(Path("config"));
-  const std::string first = "\x7F" "ELF\x02\x01\x01";
+  const std::string first =
+      "\x7F"
+      "ELF\x02\x01\x01";
   const std::string second = "";
   for (const std::string& text : {first, second}) {
     problems_.clear();
@@ -306,7 +315,8 @@ TEST_F(Registry_test, A_store_that_cannot_be_opened_is_kept_and_the_write_fails)
   const Case cases[] = {
       {"too many open files for the store", [] { return Limit_open_files(1); }},
       {"too many open files for the lock", [] { return Limit_open_files(0); }},
-      {"no read permission", [&] {
+      {"no read permission",
+       [&] {
          ::chmod(store.c_str(), 0);
          if (::geteuid() != 0) return true;
          // Root reads any file: the write runs as nobody, who may use the folder but not the store.

@@ -85,15 +85,13 @@ class Wave_in_test : public Audio_test {
   // Opens the virtual microphone (device 0) and queues `count` buffers of `bytes`.
   void Open(DWORD rate, DWORD bytes, int count) {
     const WAVEFORMATEX format = Mono16(rate);
-    ASSERT_EQ(waveInOpen(&device_, 0, &format, reinterpret_cast<DWORD_PTR>(&Collect), 0,
-                         CALLBACK_FUNCTION),
+    ASSERT_EQ(waveInOpen(&device_, 0, &format, reinterpret_cast<DWORD_PTR>(&Collect), 0, CALLBACK_FUNCTION),
               MMSYSERR_NOERROR);
     for (int i = 0; i < count; ++i) Queue(i, bytes);
   }
   void Queue(int i, DWORD bytes) {
     memory_[i].assign(bytes, 0);
-    headers_[i] =
-        WAVEHDR{memory_[i].data(), bytes, 0, static_cast<DWORD_PTR>(i + 1), 0, 0, nullptr, 0};
+    headers_[i] = WAVEHDR{memory_[i].data(), bytes, 0, static_cast<DWORD_PTR>(i + 1), 0, 0, nullptr, 0};
     ASSERT_EQ(waveInPrepareHeader(device_, &headers_[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInAddBuffer(device_, &headers_[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
   }
@@ -103,8 +101,7 @@ class Wave_in_test : public Audio_test {
   std::array<WAVEHDR, 11> headers_{};
 };
 
-TEST_F(Wave_in_test,
-       Buffers_come_back_in_order_on_time_with_their_byte_counts_and_a_last_partial_one) {
+TEST_F(Wave_in_test, Buffers_come_back_in_order_on_time_with_their_byte_counts_and_a_last_partial_one) {
   Use_file(11025, Ramp(1280), true);
   Open(11025, 1024, 3);
   ASSERT_EQ(waveInStart(device_), MMSYSERR_NOERROR);
@@ -122,8 +119,7 @@ TEST_F(Wave_in_test,
   EXPECT_EQ(returned[0].at_ns, (512LL * 1'000'000'000 + 11024) / 11025);
 }
 
-TEST_F(Wave_in_test,
-       One_second_gives_100_timer_callbacks_and_the_buffers_of_each_rate_in_time_order) {
+TEST_F(Wave_in_test, One_second_gives_100_timer_callbacks_and_the_buffers_of_each_rate_in_time_order) {
   struct Case {
     DWORD rate;
     DWORD buffer_bytes;
@@ -234,9 +230,9 @@ TEST_F(Wave_in_test, Bad_requests_get_their_result_codes) {
   HWAVEIN device = nullptr;
   const WAVEFORMATEX good = Mono16(11025);
   EXPECT_EQ(waveInOpen(&device, count, &good, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
-  for (WAVEFORMATEX bad : {WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 11025, 44100, 4, 16, 0},
-                           WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0},
-                           WAVEFORMATEX{3, 1, 11025, 44100, 4, 32, 0}}) {
+  for (WAVEFORMATEX bad :
+       {WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 11025, 44100, 4, 16, 0},
+        WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0}, WAVEFORMATEX{3, 1, 11025, 44100, 4, 32, 0}}) {
     EXPECT_EQ(waveInOpen(&device, 0, &bad, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
   }
   EXPECT_EQ(waveInOpen(nullptr, 0, &good, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
@@ -331,9 +327,8 @@ TEST_F(Wave_in_window_test, Filled_buffers_are_posted_to_the_notify_window) {
   HWND window = Make_top(10, 10);
   HWAVEIN device = nullptr;
   const WAVEFORMATEX format = Mono16(11025);
-  ASSERT_EQ(
-      waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW),
-      MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW),
+            MMSYSERR_NOERROR);
   std::array<std::vector<char>, 2> memory{std::vector<char>(1024), std::vector<char>(1024)};
   std::array<WAVEHDR, 2> headers{};
   for (int i = 0; i < 2; ++i) {
@@ -390,9 +385,9 @@ TEST_F(Wave_in_window_test, Close_refuses_when_a_buffer_was_queued_again_while_c
   requeue = true;
   HWAVEIN device = nullptr;
   const WAVEFORMATEX format = Mono16(11025);
-  ASSERT_EQ(waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&Send_then_requeue), 0,
-                       CALLBACK_FUNCTION),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(
+      waveInOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&Send_then_requeue), 0, CALLBACK_FUNCTION),
+      MMSYSERR_NOERROR);
   std::vector<char> memory(512);
   WAVEHDR header{memory.data(), 512, 0, 0, 0, 0, nullptr, 0};
   waveInPrepareHeader(device, &header, sizeof header);

@@ -53,17 +53,15 @@ void Window_test::TearDown() {
 }
 
 HWND Window_test::Make_top(int width, int height, DWORD style) {
-  HWND window = CreateWindowExA(0, kClass, "test", style, 0, 0, width, height, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND window =
+      CreateWindowExA(0, kClass, "test", style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
   created_.push_back(window);
   return window;
 }
 
-HWND Window_test::Make_child(HWND parent, int id, int x, int y, int width, int height,
-                             DWORD style) {
+HWND Window_test::Make_child(HWND parent, int id, int x, int y, int width, int height, DWORD style) {
   HWND window = CreateWindowExA(0, kClass, "", WS_CHILD | style, x, y, width, height, parent,
-                                reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr,
-                                nullptr);
+                                reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
   created_.push_back(window);
   return window;
 }

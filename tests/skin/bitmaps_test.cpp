@@ -33,7 +33,8 @@ class Bitmap_store_test : public testing::Temp_dir_test {
   }
   std::vector<std::uint8_t> Pixels_of(Bitmap_id id) {
     const Bitmap_record* b = Find_bitmap(id);
-    return b == nullptr ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>(b->pixels.begin(), b->pixels.end());
+    return b == nullptr ? std::vector<std::uint8_t>{}
+                        : std::vector<std::uint8_t>(b->pixels.begin(), b->pixels.end());
   }
 };
 
@@ -73,12 +74,21 @@ TEST_F(Bitmap_store_test, Broken_files_are_refused_with_their_text_and_the_file_
       {With([](Bmp& b) { b.planes = 2; }), "Invalid number of planes"},
       {With([](Bmp& b) { b.bits = 24; }), "This bitmap is not in 32 bits"},
       {With([](Bmp& b) { b.compression = 3; }), "Invalid bitmap: compressed"},
-      {With([](Bmp& b) { b.x_density = 3780; b.y_density = 3780; }), "Horizontal density /= 72 dpi"},
+      {With([](Bmp& b) {
+         b.x_density = 3780;
+         b.y_density = 3780;
+       }),
+       "Horizontal density /= 72 dpi"},
       {With([](Bmp& b) { b.y_density = 3780; }), "Vertical density /= 72 dpi"},
       {With([](Bmp& b) { b.colours_used = 256; }), "This bit maps is not in true color"},
       {With([](Bmp&) {}).substr(0, 54 + 15), "Error while reading the bitmap"},
       // The first broken rule is the one reported.
-      {With([](Bmp& b) { b.bits = 24; b.compression = 1; b.x_density = 3780; }), "This bitmap is not in 32 bits"},
+      {With([](Bmp& b) {
+         b.bits = 24;
+         b.compression = 1;
+         b.x_density = 3780;
+       }),
+       "This bitmap is not in 32 bits"},
   };
   for (const auto& c : cases) {
     for (const bool from_file : {true, false}) {
@@ -150,7 +160,8 @@ TEST_F(Bitmap_store_test, A_missing_file_is_reported_and_a_file_ending_in_its_he
 
   Write_file("short.bmp", Bmp().Bytes().substr(0, 30));
   EXPECT_THROW(Load_bitmap_file("short.bmp", Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR);
-  EXPECT_THROW(Read_from_bytes(Bmp().Bytes().substr(0, 30), Bitmap_id::MAIN_FRAME_LEFT_ID), byte_io::FILE_ERROR);
+  EXPECT_THROW(Read_from_bytes(Bmp().Bytes().substr(0, 30), Bitmap_id::MAIN_FRAME_LEFT_ID),
+               byte_io::FILE_ERROR);
   EXPECT_TRUE(platform::Take_recorded_boxes().empty());
   EXPECT_EQ(Find_bitmap(Bitmap_id::MAIN_FRAME_LEFT_ID), nullptr);
 }
@@ -161,7 +172,8 @@ TEST_F(Bitmap_store_test, A_later_bitmap_for_the_same_identifier_hides_the_earli
   EXPECT_EQ(Bitmap_width(Bitmap_id::LARGE_BUTTON_OFF_ID), 20);
   EXPECT_EQ(Bitmap_height(Bitmap_id::LARGE_BUTTON_OFF_ID), 20);
   const auto target = control_ids::Find_builtin("cible");
-  EXPECT_EQ(Pixels_of(Bitmap_id::LARGE_BUTTON_OFF_ID), std::vector<std::uint8_t>(target.pixels.begin(), target.pixels.end()));
+  EXPECT_EQ(Pixels_of(Bitmap_id::LARGE_BUTTON_OFF_ID),
+            std::vector<std::uint8_t>(target.pixels.begin(), target.pixels.end()));
 
   Free_bitmaps();
   EXPECT_EQ(Find_bitmap(Bitmap_id::LARGE_BUTTON_OFF_ID), nullptr);

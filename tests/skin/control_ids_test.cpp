@@ -68,13 +68,16 @@ TEST(Builtin_library, Holds_69_distinct_pictures_of_their_stated_sizes) {
   const struct {
     const char* name;
     int width, height;
-  } sizes[] = {{"background", 2, 2},     {"main_chg", 10, 10},   {"main_bh", 1, 10},
-               {"main_bd", 10, 1},       {"disp_bb", 1, 4},      {"fins_bh", 2, 2},
-               {"fond_fader_2", 20, 3},  {"fader_curseur_on", 12, 18}, {"but_rec_off", 60, 40},
-               {"but_2_clic", 30, 30},   {"but_3_inval", 20, 20}, {"bitmap_play", 15, 11},
-               {"bitmap_open", 11, 15},  {"voyant_rec", 14, 14}, {"loop_on", 30, 17},
-               {"tri_gauche", 9, 9},     {"asc_h_c", 1, 18},     {"asc_h_curs_inval", 16, 13},
-               {"asc_v_b", 18, 4},       {"asc_v_curs_off", 13, 16}};
+  } sizes[] = {{"background", 2, 2},    {"main_chg", 10, 10},
+               {"main_bh", 1, 10},      {"main_bd", 10, 1},
+               {"disp_bb", 1, 4},       {"fins_bh", 2, 2},
+               {"fond_fader_2", 20, 3}, {"fader_curseur_on", 12, 18},
+               {"but_rec_off", 60, 40}, {"but_2_clic", 30, 30},
+               {"but_3_inval", 20, 20}, {"bitmap_play", 15, 11},
+               {"bitmap_open", 11, 15}, {"voyant_rec", 14, 14},
+               {"loop_on", 30, 17},     {"tri_gauche", 9, 9},
+               {"asc_h_c", 1, 18},      {"asc_h_curs_inval", 16, 13},
+               {"asc_v_b", 18, 4},      {"asc_v_curs_off", 13, 16}};
   for (const auto& s : sizes) {
     const Builtin_bitmap b = Find_builtin(s.name);
     EXPECT_EQ(b.header.width, s.width) << s.name;
@@ -132,7 +135,8 @@ TEST(Drawing_resources, Pens_brushes_and_fonts_exist_with_their_sizes) {
   EXPECT_EQ(r.Brush_dot->colour, r.Brush_red->colour);
   EXPECT_EQ(r.Pen_pitch->width, 3);
   EXPECT_EQ(r.Pen_semitone->colour, platform::RGB(221, 221, 221));
-  for (const platform::HFONT font : {r.Font_huge, r.Font_large_bold, r.Font_bold, r.Font_normal, r.Font_small}) {
+  for (const platform::HFONT font :
+       {r.Font_huge, r.Font_large_bold, r.Font_bold, r.Font_normal, r.Font_small}) {
     ASSERT_NE(font, nullptr);
   }
   EXPECT_EQ(r.Font_huge->weight, 400);

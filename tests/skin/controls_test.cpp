@@ -55,7 +55,8 @@ std::vector<Note> notes;
 LRESULT Main_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   const bool from_control = (message >= WM_FADER_MOVED && message <= WM_NUMBER_EDIT_CHANGED) ||
                             ((message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) &&
-                             wparam < static_cast<WPARAM>(control_ids::Control_id_count) && wparam > MK_LBUTTON);
+                             wparam < static_cast<WPARAM>(control_ids::Control_id_count) &&
+                             wparam > MK_LBUTTON);
   if (from_control) notes.emplace_back(message, static_cast<Control_id>(wparam), lparam);
   return DefWindowProcA(window, message, wparam, lparam);
 }
@@ -117,7 +118,9 @@ class Controls_test : public testing::Temp_dir_test {
     what(main_, r.x + cx, r.y + cy);
     headless::Pump();
   }
-  COLORREF At(const Control_record& r, int cx, int cy) const { return headless::Pixel(main_, r.x + cx, r.y + cy); }
+  COLORREF At(const Control_record& r, int cx, int cy) const {
+    return headless::Pixel(main_, r.x + cx, r.y + cy);
+  }
 
   HWND main_ = nullptr;
   HDC back_ = nullptr;
@@ -134,8 +137,9 @@ class Button_test : public Controls_test {
     Add_solid(Bitmap_id::LARGE_BUTTON_PRESSED_ID, 10, 8, blue);
     Add_solid(Bitmap_id::LARGE_BUTTON_DISABLED_ID, 10, 8, white);
     Add_solid(Bitmap_id::PLAY_ICON_ID, 2, 2, black);
-    Create_button(Control_id::PLAY_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, Bitmap_id::LARGE_BUTTON_ON_ID, Bitmap_id::LARGE_BUTTON_PRESSED_ID,
-                  Bitmap_id::LARGE_BUTTON_DISABLED_ID, Bitmap_id::PLAY_ICON_ID, 1, 0);
+    Create_button(Control_id::PLAY_ID, Bitmap_id::LARGE_BUTTON_OFF_ID, Bitmap_id::LARGE_BUTTON_ON_ID,
+                  Bitmap_id::LARGE_BUTTON_PRESSED_ID, Bitmap_id::LARGE_BUTTON_DISABLED_ID,
+                  Bitmap_id::PLAY_ICON_ID, 1, 0);
   }
   Button_state State() { return Part_of<Button_part>(*Find_control(Control_id::PLAY_ID)).state; }
 };
@@ -167,7 +171,8 @@ TEST_F(Button_test, Hover_press_release_and_leave_walk_its_states_and_click_once
       {"press", headless::Mouse_down, 3, 3, Button_state::BUTTON_PRESSED, blue, true},
       {"release", headless::Mouse_up, 3, 3, Button_state::BUTTON_OFF, red, true},
       {"move again", headless::Mouse_move, 4, 3, Button_state::BUTTON_ON, green, true},
-      {"the right edge still counts as inside", headless::Mouse_move, 10, 8, Button_state::BUTTON_ON, green, true},
+      {"the right edge still counts as inside", headless::Mouse_move, 10, 8, Button_state::BUTTON_ON, green,
+       true},
       {"leave", headless::Mouse_move, 11, 3, Button_state::BUTTON_OFF, red, false},
   };
   for (const auto& s : steps) {
@@ -232,8 +237,8 @@ TEST_F(Button_test, Losing_the_capture_turns_it_off_and_leaves_the_new_holder_al
 
 TEST_F(Button_test, A_caption_button_centres_its_text_in_the_label_rectangle) {
   Create_text_button(Control_id::LOAD_ID, Bitmap_id::LARGE_BUTTON_DISABLED_ID, Bitmap_id::LARGE_BUTTON_ON_ID,
-                     Bitmap_id::LARGE_BUTTON_PRESSED_ID, Bitmap_id::LARGE_BUTTON_DISABLED_ID, "I", control_ids::Resources().Font_bold,
-                     RGB(0, 0, 0), 0, 0);
+                     Bitmap_id::LARGE_BUTTON_PRESSED_ID, Bitmap_id::LARGE_BUTTON_DISABLED_ID, "I",
+                     control_ids::Resources().Font_bold, RGB(0, 0, 0), 0, 0);
   Control_record& r = Place(Control_id::LOAD_ID, 100, 30);
   const Button_part& b = Part_of<Button_part>(r);
   EXPECT_EQ(std::tie(b.label_left, b.label_top, b.label_right, b.label_bottom), std::make_tuple(0, 0, 10, 8));
@@ -276,8 +281,10 @@ Frame Thin_frame() {
   Add_solid(Bitmap_id::THIN_FRAME_BOTTOM_ID, 1, 1, yellow);
   Add_solid(Bitmap_id::THIN_FRAME_BOTTOM_LEFT_ID, 1, 1, red);
   Add_solid(Bitmap_id::THIN_FRAME_LEFT_ID, 1, 1, cyan);
-  return {Bitmap_id::THIN_FRAME_TOP_LEFT_ID, Bitmap_id::THIN_FRAME_TOP_ID, Bitmap_id::THIN_FRAME_TOP_RIGHT_ID, Bitmap_id::THIN_FRAME_RIGHT_ID,
-          Bitmap_id::THIN_FRAME_BOTTOM_RIGHT_ID, Bitmap_id::THIN_FRAME_BOTTOM_ID, Bitmap_id::THIN_FRAME_BOTTOM_LEFT_ID, Bitmap_id::THIN_FRAME_LEFT_ID};
+  return {Bitmap_id::THIN_FRAME_TOP_LEFT_ID,     Bitmap_id::THIN_FRAME_TOP_ID,
+          Bitmap_id::THIN_FRAME_TOP_RIGHT_ID,    Bitmap_id::THIN_FRAME_RIGHT_ID,
+          Bitmap_id::THIN_FRAME_BOTTOM_RIGHT_ID, Bitmap_id::THIN_FRAME_BOTTOM_ID,
+          Bitmap_id::THIN_FRAME_BOTTOM_LEFT_ID,  Bitmap_id::THIN_FRAME_LEFT_ID};
 }
 
 TEST_F(Controls_test, A_framed_text_is_cut_to_its_capacity_and_drawn_inside_its_frame) {
@@ -293,8 +300,8 @@ TEST_F(Controls_test, A_framed_text_is_cut_to_its_capacity_and_drawn_inside_its_
   const struct {
     int x, y;
     COLORREF colour;
-  } pixels[] = {{0, 0, Colour(red)},   {20, 0, Colour(green)}, {41, 10, Colour(blue)}, {41, 21, grey},
-                {20, 21, Colour(yellow)}, {0, 10, Colour(cyan)}, {40, 20, RGB(0, 0, 255)}};
+  } pixels[] = {{0, 0, Colour(red)},      {20, 0, Colour(green)}, {41, 10, Colour(blue)},  {41, 21, grey},
+                {20, 21, Colour(yellow)}, {0, 10, Colour(cyan)},  {40, 20, RGB(0, 0, 255)}};
   for (const auto& p : pixels) EXPECT_EQ(At(r, p.x, p.y), p.colour) << p.x << "," << p.y;
   Down(r, 5, 5);
   Up(r, 5, 5);
@@ -428,13 +435,15 @@ class Fader_test : public Controls_test {
   Control_record& Lift(bool horizontal, std::int32_t length, std::int32_t min, std::int32_t max) {
     const Control_id id = horizontal ? Control_id::HORIZONTAL_SCROLLBAR_ID : Control_id::VERTICAL_SCROLLBAR_ID;
     if (horizontal) {
-      Create_fader(id, true, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID,
-                   Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_ON_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, min, max,
-                   1, 1);
+      Create_fader(id, true, true, Bitmap_id::HORIZONTAL_SCROLLBAR_LEFT_ID,
+                   Bitmap_id::HORIZONTAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_RIGHT_ID,
+                   Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_ON_ID,
+                   Bitmap_id::HORIZONTAL_SCROLLBAR_THUMB_DISABLED_ID, min, max, 1, 1);
     } else {
-      Create_fader(id, false, true, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID,
-                   Bitmap_id::VERTICAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_ON_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, min, max,
-                   1, 1);
+      Create_fader(id, false, true, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID,
+                   Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID,
+                   Bitmap_id::VERTICAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_ON_ID,
+                   Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, min, max, 1, 1);
     }
     Control_record& r = *Find_control(id);
     (horizontal ? r.width : r.height) = length;
@@ -443,12 +452,15 @@ class Fader_test : public Controls_test {
     return r;
   }
   static Fader_part& F(Control_record& r) { return Part_of<Fader_part>(r); }
-  std::vector<Note> Moves(Control_id id, int count) { return std::vector<Note>(count, Note{WM_FADER_MOVED, id, 0}); }
+  std::vector<Note> Moves(Control_id id, int count) {
+    return std::vector<Note>(count, Note{WM_FADER_MOVED, id, 0});
+  }
 };
 
 TEST_F(Fader_test, Takes_its_size_from_its_pieces_and_draws_them_with_the_cursor_over_the_background) {
-  Create_fader(Control_id::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID,
-               Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_ON_ID,
+  Create_fader(Control_id::MICROPHONE_VOLUME_ID, false, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID,
+               Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID,
+               Bitmap_id::VERTICAL_SCROLLBAR_THUMB_OFF_ID, Bitmap_id::VERTICAL_SCROLLBAR_THUMB_ON_ID,
                Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID, 0, 10, 1, 1);
   Control_record& r = Place(Control_id::MICROPHONE_VOLUME_ID, 10, 10);
   EXPECT_EQ(std::tie(r.width, r.height), std::make_tuple(6, 8));
@@ -456,9 +468,9 @@ TEST_F(Fader_test, Takes_its_size_from_its_pieces_and_draws_them_with_the_cursor
   const struct {
     int x, y;
     COLORREF colour;
-  } pixels[] = {{0, 0, Colour(red)},    {0, 1, Colour(red)},    {0, 2, Colour(green)}, {0, 5, Colour(green)},
-                {0, 6, Colour(blue)},   {2, 4, Colour(yellow)}, {1, 4, Colour(green)}, {4, 6, Colour(yellow)},
-                {5, 6, Colour(blue)}};
+  } pixels[] = {{0, 0, Colour(red)},   {0, 1, Colour(red)},    {0, 2, Colour(green)},
+                {0, 5, Colour(green)}, {0, 6, Colour(blue)},   {2, 4, Colour(yellow)},
+                {1, 4, Colour(green)}, {4, 6, Colour(yellow)}, {5, 6, Colour(blue)}};
   for (const auto& p : pixels) EXPECT_EQ(At(r, p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
@@ -569,9 +581,9 @@ TEST_F(Fader_test, Pieces_the_skin_made_empty_give_a_fader_of_size_0_that_does_n
   Add_solid(Bitmap_id::FADER_TRACK_START_ID, 0, 0, red);
   Add_solid(Bitmap_id::FADER_TRACK_MIDDLE_ID, -3, -4, red);
   Add_solid(Bitmap_id::FADER_THUMB_OFF_ID, 0, 0, red);
-  Create_fader(Control_id::MELODY_VOLUME_ID, false, true, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_TRACK_MIDDLE_ID,
-               Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID, Bitmap_id::FADER_THUMB_OFF_ID,
-               Bitmap_id::FADER_THUMB_OFF_ID, 0, 127, 1, 1);
+  Create_fader(Control_id::MELODY_VOLUME_ID, false, true, Bitmap_id::FADER_TRACK_START_ID,
+               Bitmap_id::FADER_TRACK_MIDDLE_ID, Bitmap_id::FADER_TRACK_START_ID, Bitmap_id::FADER_THUMB_OFF_ID,
+               Bitmap_id::FADER_THUMB_OFF_ID, Bitmap_id::FADER_THUMB_OFF_ID, 0, 127, 1, 1);
   Control_record& r = Place(Control_id::MELODY_VOLUME_ID, 10, 10);
   EXPECT_EQ(std::tie(r.width, r.height, r.inner_width, r.inner_height), std::make_tuple(0, 0, 0, 0));
   EXPECT_NE(r.back_bitmap, nullptr);
@@ -588,9 +600,9 @@ TEST_F(Fader_test, Pieces_the_skin_made_empty_give_a_fader_of_size_0_that_does_n
 }
 
 TEST_F(Fader_test, Drawing_a_fader_without_its_cursor_picture_is_reported_and_the_program_goes_on) {
-  Create_fader(Control_id::ACCOMPANIMENT_VOLUME_ID, false, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID, Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID,
-               Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID, Bitmap_id::TARGET_ICON_ID, Bitmap_id::TARGET_ICON_ID, Bitmap_id::TARGET_ICON_ID,
-               0, 10, 1, 1);
+  Create_fader(Control_id::ACCOMPANIMENT_VOLUME_ID, false, false, Bitmap_id::VERTICAL_SCROLLBAR_TOP_ID,
+               Bitmap_id::VERTICAL_SCROLLBAR_MIDDLE_ID, Bitmap_id::VERTICAL_SCROLLBAR_BOTTOM_ID,
+               Bitmap_id::TARGET_ICON_ID, Bitmap_id::TARGET_ICON_ID, Bitmap_id::TARGET_ICON_ID, 0, 10, 1, 1);
   Place(Control_id::ACCOMPANIMENT_VOLUME_ID, 10, 10);
   const std::vector<Message_box> boxes = Take_recorded_boxes();
   ASSERT_FALSE(boxes.empty());
@@ -602,8 +614,8 @@ TEST_F(Fader_test, Drawing_a_fader_without_its_cursor_picture_is_reported_and_th
 // ---- Numeric edits ---------------------------------------------------------
 
 TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final_value_on_release) {
-  Create_number_edit(Control_id::TRANSPOSITION_EDIT_ID, 3, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, -5,
-                  5, 0);
+  Create_number_edit(Control_id::TRANSPOSITION_EDIT_ID, 3, control_ids::Resources().Font_bold, 0, nullptr,
+                     false, Frame{}, -5, 5, 0);
   Control_record& r = *Find_control(Control_id::TRANSPOSITION_EDIT_ID);
   EXPECT_EQ(r.inner_width, 3 * Text_width("0123456789", r.window_dc) / 10);
   const struct {
@@ -630,14 +642,16 @@ TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final
     for (std::size_t i = 1; i + 1 < c.ys.size(); ++i) Move(r, 3, c.ys[i]);
     Up(r, 3, c.ys.back());
     EXPECT_EQ(Get_number_value(Control_id::TRANSPOSITION_EDIT_ID), c.value) << c.gesture;
-    EXPECT_THAT(notes, ::testing::ElementsAre(Note{WM_NUMBER_EDIT_CHANGED, Control_id::TRANSPOSITION_EDIT_ID, 0})) << c.gesture;
+    EXPECT_THAT(notes,
+                ::testing::ElementsAre(Note{WM_NUMBER_EDIT_CHANGED, Control_id::TRANSPOSITION_EDIT_ID, 0}))
+        << c.gesture;
     EXPECT_EQ(GetCapture(), nullptr) << c.gesture;
   }
 }
 
 TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reported_with_its_value_kept) {
-  Create_number_edit(Control_id::LOOP_END_BAR_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 1,
-                  9, 9);
+  Create_number_edit(Control_id::LOOP_END_BAR_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false,
+                     Frame{}, 1, 9, 9);
   Control_record& r = Place(Control_id::LOOP_END_BAR_ID, 20, 50);
   Down(r, 3, 3);  // an earlier click leaves a start value behind
   Up(r, 3, 3);
@@ -655,8 +669,8 @@ TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reporte
 }
 
 TEST_F(Controls_test, Numeric_edit_setters_clamp_only_through_min_and_max) {
-  Create_number_edit(Control_id::OCTAVE_SHIFT_EDIT_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false, Frame{}, 0,
-                  9, 4);
+  Create_number_edit(Control_id::OCTAVE_SHIFT_EDIT_ID, 2, control_ids::Resources().Font_bold, 0, nullptr, false,
+                     Frame{}, 0, 9, 4);
   Set_number_value(Control_id::OCTAVE_SHIFT_EDIT_ID, 42);
   EXPECT_EQ(Get_number_value(Control_id::OCTAVE_SHIFT_EDIT_ID), 42);
   Set_number_maximum(Control_id::OCTAVE_SHIFT_EDIT_ID, 7);

@@ -27,12 +27,23 @@ std::string Complete_skin(std::string_view without = "") {
     const char* keyword;
     int files;
     const char* rest;
-  } entries[] = {{"BACKGROUND", 1, ""},       {"MAIN_FRAME", 8, ""},     {"DISPLAY_FRAME", 8, ""},
-                 {"THIN_FRAME", 8, ""},       {"FADER", 5, " 5 6"},      {"BUTTON_LARGE", 4, " 0 2"},
-                 {"BUTTON_REC", 4, " 9 9"},   {"BUTTON_MEDIUM", 4, " 1 1"}, {"BUTTON_SMALL", 4, " 2 2"},
-                 {"PLAYER", 7, ""},           {"ZOOM", 2, ""},           {"OFFSET_H", 2, ""},
-                 {"OFFSET_V", 2, ""},         {"TARGET", 1, ""},         {"LIFT_H", 6, " 3 3"},
-                 {"LIFT_V", 6, " 7 8"},       {"FONT_BUTTON", 0, " Arial 16 B 0000FF"},
+  } entries[] = {{"BACKGROUND", 1, ""},
+                 {"MAIN_FRAME", 8, ""},
+                 {"DISPLAY_FRAME", 8, ""},
+                 {"THIN_FRAME", 8, ""},
+                 {"FADER", 5, " 5 6"},
+                 {"BUTTON_LARGE", 4, " 0 2"},
+                 {"BUTTON_REC", 4, " 9 9"},
+                 {"BUTTON_MEDIUM", 4, " 1 1"},
+                 {"BUTTON_SMALL", 4, " 2 2"},
+                 {"PLAYER", 7, ""},
+                 {"ZOOM", 2, ""},
+                 {"OFFSET_H", 2, ""},
+                 {"OFFSET_V", 2, ""},
+                 {"TARGET", 1, ""},
+                 {"LIFT_H", 6, " 3 3"},
+                 {"LIFT_V", 6, " 7 8"},
+                 {"FONT_BUTTON", 0, " Arial 16 B 0000FF"},
                  {"FONT_LABEL", 0, " Helvetica 20 n FF0000"}};
   std::string text = "; a test skin\n";
   for (const auto& e : entries) {
@@ -190,8 +201,15 @@ TEST_F(Skin_file_test, Font_descriptions_that_do_not_convert_are_logged) {
     log::Reset_for_tests();
   }
   // Every code of the nine weights is accepted, in any case.
-  for (const auto& [code, weight] : std::vector<std::pair<std::string, int>>{
-           {"T", 100}, {"et", 200}, {"L", 300}, {"N", 400}, {"m", 500}, {"Sb", 600}, {"B", 700}, {"EB", 800}, {"h", 900}}) {
+  for (const auto& [code, weight] : std::vector<std::pair<std::string, int>>{{"T", 100},
+                                                                             {"et", 200},
+                                                                             {"L", 300},
+                                                                             {"N", 400},
+                                                                             {"m", 500},
+                                                                             {"Sb", 600},
+                                                                             {"B", 700},
+                                                                             {"EB", 800},
+                                                                             {"h", 900}}) {
     ASSERT_TRUE(Load(Complete_skin() + "FONT_LABEL Arial 16 " + code + " 0\n")) << code;
     EXPECT_EQ(Current().label_font.weight, weight);
   }
@@ -286,13 +304,29 @@ TEST(Skin_numbers, Decimal_based_and_exponent_forms_convert_and_others_do_not) {
     const char* token;
     std::optional<std::int32_t> value;
   } cases[] = {
-      {"42", 42},           {"0", 0},           {"1_000", 1000},      {"16#1F#", 31},
-      {"2#1010#", 10},      {"16#ff#E1", 4080}, {"1E3", 1000},        {"1e+2", 100},
-      {"2147483647", 2147483647},               {"2147483648", std::nullopt},
-      {"16#7FFF_FFFF#", 2147483647},            {"16#80000000#", std::nullopt},
-      {"1__0", std::nullopt}, {"1_", std::nullopt}, {"17#1#", std::nullopt}, {"16#1G#", std::nullopt},
-      {"16#1F", std::nullopt}, {"1.0", std::nullopt}, {"0x10", std::nullopt}, {"1E-2", std::nullopt},
-      {"0E99", 0},          {"9E99", std::nullopt}, {"Bold", std::nullopt},
+      {"42", 42},
+      {"0", 0},
+      {"1_000", 1000},
+      {"16#1F#", 31},
+      {"2#1010#", 10},
+      {"16#ff#E1", 4080},
+      {"1E3", 1000},
+      {"1e+2", 100},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"16#7FFF_FFFF#", 2147483647},
+      {"16#80000000#", std::nullopt},
+      {"1__0", std::nullopt},
+      {"1_", std::nullopt},
+      {"17#1#", std::nullopt},
+      {"16#1G#", std::nullopt},
+      {"16#1F", std::nullopt},
+      {"1.0", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1E-2", std::nullopt},
+      {"0E99", 0},
+      {"9E99", std::nullopt},
+      {"Bold", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(Integer_value(c.token), c.value) << c.token;
 }

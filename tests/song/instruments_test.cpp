@@ -12,9 +12,9 @@ TEST(Instruments, Names_follow_the_general_midi_order_in_the_program_wording) {
     std::int32_t program;
     std::string_view name;
   };
-  for (const Case c : {Case{0, "Acoustic Grand"}, Case{33, "Electric Bass(finger)"},
-                       Case{46, "Orchestral Strings"}, Case{77, "Skakuhachi"},
-                       Case{87, "Lead 8 (bass+lead)"}, Case{127, "Gunshot"}}) {
+  for (const Case c :
+       {Case{0, "Acoustic Grand"}, Case{33, "Electric Bass(finger)"}, Case{46, "Orchestral Strings"},
+        Case{77, "Skakuhachi"}, Case{87, "Lead 8 (bass+lead)"}, Case{127, "Gunshot"}}) {
     EXPECT_EQ(instruments::Instrument_name(c.program), c.name) << c.program;
   }
 }

@@ -57,8 +57,8 @@ struct Seen {
 };
 
 void PrintTo(const Seen& s, std::ostream* out) {
-  *out << midi_file::Kind_name(s.kind) << "@" << s.time << " ch" << s.channel << " " << s.data1
-       << "/" << s.data2 << " bend " << s.bend << " '" << s.text << "'";
+  *out << midi_file::Kind_name(s.kind) << "@" << s.time << " ch" << s.channel << " " << s.data1 << "/"
+       << s.data2 << " bend " << s.bend << " '" << s.text << "'";
 }
 
 std::string Bytes(std::initializer_list<int> bytes) {
@@ -119,20 +119,14 @@ TEST_F(Midifile_test, A_track_keeps_its_channel_events_texts_and_names) {
 
 TEST_F(Midifile_test, Running_status_goes_on_across_meta_events_and_tracks) {
   Track_writer first;
-  first.Event(0, {0x90, 0x3C, 0x40})
-      .Event(0, {0x3C, 0x00})
-      .Text(0, "x")
-      .Event(0, {0x3E, 0x50})
-      .End();
+  first.Event(0, {0x90, 0x3C, 0x40}).Event(0, {0x3C, 0x00}).Text(0, "x").Event(0, {0x3E, 0x50}).End();
   Track_writer second;
   second.Event(7, {0x3E, 0x00}).End();
   const auto song = Read_through_file(testing::Midi_file({first, second}));
 
   const std::vector<Seen> expected_first = {
-      {Event_Kind::NOTE_ON, 0, 0, 60, 64, 0, ""},
-      {Event_Kind::NOTE_OFF, 0, 0, 60, 0, 0, ""},
-      {Event_Kind::META_TEXT, 0, 0, 0, 0, 0, "x"},
-      {Event_Kind::NOTE_ON, 0, 0, 62, 80, 0, ""},
+      {Event_Kind::NOTE_ON, 0, 0, 60, 64, 0, ""},         {Event_Kind::NOTE_OFF, 0, 0, 60, 0, 0, ""},
+      {Event_Kind::META_TEXT, 0, 0, 0, 0, 0, "x"},        {Event_Kind::NOTE_ON, 0, 0, 62, 80, 0, ""},
       {Event_Kind::META_END_OF_TRACK, 0, 0, 0, 0, 0, ""},
   };
   const std::vector<Seen> expected_second = {
@@ -173,8 +167,7 @@ using Entries = std::vector<std::pair<std::int32_t, std::int32_t>>;  // tick, te
 
 Entries Tempo_entries(const Song& song) {
   Entries entries;
-  for (auto* e = song.tempo_list.first; e != nullptr; e = e->next)
-    entries.emplace_back(e->time, e->tempo());
+  for (auto* e = song.tempo_list.first; e != nullptr; e = e->next) entries.emplace_back(e->time, e->tempo());
   return entries;
 }
 
@@ -240,12 +233,11 @@ TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
       {"another chunk type between tracks",
        testing::Header(1, 2, 480) + good_track + "XFIH" + testing::Big_endian(0, 4),
        "(Previous track: 2)\tInvalid track header\t\n"},
-      {"a data byte before any status",
-       testing::Midi_file({Track_writer().Event(0, {0x3C, 0x40}).End()}),
+      {"a data byte before any status", testing::Midi_file({Track_writer().Event(0, {0x3C, 0x40}).End()}),
        "[ 0 ]\tTrack 1\tInvalid channel event code: 0\t\n"},
       {"a tempo of four bytes",
-       testing::Midi_file({Track_writer().End(),
-                           Track_writer().Meta(960, 0x51, Bytes({0x07, 0xA1, 0x20, 0x00})).End()}),
+       testing::Midi_file(
+           {Track_writer().End(), Track_writer().Meta(960, 0x51, Bytes({0x07, 0xA1, 0x20, 0x00})).End()}),
        "[ 960 ]\tTrack 2\tInvalid length in tempo event\t\n"},
       {"a time signature of three bytes",
        testing::Midi_file({Track_writer().Meta(5, 0x58, "\x04\x02\x18").End()}),
@@ -254,8 +246,7 @@ TEST_F(Midifile_test, Named_checks_log_their_items_and_the_file_name) {
   for (const auto& c : cases) {
     log::Open();
     EXPECT_THROW(Read_through_file(c.bytes), INVALID_MIDI) << c.what;
-    EXPECT_THAT(Log(), HasSubstr(std::string(c.logged) + "File:\t" + Path("t.mid") + "\t\n"))
-        << c.what;
+    EXPECT_THAT(Log(), HasSubstr(std::string(c.logged) + "File:\t" + Path("t.mid") + "\t\n")) << c.what;
   }
 }
 
@@ -268,14 +259,12 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
     const char* cause;
   };
   const Case cases[] = {
-      {"events past the chunk's length",
-       header + "MTrk" + testing::Big_endian(3, 4) + Bytes({0, 0x90, 60, 64}), "CONSTRAINT_ERROR"},
-      {"a text longer than its chunk",
-       header + "MTrk" + testing::Big_endian(8, 4) + Bytes({0, 0xFF, 0x01, 0x7F}) + "abcd",
+      {"events past the chunk's length", header + "MTrk" + testing::Big_endian(3, 4) + Bytes({0, 0x90, 60, 64}),
        "CONSTRAINT_ERROR"},
+      {"a text longer than its chunk",
+       header + "MTrk" + testing::Big_endian(8, 4) + Bytes({0, 0xFF, 0x01, 0x7F}) + "abcd", "CONSTRAINT_ERROR"},
       {"a file shorter than its chunk",
-       header + "MTrk" + testing::Big_endian(100, 4) + Bytes({0, 0x90, 60, 64}),
-       "BYTE_IO.FILE_ERROR"},
+       header + "MTrk" + testing::Big_endian(100, 4) + Bytes({0, 0x90, 60, 64}), "BYTE_IO.FILE_ERROR"},
       {"a truncated header", "MThd", "BYTE_IO.FILE_ERROR"},
       {"a file that ends inside a wrong tag", "MX", "BYTE_IO.FILE_ERROR"},
       {"a file that ends inside a wrong track tag", header + "MX", "BYTE_IO.FILE_ERROR"},
@@ -283,10 +272,8 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
        testing::Midi_file({Track_writer{Bytes({0x88, 0x80, 0x80, 0x80, 0x00, 0x90, 60, 1})}}),
        "CONSTRAINT_ERROR"},
       {"delta times adding up to 2^31",
-       testing::Midi_file({Track_writer().Note_on(0x7FFFFFFF, 0, 60).Note_on(1, 0, 62)}),
-       "CONSTRAINT_ERROR"},
-      {"a chunk length of 2^31", header + "MTrk" + testing::Big_endian(0x80000000u, 4),
-       "CONSTRAINT_ERROR"},
+       testing::Midi_file({Track_writer().Note_on(0x7FFFFFFF, 0, 60).Note_on(1, 0, 62)}), "CONSTRAINT_ERROR"},
+      {"a chunk length of 2^31", header + "MTrk" + testing::Big_endian(0x80000000u, 4), "CONSTRAINT_ERROR"},
   };
   for (const auto& c : cases) {
     log::Open();
@@ -303,8 +290,7 @@ TEST_F(Midifile_test, Every_other_failure_becomes_invalid_midi_without_a_file_li
 }
 
 std::unique_ptr<Song> Read_from_memory(const std::string& bytes) {
-  return midi_file::Read_bytes(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return midi_file::Read_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 // Reads `bytes` from memory; the reason of the failure, or "" for a song.
@@ -380,8 +366,7 @@ TEST_F(Midifile_test, Bytes_in_memory_read_as_their_file_does) {
       testing::Header(2, 0, 0xE728),
       "MThd",
       testing::Midi_file({Track_writer().Meta(0, 0x51, "\x07\xA1").End()}),
-      testing::Header(1, 2, 480) + testing::Track_chunk(rich.bytes) + "MTrk" +
-          testing::Big_endian(9, 4),
+      testing::Header(1, 2, 480) + testing::Track_chunk(rich.bytes) + "MTrk" + testing::Big_endian(9, 4),
   };
   for (const std::string& bytes : files) {
     const Outcome from_memory = Outcome_of([&] { return Read_from_memory(bytes); });
@@ -402,8 +387,7 @@ TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
   const std::string longest_chunk = header + "MTrk" + testing::Big_endian(cap - 22, 4);
   const Case cases[] = {
       {"a lyric of 2^31 - 9 bytes in a chunk of 2^31 - 1",
-       header + "MTrk" + testing::Big_endian(0x7FFFFFFF, 4) + Bytes({0, 0xFF, 0x05}) +
-           testing::Vlq(huge),
+       header + "MTrk" + testing::Big_endian(0x7FFFFFFF, 4) + Bytes({0, 0xFF, 0x05}) + testing::Vlq(huge),
        "chunk longer than a song file may be"},
       {"a lyric of 2^31 - 9 bytes in a short chunk",
        header + testing::Track_chunk(Bytes({0, 0xFF, 0x05}) + testing::Vlq(huge) + "la"),
@@ -412,11 +396,9 @@ TEST_F(Midifile_test, Lengths_beyond_the_chunk_or_the_file_cost_no_memory) {
        longest_chunk + Bytes({0, 0xFF, 0x05}) + testing::Vlq(cap - 40) + "la", "end of file"},
       {"a system-exclusive event longer than the file",
        longest_chunk + Bytes({0, 0xF0}) + testing::Vlq(cap - 40), "end of file"},
-      {"an ignored meta event of 2^31 - 9 bytes",
-       longest_chunk + Bytes({0, 0xFF, 0x7F}) + testing::Vlq(huge),
+      {"an ignored meta event of 2^31 - 9 bytes", longest_chunk + Bytes({0, 0xFF, 0x7F}) + testing::Vlq(huge),
        "read past the end of the track chunk"},
-      {"65535 tracks in a few bytes", testing::Header(1, 65535, 480) + testing::Track_chunk(""),
-       "end of file"},
+      {"65535 tracks in a few bytes", testing::Header(1, 65535, 480) + testing::Track_chunk(""), "end of file"},
   };
   for (const auto& c : cases) {
     const Outcome outcomes[] = {
@@ -458,8 +440,7 @@ TEST_F(Midifile_test, A_read_song_holds_a_few_bytes_per_byte_of_its_file) {
     testing::Start_counting_allocations();
     const auto song = Read_from_memory(c.file);
     const long held = testing::Stop_counting_allocations().held;
-    EXPECT_LE(static_cast<double>(held), c.most_per_byte * static_cast<double>(c.file.size()))
-        << c.what;
+    EXPECT_LE(static_cast<double>(held), c.most_per_byte * static_cast<double>(c.file.size())) << c.what;
   }
 }
 
@@ -469,8 +450,7 @@ TEST_F(Midifile_test, Files_up_to_the_largest_size_are_read) {
     file.resize(static_cast<std::size_t>(size), '\xFF');  // discarded after the end
     file.replace(18, 4, testing::Big_endian(static_cast<std::uint32_t>(size - 22), 4));
     const std::string failure = Failure_from_memory(file);
-    const std::string refused =
-        "CONSTRAINT_ERROR: chunk longer than a song file may be (track 1, offset 22)";
+    const std::string refused = "CONSTRAINT_ERROR: chunk longer than a song file may be (track 1, offset 22)";
     EXPECT_EQ(failure, size > midi_file::largest_file ? refused : "") << size;
   }
 }
@@ -512,14 +492,10 @@ TEST(Midifile_kinds, Codes_and_classes_follow_the_kind_order) {
   EXPECT_EQ(midi_file::Code(Event_Kind::META_SEQUENCE), 255);
   EXPECT_EQ(midi_file::Code(Event_Kind::META_TIME_SIGNATURE), 88);
   EXPECT_EQ(midi_file::Code(Event_Kind::SYSEX_AUTHORIZATION), 247);
-  EXPECT_EQ(midi_file::Class_of(Event_Kind::PITCH_BEND),
-            midi_file::Event_Class::CHANNEL_EVENT);
-  EXPECT_EQ(midi_file::Class_of(Event_Kind::META_SEQUENCE),
-            midi_file::Event_Class::META_EVENT);
-  EXPECT_EQ(midi_file::Class_of(Event_Kind::META_SPECIFIC),
-            midi_file::Event_Class::META_EVENT);
-  EXPECT_EQ(midi_file::Class_of(Event_Kind::SYSEX_NORMAL),
-            midi_file::Event_Class::SYSEX_EVENT);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::PITCH_BEND), midi_file::Event_Class::CHANNEL_EVENT);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::META_SEQUENCE), midi_file::Event_Class::META_EVENT);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::META_SPECIFIC), midi_file::Event_Class::META_EVENT);
+  EXPECT_EQ(midi_file::Class_of(Event_Kind::SYSEX_NORMAL), midi_file::Event_Class::SYSEX_EVENT);
 }
 
 }  // namespace

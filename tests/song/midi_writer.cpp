@@ -4,8 +4,7 @@ namespace lirko::testing {
 
 std::string Vlq(std::uint32_t value) {
   std::string out(1, static_cast<char>(value & 0x7F));
-  for (value >>= 7; value != 0; value >>= 7)
-    out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+  for (value >>= 7; value != 0; value >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
   return out;
 }
 
@@ -43,15 +42,12 @@ Track_writer& Track_writer::Tempo(std::uint32_t delta, std::uint32_t microsecond
   return Meta(delta, 0x51, Big_endian(microseconds, 3));
 }
 
-Track_writer& Track_writer::Time_signature(std::uint32_t delta, int numerator,
-                                           int denominator_power) {
-  return Meta(
-      delta, 0x58,
-      std::string{static_cast<char>(numerator), static_cast<char>(denominator_power), 24, 8});
+Track_writer& Track_writer::Time_signature(std::uint32_t delta, int numerator, int denominator_power) {
+  return Meta(delta, 0x58,
+              std::string{static_cast<char>(numerator), static_cast<char>(denominator_power), 24, 8});
 }
 
-Track_writer& Track_writer::Melody(int channel, std::initializer_list<int> notes,
-                                   std::uint32_t length) {
+Track_writer& Track_writer::Melody(int channel, std::initializer_list<int> notes, std::uint32_t length) {
   for (int note : notes) Note_on(0, channel, note).Note_off(length, channel, note);
   return *this;
 }

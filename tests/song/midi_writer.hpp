@@ -23,12 +23,8 @@ class Track_writer {
   Track_writer& Note_off(std::uint32_t delta, int channel, int note);
   Track_writer& Program(std::uint32_t delta, int channel, int program);
   Track_writer& Meta(std::uint32_t delta, int type, const std::string& data);
-  Track_writer& Text(std::uint32_t delta, const std::string& text) {
-    return Meta(delta, 0x01, text);
-  }
-  Track_writer& Lyric(std::uint32_t delta, const std::string& text) {
-    return Meta(delta, 0x05, text);
-  }
+  Track_writer& Text(std::uint32_t delta, const std::string& text) { return Meta(delta, 0x01, text); }
+  Track_writer& Lyric(std::uint32_t delta, const std::string& text) { return Meta(delta, 0x05, text); }
   Track_writer& Name(const std::string& name) { return Meta(0, 0x03, name); }
   Track_writer& Instrument(const std::string& name) { return Meta(0, 0x04, name); }
   Track_writer& Tempo(std::uint32_t delta, std::uint32_t microseconds);

@@ -60,8 +60,7 @@ class Player_test : public testing::Temp_dir_test {
   Lines Sent() {
     Lines lines;
     std::istringstream text(Read_file("midi.txt"));
-    for (std::string line; std::getline(text, line);)
-      lines.push_back(line.substr(line.find(' ') + 1));
+    for (std::string line; std::getline(text, line);) lines.push_back(line.substr(line.find(' ') + 1));
     Lines fresh(lines.begin() + static_cast<std::ptrdiff_t>(seen_), lines.end());
     seen_ = lines.size();
     return fresh;
@@ -76,8 +75,7 @@ class Player_test : public testing::Temp_dir_test {
 
   // Makes a song whose melody plays on `channel` the current one.
   void Load_melody_on(int channel) {
-    Write_file("song.mid",
-               testing::Midi_file({testing::Track_writer().Melody(channel, {60, 62}, 400).End()}));
+    Write_file("song.mid", testing::Midi_file({testing::Track_writer().Melody(channel, {60, 62}, 400).End()}));
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
     ASSERT_TRUE(current.Load(context));
@@ -173,7 +171,7 @@ TEST_F(Player_test, Melody_and_accompaniment_note_ons_take_their_own_volume) {
   Send(Event(Event_Kind::NOTE_ON, 0, 60, 100), true);
   Send(Event(Event_Kind::NOTE_ON, 1, 60, 40));
   Send(Event(Event_Kind::NOTE_OFF, 1, 60, 40));  // note-off velocities stay
-  player::Set_Melody_Volume(150);              // kept within 0 to 100
+  player::Set_Melody_Volume(150);                // kept within 0 to 100
   player::Set_Accompaniment_Volume(-5);
   Send(Event(Event_Kind::NOTE_ON, 0, 60, 1), true);
   Send(Event(Event_Kind::NOTE_ON, 1, 60, 100));
@@ -217,8 +215,7 @@ TEST_F(Player_test, The_melody_instrument_goes_to_the_melody_channel) {
 Lines Sound_off_lines() {
   Lines lines;
   const char* hex = "0123456789ABCDEF";
-  for (int channel = 0; channel < 16; ++channel)
-    lines.push_back(std::string("B") + hex[channel] + " 78 00");
+  for (int channel = 0; channel < 16; ++channel) lines.push_back(std::string("B") + hex[channel] + " 78 00");
   return lines;
 }
 
@@ -249,13 +246,11 @@ std::int32_t clock_now = 0;
 std::vector<std::string> history;
 
 void Record_note(std::int32_t start, std::int32_t end, std::int16_t pitch) {
-  history.push_back("note " + std::to_string(start) + ".." + std::to_string(end) + " " +
-                    std::to_string(pitch));
+  history.push_back("note " + std::to_string(start) + ".." + std::to_string(end) + " " + std::to_string(pitch));
 }
-void Record_bar(std::int32_t start, std::int32_t end, std::int32_t position,
-                std::int16_t number) {
-  history.push_back("bar " + std::to_string(number) + " " + std::to_string(start) + ".." +
-                    std::to_string(end) + " at " + std::to_string(position));
+void Record_bar(std::int32_t start, std::int32_t end, std::int32_t position, std::int16_t number) {
+  history.push_back("bar " + std::to_string(number) + " " + std::to_string(start) + ".." + std::to_string(end) +
+                    " at " + std::to_string(position));
 }
 void Record_cut(std::int32_t t) { history.push_back("cut " + std::to_string(t)); }
 
@@ -299,7 +294,6 @@ class Tick_test : public Player_test {
     Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62}, 400).End(),
                testing::Track_writer().Note_on(0, 1, 48).Note_off(800, 1, 48).End()});
   }
-
 };
 
 using player::Play_state;
@@ -317,8 +311,7 @@ TEST_F(Tick_test, Events_go_out_at_their_times_and_the_melody_notes_are_expected
   EXPECT_EQ(player::Position(), 399);
   EXPECT_EQ(Tick_at(1405), Tick_notice::none);
   EXPECT_THAT(Sent(), ElementsAre("80 3C 00", "90 3E 64"));
-  EXPECT_THAT(history, ElementsAre("bar 1 1000..2920 at 0", "note 1000..1400 6000",
-                                   "note 1405..1805 6200"));
+  EXPECT_THAT(history, ElementsAre("bar 1 1000..2920 at 0", "note 1000..1400 6000", "note 1405..1805 6200"));
   EXPECT_EQ(Tick_at(1800), Tick_notice::stop);  // the last events went out
   EXPECT_THAT(Sent(), ElementsAre("80 3E 00", "81 30 00"));
   EXPECT_EQ(player::Player_State(), Play_state::PLAYING);  // the main window stops it
@@ -373,8 +366,7 @@ TEST_F(Tick_test, A_seek_while_paused_plays_on_from_the_target) {
 
 TEST_F(Tick_test, A_loop_plays_its_bars_again_and_without_the_flag_stops_when_the_next_bar_begins) {
   testing::Track_writer melody;
-  melody.Tempo(0, ms_tempo).Melody(0, {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71}, 1920)
-      .End();
+  melody.Tempo(0, ms_tempo).Melody(0, {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71}, 1920).End();
   for (const bool loop : {true, false}) {
     Load_song({melody});
     ASSERT_EQ(current.Bar_Count(), 12);
@@ -399,11 +391,11 @@ TEST_F(Tick_test, A_loop_plays_its_bars_again_and_without_the_flag_stops_when_th
       if (entry.starts_with("bar")) bars.push_back(entry.substr(0, entry.find(' ', 4)));
     if (loop) {
       EXPECT_EQ(loops, 3);
-      EXPECT_THAT(bars, ElementsAre("bar 3", "bar 4", "bar 5", "bar 3", "bar 4", "bar 5", "bar 3",
-                                    "bar 4", "bar 5", "bar 3", "bar 4"));
-      EXPECT_THAT(melody_ons, ElementsAre("90 3E 64", "90 3F 64", "90 40 64", "90 3E 64",
-                                          "90 3F 64", "90 40 64", "90 3E 64", "90 3F 64",
-                                          "90 40 64", "90 3E 64", "90 3F 64"));
+      EXPECT_THAT(bars, ElementsAre("bar 3", "bar 4", "bar 5", "bar 3", "bar 4", "bar 5", "bar 3", "bar 4",
+                                    "bar 5", "bar 3", "bar 4"));
+      EXPECT_THAT(melody_ons,
+                  ElementsAre("90 3E 64", "90 3F 64", "90 40 64", "90 3E 64", "90 3F 64", "90 40 64",
+                              "90 3E 64", "90 3F 64", "90 40 64", "90 3E 64", "90 3F 64"));
     } else {
       // Bar 6 starts at 9600: position = now + 3841.
       EXPECT_EQ(now - 10, 5760);

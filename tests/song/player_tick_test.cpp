@@ -78,8 +78,8 @@ class Player_tick_test : public testing::Temp_dir_test {
     main_class.lpfnWndProc = Main_proc;
     main_class.lpszClassName = window_class;
     ASSERT_NE(RegisterClassA(&main_class), 0);
-    main_window_ = CreateWindowExA(0, window_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                   nullptr, nullptr);
+    main_window_ =
+        CreateWindowExA(0, window_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     player::Reset_for_tests();
     player::Use_song(current);
     player::Open_Midi_device(testing::Virtual_midi_output());
@@ -127,8 +127,7 @@ class Player_tick_test : public testing::Temp_dir_test {
   // Two melody notes of 400 ms, looping over every bar when `loop`, playing.
   void Play_small_song(bool loop) {
     Write_file("song.mid",
-               testing::Midi_file({testing::Track_writer().Tempo(0, 480000)
-                                       .Melody(0, {60, 62}, 400).End()}));
+               testing::Midi_file({testing::Track_writer().Tempo(0, 480000).Melody(0, {60, 62}, 400).End()}));
     song::Load_context context;
     context.ask_midi_file = [&] { return Path("song.mid"); };
     ASSERT_TRUE(current.Load(context));
@@ -186,7 +185,7 @@ TEST_F(Player_tick_test, The_end_of_the_song_sends_stop_and_a_loop_sends_after_s
 TEST_F(Player_tick_test, The_tick_allocates_nothing_while_it_plays_sends_and_loops) {
   Play_small_song(true);
   player_tick::Start(main_window_, stop_id);
-  Run(100);  // the output's first line sets up its buffer
+  Run(100);                // the output's first line sets up its buffer
   received.reserve(1000);  // what this test's window keeps is not the tick's
   long calls = 0;
   for (int i = 0; i < 300; ++i) {
@@ -281,8 +280,12 @@ TEST_F(Player_tick_test, Player_operations_on_the_main_thread_meet_running_ticks
   testing::Track_writer accompaniment;
   accompaniment.Tempo(0, 480000);
   for (int i = 0; i < 24; ++i)
-    accompaniment.Note_on(0, 1, 48 + i % 12).Note_on(0, 1, 55 + i % 12).Note_on(0, 9, 36)
-        .Note_off(240, 1, 48 + i % 12).Note_off(0, 1, 55 + i % 12).Note_off(0, 9, 36);
+    accompaniment.Note_on(0, 1, 48 + i % 12)
+        .Note_on(0, 1, 55 + i % 12)
+        .Note_on(0, 9, 36)
+        .Note_off(240, 1, 48 + i % 12)
+        .Note_off(0, 1, 55 + i % 12)
+        .Note_off(0, 9, 36);
   testing::Track_writer melody;
   melody.Melody(0, {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62, 60, 59}, 360);
   for (int i = 0; i < 8; ++i) melody.Lyric(0, "la ");

@@ -70,8 +70,7 @@ class Song_test : public testing::Temp_dir_test {
   // The boxes shown since the last call, as "CAPTION|TEXT".
   std::vector<std::string> Boxes() {
     std::vector<std::string> boxes;
-    for (const auto& box : platform::Take_recorded_boxes())
-      boxes.push_back(box.caption + "|" + box.text);
+    for (const auto& box : platform::Take_recorded_boxes()) boxes.push_back(box.caption + "|" + box.text);
     return boxes;
   }
 
@@ -135,8 +134,8 @@ TEST_F(Song_test, Notes_in_window_are_the_run_seen_between_two_times) {
     std::int32_t from, to;
     int first, last;  // note numbers, 0 for none
   };
-  for (const Case c : {Case{500, 900, 62, 64}, Case{0, 0, 60, 60}, Case{400, 401, 60, 62},
-                       Case{1201, 5000, 0, 0}}) {
+  for (const Case c :
+       {Case{500, 900, 62, 64}, Case{0, 0, 60, 60}, Case{400, 401, 60, 62}, Case{1201, 5000, 0, 0}}) {
     const auto window = current.Notes_In_Window(c.from, c.to);
     EXPECT_EQ(window.first != nullptr ? window.first->note : 0, c.first) << c.from;
     EXPECT_EQ(window.last != nullptr ? window.last->note : 0, c.last) << c.from;
@@ -146,8 +145,7 @@ TEST_F(Song_test, Notes_in_window_are_the_run_seen_between_two_times) {
 
 TEST_F(Song_test, A_second_song_replaces_the_first_as_a_whole) {
   ASSERT_TRUE(Load("first.mid", testing::Midi_file({Tune()}, ms_division)));
-  ASSERT_TRUE(Load("second.mid",
-                   testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division)));
+  ASSERT_TRUE(Load("second.mid", testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division)));
   EXPECT_EQ(current.Song_Name(), "second.mid");
   EXPECT_EQ(Melody_notes(), (std::vector<Note>{{0, 300, 70}}));
   EXPECT_EQ(bar_clearings, 1);
@@ -162,8 +160,7 @@ TEST_F(Song_test, A_song_held_in_memory_loads_through_the_read_seam) {
   context.ask_midi_file = [] { return std::string("memory/song.kar"); };
   context.read_song = [&](const std::string& file_name) {
     read.push_back(file_name);
-    return midi_file::Read_bytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return midi_file::Read_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   };
   ASSERT_TRUE(current.Load(context));
   EXPECT_EQ(current.Song_Name(), "song.kar");
@@ -176,8 +173,7 @@ TEST_F(Song_test, A_song_held_in_memory_loads_through_the_read_seam) {
   bytes = "hello";
   EXPECT_FALSE(current.Load(context));
   EXPECT_EQ(read, (std::vector<std::string>{"memory/song.kar", "memory/song.kar"}));
-  EXPECT_EQ(Boxes(),
-            std::vector<std::string>{"Error !|This file is not a valid MIDI file memory/song.kar"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|This file is not a valid MIDI file memory/song.kar"});
   EXPECT_EQ(current.Current_song(), good);
 }
 
@@ -222,8 +218,7 @@ TEST_F(Song_test, Unusable_files_end_in_a_box_and_keep_the_previous_song_unplaya
       {"a missing file", "missing.mid", "", "File not found "},
       {"a time-code division", "smpte.mid", testing::Midi_file({Tune()}, 0xE728),
        "This file is not a valid MIDI file "},
-      {"no track", "empty.mid", testing::Header(1, 0, ms_division),
-       "This file is not a valid MIDI file "},
+      {"no track", "empty.mid", testing::Header(1, 0, ms_division), "This file is not a valid MIDI file "},
       {"not a MIDI file", "text.mid", "hello", "This file is not a valid MIDI file "},
       {"129 open notes", "crowd.mid", testing::Midi_file({crowd}, ms_division),
        "This file is not a valid MIDI file "},
@@ -242,8 +237,7 @@ TEST_F(Song_test, Unusable_files_end_in_a_box_and_keep_the_previous_song_unplaya
     } else {
       EXPECT_FALSE(Load(c.name, c.bytes)) << c.what;
     }
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|" + std::string(c.text) + Path(c.name)})
-        << c.what;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error !|" + std::string(c.text) + Path(c.name)}) << c.what;
     EXPECT_FALSE(current.Song_loaded()) << c.what;
     EXPECT_EQ(current.Current_song(), good) << c.what;
     EXPECT_EQ(current.Song_Name(), "good.kar") << c.what;
@@ -259,9 +253,8 @@ TEST_F(Song_test, Without_a_midi_device_nothing_is_asked) {
     return std::string();
   };
   EXPECT_FALSE(current.Load(context));
-  EXPECT_EQ(Boxes(),
-            std::vector<std::string>{
-                "Error in the MIDI device|No MIDI device could be found on this computer"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{
+                         "Error in the MIDI device|No MIDI device could be found on this computer"});
 }
 
 TEST_F(Song_test, A_failing_file_question_ends_in_a_box_and_never_leaves_load) {
@@ -299,8 +292,7 @@ TEST_F(Song_test, A_failure_while_the_old_song_is_let_go_leaves_the_new_song_who
 
 TEST_F(Song_test, A_tick_holding_the_player_lock_keeps_the_old_song_until_it_lets_go) {
   ASSERT_TRUE(Load("first.mid", testing::Midi_file({Tune()}, ms_division)));
-  Write_file("second.mid",
-             testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division));
+  Write_file("second.mid", testing::Midi_file({Track_writer().Melody(0, {70}, 300).End()}, ms_division));
   std::promise<void> loader_waits;
   std::atomic<bool> told{false};
   player::On_player_lock_wait_for_tests([&] {
@@ -315,8 +307,7 @@ TEST_F(Song_test, A_tick_holding_the_player_lock_keeps_the_old_song_until_it_let
     loaded = current.Load(context);
   });
   // A deadline, not a pause: it only ends the test when the swap never waits.
-  const bool waited =
-      loader_waits.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const bool waited = loader_waits.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   // The loader has the second song ready and waits at the swap; the tick still
   // walks the first one, whole.
   EXPECT_EQ(current.Song_Name(), "first.mid");
@@ -343,12 +334,9 @@ TEST_F(Song_test, The_track_analysis_says_why_a_track_is_not_a_melody) {
     std::int32_t largest;
   };
   const Case cases[] = {
-      {"texts only", Track_writer().Name("Words").Text(0, "hello").End(), Melody_verdict::no_notes,
-       0},
-      {"drums", Track_writer().Note_on(0, 9, 36).Note_off(400, 9, 36).End(),
-       Melody_verdict::drums_only, 0},
-      {"notes of 200 ms", Track_writer().Melody(0, {60, 62}, 200).End(),
-       Melody_verdict::short_notes_only, 0},
+      {"texts only", Track_writer().Name("Words").Text(0, "hello").End(), Melody_verdict::no_notes, 0},
+      {"drums", Track_writer().Note_on(0, 9, 36).Note_off(400, 9, 36).End(), Melody_verdict::drums_only, 0},
+      {"notes of 200 ms", Track_writer().Melody(0, {60, 62}, 200).End(), Melody_verdict::short_notes_only, 0},
       {"long notes at once", overlap, Melody_verdict::overlapping_notes, 2},
       {"a tune", Tune(), Melody_verdict::candidate, 1},
   };
@@ -388,7 +376,7 @@ TEST_F(Song_test, Tempo_before_the_first_tempo_event_is_500000) {
 TEST_F(Song_test, Melody_notes_end_at_their_note_off_the_next_start_or_the_track_end) {
   Track_writer t;
   t.Note_on(0, 0, 60).Note_on(300, 0, 62).Note_off(100, 0, 60).Note_off(300, 0, 62);  // legato
-  t.Note_on(100, 0, 65).Note_on(400, 0, 67).End(500);  // no note-offs
+  t.Note_on(100, 0, 65).Note_on(400, 0, 67).End(500);                                 // no note-offs
   ASSERT_TRUE(Load_tracks({t}));
   EXPECT_EQ(Melody_notes(),
             (std::vector<Note>{{0, 300, 60}, {300, 700, 62}, {800, 1200, 65}, {1200, 1700, 67}}));
@@ -411,32 +399,16 @@ TEST_F(Song_test, Bars_follow_the_signature_the_tempo_and_the_melody) {
        Track_writer().Melody(0, {60}, 400).Tempo(1600, 250000).End(2000),
        {{1, 0, 2000}, {2, 2000, 3000}}},
       {"a numerator of 0 keeps the previous one",
-       Track_writer()
-           .Time_signature(0, 3, 2)
-           .Melody(0, {60}, 400)
-           .Time_signature(1100, 0, 2)
-           .End(2500),
+       Track_writer().Time_signature(0, 3, 2).Melody(0, {60}, 400).Time_signature(1100, 0, 2).End(2500),
        {{1, 0, 1500}, {2, 1500, 3000}, {3, 3000, 4500}}},
       {"a bar line moves onto a note start within 99 ms",
-       Track_writer()
-           .Note_on(0, 0, 60)
-           .Note_off(1900, 0, 60)
-           .Note_on(50, 0, 62)
-           .Note_off(450, 0, 62),
+       Track_writer().Note_on(0, 0, 60).Note_off(1900, 0, 60).Note_on(50, 0, 62).Note_off(450, 0, 62),
        {{1, 0, 2000}, {2, 1950, 4000}}},
       {"a bar line moves onto a note end within 99 ms",
-       Track_writer()
-           .Note_on(0, 0, 60)
-           .Note_off(2080, 0, 60)
-           .Note_on(220, 0, 62)
-           .Note_off(300, 0, 62),
+       Track_writer().Note_on(0, 0, 60).Note_off(2080, 0, 60).Note_on(220, 0, 62).Note_off(300, 0, 62),
        {{1, 0, 2000}, {2, 2080, 4000}}},
       {"a bar line after a rest moves back onto the end of the note before it",
-       Track_writer()
-           .Note_on(0, 0, 60)
-           .Note_off(1950, 0, 60)
-           .Note_on(550, 0, 62)
-           .Note_off(400, 0, 62),
+       Track_writer().Note_on(0, 0, 60).Note_off(1950, 0, 60).Note_on(550, 0, 62).Note_off(400, 0, 62),
        {{1, 0, 2000}, {2, 1950, 4000}}},
   };
   for (const auto& c : cases) {
@@ -479,11 +451,10 @@ TEST_F(Song_test, Karaoke_texts_are_cleaned_for_the_lyrics_panel) {
   words.Name("Words").Text(0, "@KMIDI KARAOKE FILE").Text(0, "@THello").Lyric(100, "\\Sun/shine2");
   words.Lyric(100, "@").Lyric(100, "\x82t\x82 \x87\x97").Lyric(100, "").Lyric(100, "caf\xE9").End();
   ASSERT_TRUE(Load_tracks({Tune(), words}));
-  EXPECT_EQ(Lyrics(), (std::vector<Lyric_seen>{{0, "  Hello"},
-                                               {100, " Sun shine "},
-                                               {300, "\xE9t\xE9 \xE7\xF9"},
-                                               {400, ""},
-                                               {500, "caf\xE9"}}));
+  EXPECT_EQ(
+      Lyrics(),
+      (std::vector<Lyric_seen>{
+          {0, "  Hello"}, {100, " Sun shine "}, {300, "\xE9t\xE9 \xE7\xF9"}, {400, ""}, {500, "caf\xE9"}}));
   EXPECT_EQ(current.Next_Lyric(true).time, open_end);
 }
 
@@ -495,11 +466,7 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
   on_time.Note_on(1200, 0, 60).Note_off(300, 0, 60).Note_on(100, 0, 62).Note_off(300, 0, 62);
   on_time.Note_on(100, 0, 64).Note_off(300, 0, 64).End();
   Track_writer late;  // every note 300 ms after its lyric
-  late.Instrument("Oboe")
-      .Note_on(1500, 1, 60)
-      .Note_off(300, 1, 60)
-      .Note_on(100, 1, 62)
-      .Note_off(300, 1, 62);
+  late.Instrument("Oboe").Note_on(1500, 1, 60).Note_off(300, 1, 60).Note_on(100, 1, 62).Note_off(300, 1, 62);
   late.Note_on(100, 1, 64).Note_off(300, 1, 64).End();
 
   ASSERT_TRUE(Load_tracks({words, on_time, late}, 3));
@@ -509,8 +476,7 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
             std::make_tuple(2, std::string(" 1: A name that is much longe"), std::string("Flute"),
                             std::string(" 100 %")));
   EXPECT_EQ(std::tie(shown[1].track_number, shown[1].label, shown[1].instrument, shown[1].score),
-            std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"),
-                            std::string(" 66 %")));
+            std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"), std::string(" 66 %")));
   EXPECT_EQ(current.Melody_track_number(), 3);
   EXPECT_EQ(std::get<0>(Melody_notes().front()), 1500);
 }

@@ -25,8 +25,7 @@ TEST(Json_writer, Texts_are_escaped_and_kept_valid_utf8) {
       {"plain", "\"plain\""},
       {"say \"hi\" \\ there", "\"say \\\"hi\\\" \\\\ there\""},
       {std::string("tab\there\nnul\0", 13), "\"tab\\u0009here\\u000anul\\u0000\""},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5",
-       "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5\""},
       {"bad \xE9 end \xC3", "\"bad \xEF\xBF\xBD end \xEF\xBF\xBD\""},
       {"overlong \xC0\xAF", "\"overlong \xEF\xBF\xBD\xEF\xBF\xBD\""},
   };
@@ -38,8 +37,7 @@ TEST(Json_writer, Outer_keys_go_on_their_own_lines_and_inner_values_stay_compact
   json.Begin_object().Key("a").Value(1).Key("list").Begin_array();
   json.Begin_array().Value(-2).Value("x").End_array().Begin_object().Key("k").Null().End_object();
   json.End_array().Key("empty").Begin_array().End_array().End_object();
-  EXPECT_EQ(json.Text(),
-            "{\n  \"a\": 1,\n  \"list\": [[-2,\"x\"],{\"k\":null}],\n  \"empty\": []\n}\n");
+  EXPECT_EQ(json.Text(), "{\n  \"a\": 1,\n  \"list\": [[-2,\"x\"],{\"k\":null}],\n  \"empty\": []\n}\n");
   EXPECT_EQ(tools::Json_writer().Begin_object().End_object().Text(), "{}\n");
 }
 
@@ -69,9 +67,7 @@ class Tool_song_test : public testing::Temp_dir_test {
     player::Reset_for_tests();
     return tools::Song_report(words, report);
   }
-  static std::string Demo(const std::string& name) {
-    return std::string(LIRKO_DEMO_DIR) + "/" + name;
-  }
+  static std::string Demo(const std::string& name) { return std::string(LIRKO_DEMO_DIR) + "/" + name; }
 
   std::string report;
 };
@@ -79,8 +75,7 @@ class Tool_song_test : public testing::Temp_dir_test {
 std::vector<std::string> Outer_keys(const std::string& json) {
   std::vector<std::string> keys;
   const std::regex key("\n  \"([a-z_]+)\": ");
-  for (std::sregex_iterator i(json.begin(), json.end(), key), end; i != end; ++i)
-    keys.push_back((*i)[1]);
+  for (std::sregex_iterator i(json.begin(), json.end(), key), end; i != end; ++i) keys.push_back((*i)[1]);
   return keys;
 }
 
@@ -96,18 +91,16 @@ std::vector<std::string> Why_not(const std::string& json) {
 TEST_F(Tool_song_test, A_loaded_song_is_reported_with_every_key) {
   const std::string file = Demo("demo_song.kar");
   ASSERT_EQ(Run({file}), 0) << report;
-  EXPECT_EQ(Outer_keys(report),
-            (std::vector<std::string>{"file", "song_name", "division", "track_count", "tempos",
-                                      "time_signatures", "tracks", "lyrics_track", "candidates",
-                                      "melody_track", "song_length_ms", "lowest_note",
-                                      "highest_note", "melody_notes", "bars", "lyrics"}));
+  EXPECT_EQ(Outer_keys(report), (std::vector<std::string>{
+                                    "file", "song_name", "division", "track_count", "tempos", "time_signatures",
+                                    "tracks", "lyrics_track", "candidates", "melody_track", "song_length_ms",
+                                    "lowest_note", "highest_note", "melody_notes", "bars", "lyrics"}));
   EXPECT_THAT(report, HasSubstr("\"file\": \"" + file + "\",\n  \"song_name\": \"demo_song.kar\""));
   EXPECT_THAT(report, HasSubstr("\"melody_track\": 3,"));
   EXPECT_THAT(report, HasSubstr("\"lyrics\": [[0,\"  Morning song\"],[2400,\" Sing\"],"));
-  EXPECT_EQ(Why_not(report),
-            (std::vector<std::string>{
-                "no notes", "no notes", "-", "two long notes overlap at 2400 ms (tick 1920)",
-                "two long notes overlap at 2400 ms (tick 1920)", "drums only"}));
+  EXPECT_EQ(Why_not(report), (std::vector<std::string>{
+                                 "no notes", "no notes", "-", "two long notes overlap at 2400 ms (tick 1920)",
+                                 "two long notes overlap at 2400 ms (tick 1920)", "drums only"}));
   EXPECT_THAT(Read_file("log.txt"), HasSubstr("Log closed at"));
 }
 
@@ -119,15 +112,13 @@ TEST_F(Tool_song_test, Texts_from_the_file_are_decoded_from_windows_1252) {
   Write_file("song.kar", testing::Midi_file({melody, words}));
   ASSERT_EQ(Run({"song.kar"}), 0) << report;
   EXPECT_THAT(report, HasSubstr("\"name\":\"M\xC3\xA9lodie\",\"instrument_name\":null"));
-  EXPECT_THAT(report,
-              HasSubstr("\"name\":null,\"instrument_name\":\"\xE2\x80\x9CVoice\xE2\x80\x9D\""));
+  EXPECT_THAT(report, HasSubstr("\"name\":null,\"instrument_name\":\"\xE2\x80\x9CVoice\xE2\x80\x9D\""));
 }
 
 TEST_F(Tool_song_test, Several_candidates_need_a_melody_choice) {
   const std::string file = Demo("two_voices.mid");
   EXPECT_EQ(Run({file}), 2);
-  EXPECT_EQ(report,
-            "{\n  \"candidates\": [3,4],\n  \"labels\": [\" 1: Melody\",\" 2: Harmony\"]\n}\n");
+  EXPECT_EQ(report, "{\n  \"candidates\": [3,4],\n  \"labels\": [\" 1: Melody\",\" 2: Harmony\"]\n}\n");
   EXPECT_EQ(Run({file, "--melody", "5"}), 2);
   EXPECT_EQ(Run({"--melody", "4", file}), 0);
   EXPECT_THAT(report, HasSubstr("\"melody_track\": 4,"));
@@ -158,9 +149,7 @@ TEST_F(Tool_song_test, Refused_files_report_the_error_and_the_box) {
 }
 
 // One tick lasts one millisecond.
-std::string Ms_file(const std::vector<Track_writer>& tracks) {
-  return testing::Midi_file(tracks, 500);
-}
+std::string Ms_file(const std::vector<Track_writer>& tracks) { return testing::Midi_file(tracks, 500); }
 
 Track_writer Drums() { return Track_writer().Note_on(0, 9, 36).Note_off(400, 9, 36).End(); }
 

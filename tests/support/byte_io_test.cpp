@@ -41,8 +41,7 @@ TEST_F(Byte_io_test, Files_that_cannot_be_opened_or_created_are_not_found) {
   std::filesystem::create_directory("folder.mid");
   EXPECT_THROW(byte_io::Open(Path("folder.mid")), byte_io::FILE_NOT_FOUND);
   if (::geteuid() != 0) {  // root writes anywhere
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_THROW(byte_io::Create(Path("f.wav")), byte_io::FILE_NOT_FOUND);
   }
 }
@@ -233,8 +232,8 @@ TEST(Conversions, To_text_stops_at_the_first_nul) {
 }
 
 TEST(Conversions, Lower_ascii_lowers_only_a_to_z) {
-  EXPECT_EQ(conversions::Lower_Ascii("SKIN_\xC9\xE9"), "skin_\xC9\xE9");      // Windows-1252
-  EXPECT_EQ(conversions::Lower_Ascii("SKIN_Éé"), "skin_Éé");                  // UTF-8 bytes
+  EXPECT_EQ(conversions::Lower_Ascii("SKIN_\xC9\xE9"), "skin_\xC9\xE9");  // Windows-1252
+  EXPECT_EQ(conversions::Lower_Ascii("SKIN_Éé"), "skin_Éé");              // UTF-8 bytes
   EXPECT_EQ(conversions::Lower_Ascii("AZ@[`{09az"), "az@[`{09az");
 }
 

@@ -56,8 +56,7 @@ TEST(Checked, Index_division_and_null_checks_raise) {
   EXPECT_THROW(checked::Index(-1, 3), common_types::CONSTRAINT_ERROR);
   EXPECT_EQ(checked::Divide(-7, 2), -3);  // truncates toward zero
   EXPECT_THROW(checked::Divide(1, 0), common_types::CONSTRAINT_ERROR);
-  EXPECT_THROW(checked::Divide(std::numeric_limits<std::int64_t>::min(), -1),
-               common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(checked::Divide(std::numeric_limits<std::int64_t>::min(), -1), common_types::CONSTRAINT_ERROR);
   int value = 0;
   EXPECT_EQ(checked::Not_null(&value), &value);
   EXPECT_THROW(checked::Not_null<int>(nullptr), common_types::CONSTRAINT_ERROR);

@@ -25,7 +25,7 @@ TEST_F(Debug_switches_test, Categories_follow_the_lines_of_debug_txt) {
       {"  ;init\n\t;data\n", {}, {"init", "data", ";init"}},
       {"", {}, {"init", ""}},
       {"\n   \n", {""}, {"init"}},
-      {"config", {"config"}, {}},           // no line end at the end of the file
+      {"config", {"config"}, {}},                             // no line end at the end of the file
       {"mixer\r\ndata\r\n", {"mixer", "data"}, {"mixer\r"}},  // written on Windows
       // A NUL byte is part of its line: none of these is "init".
       {std::string("init\0\n\0init\ninit\0config\nmidifile\n", 33), {"midifile"}, {"init", "config"}},
@@ -61,8 +61,9 @@ TEST_F(Debug_switches_test, A_file_too_large_is_read_up_to_1_MiB_and_logged) {
   EXPECT_TRUE(debug_switches::Is_On("init"));
   EXPECT_FALSE(debug_switches::Is_On("data"));
   log::Close();
-  EXPECT_THAT(Read_file("log.txt"),
-              ::testing::HasSubstr("\tDEBUG_PKG.DEVICE_ERROR: debug.txt is too large: only its first 1 MiB is read\n"));
+  EXPECT_THAT(
+      Read_file("log.txt"),
+      ::testing::HasSubstr("\tDEBUG_PKG.DEVICE_ERROR: debug.txt is too large: only its first 1 MiB is read\n"));
 }
 
 TEST_F(Debug_switches_test, A_read_error_is_logged_as_one_timed_line) {
@@ -70,9 +71,9 @@ TEST_F(Debug_switches_test, A_read_error_is_logged_as_one_timed_line) {
   debug_switches::Read_Switches();
   EXPECT_FALSE(debug_switches::Is_On("init"));
   log::Close();
-  EXPECT_THAT(Read_file("log.txt"), ::testing::MatchesRegex(
-                                        "Log started at [^\n]*\n[-0-9 :.]{23}\tDEBUG_PKG\\.DEVICE_ERROR: "
-                                        "debug.txt could not be read\nLog closed at [^\n]*\n"));
+  EXPECT_THAT(Read_file("log.txt"),
+              ::testing::MatchesRegex("Log started at [^\n]*\n[-0-9 :.]{23}\tDEBUG_PKG\\.DEVICE_ERROR: "
+                                      "debug.txt could not be read\nLog closed at [^\n]*\n"));
 }
 
 }  // namespace

@@ -76,9 +76,8 @@ TEST_F(Log_test, Trace_items_are_each_followed_by_a_tab) {
   log::New_Line();
   log::Separator();
   log::Close();
-  EXPECT_THAT(Read_file("log.txt"),
-              HasSubstr("\nTrack header, size=\t 1234\t-3\tab\txy\t\t\n" + std::string(43, '-') +
-                        "\nLog closed"));
+  EXPECT_THAT(Read_file("log.txt"), HasSubstr("\nTrack header, size=\t 1234\t-3\tab\txy\t\t\n" +
+                                              std::string(43, '-') + "\nLog closed"));
 }
 
 TEST_F(Log_test, Traces_before_open_write_nothing_and_create_no_file) {
@@ -104,10 +103,9 @@ TEST_F(Log_test, Multimedia_errors_are_named_or_numbered) {
   log::Multimedia_error_line(32);
   log::Close();
   const std::string stamp = "2009-03-07 09:05:01.004\t";
-  EXPECT_EQ(Read_file("log.txt"), "Log started at 2009-03-07 09:05:01.004\n" + stamp +
-                                      "MMSYSERR_ERROR\n" + stamp + "MMSYSERR_NODRIVER\n" + stamp +
-                                      "MMSYSERR_INVALIDALIAS\n" + stamp + "MMSYSERR_??? 32\n" +
-                                      "Log closed at 2009-03-07 09:05:01.004\n");
+  EXPECT_EQ(Read_file("log.txt"), "Log started at 2009-03-07 09:05:01.004\n" + stamp + "MMSYSERR_ERROR\n" +
+                                      stamp + "MMSYSERR_NODRIVER\n" + stamp + "MMSYSERR_INVALIDALIAS\n" +
+                                      stamp + "MMSYSERR_??? 32\n" + "Log closed at 2009-03-07 09:05:01.004\n");
 }
 
 TEST_F(Log_test, Writes_after_close_are_absorbed_without_recreating_the_file) {

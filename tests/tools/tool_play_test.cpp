@@ -44,12 +44,10 @@ constexpr std::uint32_t ms_tempo = 480000;
 class Tool_play_test : public testing::Temp_dir_test {
  protected:
   Played Run(const std::string& arguments) {
-    const std::string command =
-        std::string(LIRKO_TOOL) + " play " + arguments + " 2>" + Path("errors.txt");
+    const std::string command = std::string(LIRKO_TOOL) + " play " + arguments + " 2>" + Path("errors.txt");
     std::FILE* pipe = ::popen(command.c_str(), "r");
     Played played;
-    static const std::regex message(
-        R"(\{"clock": (-?\d+), "position": (-?\d+), "bytes": \[([\d, ]+)\]\})");
+    static const std::regex message(R"(\{"clock": (-?\d+), "position": (-?\d+), "bytes": \[([\d, ]+)\]\})");
     static const std::regex bar(R"(\{"bar": (\d+), "clock": -?\d+\})");
     static const std::regex number(R"(\d+)");
     char line[512];
@@ -74,8 +72,13 @@ class Tool_play_test : public testing::Temp_dir_test {
   std::string Small_song() {
     testing::Track_writer melody, bass;
     melody.Tempo(0, ms_tempo).Program(0, 0, 10).Melody(0, {60, 62, 64}, 400).End();
-    bass.Note_on(0, 1, 48, 40).Note_on(0, 9, 36).Note_off(100, 9, 36).Note_off(500, 1, 48)
-        .Note_on(0, 1, 50, 20).Note_off(600, 1, 50).End();
+    bass.Note_on(0, 1, 48, 40)
+        .Note_on(0, 9, 36)
+        .Note_off(100, 9, 36)
+        .Note_off(500, 1, 48)
+        .Note_on(0, 1, 50, 20)
+        .Note_off(600, 1, 50)
+        .End();
     Write_file("small.mid", testing::Midi_file({melody, bass}));
     return Path("small.mid") + " --melody 1";
   }
@@ -159,10 +162,9 @@ TEST_F(Tool_play_test, A_loop_plays_its_bars_for_the_passes_asked) {
 
 TEST_F(Tool_play_test, Wrong_arguments_and_refused_songs_say_so) {
   const std::string song = Small_song();
-  for (const std::string& arguments :
-       {std::string(""), song + " --transpose", song + " --melody-volume 101",
-        song + " --loop 5 3", song + " --passes 0", song + " --instrument 128", song + " extra", song + " --gain 3",
-        song + " --wav x.wav --gain 61"}) {
+  for (const std::string& arguments : {std::string(""), song + " --transpose", song + " --melody-volume 101",
+                                       song + " --loop 5 3", song + " --passes 0", song + " --instrument 128",
+                                       song + " extra", song + " --gain 3", song + " --wav x.wav --gain 61"}) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(Run(arguments).status, 2);
     EXPECT_NE(Read_file("errors.txt").find("usage: lirko-tool play"), std::string::npos);
@@ -206,8 +208,9 @@ TEST_F(Tool_play_test, The_rendered_melody_is_heard_at_its_notes) {
 int Peak_of(const std::string& wave) {
   int peak = 0;
   for (std::size_t i = 44; i + 2 <= wave.size(); i += 2)
-    peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
-                              static_cast<unsigned char>(wave[i]) | static_cast<unsigned char>(wave[i + 1]) << 8))));
+    peak = std::max(peak,
+                    std::abs(static_cast<int>(static_cast<std::int16_t>(
+                        static_cast<unsigned char>(wave[i]) | static_cast<unsigned char>(wave[i + 1]) << 8))));
   return peak;
 }
 

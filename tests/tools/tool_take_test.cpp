@@ -63,8 +63,8 @@ Picture Decode(const std::string& png) {
   return picture;
 }
 
-constexpr std::uint32_t teal = 0x15C0A8;   // the played notes
-constexpr std::uint32_t red = 0xDA2246;    // the sung pitch
+constexpr std::uint32_t teal = 0x15C0A8;  // the played notes
+constexpr std::uint32_t red = 0xDA2246;   // the sung pitch
 
 class Tool_take_test : public testing::Temp_dir_test {
  protected:
@@ -77,7 +77,8 @@ class Tool_take_test : public testing::Temp_dir_test {
 };
 
 TEST_F(Tool_take_test, The_demo_take_shows_the_sung_curve_along_the_played_notes) {
-  ASSERT_EQ(Run(demo_ + "/demo_song.kar " + demo_ + "/demo_voice.wav --png x.png"), 0) << Read_file("errors.txt");
+  ASSERT_EQ(Run(demo_ + "/demo_song.kar " + demo_ + "/demo_voice.wav --png x.png"), 0)
+      << Read_file("errors.txt");
   const Picture picture = Decode(Read_file("x.png"));
   EXPECT_EQ(picture.width, layout::min_window_width);
   EXPECT_EQ(picture.height, layout::min_window_height);
@@ -87,7 +88,8 @@ TEST_F(Tool_take_test, The_demo_take_shows_the_sung_curve_along_the_played_notes
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       if (picture.At(x, y) != teal) continue;
-      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+      bottom = std::max(bottom, y);
     }
   }
   ASSERT_GT(right, left + 50) << "no played notes";
@@ -98,7 +100,8 @@ TEST_F(Tool_take_test, The_demo_take_shows_the_sung_curve_along_the_played_notes
       if (picture.At(x, y) != red) continue;
       ++sung;
       bool near = false;
-      for (int d = -12; d <= 12 && !near; ++d) near = y + d >= 0 && y + d < picture.height && picture.At(x, y + d) == teal;
+      for (int d = -12; d <= 12 && !near; ++d)
+        near = y + d >= 0 && y + d < picture.height && picture.At(x, y + d) == teal;
       near_a_note += near ? 1 : 0;
     }
   }
@@ -139,8 +142,10 @@ TEST_F(Tool_take_test, Every_command_answers_help_with_its_usage_on_standard_out
     const char* arguments;
     const char* usage;
   } cases[] = {
-      {"song", "--help", tools::Song_usage},           {"pitch", "--help", tools::Pitch_usage},
-      {"skin", "-h", tools::Skin_usage},               {"play", "song.mid --help", tools::Play_usage},
+      {"song", "--help", tools::Song_usage},
+      {"pitch", "--help", tools::Pitch_usage},
+      {"skin", "-h", tools::Skin_usage},
+      {"play", "song.mid --help", tools::Play_usage},
       {"take", "a.mid b.wav -h --png x.png", tools::Take_usage},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,8 @@ TEST(Analysis, A_buffer_is_analysed_without_allocating) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
       const double t = static_cast<double>(i) / rate;
       const double second = t < 0.7 ? 0.5 : 6.0;
-      const double v = std::sin(2 * std::numbers::pi * 196.0 * t) + second * std::sin(4 * std::numbers::pi * 196.0 * t);
+      const double v = std::sin(2 * std::numbers::pi * 196.0 * t) +
+                       second * std::sin(4 * std::numbers::pi * 196.0 * t);
       samples[i] = t < 1.5 ? static_cast<std::int16_t>(std::lround(v * 3000)) : 0;
     }
     voice_history::Initialise();

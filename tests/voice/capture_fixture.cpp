@@ -32,8 +32,7 @@ void Capture_test::SetUp() {
   window_class.lpfnWndProc = DefWindowProcA;
   window_class.lpszClassName = main_class;
   ASSERT_NE(RegisterClassA(&window_class), 0);
-  main_window_ =
-      CreateWindowExA(0, main_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  main_window_ = CreateWindowExA(0, main_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   capture::Register_capture_window_class(nullptr);
   capture::Create_capture_window(nullptr, main_window_);
   levels.clear();
@@ -64,9 +63,7 @@ void Capture_test::Use_microphone(int rate, const std::vector<std::int16_t>& sam
   ASSERT_GE(waveInGetNumDevs(), 1u);
 }
 
-std::int32_t Capture_test::Block_length(int rate) {
-  return rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-}
+std::int32_t Capture_test::Block_length(int rate) { return rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024; }
 
 void Capture_test::Start(int rate) {
   pitch_analysis::Connections connections;

@@ -246,8 +246,14 @@ TEST_F(Capture_device_test, Mixer_traces_of_start_and_stop_are_written_in_window
     Start(22050);
     capture::Stop_capture();
     const std::string log = Read_file("log.txt");
-    EXPECT_EQ(Lines_with(log, "\tLecture audio d\xE9marr\xE9" "e\t\n"), traced ? 1 : 0);
-    EXPECT_EQ(Lines_with(log, "\tLecture audio arr\xEAt\xE9" "e\t\n"), traced ? 1 : 0);
+    EXPECT_EQ(Lines_with(log,
+                         "\tLecture audio d\xE9marr\xE9"
+                         "e\t\n"),
+              traced ? 1 : 0);
+    EXPECT_EQ(Lines_with(log,
+                         "\tLecture audio arr\xEAt\xE9"
+                         "e\t\n"),
+              traced ? 1 : 0);
   }
 }
 

@@ -29,9 +29,8 @@ struct Control_ref {
 };
 
 constexpr Control_ref microphone_source{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-                                   MIXERCONTROL_CONTROLTYPE_VOLUME};
-constexpr Control_ref recording_line{MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
-                                     MIXERCONTROL_CONTROLTYPE_VOLUME};
+                                        MIXERCONTROL_CONTROLTYPE_VOLUME};
+constexpr Control_ref recording_line{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_VOLUME};
 
 // The virtual microphone (wave-in device 0) and its virtual mixer, looked at
 // and set from outside as another program would.
@@ -71,27 +70,21 @@ class Mixer_volume_test : public testing::Audio_test {
     MIXERLINEA line{};
     line.cbStruct = sizeof line;
     line.dwComponentType = ref.component;
-    EXPECT_EQ(mixerGetLineInfoA(Outside(), &line, MIXER_GETLINEINFOF_COMPONENTTYPE),
-              MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetLineInfoA(Outside(), &line, MIXER_GETLINEINFOF_COMPONENTTYPE), MMSYSERR_NOERROR);
     MIXERCONTROLA control{};
     MIXERLINECONTROLSA asked{sizeof asked, line.dwLineID, {ref.type}, 1, sizeof control, &control};
-    EXPECT_EQ(mixerGetLineControlsA(Outside(), &asked, MIXER_GETLINECONTROLSF_ONEBYTYPE),
-              MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerGetLineControlsA(Outside(), &asked, MIXER_GETLINECONTROLSF_ONEBYTYPE), MMSYSERR_NOERROR);
     return control.dwControlID;
   }
   void Set(Control_ref ref, DWORD value) {
     MIXERCONTROLDETAILS_UNSIGNED detail{value};
-    MIXERCONTROLDETAILS details{sizeof details, Control_id(ref), 1, {nullptr}, sizeof detail,
-                                &detail};
-    ASSERT_EQ(mixerSetControlDetails(Outside(), &details, MIXER_SETCONTROLDETAILSF_VALUE),
-              MMSYSERR_NOERROR);
+    MIXERCONTROLDETAILS details{sizeof details, Control_id(ref), 1, {nullptr}, sizeof detail, &detail};
+    ASSERT_EQ(mixerSetControlDetails(Outside(), &details, MIXER_SETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
   }
   DWORD Get(Control_ref ref) {
     MIXERCONTROLDETAILS_UNSIGNED detail{12345};
-    MIXERCONTROLDETAILS details{sizeof details, Control_id(ref), 1, {nullptr}, sizeof detail,
-                                &detail};
-    EXPECT_EQ(mixerGetControlDetailsA(Outside(), &details, MIXER_GETCONTROLDETAILSF_VALUE),
-              MMSYSERR_NOERROR);
+    MIXERCONTROLDETAILS details{sizeof details, Control_id(ref), 1, {nullptr}, sizeof detail, &detail};
+    EXPECT_EQ(mixerGetControlDetailsA(Outside(), &details, MIXER_GETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
     return detail.dwValue;
   }
   std::string Log() {
@@ -109,8 +102,7 @@ TEST_F(Mixer_volume_test, The_microphone_source_wins_over_the_recording_line_vol
     Control_ref used;
     DWORD recording_after;  // the recording line's volume, set to 40000 before
   };
-  for (const Case c :
-       {Case{"1", microphone_source, 40000}, Case{"no-microphone", recording_line, 12345}}) {
+  for (const Case c : {Case{"1", microphone_source, 40000}, Case{"no-microphone", recording_line, 12345}}) {
     SCOPED_TRACE(c.layout);
     Virtual_mixer(c.layout);
     Set(recording_line, 40000);
@@ -143,8 +135,7 @@ TEST_F(Mixer_volume_test, A_clipping_block_lowers_the_volume_by_a_tenth_when_the
   };
   for (const Case c : {Case{32600, true, 50000, 45000}, Case{32767, true, 65535, 58982},
                        Case{32600, true, 15, 14},  // 13.5: halves away from zero
-                       Case{32600, true, 1, 1}, Case{32600, true, 0, 0},
-                       Case{32599, true, 50000, std::nullopt},
+                       Case{32600, true, 1, 1}, Case{32600, true, 0, 0}, Case{32599, true, 50000, std::nullopt},
                        Case{32600, false, 50000, std::nullopt}}) {
     SCOPED_TRACE(::testing::Message() << c.level << " " << c.automatic << " " << c.volume);
     Set(microphone_source, c.volume);
@@ -224,8 +215,7 @@ TEST_F(Mixer_volume_test, The_built_in_synthesizer_level_is_turned_up) {
   Set_env("LIRKO_SOUNDFONT", nullptr);
   if (synth::Soundfont_path().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
   if (mixerGetNumDevs() != 1) GTEST_SKIP() << "this machine has sound cards";
-  const Control_ref synth_volume{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER,
-                                 MIXERCONTROL_CONTROLTYPE_VOLUME};
+  const Control_ref synth_volume{MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, MIXERCONTROL_CONTROLTYPE_VOLUME};
   Set(synth_volume, 100);
   mic_volume::Raise_playback_volumes();
   EXPECT_EQ(Get(synth_volume), 65535u);
@@ -243,8 +233,10 @@ TEST_F(Mixer_volume_test, Mixer_traces_are_written_only_with_the_mixer_switch) {
   const std::string id = log::Image(Control_id(microphone_source));
   mic_volume::Close_Mixer();
   const std::string text = Log();
-  const std::string expected = "Nombre de mixer: 1\t\nMixer ouvert pour le device: 0\t\n"
-                               "Control pr\xEAt, ID=" + id + "\t\nMixer ferm\xE9\t\n";
+  const std::string expected =
+      "Nombre de mixer: 1\t\nMixer ouvert pour le device: 0\t\n"
+      "Control pr\xEAt, ID=" +
+      id + "\t\nMixer ferm\xE9\t\n";
   EXPECT_NE(text.find(expected), std::string::npos) << text;
 }
 
@@ -283,10 +275,9 @@ TEST_F(Mixer_window_test, The_window_hears_of_volume_changes_until_the_mixer_clo
   HMIXER other = nullptr;
   ASSERT_EQ(mixerOpen(&other, 0, 0, 0, 0), MMSYSERR_NOERROR);
   MIXERCONTROLDETAILS_UNSIGNED detail{20000};
-  MIXERCONTROLDETAILS details{sizeof details, static_cast<DWORD>(changes[0].lparam), 1, {nullptr},
-                              sizeof detail, &detail};
-  EXPECT_EQ(mixerSetControlDetails(other, &details, MIXER_SETCONTROLDETAILSF_VALUE),
-            MMSYSERR_NOERROR);
+  MIXERCONTROLDETAILS details{
+      sizeof details, static_cast<DWORD>(changes[0].lparam), 1, {nullptr}, sizeof detail, &detail};
+  EXPECT_EQ(mixerSetControlDetails(other, &details, MIXER_SETCONTROLDETAILSF_VALUE), MMSYSERR_NOERROR);
   mixerClose(other);
   Pump();
   EXPECT_TRUE(Seen_of({MM_MIXM_CONTROL_CHANGE}).empty());

@@ -35,8 +35,8 @@ std::vector<Peak> Peaks(std::initializer_list<std::pair<int, double>> bins) {
 struct Choice_case {
   const char* name;
   std::vector<Peak> peaks;
-  int tracked_bin, rank;       // left by the previous block
-  int chosen_bin, new_rank;    // chosen_bin 0: no peak chosen
+  int tracked_bin, rank;     // left by the previous block
+  int chosen_bin, new_rank;  // chosen_bin 0: no peak chosen
 };
 
 TEST(Choose_peak, Chooses_the_peak_of_the_sung_note) {
@@ -82,7 +82,7 @@ TEST(Refine_pitch, Lag_range_brackets_the_period_of_the_bin) {
     int n, q, r, lo, hi;
   } const cases[] = {
       {2048, 20, 1, 97, 108},
-      {2048, 58, 1, 32, 38},   // 34..36 is too narrow: widened
+      {2048, 58, 1, 32, 38},  // 34..36 is too narrow: widened
       {2048, 20, 2, 194, 216},
       {512, 2, 1, 170, 512},
   };
@@ -118,7 +118,7 @@ TEST(Read_out, Above_60_hz_gives_note_and_octave) {
     int note, octave;
     double shown;
   } const cases[] = {
-      {60.0, 0, 0, 0.0},  {0.0, 0, 0, 0.0},          {60.001, 11, 0, 60.001},
+      {60.0, 0, 0, 0.0},    {0.0, 0, 0, 0.0},       {60.001, 11, 0, 60.001},
       {440.0, 9, 3, 440.0}, {261.63, 0, 3, 261.63}, {1000.0, 11, 4, 1000.0},
   };
   for (const auto& c : cases) {
@@ -269,9 +269,9 @@ TEST_F(Analysis_test, A_block_of_level_1000_is_silent_and_1001_is_analysed) {
     bool sound;
     int highlight;  // what the spectrum view is told
   } const cases[] = {
-      {999, false, -1},   // quiet: nothing to mark
-      {1000, false, 0},   // silent, yet loud enough to be shown: no pitch
-      {1001, true, 19},   // 440 Hz is nearest to bin 20: point 19
+      {999, false, -1},  // quiet: nothing to mark
+      {1000, false, 0},  // silent, yet loud enough to be shown: no pitch
+      {1001, true, 19},  // 440 Hz is nearest to bin 20: point 19
   };
   for (const auto& c : cases) {
     Connect_hops();
@@ -480,8 +480,8 @@ TEST_F(Trace_test, Traces_show_peaks_choices_hops_and_entries) {
   Feed(samples, rate);
   log::Close();
   const std::string text = Read_file("log.txt");
-  for (const char* item : {" 10: 215\t 20: 431\t 30: 646\t",  // the peaks, bin: Hz
-                           "F= 1\tH2= 2\tH3= 3\t",            // the first block finds the fundamental
+  for (const char* item : {" 10: 215\t 20: 431\t 30: 646\t",        // the peaks, bin: Hz
+                           "F= 1\tH2= 2\tH3= 3\t",                  // the first block finds the fundamental
                            "Prev bin= 10\tNew bin= 10\tRang= 1\t",  // the next ones follow it
                            "\n-> 215\t", "\n-> 0\t", "Pas de pics:\t\n"}) {
     EXPECT_NE(text.find(item), std::string::npos) << item;

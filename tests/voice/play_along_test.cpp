@@ -68,13 +68,13 @@ class Play_along_test : public testing::Capture_test {
     window_class.lpfnWndProc = Player_proc;
     window_class.lpszClassName = player_class;
     ASSERT_NE(RegisterClassA(&window_class), 0);
-    player_window_ = CreateWindowExA(0, player_class, "player", 0, 0, 0, 10, 10, nullptr,
-                                     nullptr, nullptr, nullptr);
+    player_window_ =
+        CreateWindowExA(0, player_class, "player", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     player::Reset_for_tests();
     player::Use_song(current);
     player::Open_Midi_device(testing::Virtual_midi_output());
-    player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar,
-                       voice_history::Cut_ends});
+    player::Connect(
+        {running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
     Start(44100);
     player_tick::Start(player_window_, stop_id);
     Play_for(100);  // the analysis clock starts with the first buffer
@@ -146,13 +146,13 @@ class Play_along_test : public testing::Capture_test {
   static std::vector<voice_history::Passed_bar> Bars() {
     std::vector<voice_history::Passed_bar> bars;
     voice_history::For_each(voice_history::Bar_range(0, INT32_MAX),
-                       [&](const voice_history::Passed_bar& bar) { bars.push_back(bar); });
+                            [&](const voice_history::Passed_bar& bar) { bars.push_back(bar); });
     return bars;
   }
   static std::vector<voice_history::Played_note> Notes() {
     std::vector<voice_history::Played_note> notes;
     voice_history::For_each(voice_history::Note_range(0, INT32_MAX),
-                       [&](const voice_history::Played_note& note) { notes.push_back(note); });
+                            [&](const voice_history::Played_note& note) { notes.push_back(note); });
     return notes;
   }
 
@@ -160,8 +160,14 @@ class Play_along_test : public testing::Capture_test {
   // velocities 40 and 20 on channel 1 with a drum on channel 9.
   void Load_small_song() {
     Load({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62, 64}, 400).End(),
-          testing::Track_writer().Note_on(0, 1, 48, 40).Note_on(0, 9, 36).Note_off(100, 9, 36)
-              .Note_off(500, 1, 48).Note_on(0, 1, 50, 20).Note_off(600, 1, 50).End()});
+          testing::Track_writer()
+              .Note_on(0, 1, 48, 40)
+              .Note_on(0, 9, 36)
+              .Note_off(100, 9, 36)
+              .Note_off(500, 1, 48)
+              .Note_on(0, 1, 50, 20)
+              .Note_off(600, 1, 50)
+              .End()});
   }
 
   HWND player_window_ = nullptr;

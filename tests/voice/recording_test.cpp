@@ -174,8 +174,8 @@ TEST_F(Recording_test, A_recording_the_disk_cannot_hold_is_refused_and_leaves_no
   EXPECT_FALSE(std::filesystem::exists(Path("voice.wav")));
   const auto boxes = platform::Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_THAT(boxes[0].text,
-              ::testing::StartsWith("\"" + Path("voice") + ".wav\":\n\r\n\rUnable to write the file !\n\r\n\r"));
+  EXPECT_THAT(boxes[0].text, ::testing::StartsWith("\"" + Path("voice") +
+                                                   ".wav\":\n\r\n\rUnable to write the file !\n\r\n\r"));
 }
 
 }  // namespace

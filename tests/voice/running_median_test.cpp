@@ -23,12 +23,11 @@ struct Sequence {
 
 TEST(Median_of_13, Returns_the_median_of_the_last_13_values_counting_missing_ones_as_0) {
   const Sequence cases[] = {
-      {"six 6900 leave seven start zeros", {6900, 6900, 6900, 6900, 6900, 6900, 6900},
-       {0, 0, 0, 0, 0, 0, 6900}},
-      {"1 to 13 then 100", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 100},
+      {"six 6900 leave seven start zeros", {6900, 6900, 6900, 6900, 6900, 6900, 6900}, {0, 0, 0, 0, 0, 0, 6900}},
+      {"1 to 13 then 100",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 100},
        {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
-      {"negative values and repeats", {-5, -5, 3, -5, 3, 3, 3, 3, 3, 3},
-       {0, 0, 0, 0, 0, 0, 0, 0, 0, 3}},
+      {"negative values and repeats", {-5, -5, 3, -5, 3, 3, 3, 3, 3, 3}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 3}},
   };
   for (const auto& c : cases) {
     Start_afresh();

@@ -94,9 +94,9 @@ TEST_F(Tool_pitch_test, Prints_the_hops_then_each_analysed_buffer) {
     }
     int index, level, note, octave, highlight;
     double frequency;
-    ASSERT_TRUE(Scan(line,
-                     R"({"block": %d, "level": %d, "frequency": %lf, "note": %d, "octave": %d, "highlight": %d})",
-                     &index, &level, &frequency, &note, &octave, &highlight))
+    ASSERT_TRUE(
+        Scan(line, R"({"block": %d, "level": %d, "frequency": %lf, "note": %d, "octave": %d, "highlight": %d})",
+             &index, &level, &frequency, &note, &octave, &highlight))
         << line;
     EXPECT_EQ(index, expected_block++);
     EXPECT_GE(hops_before, 2) << line;  // 512 samples hold three hops of 165, give or take one
@@ -136,21 +136,27 @@ struct Sound {
 TEST_F(Tool_pitch_test, Prints_the_same_lines_for_a_sweep_a_vibrato_noise_and_silence) {
   const Sound sounds[] = {
       {"sweep_11025", 11025, 2.0, [](double t) { return 80.0 * std::pow(12.0, t / 2.0); },
-       [](double p, double, std::uint32_t) { return 9000 * (std::sin(p) + 0.5 * std::sin(2 * p) + 0.3 * std::sin(3 * p)); }},
+       [](double p, double, std::uint32_t) {
+         return 9000 * (std::sin(p) + 0.5 * std::sin(2 * p) + 0.3 * std::sin(3 * p));
+       }},
       {"vibrato_22050", 22050, 2.0,
        [](double t) {
          const double notes[] = {110, 196, 330, 587};
          return notes[static_cast<int>(t / 0.5) % 4] * (1 + 0.02 * std::sin(2 * std::numbers::pi * 5.5 * t));
        },
        [](double p, double t, std::uint32_t) {
-         return std::fmod(t, 0.5) > 0.4 ? 0.0 : 12000 * std::sin(p) + 6000 * std::sin(2 * p) + 3000 * std::sin(3 * p);
+         return std::fmod(t, 0.5) > 0.4 ? 0.0
+                                        : 12000 * std::sin(p) + 6000 * std::sin(2 * p) + 3000 * std::sin(3 * p);
        }},
-      {"loud_noisy_44100", 44100, 1.5, [](double t) { return 180 + 60 * std::sin(2 * std::numbers::pi * 0.7 * t); },
+      {"loud_noisy_44100", 44100, 1.5,
+       [](double t) { return 180 + 60 * std::sin(2 * std::numbers::pi * 0.7 * t); },
        [](double p, double, std::uint32_t noise) {
          return 40000 * std::sin(p) + 8000 * std::sin(3 * p) + static_cast<double>(noise % 6001) - 3000;
        }},
       {"noise_then_silence_22050", 22050, 1.5, [](double) { return 0.0; },
-       [](double, double t, std::uint32_t noise) { return t < 0.7 ? static_cast<double>(noise % 20001) - 10000 : 0.0; }},
+       [](double, double t, std::uint32_t noise) {
+         return t < 0.7 ? static_cast<double>(noise % 20001) - 10000 : 0.0;
+       }},
   };
   for (const Sound& sound : sounds) {
     std::vector<std::int16_t> samples;
@@ -219,8 +225,8 @@ std::string Plain_fmt(int tag, int channels, int rate, int bits) {
 // The extensible header: the plain fields, 22 more bytes, the sub-format GUID last.
 std::string Extensible_fmt(int sub_format, int channels, int rate, int bits) {
   const std::string guid_tail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-  return Plain_fmt(0xFFFE, channels, rate, bits) + Number(22, 2) + Number(bits, 2) + Number(channels == 1 ? 4 : 3, 4) +
-         Number(sub_format, 2) + guid_tail;
+  return Plain_fmt(0xFFFE, channels, rate, bits) + Number(22, 2) + Number(bits, 2) +
+         Number(channels == 1 ? 4 : 3, 4) + Number(sub_format, 2) + guid_tail;
 }
 
 std::string Samples(int count) { return std::string(2 * static_cast<std::size_t>(count), '\x11'); }
@@ -237,8 +243,8 @@ TEST(Read_wave, Takes_16_bit_mono_PCM_and_refuses_the_rest_with_a_reason) {
     std::size_t sample_bytes;
   } cases[] = {
       {"plain PCM", Riff(pcm + enough), "", 11025, 2048},
-      {"extensible PCM", Riff(Chunk("fmt ", Extensible_fmt(1, 1, 44100, 16)) + Chunk("data", Samples(4096))), "",
-       44100, 8192},
+      {"extensible PCM", Riff(Chunk("fmt ", Extensible_fmt(1, 1, 44100, 16)) + Chunk("data", Samples(4096))),
+       "", 44100, 8192},
       {"other chunks around, one of odd length",
        Riff(Chunk("LIST", "abc") + Chunk("fmt ", Plain_fmt(1, 1, 22050, 16) + "xx") + Chunk("fact", "1234") +
             Chunk("data", Samples(2049) + "\x01") + Chunk("data", Samples(9))),
@@ -275,17 +281,19 @@ TEST(Read_wave, Takes_16_bit_mono_PCM_and_refuses_the_rest_with_a_reason) {
       {"chunk sizes that wrap", Riff(Chunk("junk", "", 0xFFFFFFFF) + pcm + enough), "no format chunk", 0, 0},
       {"chunk size that wraps once padded", Riff(Chunk("junk", "", 0xFFFFFFF7) + pcm + enough),
        "no format chunk", 0, 0},
-      {"extensible cut before its GUID", Riff(Chunk("fmt ", Extensible_fmt(1, 1, 44100, 16).substr(0, 30)) + enough),
-       "sub-format unknown", 0, 0},
+      {"extensible cut before its GUID",
+       Riff(Chunk("fmt ", Extensible_fmt(1, 1, 44100, 16).substr(0, 30)) + enough), "sub-format unknown", 0, 0},
   };
   for (const auto& c : cases) {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.file.data()), c.file.size());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.file.data()),
+                                              c.file.size());
     const tools::Wave_reading r = tools::Read_wave(bytes);
     if (c.refusal.empty()) {
       EXPECT_EQ(r.refusal, "") << c.what;
       EXPECT_EQ(r.rate, c.rate) << c.what;
       EXPECT_EQ(r.samples.size(), c.sample_bytes) << c.what;
-      EXPECT_TRUE(r.samples.data() >= bytes.data() && r.samples.data() + r.samples.size() <= bytes.data() + bytes.size())
+      EXPECT_TRUE(r.samples.data() >= bytes.data() &&
+                  r.samples.data() + r.samples.size() <= bytes.data() + bytes.size())
           << c.what;
       EXPECT_TRUE(r.samples.empty() || r.samples[0] == 0x11) << c.what;
     } else {

@@ -93,8 +93,7 @@ Capture::Capture(const std::string& pcm, int rate) {
   Quiet();
   snd_pcm_t* handle = nullptr;
   // Non-blocking, so that a read never holds the capture thread past a stop.
-  if (const int error =
-          snd_pcm_open(&handle, pcm.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+  if (const int error = snd_pcm_open(&handle, pcm.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
       error < 0) {
     busy_ = error == -EBUSY;
     return;
@@ -115,13 +114,11 @@ Capture::~Capture() {
 
 int Capture::Read(std::int16_t* out, int max) {
   snd_pcm_wait(pcm_->handle, static_cast<int>(period_us / 1000));
-  const snd_pcm_sframes_t got =
-      snd_pcm_readi(pcm_->handle, out, static_cast<snd_pcm_uframes_t>(max));
+  const snd_pcm_sframes_t got = snd_pcm_readi(pcm_->handle, out, static_cast<snd_pcm_uframes_t>(max));
   if (got >= 0) return static_cast<int>(got);
   if (got == -EAGAIN) return 0;
   // An overrun (or a suspend) is recovered: capture goes on from now.
-  if (snd_pcm_recover(pcm_->handle, static_cast<int>(got), 1) == 0 &&
-      snd_pcm_start(pcm_->handle) >= 0)
+  if (snd_pcm_recover(pcm_->handle, static_cast<int>(got), 1) == 0 && snd_pcm_start(pcm_->handle) >= 0)
     return 0;
   return -1;
 }

@@ -17,8 +17,8 @@ constexpr int default_voices = 32;
 
 Port Describe(snd_seq_client_info_t* client, snd_seq_port_info_t* port) {
   Port found;
-  std::string name =
-      std::string(snd_seq_client_info_get_name(client)) + ": " + snd_seq_port_info_get_name(port);
+  std::string name = std::string(snd_seq_client_info_get_name(client)) + ": " +
+                     snd_seq_port_info_get_name(port);
   if (name.size() > 31) name.resize(31);
   found.name = name;
   found.client = snd_seq_port_info_get_client(port);
@@ -68,12 +68,11 @@ Connection::Connection(int client, int port) {
   snd_seq_t* handle = nullptr;
   if (snd_seq_open(&handle, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return;
   snd_seq_set_client_name(handle, "Lirko");
-  const int own = snd_seq_create_simple_port(
-      handle, "Lirko out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  const int own = snd_seq_create_simple_port(handle, "Lirko out",
+                                             SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                             SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   snd_midi_event_t* parser = nullptr;
-  if (own < 0 || snd_seq_connect_to(handle, own, client, port) < 0 ||
-      snd_midi_event_new(16, &parser) < 0) {
+  if (own < 0 || snd_seq_connect_to(handle, own, client, port) < 0 || snd_midi_event_new(16, &parser) < 0) {
     snd_seq_close(handle);
     return;
   }
@@ -88,15 +87,13 @@ Connection::~Connection() {
 }
 
 void Connection::Send(std::uint32_t message, int length) {
-  const unsigned char bytes[3] = {static_cast<unsigned char>(message),
-                                  static_cast<unsigned char>(message >> 8),
+  const unsigned char bytes[3] = {static_cast<unsigned char>(message), static_cast<unsigned char>(message >> 8),
                                   static_cast<unsigned char>(message >> 16)};
   snd_seq_event_t event;
   snd_seq_ev_clear(&event);
   std::lock_guard guard(seq_->lock);
   snd_midi_event_reset_encode(seq_->parser);
-  if (snd_midi_event_encode(seq_->parser, bytes, length, &event) <= 0 ||
-      event.type == SND_SEQ_EVENT_NONE)
+  if (snd_midi_event_encode(seq_->parser, bytes, length, &event) <= 0 || event.type == SND_SEQ_EVENT_NONE)
     return;
   snd_seq_ev_set_source(&event, seq_->port);
   snd_seq_ev_set_subs(&event);

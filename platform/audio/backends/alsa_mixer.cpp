@@ -34,8 +34,8 @@ snd_mixer_t* Open_mixer(int card) {
   snd_mixer_t* mixer = nullptr;
   const std::string name = "hw:" + std::to_string(card);
   if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
-  if (snd_mixer_attach(mixer, name.c_str()) < 0 ||
-      snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 || snd_mixer_load(mixer) < 0) {
+  if (snd_mixer_attach(mixer, name.c_str()) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
+      snd_mixer_load(mixer) < 0) {
     snd_mixer_close(mixer);
     return nullptr;
   }
@@ -44,8 +44,7 @@ snd_mixer_t* Open_mixer(int card) {
 
 snd_mixer_elem_t* Find(snd_mixer_t* mixer, const char* name) {
   for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer); e != nullptr; e = snd_mixer_elem_next(e))
-    if (snd_mixer_selem_is_active(e) && std::strcmp(snd_mixer_selem_get_name(e), name) == 0)
-      return e;
+    if (snd_mixer_selem_is_active(e) && std::strcmp(snd_mixer_selem_get_name(e), name) == 0) return e;
   return nullptr;
 }
 
@@ -96,18 +95,15 @@ class Card_mixer final : public mixer_model::Backend {
         return snd_mixer_selem_set_playback_volume_all(b.elem, From_full_scale(b, value)) >= 0;
       case Kind::capture_volume:
         return snd_mixer_selem_set_capture_volume_all(b.elem, From_full_scale(b, value)) >= 0;
-      case Kind::playback_mute:
-        return snd_mixer_selem_set_playback_switch_all(b.elem, value == 0) >= 0;
-      case Kind::capture_mute:
-        return snd_mixer_selem_set_capture_switch_all(b.elem, value == 0) >= 0;
+      case Kind::playback_mute: return snd_mixer_selem_set_playback_switch_all(b.elem, value == 0) >= 0;
+      case Kind::capture_mute: return snd_mixer_selem_set_capture_switch_all(b.elem, value == 0) >= 0;
     }
     return false;
   }
 
   void Watch(std::function<void(DWORD)> changed) override {
     changed_ = std::move(changed);
-    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr;
-         e = snd_mixer_elem_next(e)) {
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr; e = snd_mixer_elem_next(e)) {
       snd_mixer_elem_set_callback_private(e, this);
       snd_mixer_elem_set_callback(e, Elem_changed);
     }
@@ -169,19 +165,15 @@ class Card_mixer final : public mixer_model::Backend {
     Kind volume;
     Kind mute;
   };
-  static constexpr Side playback_side{snd_mixer_selem_has_playback_volume,
-                                      snd_mixer_selem_has_playback_switch,
+  static constexpr Side playback_side{snd_mixer_selem_has_playback_volume, snd_mixer_selem_has_playback_switch,
                                       Kind::playback_volume, Kind::playback_mute};
-  static constexpr Side capture_side{snd_mixer_selem_has_capture_volume,
-                                     snd_mixer_selem_has_capture_switch, Kind::capture_volume,
-                                     Kind::capture_mute};
+  static constexpr Side capture_side{snd_mixer_selem_has_capture_volume, snd_mixer_selem_has_capture_switch,
+                                     Kind::capture_volume, Kind::capture_mute};
 
-  Line Element_line(snd_mixer_elem_t* e, const Side& side, DWORD component,
-                    const std::string& name) {
+  Line Element_line(snd_mixer_elem_t* e, const Side& side, DWORD component, const std::string& name) {
     Line line{component, name, MIXERLINE_TARGETTYPE_UNDEFINED, {}, {}};
     if (side.has_volume(e))
-      line.controls.push_back(
-          Bind(e, side.volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
+      line.controls.push_back(Bind(e, side.volume, MIXERCONTROL_CONTROLTYPE_VOLUME, name + " Volume"));
     if (side.has_switch(e))
       line.controls.push_back(Bind(e, side.mute, MIXERCONTROL_CONTROLTYPE_MUTE, name + " Mute"));
     return line;
@@ -191,29 +183,24 @@ class Card_mixer final : public mixer_model::Backend {
     snd_mixer_elem_t* speakers = Find(mixer_, "Master");
     if (speakers == nullptr) speakers = Find(mixer_, "Speaker");
     if (speakers != nullptr) {
-      Line line = Element_line(speakers, playback_side, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                               "Speakers");
+      Line line = Element_line(speakers, playback_side, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers");
       line.target = MIXERLINE_TARGETTYPE_WAVEOUT;
       if (auto* synth = Find(mixer_, "Synth"))
         line.sources.push_back(
             Element_line(synth, playback_side, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "Synth"));
       if (auto* pcm = Find(mixer_, "PCM"))
-        line.sources.push_back(
-            Element_line(pcm, playback_side, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave"));
+        line.sources.push_back(Element_line(pcm, playback_side, MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave"));
       destinations_.push_back(std::move(line));
     }
     if (auto* headphone = Find(mixer_, "Headphone")) {
-      Line line = Element_line(headphone, playback_side, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES,
-                               "Headphones");
+      Line line = Element_line(headphone, playback_side, MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, "Headphones");
       line.target = MIXERLINE_TARGETTYPE_WAVEOUT;
       destinations_.push_back(std::move(line));
     }
-    Line recording{
-        MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", MIXERLINE_TARGETTYPE_WAVEIN, {}, {}};
+    Line recording{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", MIXERLINE_TARGETTYPE_WAVEIN, {}, {}};
     if (auto* capture = Find(mixer_, "Capture"))
       recording.controls = Element_line(capture, capture_side, 0, "Recording").controls;
-    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr;
-         e = snd_mixer_elem_next(e)) {
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e != nullptr; e = snd_mixer_elem_next(e)) {
       const std::string name = snd_mixer_selem_get_name(e);
       if (name.find("Mic") != std::string::npos && snd_mixer_selem_has_capture_volume(e))
         recording.sources.push_back(

@@ -158,8 +158,7 @@ void Synth::Set_level(double fraction) {
 void Synth::Render(float* out, int frames) {
   if (impl_->right.size() < static_cast<std::size_t>(frames))
     impl_->right.resize(static_cast<std::size_t>(frames));
-  impl_->fluid->fluid_synth_write_float(impl_->synth, frames, out, 0, 1, impl_->right.data(), 0,
-                                        1);
+  impl_->fluid->fluid_synth_write_float(impl_->synth, frames, out, 0, 1, impl_->right.data(), 0, 1);
 }
 
 void Synth::Render_stereo(std::int16_t* out, int frames) {

@@ -85,8 +85,7 @@ std::vector<std::int16_t> Resample(const Sound& sound, int rate) {
     const std::size_t left = std::min(static_cast<std::size_t>(x), last);
     const std::size_t right = std::min(left + 1, last);
     const double t = x - static_cast<double>(left);
-    out[i] = static_cast<std::int16_t>(
-        std::lround(sound.samples[left] * (1.0 - t) + sound.samples[right] * t));
+    out[i] = static_cast<std::int16_t>(std::lround(sound.samples[left] * (1.0 - t) + sound.samples[right] * t));
   }
   return out;
 }

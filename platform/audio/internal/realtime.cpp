@@ -31,9 +31,7 @@ int Allowed_priority() {
 
 }  // namespace
 
-void Raise_this_thread() {
-  request.load()(SCHED_FIFO | SCHED_RESET_ON_FORK, Allowed_priority());
-}
+void Raise_this_thread() { request.load()(SCHED_FIFO | SCHED_RESET_ON_FORK, Allowed_priority()); }
 
 void Set_request(Scheduler_request replacement) {
   request = replacement != nullptr ? replacement : Set_this_thread;

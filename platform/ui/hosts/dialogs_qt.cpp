@@ -57,9 +57,8 @@ QWidget* Make_widget(HWND control, const Control_state& state, QWidget* parent) 
     }
     case Control_kind::EDIT: {
       auto* edit = new QLineEdit(parent);
-      QObject::connect(edit, &QLineEdit::textEdited, [control](const QString& text) {
-        SetWindowTextA(control, To_ansi(text).c_str());
-      });
+      QObject::connect(edit, &QLineEdit::textEdited,
+                       [control](const QString& text) { SetWindowTextA(control, To_ansi(text).c_str()); });
       return edit;
     }
     case Control_kind::STATIC: {
@@ -189,9 +188,8 @@ class Qt_view : public Dialog_view {
     QFileDialog dialog(Qt_window_of(request.owner), From_ansi(request.title),
                        QFile::decodeName(request.initial_folder.c_str()));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(!request.save && (request.flags & OFN_FILEMUSTEXIST) != 0
-                           ? QFileDialog::ExistingFile
-                           : QFileDialog::AnyFile);
+    dialog.setFileMode(!request.save && (request.flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
+                                                                                 : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & OFN_OVERWRITEPROMPT) == 0);
     QStringList filters;
     for (const File_filter& filter : request.filters) filters << Name_filter(filter);
@@ -208,8 +206,7 @@ class Qt_view : public Dialog_view {
 
  private:
   // Our messages keep flowing while the dialog is open, as in any modal box.
-  static std::optional<File_answer> Run_file_dialog(QFileDialog& dialog,
-                                                    const QStringList& filters) {
+  static std::optional<File_answer> Run_file_dialog(QFileDialog& dialog, const QStringList& filters) {
     bool finished = false;
     QObject::connect(&dialog, &QDialog::finished, [&finished] {
       finished = true;
@@ -225,8 +222,7 @@ class Qt_view : public Dialog_view {
       return std::nullopt;
     }
     const QByteArray path = QFile::encodeName(dialog.selectedFiles().first());
-    return File_answer{path.toStdString(),
-                       static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    return File_answer{path.toStdString(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
   }
 
   std::map<HWND, QWidget*> boxes_;

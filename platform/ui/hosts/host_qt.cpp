@@ -54,9 +54,8 @@ class Picture_widget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const Surface* picture = Window_picture(top_);
     if (picture == nullptr || picture->top_row == nullptr) return;
-    const QImage image(reinterpret_cast<const uchar*>(picture->top_row), picture->width,
-                       picture->height, static_cast<qsizetype>(picture->stride * 4),
-                       QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(picture->top_row), picture->width, picture->height,
+                       static_cast<qsizetype>(picture->stride * 4), QImage::Format_RGB32);
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.drawImage(0, 0, image);
@@ -162,10 +161,10 @@ int Show_box(const Message_box& box) {
   QMessageBox dialog(The_host().Find(Top_of(box.owner)));
   dialog.setWindowTitle(From_ansi(box.caption));
   dialog.setText(From_ansi(box.text));
-  dialog.setIcon((box.type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning
+  dialog.setIcon((box.type & 0xF0) == MB_ICONWARNING       ? QMessageBox::Warning
                  : (box.type & 0xF0) == MB_ICONINFORMATION ? QMessageBox::Information
                  : (box.type & 0xF0) == MB_ICONQUESTION    ? QMessageBox::Question
-                                                            : QMessageBox::NoIcon);
+                                                           : QMessageBox::NoIcon);
   const bool yes_no = (box.type & MB_TYPEMASK) == MB_YESNO;
   dialog.setStandardButtons(yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
   dialog.setWindowModality(Qt::ApplicationModal);
@@ -214,8 +213,7 @@ void Make_box_window() {
   window_class.lpfnWndProc = Box_window_proc;
   window_class.lpszClassName = "LirkoQtBoxes";
   RegisterClassA(&window_class);
-  box_window = CreateWindowExA(0, "LirkoQtBoxes", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                               nullptr, nullptr);
+  box_window = CreateWindowExA(0, "LirkoQtBoxes", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The signal handler only writes a byte into this pipe; Qt's loop reads it on
