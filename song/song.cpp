@@ -74,7 +74,9 @@ bool Loaded_song::Load(const Load_context& context) {
     return false;
   }
   if (choice == Choice::no_candidate) {
-    error_report::Error_box(error_report::error_caption, "This midi file can not be used in this application.");
+    error_report::Error_box(error_report::error_caption, "This midi file can not be used in this application." +
+                                                             std::string(error_report::line_break) +
+                                                             Why_no_melody(*next.song));
     last_load_error_ = "NO_CANDIDATE";
     if (context.no_candidate) context.no_candidate(*next.song);
   }

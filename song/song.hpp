@@ -172,5 +172,11 @@ struct Polyphony {
 // (the overlap's ms is known once loading has converted the song's times).
 // CONSTRAINT_ERROR for a 129th note open at once or a division of 0.
 std::vector<Polyphony> Polyphonies(const midi_file::Song& song);
+// Why a track is no melody, in words ("drums only", "two long notes overlap at
+// 600 ms (tick 600)"); none for a candidate.
+std::optional<std::string> Why_not_melody(const Polyphony& polyphony);
+// Why no track of a song is a melody, for the refusal box: each track with notes
+// and its reason ("track 2: drums only; track 3: ..."), or "no track has notes".
+std::string Why_no_melody(const midi_file::Song& song);
 
 }  // namespace lirko::song

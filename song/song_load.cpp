@@ -453,6 +453,29 @@ std::vector<Polyphony> Polyphonies(const Song& song) {
   return polyphonies;
 }
 
+std::optional<std::string> Why_not_melody(const Polyphony& polyphony) {
+  switch (polyphony.verdict) {
+    case Melody_verdict::candidate: return std::nullopt;
+    case Melody_verdict::no_notes: return "no notes";
+    case Melody_verdict::drums_only: return "drums only";
+    case Melody_verdict::short_notes_only: return "notes never longer than 200 ms";
+    case Melody_verdict::overlapping_notes: break;
+  }
+  const auto& at = *polyphony.first_overlap;
+  return "two long notes overlap at " + std::to_string(at.ms) + " ms (tick " + std::to_string(at.time) + ")";
+}
+
+std::string Why_no_melody(const Song& song) {
+  const auto polyphonies = Polyphonies(song);
+  std::string reasons;
+  for (std::size_t i = 0; i < polyphonies.size(); ++i) {
+    if (polyphonies[i].verdict == Melody_verdict::no_notes) continue;
+    reasons += (reasons.empty() ? "track " : "; track ") + std::to_string(song.tracks[i].number) + ": " +
+               Why_not_melody(polyphonies[i]).value_or("");
+  }
+  return reasons.empty() ? "no track has notes" : reasons;
+}
+
 std::vector<Candidate> Candidates(const Song& song) {
   std::vector<Candidate> rows;
   for (const auto& track : song.tracks) {

@@ -79,20 +79,6 @@ void Song_lists(Json_writer& json, const Song& song) {
   json.End_array();
 }
 
-// Why the program would not take a track as the melody; none for a candidate.
-std::optional<std::string> Why_not_melody(const song::Polyphony& polyphony) {
-  using song::Melody_verdict;
-  switch (polyphony.verdict) {
-    case Melody_verdict::candidate: return std::nullopt;
-    case Melody_verdict::no_notes: return "no notes";
-    case Melody_verdict::drums_only: return "drums only";
-    case Melody_verdict::short_notes_only: return "notes never longer than 200 ms";
-    case Melody_verdict::overlapping_notes: break;
-  }
-  const auto& at = *polyphony.first_overlap;
-  return "two long notes overlap at " + std::to_string(at.ms) + " ms (tick " + std::to_string(at.time) + ")";
-}
-
 // A track as the report shows it; taken while the song is still in memory.
 struct Track_row {
   std::int32_t number = 0;
@@ -112,7 +98,7 @@ std::vector<Track_row> Track_rows(const Song& song) {
     const auto& track = song.tracks[i];
     rows.push_back({track.number, Decoded(track.name), Decoded(track.instrument_name), track.program,
                     track.largest_polyphony, track.lyrics_score,
-                    static_cast<std::int64_t>(track.storage.size()), Why_not_melody(polyphonies[i])});
+                    static_cast<std::int64_t>(track.storage.size()), song::Why_not_melody(polyphonies[i])});
   }
   return rows;
 }

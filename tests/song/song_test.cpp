@@ -187,7 +187,13 @@ TEST_F(Song_test, Refused_songs_leave_the_previous_song_playable) {
     std::vector<std::string> boxes;
   };
   const Case cases[] = {
-      {"only chords", {chords}, {"Error !|This midi file can not be used in this application."}},
+      {"only chords",
+       {chords},
+       {"Error !|This midi file can not be used in this application.\n\rtrack 1: two long notes overlap at 0 ms "
+        "(tick 0)"}},
+      {"no notes at all",
+       {Track_writer().End()},
+       {"Error !|This midi file can not be used in this application.\n\rno track has notes"}},
       {"track selection cancelled", {Tune(), other}, {}},
   };
   ASSERT_TRUE(Load("good.kar", testing::Midi_file({Tune()}, ms_division)));

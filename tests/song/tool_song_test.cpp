@@ -161,8 +161,11 @@ TEST_F(Tool_song_test, A_file_without_a_melody_says_why_no_track_is_one) {
                                   Track_writer().Melody(0, {60, 62, 64}, 200).End(), chords}));
   ASSERT_EQ(Run({"none.mid"}), 1);
   EXPECT_EQ(Outer_keys(report), (std::vector<std::string>{"error", "box", "tracks"}));
-  EXPECT_THAT(report, HasSubstr("\"error\": \"NO_CANDIDATE\",\n  \"box\": \"Error !|This midi file "
-                                "can not be used in this application.\",\n"));
+  EXPECT_THAT(report,
+              HasSubstr("\"error\": \"NO_CANDIDATE\",\n  \"box\": \"Error !|This midi file "
+                        "can not be used in this application.\\u000a\\u000dtrack 2: drums only; track 3: "
+                        "notes never longer than 200 ms; track 4: two long notes overlap at 600 ms (tick "
+                        "600)\",\n"));
   EXPECT_EQ(Why_not(report),
             (std::vector<std::string>{"no notes", "drums only", "notes never longer than 200 ms",
                                       "two long notes overlap at 600 ms (tick 600)"}));
