@@ -127,9 +127,19 @@ void Set_loop_edits(std::int32_t bars) {
   controls::Draw_number_edit(ID::LOOP_END_BAR_ID);
 }
 
+// A jump made here ends as the tick's own jumps do: the after-seek message
+// refills the lyrics from the new place and redraws the state text.
+void Tell_jump() { SendMessageA(error_report::Main_window(), WM_AFTER_SEEK, 0, 0); }
+
+// From Stop, Play may start at the loop start: a jump.
 void Play() {
+  const bool from_stop = player::Player_State() == player::Play_state::STOPPED;
   player::Play();
-  main_window::Draw_state();
+  if (from_stop) {
+    Tell_jump();
+  } else {
+    main_window::Draw_state();
+  }
 }
 
 void Pause() {
@@ -333,6 +343,7 @@ void Commands::Release(ID id, LPARAM lparam) {
     if (const auto bar = view_.Bar_at(Low_word(lparam))) {
       if (state_.frozen) Unfreeze();
       player::Seek(bar->position);
+      Tell_jump();
     }
   }
   state_.dragging = false;

@@ -595,6 +595,31 @@ TEST_F(App_test, A_click_near_either_end_of_a_bar_is_on_that_bar) {
   main_procedure::Shut_down();
 }
 
+// A jump made from the window (a click on a passed bar) refills the lyrics from
+// the new place at once, as the after-seek message of the tick's own jumps does;
+// before, the panel kept the lines of where the song was.
+TEST_F(App_test, A_click_on_a_passed_bar_shows_the_lyrics_from_there_at_once) {
+  main_procedure::Start_up();
+  Load_demo_song();
+  const controls::Control_record& panel = *controls::Find_control(ID::LYRICS_ID);
+  const auto picture = [&] {
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < panel.inner_height; ++y)
+      for (int x = 0; x < panel.inner_width; ++x) pixels.push_back(GetPixel(panel.memory_dc, x, y));
+    return pixels;
+  };
+  Click(ID::PLAY_ID);
+  Run_for(8000);
+  std::int32_t x = 0;
+  while (x < 4000 && !main_window::Note_view().Bar_at(x)) ++x;
+  ASSERT_LT(x, 4000);
+  const auto before = picture();
+  Send(WM_LBUTTONDOWN, ID::BAR_STRIP_ID, x);
+  Send(WM_LBUTTONUP, ID::BAR_STRIP_ID, x);
+  EXPECT_NE(picture(), before);  // the lines of seconds ago, not those of 8 s
+  main_procedure::Shut_down();
+}
+
 TEST_F(App_test, A_bar_dragged_with_the_mouse_sets_the_loop_edit_it_is_let_go_on_and_no_later_click) {
   main_procedure::Start_up();
   Load_demo_song();
