@@ -288,6 +288,12 @@ LRESULT Commands::Drop_bar(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   return 0;
 }
 
+void Commands::Keep_melody_in_view() {
+  if (!song_.Song_loaded()) return;
+  view_.Keep_in_view(song_.Lowest_note(), song_.Highest_note());
+  Update_vertical_scrollbar();
+}
+
 void Commands::Transposition_entered() {
   const std::int32_t t = Fit_transposition(song_.Lowest_note(), song_.Highest_note(),
                                            controls::Get_number_value(ID::TRANSPOSITION_EDIT_ID),
@@ -295,6 +301,7 @@ void Commands::Transposition_entered() {
   state_.transposition = t;
   player::Set_Transposition(t);
   view_.Set_transposition(t);
+  Keep_melody_in_view();
   Set_edit(ID::TRANSPOSITION_EDIT_ID, t);
 }
 
@@ -303,6 +310,7 @@ void Commands::Octave_shift_entered() {
                                           controls::Get_number_value(ID::OCTAVE_SHIFT_EDIT_ID));
   state_.octave_shift = o;
   view_.Set_octave_shift(o);
+  Keep_melody_in_view();
   if (state_.frozen) view_.Redraw_score();
   Set_edit_ranges();
   Set_edit(ID::OCTAVE_SHIFT_EDIT_ID, o);

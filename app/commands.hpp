@@ -56,6 +56,7 @@ class Commands {
   };
 
   void Update_vertical_scrollbar();
+  void Keep_melody_in_view();
   void Keep_octave_shift_within_limits();
   void Load(std::function<std::string()> ask_midi_file);
   void Clear();

@@ -362,6 +362,13 @@ void Note_view::Centre_on_range(std::int32_t low, std::int32_t high) {
   Redraw_if_frozen();
 }
 
+void Note_view::Keep_in_view(std::int32_t low, std::int32_t high) {
+  const std::int32_t shift = view_.transposition + 12 * view_.octave_shift;
+  const std::int32_t half = view_.visible_semitones / 2;
+  if (low + shift >= view_.centre_note - half && high + shift <= view_.centre_note + half) return;
+  Centre_on_range(low + view_.transposition, high + view_.transposition);
+}
+
 void Note_view::Zoom_in() {
   const std::int32_t height = Note_view_height();
   if (view_.pixels_per_semitone < height / 12 - 2) {

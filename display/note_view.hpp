@@ -89,6 +89,9 @@ class Note_view {
   void Resize_score();
   // Fits the notes low..high (note numbers) into the view.
   void Centre_on_range(std::int32_t low, std::int32_t high);
+  // After a change of transposition or octave shift: when the melody low..high
+  // (as written) no longer lies wholly in the view, fits it where it now sounds.
+  void Keep_in_view(std::int32_t low, std::int32_t high);
   void Zoom_in();
   void Zoom_out();
   void Lower_centre();

@@ -855,6 +855,36 @@ TEST_F(App_test, Loading_a_higher_song_lowers_the_kept_octave_shift_in_the_view_
   main_procedure::Shut_down();
 }
 
+// An octave or transposition change that would take the melody out of the view
+// brings the view to it; one that keeps it in sight leaves the view alone.
+TEST_F(App_test, A_shifted_melody_stays_in_the_view) {
+  main_procedure::Start_up();
+  Load_song(Song_of("middle.mid", {60, 62, 64}));
+  const auto in_view = [] {
+    const note_view::View_state v = main_window::Note_view().View();
+    const std::int32_t shift = v.transposition + 12 * v.octave_shift;
+    return 60 + shift >= v.centre_note - v.visible_semitones / 2 &&
+           64 + shift <= v.centre_note + v.visible_semitones / 2;
+  };
+  ASSERT_TRUE(in_view());
+  const struct {
+    ID edit;
+    std::int32_t value;
+  } changes[] = {
+      {ID::OCTAVE_SHIFT_EDIT_ID, 2}, {ID::TRANSPOSITION_EDIT_ID, -11}, {ID::OCTAVE_SHIFT_EDIT_ID, -2}};
+  for (const auto& c : changes) {
+    controls::Set_number_value(c.edit, c.value);
+    Send(WM_NUMBER_EDIT_CHANGED, c.edit);
+    EXPECT_TRUE(in_view()) << c.value;
+    EXPECT_EQ(controls::Get_value(ID::VERTICAL_SCROLLBAR_ID), main_window::Note_view().Get_centre());
+  }
+  const std::int32_t centre = main_window::Note_view().Get_centre();
+  controls::Set_number_value(ID::TRANSPOSITION_EDIT_ID, -10);
+  Send(WM_NUMBER_EDIT_CHANGED, ID::TRANSPOSITION_EDIT_ID);
+  EXPECT_EQ(main_window::Note_view().Get_centre(), centre);
+  main_procedure::Shut_down();
+}
+
 TEST(Commands_test, Limits_keep_the_melody_in_the_view) {
   using commands::Limits;
   struct Case {
