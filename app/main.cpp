@@ -38,8 +38,12 @@ int main(int argc, char** argv) {
     std::fputs(lirko::command_line::usage.data(), line.valid ? stdout : stderr);
     return line.valid ? 0 : 2;
   }
-  // Developers and tests keep the folder they start in (`lirko --here`).
-  if (!line.here && !lirko::platform::Enter_state_folder(Help_folder())) {
+  // Developers and tests keep the folder they start in (`lirko --here`). The
+  // working folder is entered before the settings are read for the help link,
+  // so that what reading them logs goes to its log.txt, not to the folder the
+  // program was started from.
+  if (!line.here &&
+      !(lirko::platform::Enter_state_folder("") && lirko::platform::Enter_state_folder(Help_folder()))) {
     std::fputs("lirko: the working folder could not be made; log.txt goes to the current folder\n", stderr);
   }
   lirko::main_procedure::Run(line.song);

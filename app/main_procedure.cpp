@@ -113,21 +113,35 @@ void Shut_down() {
 
 namespace {
 
+// A step of the way out that may fail on a log that cannot be written (a full
+// disk): the failure is dropped, so that the one box still comes and the
+// program still ends normally.
+template <typename Step>
+void Despite_the_log(Step step) noexcept {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
 void Fatal_handler() {
   try {
     error_report::Log_exception();
   } catch (const log::FILE_ERROR& error) {
     log::Exit_without_log(error);
+  } catch (...) {
   }
   // The recording's header is completed even on this way out; a file that
   // cannot be finished must not keep the box from coming.
-  try {
-    commands::Finish_recording();
-  } catch (...) {
-    error_report::Log_exception();
-  }
-  error_report::Fatal_error_box();
-  log::Close();
+  Despite_the_log([] {
+    try {
+      commands::Finish_recording();
+    } catch (...) {
+      error_report::Log_exception();
+    }
+  });
+  Despite_the_log(error_report::Fatal_error_box);
+  Despite_the_log(log::Close);
 }
 
 }  // namespace

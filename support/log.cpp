@@ -104,10 +104,16 @@ void Close() {
   std::lock_guard guard(log.lock);
   if (log.state != State::open) return;
   log.state = State::closed;
-  Write(log, "Log closed at " + Now(log) + "\n");
+  // The file is closed whatever the last line did; a failure is told afterwards.
+  bool written = true;
+  try {
+    Write(log, "Log closed at " + Now(log) + "\n");
+  } catch (const DEVICE_ERROR&) {
+    written = false;
+  }
   const bool flushed = std::fclose(log.file) == 0;
   log.file = nullptr;
-  if (!flushed) throw DEVICE_ERROR();
+  if (!written || !flushed) throw DEVICE_ERROR();
 }
 
 void Put(std::string_view text) {

@@ -315,6 +315,24 @@ TEST_F(App_test, Failure_during_start_up_ends_in_one_box_and_a_closed_log) {
   EXPECT_THAT(Log(), Not(HasSubstr("Stop_appli")));
 }
 
+// The same failure with a log that can take no more than its first line (a full
+// disk): the handler still shows its one box and the run ends normally.
+TEST_F(App_test, Failure_during_start_up_with_a_full_disk_still_ends_in_one_box) {
+  Write_file("not-a-folder", "");
+  Set_env("LIRKO_REGISTRY_DIR", Path("not-a-folder").c_str());
+  rlimit previous{};
+  ::getrlimit(RLIMIT_FSIZE, &previous);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = previous;
+  full.rlim_cur = 64;  // "Log started at ..." and no more
+  ::setrlimit(RLIMIT_FSIZE, &full);
+  Run_confirming_the_parameters();
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_THAT(Box_texts(), ::testing::ElementsAre(::testing::StartsWith(fatal_text)));
+  EXPECT_THAT(Log(), ::testing::StartsWith("Log started at"));
+}
+
 TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
   main_procedure::Start_up();
   PostMessageA(Main(), WM_PLAYER_FAILED, 0, 0);
