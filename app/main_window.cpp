@@ -8,6 +8,7 @@
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "dialogs/dialogs.hpp"
+#include "dialogs/settings.hpp"
 #include "display/note_view.hpp"
 #include "display/layout.hpp"
 #include "platform/audio/mixer.hpp"
@@ -359,7 +360,7 @@ void Start_application() {
   analyser.emplace(app.sampling_frequency, app.block_length, voice_connections);
   if (mic_volume::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
     Show_mixer_volume();
-  } else {
+  } else if (!settings::Volume_notice_hidden()) {
     dialogs::Offer_volume_control();
   }
   capture::Start_capture(*analyser, app.devices.wave_in_number, app.sampling_frequency, app.block_length);

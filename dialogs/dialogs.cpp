@@ -148,6 +148,7 @@ INT_PTR Track_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }
 
 constexpr int LAUNCH_BUTTON_ID = 600;
+constexpr int HIDE_BUTTON_ID = 601;
 
 INT_PTR Volume_control_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
@@ -157,8 +158,20 @@ INT_PTR Volume_control_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message != WM_COMMAND) return FALSE;
   const int id = LOWORD(wparam);
   if (id == LAUNCH_BUTTON_ID) {
-    // "sndvol32.exe" is the desktop's volume control; what it answers is not checked.
-    ShellExecuteA(nullptr, "open", "sndvol32.exe", nullptr, nullptr, SW_SHOWNORMAL);
+    // "sndvol32.exe" is the desktop's volume control; none installed is told.
+    const bool started = ShellExecuteA(nullptr, "open", "sndvol32.exe", nullptr, nullptr, SW_SHOWNORMAL) > 32;
+    EndDialog(dialog, 1);
+    if (!started) {
+      error_report::Info_box("Microphone volume control",
+                             "No volume control program was found on this computer." +
+                                 std::string(error_report::line_break) +
+                                 "Set the microphone's level in the desktop's sound settings, or install "
+                                 "pavucontrol.");
+    }
+    return TRUE;
+  }
+  if (id == HIDE_BUTTON_ID) {
+    settings::Hide_volume_notice();
     EndDialog(dialog, 1);
     return TRUE;
   }
@@ -253,6 +266,7 @@ dialog_templates::Template_access Volume_control_template() {
       "\n\r\n\rIf you want to launch this application just click on the button below:",
       Item_class::STATIC);
   Add(t, 40, 80, 150, 16, LAUNCH_BUTTON_ID, "Launch \"Volume Control\"", Item_class::BUTTON);
+  Add(t, 142, 120, 80, 16, HIDE_BUTTON_ID, "Do not show this again", Item_class::BUTTON);
   return dialog;
 }
 

@@ -35,7 +35,8 @@ bool Select_devices(settings::Device_settings& config, bool& no_midi_device);
 bool Options(std::string& new_skin);
 
 // The notice shown when no microphone volume control was found; offers to start
-// the desktop's volume control.
+// the desktop's volume control (telling when there is none), or never to show
+// the notice again (stored in the settings).
 void Offer_volume_control();
 
 // Asks which candidate carries the melody; the chosen track's number, or -1

@@ -223,6 +223,28 @@ bool Set_String(std::string_view name, std::string_view text) {
   return true;
 }
 
+bool Volume_notice_hidden() {
+  HKEY key = 0;
+  const Key_closer closer(key);
+  if (Open_for_reading(key) != ERROR_SUCCESS) return false;
+  DWORD type = REG_NONE;
+  std::array<BYTE, 4> data{};
+  DWORD size = data.size();
+  return RegQueryValueExA(key, "NoVolumeNotice", &type, data.data(), &size) == ERROR_SUCCESS &&
+         type == REG_DWORD && data[0] == 1;
+}
+
+bool Hide_volume_notice() {
+  HKEY key = 0;
+  const Key_closer closer(key);
+  if (Open_for_writing(key) != ERROR_SUCCESS) {
+    error_report::Log_windows_error("Registre_pkg.Hide_volume_notice: RegCreateKeyEx");
+    return false;
+  }
+  Write_integer(key, "NoVolumeNotice", 1);
+  return true;
+}
+
 std::string Get_install_folder() { return Get_String("Exedir"); }
 std::string Get_Skin() { return Get_String("Skin"); }
 std::string Get_save_folder() { return Get_String("SaveDir"); }

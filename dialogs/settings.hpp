@@ -48,6 +48,12 @@ bool Set_Skin(std::string_view text);
 void Set_save_folder(std::string_view text);
 void Set_midi_folder(std::string_view text);
 
+// "Do not show this again" for the microphone volume notice: a REG_DWORD 1 under
+// "NoVolumeNotice". Never stored, or unreadable, counts as off and logs nothing.
+bool Volume_notice_hidden();
+// False when it could not be stored (logged).
+bool Hide_volume_notice();
+
 // Tests: replaces the 0.1 s wait between two tries to open the key; an empty
 // function restores the real wait.
 void Set_wait(std::function<void(int milliseconds)> wait);

@@ -53,14 +53,15 @@ enum Virtual_control : DWORD {
 };
 
 // What LIRKO_VIRTUAL_MIXER asks for: a recording line with a microphone source
-// (any value), one without ("no-microphone"), or a driver whose values can be
-// neither read nor set ("broken").
-enum class Virtual_layout { standard, no_microphone, broken };
+// (any value), one without ("no-microphone"), one without any volume at all
+// ("no-volume"), or a driver whose values can be neither read nor set ("broken").
+enum class Virtual_layout { standard, no_microphone, no_volume, broken };
 
 Virtual_layout Layout_asked() {
   const char* asked = std::getenv("LIRKO_VIRTUAL_MIXER");
   if (asked == nullptr) return Virtual_layout::standard;
   if (std::strcmp(asked, "no-microphone") == 0) return Virtual_layout::no_microphone;
+  if (std::strcmp(asked, "no-volume") == 0) return Virtual_layout::no_volume;
   if (std::strcmp(asked, "broken") == 0) return Virtual_layout::broken;
   return Virtual_layout::standard;
 }
@@ -73,7 +74,8 @@ class Virtual_mixer final : public mixer_model::Backend {
                    MIXERLINE_TARGETTYPE_WAVEIN,
                    {Volume(recording_volume, "Recording Volume")},
                    {}};
-    if (layout != Virtual_layout::no_microphone)
+    if (layout == Virtual_layout::no_volume) recording.controls.clear();
+    if (layout != Virtual_layout::no_microphone && layout != Virtual_layout::no_volume)
       recording.sources.push_back({MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
                                    "Microphone",
                                    MIXERLINE_TARGETTYPE_UNDEFINED,

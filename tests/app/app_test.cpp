@@ -333,6 +333,24 @@ TEST_F(App_test, Failure_during_start_up_with_a_full_disk_still_ends_in_one_box)
   EXPECT_THAT(Log(), ::testing::StartsWith("Log started at"));
 }
 
+// A card without a capture volume: the notice comes at start until the singer
+// asks never to see it again, and stays away at the next starts.
+TEST_F(App_test, The_volume_notice_stays_away_once_the_singer_hides_it) {
+  Set_env("LIRKO_VIRTUAL_MIXER", "no-volume");
+  Store_configuration("Lirko virtual microphone", "Lirko virtual MIDI output", "44100");
+  int notices = 0;
+  for (int start = 0; start < 3; ++start) {
+    dialog_answers::Next_dialog([&](HWND box) {
+      ++notices;
+      dialog_input::Click(GetDlgItem(box, 601));  // "Do not show this again"
+    });
+    main_procedure::Start_up();
+    main_procedure::Shut_down();
+    Reset_program();
+  }
+  EXPECT_EQ(notices, 1);
+}
+
 TEST_F(App_test, Failed_player_tick_is_told_once_and_ends_the_run) {
   main_procedure::Start_up();
   PostMessageA(Main(), WM_PLAYER_FAILED, 0, 0);

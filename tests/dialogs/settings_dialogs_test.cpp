@@ -465,6 +465,7 @@ TEST(Volume_control_template, Offers_the_desktops_volume_control) {
                  u"application \"Volume Control\" which is part of the desktop.\n\r\n\rIf you want to "
                  u"launch this application just click on the button below:"},
                 {ATOM_BUTTON, 40, 80, 150, 16, 600, u"Launch \"Volume Control\""},
+                {ATOM_BUTTON, 142, 120, 80, 16, 601, u"Do not show this again"},
             }));
 }
 
@@ -488,6 +489,30 @@ TEST_F(Settings_dialogs, The_launch_button_starts_the_volume_control_and_ok_just
     Wait_for_started_programs();
     EXPECT_EQ(Read_file("started"), c.started ? "started 0\n" : "") << c.button;
     Expect_centred(placed);
+  }
+  ::setenv("PATH", path.c_str(), 1);
+}
+
+// No volume control program installed: the launch button says so. "Do not show
+// this again" is stored; nothing else stores it.
+TEST_F(Settings_dialogs, The_volume_notice_tells_of_a_missing_program_and_can_be_hidden_for_good) {
+  const std::string path = ::getenv("PATH") != nullptr ? ::getenv("PATH") : "";
+  ::setenv("PATH", Path("empty").c_str(), 1);
+  const struct {
+    int button;
+    bool told;
+    bool hidden;
+  } cases[] = {{IDOK, false, false}, {600, true, false}, {601, false, true}};
+  for (const auto& c : cases) {
+    platform::Take_recorded_boxes();
+    dialog_answers::Next_dialog([&](HWND box) { dialog_input::Click(GetDlgItem(box, c.button)); });
+    Offer_volume_control();
+    const auto boxes = platform::Take_recorded_boxes();
+    EXPECT_EQ(boxes.size(), c.told ? 1u : 0u) << c.button;
+    if (c.told && !boxes.empty()) {
+      EXPECT_THAT(boxes[0].text, ::testing::StartsWith("No volume control program was found"));
+    }
+    EXPECT_EQ(settings::Volume_notice_hidden(), c.hidden) << c.button;
   }
   ::setenv("PATH", path.c_str(), 1);
 }
