@@ -11,7 +11,8 @@ bool Known_frequency(std::int32_t frequency) {
 
 // Both device numbers not negative, a sampling frequency the capture knows.
 bool Is_usable(const settings::Device_settings& config) {
-  return config.microphone_number >= 0 && config.midi_out_number >= 0 && Known_frequency(config.freq);
+  return config.microphone_number >= 0 && config.midi_out_number >= 0 &&
+         Known_frequency(config.sampling_frequency);
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ bool Take_device_settings(const settings::Device_settings& config) {
     state.devices.midi_out_number = config.midi_out_number;
     state.devices.midi_out_name = config.midi_out_name;
   }
-  if (Known_frequency(config.freq)) state.sampling_frequency = config.freq;
+  if (Known_frequency(config.sampling_frequency)) state.sampling_frequency = config.sampling_frequency;
   return Is_usable(config);
 }
 

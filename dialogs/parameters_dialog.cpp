@@ -99,7 +99,7 @@ void Fill_frequencies(HWND dialog, UINT device, std::string_view where) {
   for (const auto& r : rates) {
     if ((caps.dwFormats & r.format) == 0) continue;
     Add_entry(dialog, frequency_list, r.rate);
-    if (r.frequency == session->config.freq) selected = count;
+    if (r.frequency == session->config.sampling_frequency) selected = count;
     ++count;
   }
   Select_entry(dialog, frequency_list, selected);
@@ -166,7 +166,7 @@ void Confirm(HWND dialog) {
         Device_capabilities_or_fatal<MIDIOUTCAPSA>(midi_out, "Dialog_proc_all.WMCOMMAND: midiOutGetDevCaps")
             .szPname);
   }
-  config.freq = Selected_frequency(dialog);
+  config.sampling_frequency = Selected_frequency(dialog);
   EndDialog(dialog, 1);
 }
 

@@ -156,10 +156,10 @@ bool Read_device_settings(Device_settings& config) {
     config.microphone_number = Device_number(Read_integer(key, "MicroNum"));
     config.microphone_name = Read_text(key, "MicroStr");
     if (tracing) Trace_device("Microphone:", config.microphone_number, config.microphone_name);
-    config.freq = Read_integer(key, "Freq");
+    config.sampling_frequency = Read_integer(key, "Freq");
     if (tracing) {
       log::Put("Fs:");
-      log::Put_integer(config.freq);
+      log::Put_integer(config.sampling_frequency);
       log::New_Line();
     }
     config.midi_out_number = Device_number(Read_integer(key, "MidiNum"));
@@ -188,7 +188,7 @@ void Store_device_settings(const Device_settings& config) {
   Write_text(key, "MicroStr", config.microphone_name);
   Write_integer(key, "MidiNum", config.midi_out_number);
   Write_text(key, "MidiStr", config.midi_out_name);
-  Write_integer(key, "Freq", config.freq);
+  Write_integer(key, "Freq", config.sampling_frequency);
   if (debug_switches::Is_On("config")) {
     log::Separator();
     Trace_device("Microphone:", config.microphone_number, config.microphone_name);

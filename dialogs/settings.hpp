@@ -18,11 +18,11 @@ LIRKO_EXCEPTION(SETTINGS_ERROR, "REGISTRE_PKG.REG_ERROR");
 
 // The device part of the application state, as the registry keeps it.
 struct Device_settings {
-  std::int32_t microphone_number = 0;  // MicroNum, wave-in device number
-  std::string microphone_name;         // MicroStr, its product name
-  std::int32_t midi_out_number = 0;    // MidiNum, MIDI-out device number
-  std::string midi_out_name;           // MidiStr
-  std::int32_t freq = 0;               // Freq, sampling frequency in Hz (not checked)
+  std::int32_t microphone_number = 0;   // MicroNum, wave-in device number
+  std::string microphone_name;          // MicroStr, its product name
+  std::int32_t midi_out_number = 0;     // MidiNum, MIDI-out device number
+  std::string midi_out_name;            // MidiStr
+  std::int32_t sampling_frequency = 0;  // Freq, in Hz (not checked)
 };
 
 // Reads the five values into `config`; true when all numbers were there with the

@@ -213,8 +213,8 @@ void Compute_differences(Analysis& analysis, Lags lags) {
   checked::Index(analysis.position, analysis.buffer.size());
   const double* x = &analysis.buffer[analysis.position];
   const double own = Energy(analysis, x);
-  double lagged = Energy(analysis, x + lags.lo);
-  std::int32_t lag = lags.lo;
+  double lagged = Energy(analysis, x + lags.shortest);
+  std::int32_t lag = lags.shortest;
   const auto store = [&](std::span<const double> c) {
     for (const double product : c) {
       analysis.differences[lag] = own + lagged - 2.0 * product;
@@ -222,18 +222,18 @@ void Compute_differences(Analysis& analysis, Lags lags) {
       ++lag;
     }
   };
-  while (lag + 3 <= lags.hi) store(Four_correlations(x, analysis.hop, lag));
-  while (lag <= lags.hi) store(Correlation(x, analysis.hop, lag));
+  while (lag + 3 <= lags.longest) store(Four_correlations(x, analysis.hop, lag));
+  while (lag <= lags.longest) store(Correlation(x, analysis.hop, lag));
 }
 
 // The best lag of the range refined by a parabola; 0 when the minimum lies at an edge.
 double Best_lag(const Analysis& analysis, Lags lags) {
   const std::vector<double>& d = analysis.differences;
-  std::int32_t best = lags.lo;
-  for (std::int32_t lag = lags.lo + 1; lag <= lags.hi; ++lag) {
+  std::int32_t best = lags.shortest;
+  for (std::int32_t lag = lags.shortest + 1; lag <= lags.longest; ++lag) {
     if (d[lag] < d[best]) best = lag;
   }
-  if (!(d[best] < d[lags.lo]) || !(d[best] < d[lags.hi])) return 0.0;
+  if (!(d[best] < d[lags.shortest]) || !(d[best] < d[lags.longest])) return 0.0;
   const double g = d[best + 1] + d[best - 1] - 2.0 * d[best];
   if (g > 0.0) return best + (d[best - 1] - d[best + 1]) / (2.0 * g);
   return best;
@@ -252,11 +252,11 @@ double Refine_pitch(Analysis& analysis) {
   if (q < 2) return 0.0;
   const std::int32_t r = analysis.rank;
   const Lags lags = Lag_range(analysis.n, q, r);
-  checked::Index(lags.hi, analysis.differences.size());
-  checked::In_range(lags.lo, 1, lags.hi);
+  checked::Index(lags.longest, analysis.differences.size());
+  checked::In_range(lags.shortest, 1, lags.longest);
   double sum = 0.0;
   std::int32_t count = 0;
-  while (analysis.position + analysis.hop + lags.hi < Buffer_size(analysis) - 1) {
+  while (analysis.position + analysis.hop + lags.longest < Buffer_size(analysis) - 1) {
     const std::int32_t t = Time_at(analysis, analysis.position);
     Compute_differences(analysis, lags);
     const double amplitude = Hop_amplitude(analysis);
@@ -475,10 +475,10 @@ Choice Choose_peak(std::span<const Peak> peaks, std::int32_t tracked_bin, std::i
 Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r) {
   Lags lags{checked::To_int32(checked::Divide(n, q + 1) * r),
             checked::To_int32(checked::Divide(n + q - 2, q - 1) * r)};
-  if (lags.hi - lags.lo < 5) {
-    const std::int32_t w = (lags.lo + 5 - lags.hi) / 2 + 1;
-    lags.hi += w;
-    lags.lo -= w;
+  if (lags.longest - lags.shortest < 5) {
+    const std::int32_t w = (lags.shortest + 5 - lags.longest) / 2 + 1;
+    lags.longest += w;
+    lags.shortest -= w;
   }
   return lags;
 }

@@ -132,8 +132,8 @@ Choice Choose_peak(std::span<const Peak> peaks, std::int32_t tracked_bin, std::i
 // h times peak b's bin; 0 when there is none.
 std::int32_t Find_harmonic(std::span<const Peak> peaks, std::int32_t b, std::int32_t h);
 struct Lags {
-  std::int32_t lo;
-  std::int32_t hi;
+  std::int32_t shortest;
+  std::int32_t longest;
 };
 // The lags searched around the period of spectrum bin q for an FFT of n, rank r.
 Lags Lag_range(std::int32_t n, std::int32_t q, std::int32_t r);

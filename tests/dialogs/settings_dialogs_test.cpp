@@ -141,7 +141,7 @@ TEST_F(Settings_dialogs, Lists_run_from_the_highest_device_down_and_leave_out_wh
   EXPECT_EQ(config.microphone_name, "Mic B");
   EXPECT_EQ(config.midi_out_number, 0);
   EXPECT_EQ(config.midi_out_name, "Synth");
-  EXPECT_EQ(config.freq, 44100);
+  EXPECT_EQ(config.sampling_frequency, 44100);
   EXPECT_FALSE(no_midi);
   EXPECT_TRUE(Take_recorded_boxes().empty());
   log::Close();
@@ -175,7 +175,7 @@ TEST_F(Settings_dialogs, Frequencies_follow_the_formats_and_select_the_stored_ra
     ASSERT_TRUE(Select_devices(config, no_midi));
     EXPECT_EQ(rates.entries, c.shown) << c.formats;
     EXPECT_EQ(rates.selection, c.selection) << c.formats;
-    EXPECT_EQ(config.freq, std::stoi(c.shown[c.selection])) << c.formats;
+    EXPECT_EQ(config.sampling_frequency, std::stoi(c.shown[c.selection])) << c.formats;
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(Settings_dialogs, Choosing_another_microphone_refills_the_frequencies_for
   EXPECT_EQ(selected, 2);
   EXPECT_EQ(config.microphone_number, 0);
   EXPECT_EQ(config.microphone_name, "Full");
-  EXPECT_EQ(config.freq, 11025);
+  EXPECT_EQ(config.sampling_frequency, 11025);
 }
 
 TEST_F(Settings_dialogs, A_stored_microphone_that_is_gone_or_unusable_gives_way_to_the_first_listed) {
@@ -288,7 +288,7 @@ TEST_F(Settings_dialogs, A_failure_inside_the_box_quits_and_nothing_is_taken_eve
     EXPECT_FALSE(Select_devices(config, no_midi)) << c.where;
     EXPECT_EQ(user_acted, c.user_acted) << c.where;
     EXPECT_EQ(config.microphone_name, "Before");
-    EXPECT_EQ(config.freq, 11025);
+    EXPECT_EQ(config.sampling_frequency, 11025);
     EXPECT_TRUE(no_midi);
     MSG quit;
     EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << c.where;

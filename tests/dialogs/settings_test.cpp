@@ -127,7 +127,7 @@ TEST_F(Registry_config_test, Stored_values_read_back_the_same) {
   EXPECT_EQ(read.microphone_name, "Built-in Microphone");
   EXPECT_EQ(read.midi_out_number, 1);
   EXPECT_EQ(read.midi_out_name, "FluidSynth");
-  EXPECT_EQ(read.freq, 22050);
+  EXPECT_EQ(read.sampling_frequency, 22050);
 
   Set_Skin("amber");
   Set_save_folder("/home/me/recordings");

@@ -79,7 +79,7 @@ TEST(Choose_peak, Find_harmonic_allows_h_bins_around_h_times_the_bin) {
 
 TEST(Refine_pitch, Lag_range_brackets_the_period_of_the_bin) {
   struct Case {
-    int n, q, r, lo, hi;
+    int fft_size, bin, rank, shortest, longest;
   } const cases[] = {
       {2048, 20, 1, 97, 108},
       {2048, 58, 1, 32, 38},  // 34..36 is too narrow: widened
@@ -87,9 +87,9 @@ TEST(Refine_pitch, Lag_range_brackets_the_period_of_the_bin) {
       {512, 2, 1, 170, 512},
   };
   for (const auto& c : cases) {
-    const Lags lags = Lag_range(c.n, c.q, c.r);
-    EXPECT_EQ(lags.lo, c.lo) << c.q;
-    EXPECT_EQ(lags.hi, c.hi) << c.q;
+    const Lags lags = Lag_range(c.fft_size, c.bin, c.rank);
+    EXPECT_EQ(lags.shortest, c.shortest) << c.bin;
+    EXPECT_EQ(lags.longest, c.longest) << c.bin;
   }
 }
 
