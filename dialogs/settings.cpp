@@ -241,7 +241,11 @@ bool Hide_volume_notice() {
     error_report::Log_windows_error("Registre_pkg.Hide_volume_notice: RegCreateKeyEx");
     return false;
   }
-  Write_integer(key, "NoVolumeNotice", 1);
+  try {
+    Write_integer(key, "NoVolumeNotice", 1);
+  } catch (const SETTINGS_ERROR&) {
+    return false;  // logged; the notice simply comes again next time
+  }
   return true;
 }
 

@@ -495,20 +495,14 @@ bool Write_header_in_place() {
          moved == header.size();
 }
 
-// About once a second of sound the header is brought up to date, so that a
-// recording cut short by a crash or a power cut keeps all but its last second.
-void Update_header() {
-  if (!Write_header_in_place()) error_report::Log_windows_error_if_possible("Save_wave_file: header");
-  recording.header_length = recording.bytes_written;
-}
-
 // A write that failed (a full disk, a removed drive) ends the recording at once:
-// what reached the file stays a whole WAVE file, the failure is logged once and
-// the singer is told, and capture and analysis go on.
-void Stop_after_failed_write() {
+// what reached the file stays a whole WAVE file of whole samples, the failure is
+// logged once and the singer is told, and capture and analysis go on.
+void Stop_after_failed_write(std::string_view where) {
   const std::string why = error_report::Last_error_description();
-  error_report::Log_windows_error_if_possible("Save_wave_file: WriteFile");
+  error_report::Log_windows_error_if_possible(where);
   recording.on = false;
+  recording.bytes_written -= recording.bytes_written % 2;
   if (!Write_header_in_place()) error_report::Log_windows_error_if_possible("Save_wave_file: header");
   platform::CloseHandle(recording.file);
   recording.file = platform::INVALID_HANDLE_VALUE;
@@ -573,9 +567,12 @@ void Save_wave_file(std::span<const std::uint8_t> data) {
   recording.bytes_written =
       checked::To_int32(static_cast<std::int64_t>(recording.bytes_written) + static_cast<std::int64_t>(done));
   if (done < data.size()) {
-    Stop_after_failed_write();
+    Stop_after_failed_write("Save_wave_file: WriteFile");
   } else if (recording.bytes_written - recording.header_length >= 2 * recording.sampling_frequency) {
-    Update_header();
+    // About once a second of sound the header is brought up to date, so that a
+    // recording cut short by a crash or a power cut keeps all but its last second.
+    if (!Write_header_in_place()) return Stop_after_failed_write("Save_wave_file: header");
+    recording.header_length = recording.bytes_written;
   }
 }
 

@@ -134,16 +134,16 @@ class Size_limit {
 
 std::vector<std::string> told;  // what the recording failure receiver heard
 
-// A write that fails ends the recording at once: the header counts only what the
-// file holds, one line is logged, the receiver hears why, and later buffers are
-// not written.
+// A write that fails ends the recording at once: the header counts only the whole
+// samples the file holds, one line is logged, the receiver hears why, and later
+// buffers are not written.
 TEST_F(Recording_test, A_failed_write_ends_the_recording_with_a_true_header_and_says_so_once) {
   const int rate = 22050;
   told.clear();
   On_recording_failure([](const std::string& why) { told.push_back(why); });
   ASSERT_TRUE(Start_recording(Path("voice"), rate));
   {
-    const Size_limit full(44 + 3000);  // room for one buffer and a half
+    const Size_limit full(44 + 2999);  // room for one buffer and a half, and half a sample
     const std::vector<std::uint8_t> buffer(2048, 0x11);
     for (int b = 0; b < 4; ++b) Save_wave_file(buffer);
   }
@@ -151,8 +151,8 @@ TEST_F(Recording_test, A_failed_write_ends_the_recording_with_a_true_header_and_
   Close_recording();  // as Stop does later: nothing more to do
   On_recording_failure(nullptr);
   const std::string file = Read_file("voice.wav");
-  ASSERT_EQ(file.size(), 44u + 3000);
-  EXPECT_EQ(file.substr(0, 44), Header(3000, rate));
+  ASSERT_EQ(file.size(), 44u + 2999);
+  EXPECT_EQ(file.substr(0, 44), Header(2998, rate));  // whole samples only
   ASSERT_EQ(told.size(), 1u);
   EXPECT_FALSE(told[0].empty());
   const std::string log = Read_file("log.txt");
