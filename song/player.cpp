@@ -5,6 +5,7 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/audio/midi_out.hpp"
@@ -193,9 +194,49 @@ void End_test_note() {
   Player().test_note_sounding = false;
 }
 
+// A channel setting the player sends before it plays from a place, as the event
+// that gives it its General MIDI default. A bend keeps its bytes in the order
+// read (0x00 0x40 centres it).
+struct Setting {
+  Event_Kind kind;
+  std::uint8_t data1;
+  std::uint8_t data2;
+};
+enum Setting_index : std::uint8_t {
+  bank,
+  bank_fine,
+  program,
+  volume,
+  pan,
+  expression,
+  modulation,
+  sustain,
+  bend
+};
+// In the order they are sent: the bank before the program it selects.
+constexpr std::array<Setting, 9> settings = {{{Event_Kind::CONTROLLER, 0, 0},
+                                              {Event_Kind::CONTROLLER, 32, 0},
+                                              {Event_Kind::PROGRAM_CHANGE, 0, 0},
+                                              {Event_Kind::CONTROLLER, 7, 100},
+                                              {Event_Kind::CONTROLLER, 10, 64},
+                                              {Event_Kind::CONTROLLER, 11, 127},
+                                              {Event_Kind::CONTROLLER, 1, 0},
+                                              {Event_Kind::CONTROLLER, 64, 0},
+                                              {Event_Kind::PITCH_BEND, 0, 0x40}}};
+
+void Send_default(Setting_index index, std::uint8_t channel) {
+  const Setting& setting = settings[index];
+  Send_short(midi_file::Code(setting.kind), channel, setting.data1, setting.data2);
+}
+
+// Notes cut off with their pedal still down would ring again at the next note,
+// and a bend would bend it.
 void Sound_off() {
-  for (std::uint8_t channel = 0; channel < 16; ++channel)
+  for (std::uint8_t channel = 0; channel < 16; ++channel) {
     Send_short(midi_file::Code(Event_Kind::CONTROLLER), channel, all_sound_off, 0);
+    Send_default(sustain, channel);
+    Send_default(bend, channel);
+  }
   Player().sent_keys = Player_state::No_sent_keys();
 }
 
@@ -239,6 +280,66 @@ const Bar* Bar_numbered(std::int32_t number) {
   return bar;
 }
 
+bool Played(const midi_file::Track& track) { return track.largest_polyphony > 0; }
+
+// The melody's own instrument gives way to the one chosen for it.
+bool Left_unsent(const Midi_Event& event, bool melody) {
+  return melody && Player().melody_instrument_flag && event.kind == Event_Kind::PROGRAM_CHANGE;
+}
+
+// The setting an event makes; none for other events and for one whose bytes
+// could not be sent.
+std::optional<Setting_index> Setting_of(const Midi_Event& event) {
+  if (event.channel > 15 || event.data1 > 127 || event.data2 > 127) return std::nullopt;
+  for (std::uint8_t i = 0; i < settings.size(); ++i)
+    if (settings[i].kind == event.kind &&
+        (event.kind != Event_Kind::CONTROLLER || settings[i].data1 == event.data1))
+      return static_cast<Setting_index>(i);
+  return std::nullopt;
+}
+
+// What the played tracks do to one setting of one channel around their play cursors.
+constexpr std::int32_t never = std::numeric_limits<std::int32_t>::max();
+struct Chased {
+  const Midi_Event* last = nullptr;  // the last event before the cursors
+  std::int32_t next_ms = never;      // the first one from the cursors on
+};
+using Chase_table = std::array<std::array<Chased, settings.size()>, 16>;
+
+void Chase_track(const midi_file::Track& track, Chase_table& table) {
+  const bool melody = track.number == Song_model().melody_track_number;
+  bool before = true;
+  for (const Midi_Event* event = track.events.first; event != nullptr; event = event->next) {
+    before = before && event != track.play_cursor;
+    const auto setting = Setting_of(*event);
+    if (!setting || Left_unsent(*event, melody)) continue;
+    Chased& chased = table[event->channel][*setting];
+    if (!before)
+      chased.next_ms = std::min(chased.next_ms, event->ms);
+    else if (chased.last == nullptr || event->ms >= chased.last->ms)
+      chased.last = event;
+  }
+}
+
+// Before playing from the play cursors (song time `position`): every channel
+// gets the settings the events before them made, and the default of a setting
+// the song makes only later, so that it sounds as it does played from the
+// start. Its table lives on the stack: a loop jumping back runs it in the tick.
+void Chase(std::int32_t position) {
+  if (!Song_model().song) return;
+  Chase_table table{};
+  for (const auto& track : Song_model().song->tracks)
+    if (Played(track)) Chase_track(track, table);
+  for (std::uint8_t channel = 0; channel < 16; ++channel)
+    for (std::uint8_t i = 0; i < settings.size(); ++i) {
+      const Chased& chased = table[channel][i];
+      if (chased.last != nullptr)
+        Send_Event(*chased.last, false);
+      else if (chased.next_ms != never && chased.next_ms > position)
+        Send_default(static_cast<Setting_index>(i), channel);
+    }
+}
+
 // Everything is set before the state says PLAYING, so a display that reads the
 // state sees a start reference that goes with it.
 void Seek_to(std::int32_t ms, std::int32_t now) {
@@ -259,6 +360,7 @@ void Seek_to(std::int32_t ms, std::int32_t now) {
     while (bar != nullptr && bar->start < ms) bar = bar->next;
   }
   Player().bar_cursor = bar;
+  Chase(ms);
   Set_start_reference(now - ms - 1);
   Set_state(Play_state::PLAYING);
 }
@@ -270,8 +372,6 @@ bool Seek_to_bar(std::int32_t number, std::int32_t now) {
   Seek_to(bar->start, now);
   return true;
 }
-
-bool Played(const midi_file::Track& track) { return track.largest_polyphony > 0; }
 
 bool Any_event_left() {
   for (const auto& track : Song_model().song->tracks)
@@ -297,7 +397,7 @@ void Play_track(midi_file::Track& track, std::int32_t position, std::int32_t now
     const Midi_Event& event = *cursor;
     if (event.event_class() != midi_file::Event_Class::CHANNEL_EVENT) continue;
     if (event.ms > position) return;
-    if (melody && Player().melody_instrument_flag && event.kind == Event_Kind::PROGRAM_CHANGE) continue;
+    if (Left_unsent(event, melody)) continue;
     Send_Event(event, melody);
     if (melody && event.kind == Event_Kind::NOTE_ON) Expect_note(now);
   }
@@ -457,6 +557,7 @@ void Play() {
   if (Player().melody_instrument_flag) Send_instrument();
   const std::int32_t now = Clock();
   if (Player().loop_start > 1 && Seek_to_bar(Player().loop_start, now)) return;
+  Chase(0);
   Set_start_reference(now);
   Set_state(Play_state::PLAYING);
 }
@@ -473,6 +574,7 @@ void Pause() {
       Player().paused_at = now;
       return;
     case Play_state::PAUSED:
+      Chase(Player().position.value.load());
       Set_start_reference(Get_start_reference() + (now - Player().paused_at));
       Set_state(Play_state::PLAYING);
       return;

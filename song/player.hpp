@@ -78,7 +78,8 @@ void Test_Note_On(std::int32_t note, bool no_midi_device);
 // Ends the test note that sounds; nothing with `no_midi_device` set.
 void Test_Note_Off(bool no_midi_device);
 
-// Controller 120 (All Sound Off) on each of the 16 channels.
+// On each of the 16 channels: controller 120 (All Sound Off), the sustain pedal
+// released (controller 64 at 0) and the pitch bend centred.
 void All_Sound_Off();
 
 // Sends one channel event as a short message; a melody event takes the melody's
@@ -116,16 +117,25 @@ void Reset_for_tests();
 // The connected analysis clock, ms (0 without one); main and timer threads.
 std::int32_t Clock_ms();
 
+// Before the player plays from a place, each channel gets its settings as the
+// song left them there: the last bank (controllers 0 and 32), program, volume
+// (7), pan (10), expression (11), modulation (1), sustain pedal (64) and pitch
+// bend of the played tracks before that place, in that order; a setting the song
+// makes only later goes back to its General MIDI default. The melody's own
+// program changes stay unsent while the chosen instrument replaces them.
+
 // From STOPPED with a song loaded: sends the melody instrument when it replaces
-// the melody's own, then plays from the start, or from the loop start bar when
-// that is above 1.
+// the melody's own, then the settings, and plays from the start, or from the
+// loop start bar when that is above 1.
 void Play();
-// PLAYING: silences and pauses. PAUSED: plays on from where it paused.
+// PLAYING: silences (All_Sound_Off) and pauses. PAUSED: sends the settings and
+// plays on from where it paused.
 void Pause();
-// Stops, silences and rewinds the player if it is not STOPPED.
+// Stops, silences (All_Sound_Off) and rewinds the player if it is not STOPPED.
 void Stop_player();
-// Plays from song time `ms` (from any state). The caller then refills the
-// lyrics from the lyric cursor.
+// Plays from song time `ms` (from any state), silencing first when playing,
+// then sending the settings. The caller then refills the lyrics from the lyric
+// cursor.
 void Seek(std::int32_t ms);
 // Seeks to the start of the first bar numbered `number` or more; false, and
 // nothing changes, when there is none.

@@ -211,15 +211,20 @@ TEST_F(Player_test, The_melody_instrument_goes_to_the_melody_channel) {
   EXPECT_THAT(Sent(), ElementsAre("C0 29", "C2 29"));
 }
 
-// Controller 120 on every channel.
+// On every channel: controller 120, the pedal released, the bend centred.
 Lines Sound_off_lines() {
   Lines lines;
   const char* hex = "0123456789ABCDEF";
-  for (int channel = 0; channel < 16; ++channel) lines.push_back(std::string("B") + hex[channel] + " 78 00");
+  for (int channel = 0; channel < 16; ++channel)
+    for (const char* rest : {"B? 78 00", "B? 40 00", "E? 00 40"}) {
+      std::string line = rest;
+      line[1] = hex[channel];
+      lines.push_back(line);
+    }
   return lines;
 }
 
-TEST_F(Player_test, All_sound_off_silences_every_channel) {
+TEST_F(Player_test, All_sound_off_silences_every_channel_and_lets_its_pedal_and_bend_go) {
   player::All_Sound_Off();
   EXPECT_EQ(Sent(), Sound_off_lines());
 }
@@ -293,6 +298,28 @@ class Tick_test : public Player_test {
   void Load_two_notes() {
     Load_song({testing::Track_writer().Tempo(0, ms_tempo).Melody(0, {60, 62}, 400).End(),
                testing::Track_writer().Note_on(0, 1, 48).Note_off(800, 1, 48).End()});
+  }
+
+  // A channel message at its song time.
+  struct Timed {
+    std::uint32_t ms;
+    std::vector<int> bytes;
+  };
+  // Twelve one-bar melody notes on channel 0 with its own program 10, and a
+  // track that holds a note on channel 1 through the song and sends `settings`.
+  void Load_song_with_settings(const std::vector<Timed>& settings) {
+    testing::Track_writer melody, accompaniment;
+    melody.Tempo(0, ms_tempo)
+        .Program(0, 0, 10)
+        .Melody(0, {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71}, 1920);
+    accompaniment.Note_on(0, 1, 36);
+    std::uint32_t at = 0;
+    for (const auto& [ms, bytes] : settings) {
+      accompaniment.bytes += testing::Vlq(ms - at);
+      for (const int byte : bytes) accompaniment.bytes.push_back(static_cast<char>(byte));
+      at = ms;
+    }
+    Load_song({melody.End(), accompaniment.Note_off(12 * 1920 - at, 1, 36).End()});
   }
 };
 
@@ -405,6 +432,81 @@ TEST_F(Tick_test, A_loop_plays_its_bars_again_and_without_the_flag_stops_when_th
     }
     player::Stop_player();
   }
+}
+
+TEST_F(Tick_test, A_loop_first_gives_each_channel_its_settings_as_the_song_left_them_at_the_loop_start) {
+  struct Case {
+    const char* what;
+    std::vector<Timed> settings;
+    bool instrument;  // the melody plays with program 41 instead of its own
+    Lines chased;     // before the loop's first note, at every pass
+  };
+  const std::vector<Case> cases = {
+      {"the last program and its bank, the bank first",
+       {{0, {0xB1, 0, 1}}, {0, {0xB1, 32, 2}}, {0, {0xC1, 5}}, {1000, {0xC1, 7}}},
+       false,
+       {"C0 0A", "B1 00 01", "B1 20 02", "C1 07"}},
+      {"volume, pan, expression, modulation and bend as last set; other controllers are left",
+       {{0, {0xB1, 7, 80}},
+        {500, {0xB1, 7, 60}},
+        {500, {0xB1, 10, 20}},
+        {600, {0xB1, 11, 70}},
+        {700, {0xB1, 1, 30}},
+        {800, {0xE1, 0x00, 0x50}},
+        {800, {0xB1, 91, 40}}},
+       false,
+       {"C0 0A", "B1 07 3C", "B1 0A 14", "B1 0B 46", "B1 01 1E", "E1 00 50"}},
+      {"a pedal held at the loop start is held again, one let go before it is let go",
+       {{1000, {0xB1, 64, 127}}, {1000, {0xB2, 64, 127}}, {2000, {0xB2, 64, 0}}},
+       false,
+       {"C0 0A", "B1 40 7F", "B2 40 00"}},
+      {"what the loop itself sets goes back to its default, unless set at the loop start",
+       {{3840, {0xB1, 7, 20}}, {4000, {0xC1, 30}}, {4500, {0xB1, 64, 127}}, {5000, {0xE1, 0, 0x70}}},
+       false,
+       {"C0 0A", "C1 00", "B1 40 00", "E1 00 40"}},
+      {"the melody keeps the instrument chosen for it", {{0, {0xC1, 5}}}, true, {"C1 05"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load_song_with_settings(c.settings);
+    player::Set_Melody_Instrument(c.instrument, 41);
+    player::Set_Loop_Start(3);  // 3840 to 5760
+    player::Set_Loop_End(3);
+    player::Set_Loop(true);
+    At(0);
+    player::Play();
+    Lines expected = c.instrument ? Lines{"C0 29"} : Lines{};
+    expected.insert(expected.end(), c.chased.begin(), c.chased.end());
+    EXPECT_EQ(Sent(), expected);
+
+    Lines jump;  // what the tick that jumps back to the loop start sends
+    for (std::int32_t now = 0; now <= 3000 && jump.empty(); now += 10) {
+      const bool jumped = Tick_at(now) == Tick_notice::after_seek;
+      const Lines sent = Sent();
+      if (jumped) jump = sent;
+    }
+    expected = Sound_off_lines();
+    expected.insert(expected.end(), c.chased.begin(), c.chased.end());
+    EXPECT_EQ(jump, expected);
+    player::Stop_player();
+  }
+}
+
+TEST_F(Tick_test, A_pause_lets_the_pedal_and_bend_go_and_playing_on_holds_them_again) {
+  Load_song_with_settings({{100, {0xB1, 64, 127}}, {100, {0xE1, 0x00, 0x60}}});
+  At(0);
+  player::Play();
+  EXPECT_THAT(Sent(), ElementsAre("B1 40 00", "E1 00 40"));  // set later: from their defaults
+  Tick_at(0);
+  Tick_at(200);
+  EXPECT_THAT(Sent(), ElementsAre("C0 0A", "90 3C 64", "91 24 64", "B1 40 7F", "E1 00 60"));
+  player::Pause();
+  EXPECT_EQ(Sent(), Sound_off_lines());
+  At(5000);
+  player::Pause();
+  EXPECT_THAT(Sent(), ElementsAre("C0 0A", "B1 40 7F", "E1 00 60"));
+  player::Stop_player();
+  EXPECT_EQ(Sent(), Sound_off_lines());
 }
 
 TEST_F(Tick_test, The_song_ends_when_only_an_unplayed_drum_track_has_events_left) {

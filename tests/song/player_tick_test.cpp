@@ -339,8 +339,8 @@ TEST_F(Player_tick_test, Player_operations_on_the_main_thread_meet_running_ticks
   run_meanwhile(8000, [](int i) { player::Set_Transposition(i % 5 - 2); });
   EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
   const auto lines = Recorded_messages(Read_file("midi.txt"));
-  ASSERT_GE(lines.size(), before + 16);
-  const std::size_t last_sound_off = lines.size() - 16;
+  ASSERT_GE(lines.size(), before + 48);
+  const std::size_t last_sound_off = lines.size() - 48;  // three messages a channel
   EXPECT_EQ(lines[last_sound_off][1], 120);
   EXPECT_TRUE(Sounding(lines, last_sound_off).empty());
   for (std::size_t i = before; i < last_sound_off; ++i)

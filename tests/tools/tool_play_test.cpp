@@ -115,11 +115,15 @@ TEST_F(Tool_play_test, The_options_act_on_what_the_player_sends) {
     EXPECT_EQ(Note_ons(played, 1), c.bass_keys);
     EXPECT_EQ(Note_ons(played, 1, 2), c.bass_velocities);
     EXPECT_EQ(Note_ons(played, 9), c.drum_keys);
-    // It ends as the Stop button does: All Sound Off on every channel.
-    ASSERT_GE(played.messages.size(), 16u);
-    for (int channel = 0; channel < 16; ++channel)
-      EXPECT_THAT(played.messages[played.messages.size() - 16 + channel].bytes,
-                  ElementsAre(0xB0 + channel, 120, 0));
+    // It ends as the Stop button does: on every channel All Sound Off, the pedal
+    // let go and the bend centred.
+    ASSERT_GE(played.messages.size(), 48u);
+    for (int channel = 0; channel < 16; ++channel) {
+      const auto last = played.messages.end() - 48 + 3 * channel;
+      EXPECT_THAT(last[0].bytes, ElementsAre(0xB0 + channel, 120, 0));
+      EXPECT_THAT(last[1].bytes, ElementsAre(0xB0 + channel, 64, 0));
+      EXPECT_THAT(last[2].bytes, ElementsAre(0xE0 + channel, 0, 64));
+    }
   }
 }
 
@@ -158,6 +162,20 @@ TEST_F(Tool_play_test, A_loop_plays_its_bars_for_the_passes_asked) {
   EXPECT_THAT(Note_ons(played, 0), ElementsAre(62, 63, 64, 62, 63, 64));
   const Played whole = Run(Path("twelve.mid"));
   EXPECT_THAT(whole.bars, ElementsAreArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+TEST_F(Tool_play_test, A_loop_of_the_demo_song_gets_its_instruments_before_its_first_note) {
+  const Played played = Run(std::string(LIRKO_DEMO_DIR) + "/demo_song.kar --loop 3 4 --passes 1");
+  ASSERT_EQ(played.status, 0) << Read_file("errors.txt");
+  ASSERT_FALSE(played.bars.empty());
+  EXPECT_EQ(played.bars.front(), 3);
+  std::vector<std::vector<int>> programs;
+  for (const auto& m : played.messages) {
+    if ((m.bytes[0] & 0xF0) == 0x90) break;
+    if ((m.bytes[0] & 0xF0) == 0xC0) programs.push_back(m.bytes);
+  }
+  // Flute on the melody, piano and bass under it.
+  EXPECT_THAT(programs, ElementsAre(ElementsAre(0xC0, 73), ElementsAre(0xC1, 0), ElementsAre(0xC2, 32)));
 }
 
 TEST_F(Tool_play_test, Wrong_arguments_and_refused_songs_say_so) {
