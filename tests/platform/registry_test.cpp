@@ -216,6 +216,11 @@ TEST(Registry_text, Keeps_the_lines_that_parse_and_tells_the_others_by_number) {
        {lirko + "/A", "HKEY_USERS/C"},
        {4, 5}},
       {std::string(HEAD) + LIRKO + std::string("value \"Skin\" REG_SZ \"a\0b\"\n", 26), {lirko + "/Skin"}, {}},
+      // Edited where lines end in CR LF.
+      {"lirko-registry 1\r\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\r\n"
+       "value \"Skin\" REG_SZ \"blue\"\r\nvalue \"Freq\" REG_DWORD 22050\r\n",
+       {lirko + "/Skin", lirko + "/Freq"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
