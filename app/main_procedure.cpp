@@ -94,6 +94,9 @@ void Start_up() {
   main_window::Register_classes();
   main_window::Set_up_window();
   Trace("Init_UI: OK");
+  // A settings file that cannot be used is told once the window is there to own the box.
+  settings::Set_notice_teller(
+      [](std::string_view notice) { error_report::Error_box(error_report::error_caption, notice); });
   Configure();
   if (app_state::App().no_midi_device) {
     log::Put("No MIDI device, invalidating player");

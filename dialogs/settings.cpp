@@ -26,6 +26,17 @@ constexpr DWORD text_buffer_size = 4096;
 void Real_wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::function<void(int)> wait = Real_wait;
+std::function<void(std::string_view)> teller;
+
+// Gives what the store has to tell the user to the teller, once there is one.
+void Pass_on_notice() {
+  if (!teller) return;
+  const std::string notice = Take_store_notice();
+  if (notice.empty()) return;
+  const DWORD last_error = GetLastError();
+  teller(notice);
+  SetLastError(last_error);  // for the caller's report of its own failure
+}
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
@@ -49,15 +60,19 @@ LONG Open_for_reading(HKEY& key) {
   LONG result = ERROR_SUCCESS;
   for (int i = 0; i < tries; ++i) {
     result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_ALL_ACCESS, &key);
-    if (result == ERROR_SUCCESS) return result;
+    if (result == ERROR_SUCCESS) break;
     wait(wait_between_tries_ms);
   }
-  SetLastError(static_cast<DWORD>(result));  // the wait may have changed it
+  if (result != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(result));  // the wait may have changed it
+  Pass_on_notice();
   return result;
 }
 
 LONG Open_for_writing(HKEY& key) {
-  return RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_path, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key, nullptr);
+  const LONG result =
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_path, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key, nullptr);
+  Pass_on_notice();
+  return result;
 }
 
 std::int32_t Read_integer(HKEY key, std::string_view name) {
@@ -104,6 +119,7 @@ void Write_integer(HKEY key, std::string_view name, std::int32_t value) {
   const std::array<BYTE, 4> data{static_cast<BYTE>(bits), static_cast<BYTE>(bits >> 8),
                                  static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 24)};
   const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_DWORD, data.data(), data.size());
+  Pass_on_notice();
   if (result != ERROR_SUCCESS) {
     error_report::Log_windows_error("Registre_pkg.Write_int: RegSetValueEx " + Quoted(name) + ":" +
                                     Quoted(log::Image(value)));
@@ -116,6 +132,7 @@ void Write_text(HKEY key, std::string_view name, std::string_view text) {
   const LONG result = RegSetValueExA(key, std::string(name).c_str(), REG_SZ,
                                      reinterpret_cast<const BYTE*>(data.c_str()),
                                      static_cast<DWORD>(data.size() + 1));
+  Pass_on_notice();
   if (result != ERROR_SUCCESS) {
     error_report::Log_windows_error("Registre_pkg.Write_str: RegSetValueEx " + Quoted(name) + ":" +
                                     Quoted(text));
@@ -220,7 +237,7 @@ bool Set_String(std::string_view name, std::string_view text) {
     return false;
   }
   Write_text(key, name, text);
-  return true;
+  return !Store_kept_in_memory();
 }
 
 bool Volume_notice_hidden() {
@@ -256,6 +273,10 @@ std::string Get_midi_folder() { return Get_String("MidiDir"); }
 bool Set_Skin(std::string_view text) { return Set_String("Skin", text); }
 void Set_save_folder(std::string_view text) { Set_String("SaveDir", text); }
 void Set_midi_folder(std::string_view text) { Set_String("MidiDir", text); }
+
+void Set_notice_teller(std::function<void(std::string_view notice)> new_teller) {
+  teller = std::move(new_teller);
+}
 
 void Set_wait(std::function<void(int milliseconds)> new_wait) {
   wait = new_wait ? std::move(new_wait) : Real_wait;

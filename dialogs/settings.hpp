@@ -36,14 +36,15 @@ void Store_device_settings(const Device_settings& config);
 // A text value, or the empty text on any failure (logged).
 std::string Get_String(std::string_view name);
 // Writes a text value; a key that cannot be created is only logged (false), a
-// failed write raises SETTINGS_ERROR.
+// failed write raises SETTINGS_ERROR. False too when the value is kept for this
+// run only (the store cannot be written).
 bool Set_String(std::string_view name, std::string_view text);
 
 std::string Get_install_folder();
 std::string Get_Skin();
 std::string Get_save_folder();
 std::string Get_midi_folder();
-// False when the store could not be opened (logged).
+// False when the store could not be opened (logged) or keeps it for this run only.
 bool Set_Skin(std::string_view text);
 void Set_save_folder(std::string_view text);
 void Set_midi_folder(std::string_view text);
@@ -53,6 +54,11 @@ void Set_midi_folder(std::string_view text);
 bool Volume_notice_hidden();
 // False when it could not be stored (logged).
 bool Hide_volume_notice();
+
+// From now on, what the settings store has to tell the user (a file that cannot
+// be used, settings that will not be kept) goes to `teller` as soon as an
+// operation here meets it; what came before waits for the first operation.
+void Set_notice_teller(std::function<void(std::string_view notice)> teller);
 
 // Tests: replaces the 0.1 s wait between two tries to open the key; an empty
 // function restores the real wait.

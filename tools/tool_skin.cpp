@@ -139,6 +139,9 @@ int Skin(Arguments arguments) {
   const int status = Like_the_program([&] {
     platform::Take_recorded_boxes();
     install_folder = options->install_folder.value_or(settings::Get_install_folder());
+    if (const std::string notice = platform::Take_store_notice(); !notice.empty()) {
+      std::fprintf(stderr, "lirko-tool skin: %s\n", notice.c_str());
+    }
     const bool loaded = skin_file::Load_skin(options->name, install_folder);
     for (const auto& box : platform::Take_recorded_boxes()) {
       std::printf("%s: %s\n", box.caption.c_str(), Printable(box.text).c_str());

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/base/ascii_case.hpp"
@@ -35,7 +36,7 @@ struct Open_key {
   REGSAM access;
 };
 
-constexpr std::size_t LARGEST_STORE = 16u << 20;
+constexpr std::size_t LARGEST_STORE = 1u << 20;  // a real store holds a few KB
 constexpr HKEY FIRST_HANDLE = 0x1000;
 
 std::mutex mutex;
@@ -124,6 +125,8 @@ std::string Store_folder() {
 
 std::string Folder_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
+std::string Describe(int error) { return std::generic_category().message(error); }
+
 // A file descriptor, closed when it goes.
 class Descriptor {
  public:
@@ -143,123 +146,141 @@ class Descriptor {
   int error_;
 };
 
-// The fault for `error` and its code.
-DWORD Failure(int error, std::string& fault) {
-  fault = std::generic_category().message(error);
-  return Error_from_errno(error);
+// What reading a store file found. An UNUSABLE file is taken as empty.
+enum class Found { MISSING, GOOD, DAMAGED, UNUSABLE };
+
+struct Loaded {
+  Found found = Found::MISSING;
+  Store store;                        // the values that could be read
+  std::string text;                   // the file as it was read
+  std::vector<std::string> problems;  // the lines left out of a DAMAGED store
+  std::string fault;                  // why it is UNUSABLE
+  bool replaceable = false;           // an UNUSABLE regular file, at fault itself
+};
+
+bool Fail(Loaded& loaded, std::string fault, bool replaceable) {
+  loaded.found = Found::UNUSABLE;
+  loaded.fault = std::move(fault);
+  loaded.replaceable = replaceable;
+  return false;
 }
 
-// Reads all of the file at `path` into `text`. Anything less than the whole file,
-// as its size says, is a failure, with `fault` telling why.
-DWORD Read_whole(const std::string& path, std::string& text, std::string& fault) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Fd() < 0) return Failure(file.Error(), fault);
+// Why a file of this kind cannot be a store; empty for a regular file.
+std::string Kind_fault(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  return "it is not a file";
+}
+
+// Failures of this process, not of the file: the file itself may be good.
+bool Is_passing(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR; }
+
+// Reads all of the file at `path` into `loaded.text`; false when it is missing
+// or cannot be read whole (`loaded` tells why). The kind of file is looked at
+// before it is opened, and it is opened without waiting, so that a named pipe
+// or a device never holds the program.
+bool Read_whole(const std::string& path, Loaded& loaded) {
   struct stat info {};
-  if (::fstat(file.Fd(), &info) != 0) return Failure(errno, fault);
-  if (!S_ISREG(info.st_mode)) {
-    fault = "not a file";
-    return ERROR_ACCESS_DENIED;
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? false : Fail(loaded, Describe(errno), false);
   }
+  if (std::string kind = Kind_fault(info.st_mode); !kind.empty()) return Fail(loaded, std::move(kind), false);
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Fd() < 0) return Fail(loaded, Describe(file.Error()), !Is_passing(file.Error()));
+  if (::fstat(file.Fd(), &info) != 0) return Fail(loaded, Describe(errno), false);
+  // It may have been swapped for something else since it was looked at.
+  if (std::string kind = Kind_fault(info.st_mode); !kind.empty()) return Fail(loaded, std::move(kind), false);
   const auto size = static_cast<std::size_t>(info.st_size);
-  if (size > LARGEST_STORE) {
-    fault = "larger than a settings store can be";
-    return ERROR_BADDB;
-  }
+  if (size > LARGEST_STORE) return Fail(loaded, "it is larger than a settings file can be", true);
+  std::string& text = loaded.text;
   text.resize(size + 1);  // the byte more shows a file that grew
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t got = ::read(file.Fd(), text.data() + done, text.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failure(errno, fault);
+    if (got < 0) return Fail(loaded, Describe(errno), !Is_passing(errno));
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
   text.resize(std::min(done, size));
-  if (done == size) return ERROR_SUCCESS;
-  fault = done < size ? "read cut short at " + std::to_string(done) + " of " + std::to_string(size) + " bytes"
-                      : "grew while it was read";
-  return ERROR_BADDB;
+  if (done == size) return true;
+  return Fail(loaded,
+              done < size
+                  ? "read cut short at " + std::to_string(done) + " of " + std::to_string(size) + " bytes"
+                  : "it grew while it was read",
+              true);
 }
 
-// What reading a store file found.
-enum class Found { MISSING, GOOD, DAMAGED, UNREADABLE };
-
-struct Loaded {
-  Found found = Found::MISSING;
-  Store store;                  // the values that could be read
-  std::string text;             // the file as it was read
-  DWORD error = ERROR_SUCCESS;  // why it is UNREADABLE
-};
-
-// Reads the store file at `path` and reports what is wrong with it. A store read
-// whole keeps the lines that parse (DAMAGED when some do not); one that cannot be
-// read whole is UNREADABLE and taken as empty.
+// Reads the store file at `path`. A store read whole keeps the lines that parse
+// (DAMAGED when some do not, each told in `problems`).
 Loaded Load(const std::string& path) {
   Loaded loaded;
-  std::string fault;
-  loaded.error = Read_whole(path, loaded.text, fault);
-  std::vector<std::string> problems;
-  if (loaded.error == ERROR_FILE_NOT_FOUND) return loaded;
-  if (loaded.error != ERROR_SUCCESS) {
-    loaded.found = Found::UNREADABLE;
-    problems.push_back("Settings store " + path + " unreadable (" + fault + "): taken as empty");
-  } else {
-    std::optional<Store> parsed = registry::Parse_store_text(loaded.text, [&](int line, std::string_view why) {
-      problems.push_back("Settings store " + path + ", line " + std::to_string(line) + ": " + std::string(why) +
-                         ": left out");
-    });
-    if (!parsed) problems = {"Settings store " + path + " unreadable (not a settings store): taken as empty"};
-    loaded.found = problems.empty() ? Found::GOOD : Found::DAMAGED;
-    if (parsed) loaded.store = std::move(*parsed);
+  if (!Read_whole(path, loaded)) return loaded;
+  std::optional<Store> parsed = registry::Parse_store_text(loaded.text, [&](int line, std::string_view why) {
+    loaded.problems.push_back("Settings store " + path + ", line " + std::to_string(line) + ": " +
+                              std::string(why) + ": left out");
+  });
+  if (!parsed) {
+    loaded.problems.clear();
+    Fail(loaded, "it is not a settings file", true);
+    return loaded;
   }
-  Report(path, problems);
+  loaded.found = loaded.problems.empty() ? Found::GOOD : Found::DAMAGED;
+  loaded.store = std::move(*parsed);
   return loaded;
 }
 
-struct Stores {
-  Store user;
-  Store defaults;
-};
+// The installation's defaults; what is wrong with them is only reported.
+Store Load_defaults() {
+  const std::string path = Registry_defaults_path();
+  Loaded loaded = Load(path);
+  if (loaded.found == Found::UNUSABLE) {
+    loaded.problems.push_back("Settings store " + path + " unreadable (" + loaded.fault + "): taken as empty");
+  }
+  Report(path, loaded.problems);
+  return std::move(loaded.store);
+}
 
-Stores Load_both() { return {Load(Registry_store_path()).store, Load(Registry_defaults_path()).store}; }
-
-DWORD Write_all(int fd, const std::string& text) {
+int Write_all(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return Error_from_errno(errno);
+    if (written < 0) return errno;
     done += static_cast<std::size_t>(written);
   }
-  return ::fsync(fd) == 0 ? ERROR_SUCCESS : Error_from_errno(errno);
+  return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 // Creates the file at `path` (`how`: O_TRUNC or O_EXCL) holding `text`, flushed to
-// the disk; a file that could not be written whole is removed.
-DWORD Write_new_file(const std::string& path, int how, const std::string& text) {
+// the disk; a file that could not be written whole is removed. Returns the errno
+// of a failure, 0 on success, as the other writers below.
+int Write_new_file(const std::string& path, int how, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | how, 0600);
-  if (fd < 0) return Error_from_errno(errno);
-  DWORD result = Write_all(fd, text);
-  if (::close(fd) != 0 && result == ERROR_SUCCESS) result = Error_from_errno(errno);
-  if (result != ERROR_SUCCESS) ::unlink(path.c_str());
-  return result;
+  if (fd < 0) return errno;
+  int error = Write_all(fd, text);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(path.c_str());
+  return error;
 }
 
 std::string Temporary_prefix(const std::string& path) { return path.substr(path.rfind('/') + 1) + "."; }
 
 // Replaces the file at `path` by `text`: a crash at any point leaves the old
 // file or the new one, never a part of it.
-DWORD Replace_file(const std::string& path, const std::string& text) {
+int Replace_file(const std::string& path, const std::string& text) {
   const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-  DWORD result = Write_new_file(temporary, O_TRUNC, text);
-  if (result == ERROR_SUCCESS && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    result = Error_from_errno(errno);
+  int error = Write_new_file(temporary, O_TRUNC, text);
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
     ::unlink(temporary.c_str());
   }
-  if (result != ERROR_SUCCESS) return result;
+  if (error != 0) return error;
   const Descriptor folder(::open(Folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Fd() >= 0) ::fsync(folder.Fd());  // makes the rename itself durable
-  return ERROR_SUCCESS;
+  return 0;
 }
 
 // Removes the temporary files that writers of `path` killed before their rename
@@ -277,23 +298,45 @@ void Remove_stale_temporaries(const std::string& path) {
   }
 }
 
-// Keeps `text`, the store at `path` as it was read, in the first free one of
-// registry.txt.bad, registry.txt.bad.2, ...: an earlier copy is never overwritten.
-DWORD Keep_copy(const std::string& path, const std::string& text) {
+// Puts the store at `path` aside with `put`, under the first free one of
+// registry.txt.bad, registry.txt.bad.2, ... (`aside` tells which, empty when
+// it failed): an earlier one is never overwritten. `put` answers EEXIST for a
+// name that is taken.
+template <typename Put>
+int Put_aside(const std::string& path, std::string& aside, Put put) {
   for (int number = 1;; ++number) {
-    const std::string copy = path + ".bad" + (number == 1 ? "" : "." + std::to_string(number));
-    const DWORD written = Write_new_file(copy, O_EXCL, text);
-    if (written == ERROR_FILE_EXISTS) continue;
-    if (written == ERROR_SUCCESS) Say("Settings store " + path + " kept as " + copy + " before rewriting it");
-    return written;
+    aside = path + ".bad" + (number == 1 ? "" : "." + std::to_string(number));
+    const int error = put(aside);
+    if (error == EEXIST) continue;
+    if (error != 0) aside.clear();
+    return error;
   }
 }
 
-DWORD Make_folder(const std::string& folder) {
+// Keeps `text`, the store at `path` as it was read, aside.
+int Keep_copy(const std::string& path, const std::string& text) {
+  std::string copy;
+  const int error =
+      Put_aside(path, copy, [&](const std::string& name) { return Write_new_file(name, O_EXCL, text); });
+  if (error == 0) Say("Settings store " + path + " kept as " + copy + " before rewriting it");
+  return error;
+}
+
+// Renames `from` to `to` unless `to` exists (EEXIST then).
+int Rename_unless_taken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot refuse to replace: look first.
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int Make_folder(const std::string& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Error_from_errno(errno);
-    if (slash == std::string::npos) return ERROR_SUCCESS;
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) return 0;
   }
 }
 
@@ -305,41 +348,152 @@ class Store_lock {
       : file_(::open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     while (file_.Fd() >= 0 && ::flock(file_.Fd(), LOCK_EX) != 0) {
       if (errno != EINTR) {
-        error_ = Error_from_errno(errno);
+        error_ = errno;
         return;
       }
     }
-    if (file_.Fd() < 0) error_ = Error_from_errno(file_.Error());
+    if (file_.Fd() < 0) error_ = file_.Error();
   }
-  // ERROR_SUCCESS once the lock is held.
-  DWORD Error() const { return error_; }
+  // 0 once the lock is held.
+  int Error() const { return error_; }
 
  private:
   Descriptor file_;
-  DWORD error_ = ERROR_SUCCESS;
+  int error_ = 0;
 };
 
-// Reads the user's store, lets `change` edit it and writes it back. A store that
-// cannot be read whole is left as it is and the write fails; one that was read
-// but has lines that do not parse is first copied aside, since the rewrite drops
-// those lines.
-template <typename Change>
-DWORD Change_store(Change change) {
-  const std::string path = Registry_store_path();
-  if (const DWORD made = Make_folder(Folder_of(path)); made != ERROR_SUCCESS) return made;
+// What this run knows of the user's store file: the settings kept in memory
+// once the file cannot be written, and what the user has not been told yet.
+struct Session {
+  std::string path;
+  std::optional<Store> memory;
+  std::string notice;
+};
+
+Session session;
+
+Session& Current_session() {
+  if (std::string path = Registry_store_path(); path != session.path) {
+    session = Session{std::move(path), {}, {}};
+  }
+  return session;
+}
+
+void Tell(Session& current, const std::string& notice) {
+  current.notice += (current.notice.empty() ? "" : " ") + notice;
+}
+
+void Keep_in_memory(Session& current, Store store, const std::string& notice) {
+  current.memory = std::move(store);
+  Tell(current, notice);
+}
+
+// Moves the unusable file at `path` aside and writes an empty store in its place.
+int Renew(const std::string& path, std::string& aside) {
   const Store_lock lock(Folder_of(path));
-  if (lock.Error() != ERROR_SUCCESS) return lock.Error();
-  Remove_stale_temporaries(path);
-  Loaded loaded = Load(path);
-  if (loaded.found == Found::UNREADABLE) return loaded.error;
-  change(loaded.store);
-  const std::string text = registry::Store_text(loaded.store);
-  // The store could not be read back: the next run would lose every setting.
-  if (text.size() > LARGEST_STORE) return ERROR_NOT_ENOUGH_MEMORY;
+  if (lock.Error() != 0) return lock.Error();
+  if (const int error =
+          Put_aside(path, aside, [&](const std::string& name) { return Rename_unless_taken(path, name); });
+      error != 0) {
+    return error;
+  }
+  return Replace_file(path, registry::Store_text({}));
+}
+
+// The store file cannot be used: the run starts from an empty store. A regular
+// file is set aside and a fresh store written in its place; anything else is
+// left as it is, and so is a file that cannot be replaced: the settings of this
+// run are then kept in memory.
+void Give_up_file(Session& current, const Loaded& loaded) {
+  std::string notice = "The settings file " + current.path + " cannot be used (" + loaded.fault + ").";
+  std::string aside;
+  const bool renewed = loaded.replaceable && Renew(current.path, aside) == 0;
+  if (!aside.empty()) notice += " It is kept as " + aside + ".";
+  if (renewed) {
+    Tell(current, notice + " The default settings are used.");
+  } else {
+    Keep_in_memory(current, {},
+                   notice + " The default settings are used, and the settings of this run will not be kept.");
+  }
+}
+
+// The user's store as this run has it.
+Store User_store(Session& current) {
+  if (current.memory) return *current.memory;
+  Loaded loaded = Load(current.path);
+  Report(current.path, loaded.problems);
+  if (loaded.found == Found::UNUSABLE) Give_up_file(current, loaded);
+  return std::move(loaded.store);
+}
+
+struct Stores {
+  Store user;
+  Store defaults;
+};
+
+Stores Load_both() { return {User_store(Current_session()), Load_defaults()}; }
+
+// What a rewrite of the store file did.
+struct Rewrite {
+  Store store;             // the store as changed
+  std::string fault;       // why the file could not be written; empty when it was
+  bool too_large = false;  // the store could not be read back: nothing was written
+};
+
+// Writes `text`, the store `loaded` as changed, to the file at `path`. A store
+// that was read but has lines that do not parse is first copied aside, since the
+// rewrite drops those lines. Returns the errno of a failure, 0 on success.
+int Write_store(const std::string& path, const Loaded& loaded, const std::string& text) {
   if (loaded.found == Found::DAMAGED) {
-    if (const DWORD kept = Keep_copy(path, loaded.text); kept != ERROR_SUCCESS) return kept;
+    if (const int error = Keep_copy(path, loaded.text); error != 0) return error;
   }
   return Replace_file(path, text);
+}
+
+// Reads the user's store, lets `change` edit it and writes it back. A store file
+// that cannot be used now is left as it is.
+template <typename Change>
+Rewrite Rewrite_file(const std::string& path, Change change) {
+  const std::string folder = Folder_of(path);
+  int error = Make_folder(folder);
+  const Store_lock lock(folder);
+  if (error == 0) error = lock.Error();
+  if (error == 0) Remove_stale_temporaries(path);
+  // Read under the lock when it is held; otherwise only for the changes kept in memory.
+  Loaded loaded = Load(path);
+  Report(path, loaded.problems);
+  change(loaded.store);
+  const std::string text = registry::Store_text(loaded.store);
+  Rewrite rewrite{std::move(loaded.store), {}, false};
+  if (error != 0) {
+    rewrite.fault = Describe(error);
+  } else if (loaded.found == Found::UNUSABLE) {
+    rewrite.fault = loaded.fault;
+  } else if (text.size() > LARGEST_STORE) {
+    rewrite.too_large = true;  // the next run would lose every setting
+  } else if (const int written = Write_store(path, loaded, text); written != 0) {
+    rewrite.fault = Describe(written);
+  }
+  return rewrite;
+}
+
+// Changes the user's store with `change`. Where the file cannot be written, the
+// change is kept in memory for the rest of the run, and the user told so once.
+template <typename Change>
+DWORD Change_store(Change change) {
+  Session& current = Current_session();
+  if (current.memory) {
+    change(*current.memory);
+    return ERROR_SUCCESS;
+  }
+  Rewrite rewrite = Rewrite_file(current.path, change);
+  if (rewrite.too_large) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!rewrite.fault.empty()) {
+    Keep_in_memory(current, std::move(rewrite.store),
+                   "The settings file " + current.path + " cannot be written (" + rewrite.fault +
+                       "). The settings of this run will not be kept.");
+  }
+  return ERROR_SUCCESS;
 }
 
 // ---------------------------------------------------------------- handles
@@ -388,6 +542,16 @@ std::string Registry_defaults_path() {
   const std::string beside = program_folder + "/registry-defaults.txt";
   if (::access(beside.c_str(), F_OK) == 0) return beside;
   return program_folder.substr(0, program_folder.rfind('/')) + "/share/lirko/registry-defaults.txt";
+}
+
+std::string Take_store_notice() {
+  const std::lock_guard guard(mutex);
+  return std::exchange(Current_session().notice, {});
+}
+
+bool Store_kept_in_memory() {
+  const std::lock_guard guard(mutex);
+  return Current_session().memory.has_value();
 }
 
 void Set_problem_reporter(std::function<void(std::string_view)> new_reporter) {

@@ -8,16 +8,22 @@
 // defaults, registry-defaults.txt (it holds Exedir) beside the program or, when
 // installed, in share/lirko/ beside the program's folder, lie
 // under it: a value of the user's store hides the default of the same name.
-// Problems with a store file are reported (see Set_problem_reporter). Lines
-// that do not parse are left out and the others kept; before the first rewrite
-// drops them, the file is copied to registry.txt.bad (registry.txt.bad.2, ...
-// when that exists). A file that cannot be read whole (no access, an I/O error, a
-// read cut short) reads as empty and is never rewritten: writes fail until it
-// can be read. A write that would make the store larger than a store may be
-// (16 MiB) fails too. The text form is in registry_text.hpp.
+// Lines that do not parse are left out and reported, the others kept; before
+// the first rewrite drops them, the file is copied to registry.txt.bad
+// (registry.txt.bad.2, ... when that exists). No store file is opened in a way
+// that could wait. One that cannot be used at all (a folder, a named pipe, a
+// device, a link that leads nowhere, a file that cannot be read whole, one
+// larger than a store may be (1 MiB), one that is no store) is taken as empty: a
+// regular file is renamed aside the same way and a fresh store written in its
+// place; anything else is left as it is. Problems are reported (see
+// Set_problem_reporter) and the defaults file's only so. Where the store cannot
+// be written, the changes are kept in memory for the rest of the run. Each of
+// these is said once, in a notice for the user (Take_store_notice). A write that
+// would make the store larger than a store may be fails. The text form is in
+// registry_text.hpp.
 //
-// Threads: any thread; each call reads the files afresh, so every call sees
-// what the last write left.
+// Threads: any thread; each call reads the files afresh (unless the store lives
+// in memory), so every call sees what the last write left.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +87,13 @@ LONG RegCloseKey(HKEY key);
 // The store file and the defaults file as they are found now.
 std::string Registry_store_path();
 std::string Registry_defaults_path();
+
+// What the user should be told about the store file, once: that it could not be
+// used, what became of it, whether the settings of this run will be kept. Empty
+// when there is nothing new.
+std::string Take_store_notice();
+// True once the changes of this run live in memory only.
+bool Store_kept_in_memory();
 
 // Receives one line for each problem of a store file (its path, the line and why),
 // once until the problems of that file change, and one when a copy is kept.

@@ -200,18 +200,22 @@ std::string_view Parse_line(std::string_view line, Parser& parser) {
 }  // namespace
 
 std::optional<Store> Parse_store_text(std::string_view bytes, const Problem_callback& problem) {
-  std::size_t end = std::min(bytes.find('\n'), bytes.size());
-  if (bytes.substr(0, end) != HEADER) {
+  std::size_t start = 0;
+  // The next line without its line end; a line may end in CR LF (a store edited elsewhere).
+  const auto next_line = [&] {
+    const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+    std::string_view line = bytes.substr(start, end - start);
+    start = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+  };
+  if (next_line() != HEADER) {
     problem(1, "not a settings store");
     return std::nullopt;
   }
   Parser parser;
-  for (int number = 2; end < bytes.size(); ++number) {
-    const std::size_t start = end + 1;
-    end = std::min(bytes.find('\n', start), bytes.size());
-    if (const std::string_view why = Parse_line(bytes.substr(start, end - start), parser); !why.empty()) {
-      problem(number, why);
-    }
+  for (int number = 2; start < bytes.size(); ++number) {
+    if (const std::string_view why = Parse_line(next_line(), parser); !why.empty()) problem(number, why);
   }
   return std::move(parser.store);
 }

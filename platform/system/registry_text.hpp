@@ -7,7 +7,8 @@
 //   value "Skin" REG_SZ "blue"            (the NUL is implied)
 //   value "Blob" 3 "\x01\x02"             (any type by number: the bytes as they are)
 //
-// Quoted texts escape '"', '\' and every byte outside 0x20..0x7E (\xHH).
+// Quoted texts escape '"', '\' and every byte outside 0x20..0x7E (\xHH). Lines
+// end in LF; CR LF is read too.
 //
 // Threads: any thread; nothing here is shared between calls.
 #pragma once

@@ -35,6 +35,7 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
+#include "tests/common/settings_store.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"
 #include "voice/voice_history.hpp"
@@ -46,6 +47,7 @@ namespace {
 
 using namespace platform;
 using ::testing::ElementsAre;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using control_ids::Control_id;
@@ -92,6 +94,7 @@ class App_test : public testing::Audio_test {
     bitmaps::Set_back_buffer(nullptr);
     bitmaps::Free_bitmaps();
     error_report::Set_main_window(nullptr);
+    settings::Set_notice_teller({});
     log::Reset_for_tests();
   }
 
@@ -159,6 +162,11 @@ class App_test : public testing::Audio_test {
                    "\"\n"
                    "value \"Freq\" REG_DWORD " +
                    frequency + "\n" + extra);
+  }
+  // A store that cannot take the device settings any more.
+  void Fill_the_store() {
+    std::filesystem::create_directories(Path("settings"));
+    Write_file("settings/registry.txt", testing::Full_settings_store());
   }
   static std::uint32_t Le32(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint32_t>(
@@ -258,6 +266,45 @@ TEST_F(App_test, Values_read_before_a_missing_one_are_kept_for_the_dialog) {
   EXPECT_THAT(Settings(), HasSubstr("\"Freq\" REG_DWORD 22050"));
 }
 
+// A settings file that cannot be used no longer ends each start in the fatal
+// box: the program starts with the defaults and says once what became of it.
+TEST_F(App_test, A_settings_file_that_cannot_be_used_is_told_once_and_the_program_runs_on) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string told;
+    bool set_aside;
+  };
+  const std::string store = Path("settings/registry.txt");
+  const std::string garbage(3000, '\xFF');
+  const Case cases[] = {
+      {"garbage", [&] { Write_file("settings/registry.txt", garbage); },
+       "It is kept as " + store + ".bad. The default settings are used.", true},
+      {"a folder", [&] { std::filesystem::create_directory(store); },
+       "The default settings are used, and the settings of this run will not be kept.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("settings"));
+    std::filesystem::create_directories(Path("settings"));
+    c.make();
+    Run_confirming_the_parameters();
+    const auto boxes = Take_recorded_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_THAT(boxes[0].text, AllOf(HasSubstr(store + " cannot be used ("), HasSubstr(c.told)));
+    EXPECT_EQ(boxes[0].owner, Main());
+    EXPECT_EQ(Log().find("cannot be used"), Log().rfind("cannot be used")) << "told once";
+    EXPECT_THAT(Log(), AllOf(HasSubstr(c.told), Not(HasSubstr("REG_ERROR")), HasSubstr("Log closed at")));
+    if (c.set_aside) {
+      EXPECT_EQ(Read_file("settings/registry.txt.bad"), garbage);
+      EXPECT_THAT(Settings(), HasSubstr("\"MicroStr\" REG_SZ \"Lirko virtual microphone\""));
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(store));
+    }
+    Reset_program();
+  }
+}
+
 TEST_F(App_test, Without_a_MIDI_device_Load_is_disabled_and_the_voice_is_still_analysed) {
   Set_env("LIRKO_VIRTUAL_MIDI", nullptr);
   Confirm_the_parameters();
@@ -303,11 +350,10 @@ TEST_F(App_test, Failure_in_a_command_shows_the_fatal_box_once_and_quits) {
   EXPECT_THAT(Log(), HasSubstr("Log closed at"));
 }
 
-// The settings cannot be stored: the store's folder is a file.
+// The device settings cannot be stored: the store cannot take them.
 TEST_F(App_test, Failure_during_start_up_ends_in_one_box_and_a_closed_log) {
   Write_file("debug.txt", "init\n");
-  Write_file("not-a-folder", "");
-  Set_env("LIRKO_REGISTRY_DIR", Path("not-a-folder").c_str());
+  Fill_the_store();
   Run_confirming_the_parameters();
   EXPECT_THAT(Box_texts(), ::testing::ElementsAre(::testing::StartsWith(fatal_text)));
   EXPECT_THAT(Log(), HasSubstr("REG_ERROR"));
@@ -318,8 +364,7 @@ TEST_F(App_test, Failure_during_start_up_ends_in_one_box_and_a_closed_log) {
 // The same failure with a log that can take no more than its first line (a full
 // disk): the handler still shows its one box and the run ends normally.
 TEST_F(App_test, Failure_during_start_up_with_a_full_disk_still_ends_in_one_box) {
-  Write_file("not-a-folder", "");
-  Set_env("LIRKO_REGISTRY_DIR", Path("not-a-folder").c_str());
+  Fill_the_store();
   rlimit previous{};
   ::getrlimit(RLIMIT_FSIZE, &previous);
   const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
@@ -855,7 +900,7 @@ TEST_F(App_test, Options_with_another_skin_stores_it_for_the_next_start) {
   main_procedure::Shut_down();
 }
 
-TEST_F(App_test, Options_does_not_announce_a_skin_change_it_could_not_store) {
+TEST_F(App_test, Options_does_not_announce_a_skin_change_that_will_not_be_kept) {
   std::filesystem::create_directories(Path("skins"));
   Write_file("skins/other.skn", "");
   Write_file("defaults.txt",
@@ -872,10 +917,12 @@ TEST_F(App_test, Options_does_not_announce_a_skin_change_it_could_not_store) {
     dialog_input::Press_enter(box);
   });
   Click(ID::OPTIONS_ID);
-  // The failed write is an error of its own, not a change to come.
-  EXPECT_THAT(Box_texts(), ElementsAre(::testing::StartsWith(fatal_text)));
-  EXPECT_THAT(Log(), HasSubstr("Registre_pkg.Write_str: RegSetValueEx 'Skin':'other'"));
+  // The skin is kept for this run only, which comes to nothing: the user hears
+  // that the settings will not be kept, and no change to come.
+  EXPECT_THAT(Box_texts(), ElementsAre(AllOf(HasSubstr(Path("settings/registry.txt") + " cannot be written"),
+                                             HasSubstr("will not be kept"))));
   main_procedure::Shut_down();
+  EXPECT_THAT(Log(), HasSubstr("will not be kept"));
 }
 
 // Three octaves up fit a low song; a high one then keeps only what still fits.

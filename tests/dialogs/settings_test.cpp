@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/registry.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
+#include "tests/common/settings_store.hpp"
 #include "tests/common/temp_dir.hpp"
 
 namespace lirko::settings {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -147,15 +151,35 @@ TEST_F(Registry_config_test, Texts_of_another_type_or_too_long_read_as_empty) {
   EXPECT_THAT(log, HasSubstr("Registre_pkg.Read_str: RegQueryValueEx resu= 234 pour 'MidiDir'"));
 }
 
-TEST_F(Registry_config_test, A_store_that_cannot_be_written_is_logged_and_a_failed_value_write_raises) {
-  Write_file("config", "a file where the store folder should be");
-  Set_Skin("amber");
+TEST_F(Registry_config_test, A_store_too_full_for_the_key_is_logged_and_a_failed_value_write_raises) {
+  std::filesystem::create_directories(Path("config"));
+  Write_file("config/registry.txt", testing::Full_settings_store());
+  EXPECT_FALSE(Set_Skin("amber"));
   EXPECT_THAT(Log_text(), HasSubstr("in Registre_pkg.Set_String: RegCreateKeyEx 'Skin':'amber'"));
   log::Reset_for_tests();
   EXPECT_THROW(Store_device_settings(Device_settings{0, "Mic", 0, "Synth", 44100}), SETTINGS_ERROR);
   const std::string log = Log_text();
   EXPECT_THAT(log, HasSubstr("in Registre_pkg.Store_config: RegCreateKeyEx"));
   EXPECT_THAT(log, HasSubstr("in Registre_pkg.Write_int: RegSetValueEx 'MicroNum':' 0'"));
+}
+
+// The store's folder is a file: the settings live for this run only, and the
+// user hears of it once.
+TEST_F(Registry_config_test, A_store_that_cannot_be_written_keeps_the_settings_for_this_run_and_tells_once) {
+  Write_file("config", "a file where the store folder should be");
+  std::vector<std::string> told;
+  Set_notice_teller([&](std::string_view notice) { told.emplace_back(notice); });
+  Store_device_settings(Device_settings{1, "Mic", 2, "Synth", 22050});
+  EXPECT_FALSE(Set_Skin("amber")) << "not there at the next start";
+  Device_settings config;
+  EXPECT_TRUE(Read_device_settings(config));
+  EXPECT_EQ(config.midi_out_name, "Synth");
+  EXPECT_EQ(config.sampling_frequency, 22050);
+  EXPECT_EQ(Get_Skin(), "amber");
+  Set_notice_teller({});
+  EXPECT_THAT(told,
+              ::testing::ElementsAre(AllOf(HasSubstr(Path("config/registry.txt") + " cannot be written ("),
+                                           HasSubstr("will not be kept"))));
 }
 
 }  // namespace

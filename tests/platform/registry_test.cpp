@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +218,11 @@ TEST(Registry_text, Keeps_the_lines_that_parse_and_tells_the_others_by_number) {
        {lirko + "/A", "HKEY_USERS/C"},
        {4, 5}},
       {std::string(HEAD) + LIRKO + std::string("value \"Skin\" REG_SZ \"a\0b\"\n", 26), {lirko + "/Skin"}, {}},
+      // Edited where lines end in CR LF.
+      {"lirko-registry 1\r\nkey \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Brevald\\\\Lirko\"\r\n"
+       "value \"Skin\" REG_SZ \"blue\"\r\nvalue \"Freq\" REG_DWORD 22050\r\n",
+       {lirko + "/Skin", lirko + "/Freq"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -265,33 +272,124 @@ TEST_F(Registry_test, A_store_with_bad_lines_keeps_the_others_and_is_copied_befo
                                      ::testing::HasSubstr("kept as " + Path("config/registry.txt.bad"))));
 }
 
-TEST_F(Registry_test, A_file_that_is_no_store_reads_as_empty_and_each_one_is_kept_aside) {
-  std::filesystem::create_directories(Path("config"));
-  const std::string first =
-      "\x7F"
-      "ELF\x02\x01\x01";
-  const std::string second = "";
-  for (const std::string& text : {first, second}) {
-    problems_.clear();
-    Write_file("config/registry.txt", text);
-    HKEY key = 0;
-    EXPECT_EQ(Open(&key), ERROR_FILE_NOT_FOUND);
-    EXPECT_THAT(problems_,
-                ::testing::ElementsAre(::testing::HasSubstr("registry.txt unreadable (not a settings store)")));
-    Set_text(Create(), "Skin", "blue");
-    EXPECT_EQ(Read("Skin").second, std::string("blue", 5));
+// Root reads and writes every file whatever its modes say; without these two
+// rights of the calling thread it goes by the modes as any user does.
+bool Override_file_modes(bool on) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (const unsigned right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    data[0].effective = on ? data[0].effective | (1u << right) : data[0].effective & ~(1u << right);
   }
-  EXPECT_EQ(Read_file("config/registry.txt.bad"), first);
-  EXPECT_EQ(Read_file("config/registry.txt.bad.2"), second);
+  return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// Runs `prepare` then a write of "Skin" through `key` in a child process and
-// returns the write's result (the child's exit status); 200 when `prepare` failed.
+TEST_F(Registry_test, A_store_file_that_cannot_be_used_starts_empty_is_told_once_and_holds_nothing_up) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& store)> make;
+    std::string fault;
+    std::string aside;  // for a regular file: renamed aside and a fresh store written
+  };
+  const std::string garbage =
+      "\x7F"
+      "ELF\x02\x01\x01 and more";
+  const Case cases[] = {
+      {"a folder", [](const std::string& store) { std::filesystem::create_directory(store); }, "it is a folder",
+       ""},
+      {"a link to itself",
+       [](const std::string& store) { std::filesystem::create_symlink("registry.txt", store); },
+       "Too many levels of symbolic links", ""},
+      {"a link to a device",
+       [](const std::string& store) { std::filesystem::create_symlink("/dev/zero", store); }, "it is a device",
+       ""},
+      {"a named pipe", [](const std::string& store) { ::mkfifo(store.c_str(), 0600); }, "it is a named pipe",
+       ""},
+      {"garbage, with an earlier one aside",
+       [&](const std::string& store) {
+         std::ofstream(store) << garbage;
+         std::ofstream(store + ".bad") << "earlier";
+       },
+       "it is not a settings file", ".bad.2"},
+      {"50 MB",
+       [](const std::string& store) {
+         std::ofstream(store) << HEAD;
+         std::filesystem::resize_file(store, 50u << 20);
+       },
+       "it is larger than a settings file can be", ".bad"},
+      {"a file that grows as it is read",
+       [](const std::string& store) { std::filesystem::create_symlink("/proc/self/status", store); },
+       "it grew while it was read", ".bad"},
+      {"unreadable",
+       [](const std::string& store) {
+         std::ofstream(store) << HEAD << LIRKO;
+         ::chmod(store.c_str(), 0);
+         Override_file_modes(false);
+       },
+       "Permission denied", ".bad"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = "config-" + std::to_string(&c - cases);
+    ::setenv("LIRKO_REGISTRY_DIR", Path(folder).c_str(), 1);
+    std::filesystem::create_directories(Path(folder));
+    const std::string store = Path(folder + "/registry.txt");
+    c.make(store);
+    struct stat before {};
+    ::lstat(store.c_str(), &before);
+    ::alarm(10);  // a store that holds the program up ends the test instead
+
+    HKEY key = 0;
+    EXPECT_EQ(Open(&key), ERROR_FILE_NOT_FOUND);
+    const std::string notice = Take_store_notice();
+    EXPECT_THAT(notice, ::testing::HasSubstr(store + " cannot be used (" + c.fault + ")."));
+    Set_text(Create(), "Skin", "blue");
+    EXPECT_EQ(Read("Skin").second, std::string("blue", 5));
+    EXPECT_EQ(Take_store_notice(), "") << "told once";
+    EXPECT_EQ(Store_kept_in_memory(), c.aside.empty());
+
+    ::alarm(0);
+    Override_file_modes(true);
+    struct stat after {};
+    ::lstat(store.c_str(), &after);
+    if (!c.aside.empty()) {
+      EXPECT_THAT(notice, ::testing::HasSubstr("It is kept as " + store + c.aside + "."));
+      EXPECT_TRUE(S_ISREG(after.st_mode));
+      EXPECT_THAT(Read_file(folder + "/registry.txt"), ::testing::HasSubstr("\"Skin\" REG_SZ \"blue\""));
+      struct stat aside {};
+      EXPECT_EQ(::lstat((store + c.aside).c_str(), &aside), 0);
+      EXPECT_EQ(aside.st_ino, before.st_ino) << "the very file, renamed";
+    } else {
+      EXPECT_THAT(notice, ::testing::HasSubstr("the settings of this run will not be kept"));
+      EXPECT_EQ(after.st_ino, before.st_ino) << "left as it is";
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(store + ".bad")));
+    }
+  }
+  EXPECT_EQ(Read_file("config-4/registry.txt.bad"), "earlier");
+  EXPECT_EQ(Read_file("config-4/registry.txt.bad.2"), garbage);
+  EXPECT_TRUE(problems_.empty());
+}
+
+// Runs `prepare` then a write of "Skin" through `key` and a read of it in a
+// child process. Returns 0 when the write was kept for this run and the user
+// told so, 200 when `prepare` failed, another number for what went wrong.
 int Write_in_child(HKEY key, const std::function<bool()>& prepare) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (!prepare()) ::_exit(200);
-    ::_exit(static_cast<int>(RegSetValueExA(key, "Skin", REG_SZ, reinterpret_cast<const BYTE*>("red"), 4)));
+    if (RegSetValueExA(key, "Skin", REG_SZ, reinterpret_cast<const BYTE*>("red"), 4) != 0) ::_exit(1);
+    HKEY reading = 0;
+    char text[8] = {};
+    DWORD size = sizeof text;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, LIRKO_KEY, 0, KEY_READ, &reading) != 0 ||
+        RegQueryValueExA(reading, "Skin", nullptr, reinterpret_cast<BYTE*>(text), &size) != 0 ||
+        std::string(text) != "red") {
+      ::_exit(2);
+    }
+    if (!Store_kept_in_memory()) ::_exit(3);
+    const std::string notice = Take_store_notice();
+    ::_exit(notice.find("cannot be written") != std::string::npos && notice.ends_with("will not be kept.") ? 0
+                                                                                                           : 4);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -306,24 +404,16 @@ bool Limit_open_files(int more) {
   return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
-TEST_F(Registry_test, A_store_that_cannot_be_opened_is_kept_and_the_write_fails) {
+TEST_F(Registry_test, A_store_that_cannot_be_written_keeps_the_changes_for_this_run_and_the_file_as_it_is) {
   struct Case {
     const char* what;
     std::function<bool()> prepare;
   };
-  const std::string store = Path("config/registry.txt");
+  const std::string folder = Path("config");
   const Case cases[] = {
       {"too many open files for the store", [] { return Limit_open_files(1); }},
       {"too many open files for the lock", [] { return Limit_open_files(0); }},
-      {"no read permission",
-       [&] {
-         ::chmod(store.c_str(), 0);
-         if (::geteuid() != 0) return true;
-         // Root reads any file: the write runs as nobody, who may use the folder but not the store.
-         for (const char* path : {"", "config"}) ::chmod(Path(path).c_str(), 0777);
-         ::chmod(Path("config/registry.lock").c_str(), 0666);
-         return ::setgid(65534) == 0 && ::setuid(65534) == 0;
-       }},
+      {"a read-only folder", [&] { return ::chmod(folder.c_str(), 0500) == 0 && Override_file_modes(false); }},
   };
   const HKEY key = Create();
   Set_text(key, "Skin", "blue");
@@ -332,20 +422,11 @@ TEST_F(Registry_test, A_store_that_cannot_be_opened_is_kept_and_the_write_fails)
     SCOPED_TRACE(c.what);
     const int result = Write_in_child(key, c.prepare);
     if (result == 200) GTEST_SKIP() << "cannot set up: " << c.what;
-    EXPECT_NE(result, 0);
-    ::chmod(store.c_str(), 0600);
+    EXPECT_EQ(result, 0);
+    ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(Read_file("config/registry.txt"), before);
-    EXPECT_FALSE(std::filesystem::exists(store + ".bad"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/registry.txt.bad"));
   }
-}
-
-TEST_F(Registry_test, A_store_that_is_no_file_is_left_alone) {
-  std::filesystem::create_directories(Path("config/registry.txt"));
-  HKEY key = 0;
-  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, LIRKO_KEY, 0, KEY_WRITE, &key, nullptr), ERROR_ACCESS_DENIED);
-  EXPECT_THAT(problems_, ::testing::ElementsAre(::testing::HasSubstr("registry.txt unreadable (not a file)")));
-  EXPECT_TRUE(std::filesystem::is_directory(Path("config/registry.txt")));
-  EXPECT_FALSE(std::filesystem::exists(Path("config/registry.txt.bad")));
 }
 
 TEST_F(Registry_test, A_file_whose_size_does_not_match_what_was_read_is_not_taken) {
@@ -371,7 +452,7 @@ TEST_F(Registry_test, A_write_that_would_make_the_store_unreadable_is_refused) {
   const HKEY key = Create();
   Set_text(key, "Skin", "blue");
   const std::string before = Read_file("config/registry.txt");
-  const std::string huge((16u << 20) + 1, 'a');
+  const std::string huge((1u << 20) + 1, 'a');
   EXPECT_EQ(RegSetValueExA(key, "MidiDir", REG_SZ, reinterpret_cast<const BYTE*>(huge.c_str()),
                            static_cast<DWORD>(huge.size() + 1)),
             ERROR_NOT_ENOUGH_MEMORY);
