@@ -1,6 +1,7 @@
 #include "dialogs/dialogs.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -223,6 +224,7 @@ TEST_F(Dialogs_under_qt, Forty_candidates_scroll_in_a_qt_dialog_that_fits_the_sc
   const std::vector<song::Candidate> rows = Forty_rows();
   QRect box_frame, screen;
   int shown_before = 0;
+  int paged_to = 0;
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
     QWidget* box = QApplication::activeModalWidget();
@@ -240,6 +242,9 @@ TEST_F(Dialogs_under_qt, Forty_candidates_scroll_in_a_qt_dialog_that_fits_the_sc
       return shown;
     };
     shown_before = static_cast<int>(visible_selects().size());
+    QKeyEvent page_down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &page_down);  // the keyboard pages too
+    paged_to = bar->value();
     bar->setValue(bar->maximum());  // as the user drags it to the end
     const auto shown = visible_selects();
     const auto lowest = std::max_element(shown.begin(), shown.end(),
@@ -250,6 +255,7 @@ TEST_F(Dialogs_under_qt, Forty_candidates_scroll_in_a_qt_dialog_that_fits_the_sc
   EXPECT_EQ(Select(rows), 41);
   EXPECT_GT(shown_before, 0);
   EXPECT_LT(shown_before, 40);
+  EXPECT_EQ(paged_to, shown_before);
   EXPECT_TRUE(screen.contains(box_frame)) << box_frame.height() << " in " << screen.height();
 }
 
