@@ -16,8 +16,8 @@ constexpr std::int32_t ITEM_FIXED = 18 + 4;         // style ... identifier, the
 std::uint32_t Style_of(Item_class item_class, bool first_item) {
   switch (item_class) {
     case Item_class::BUTTON: return first_item ? 0x50010001 : 0x50010000;
-    case Item_class::STATIC:
-    case Item_class::SCROLL_BAR: return 0x50000000;
+    case Item_class::STATIC: return 0x50000000;
+    case Item_class::SCROLL_BAR: return 0x50000001;  // vertical
     case Item_class::COMBO_BOX: return 0x50010002;
     case Item_class::EDIT:
     case Item_class::LIST_BOX: break;

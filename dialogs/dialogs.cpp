@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "dialogs/dialogs_internal.hpp"
 #include "dialogs/settings.hpp"
@@ -28,8 +29,16 @@ void Centre(HWND dialog) {
   RECT m;
   RECT d;
   if (!GetWindowRect(error_report::Main_window(), &m) || !GetWindowRect(dialog, &d)) return;
-  SetWindowPos(dialog, HWND_TOP, (m.left + m.right - (d.right - d.left)) / 2,
-               (m.top + m.bottom - (d.bottom - d.top)) / 2, 0, 0, SWP_NOSIZE);
+  RECT screen{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+  // Still on the screen when the main window stands near its edge or is smaller than the box.
+  const auto within = [](int at, int size, int low, int high) {
+    return std::max(low, std::min(at, high - size));
+  };
+  const int width = d.right - d.left;
+  const int height = d.bottom - d.top;
+  SetWindowPos(dialog, HWND_TOP, within((m.left + m.right - width) / 2, width, screen.left, screen.right),
+               within((m.top + m.bottom - height) / 2, height, screen.top, screen.bottom), 0, 0, SWP_NOSIZE);
 }
 
 INT_PTR Run_template(const dialog_templates::Template& dialog, DLGPROC procedure,
@@ -102,37 +111,126 @@ namespace {
 
 using internal::Add;
 
-constexpr std::int32_t min_label_length = 6;        // "TRACKS"
-constexpr std::int32_t min_instrument_length = 11;  // "INSTRUMENTS"
 constexpr int select_base_id = 1000;
 constexpr int last_select_id = 2000;
+constexpr int rows_scroll_id = 300;
+
+// --- Melody track selection
 
 // A row's text as the box shows it: up to a NUL a track name may hold.
 std::string_view Shown(const std::string& text) { return std::string_view(text).substr(0, text.find('\0')); }
 
-std::int32_t Longest(std::span<const song::Candidate> candidates, std::string song::Candidate::*text,
-                     std::int32_t at_least) {
-  std::int32_t longest = at_least;
-  for (const auto& c : candidates) {
-    longest = std::max(longest, static_cast<std::int32_t>(Shown(c.*text).size()));
+// The texts of a row, column by column; the button "Select" follows them.
+constexpr std::array<std::string song::Candidate::*, 5> row_texts = {
+    &song::Candidate::label, &song::Candidate::instrument, &song::Candidate::notes, &song::Candidate::range,
+    &song::Candidate::score};
+constexpr std::array<std::string_view, 4> headers = {"TRACKS", "INSTRUMENTS", "NOTES",
+                                                     "RANGE"};  // none over the score
+constexpr std::size_t controls_a_row = row_texts.size() + 1;
+constexpr std::int64_t column_gap = 5;
+constexpr std::int64_t row_pitch = 20;
+constexpr std::int64_t select_width = 70;
+constexpr std::int64_t bar_width = 10;
+// The desktop's title bar and frame, which a box's size does not count.
+constexpr std::int64_t decorations = 24;
+
+// Each column as wide as its widest text, the header's included (the score's at least 30).
+std::array<std::int64_t, 5> Column_widths(std::span<const song::Candidate> candidates) {
+  std::array<std::int64_t, 5> widths{};
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    widths[i] = i < headers.size() ? Dialog_text_width(headers[i]) : 30;
+    for (const auto& c : candidates) {
+      widths[i] = std::max<std::int64_t>(widths[i], Dialog_text_width(Shown(c.*row_texts[i])));
+    }
   }
-  return longest;
+  return widths;
+}
+
+// How many rows the box shows at once: all of them when the screen holds them.
+std::int64_t Rows_shown(std::int64_t rows) {
+  const std::int64_t room = (Work_area_dialog_height() - decorations - 66) / row_pitch;
+  return std::clamp<std::int64_t>(room, std::min<std::int64_t>(rows, 1), rows);
 }
 
 // The bytes the rows take beyond the usual buffer at most.
 std::int32_t Rows_size(std::span<const song::Candidate> candidates) {
-  std::int64_t size = 0;
+  std::int64_t size = dialog_templates::Item_size("");  // the scroll bar
   for (const auto& c : candidates) {
-    size += dialog_templates::Item_size(Shown(c.label)) + dialog_templates::Item_size(Shown(c.instrument)) +
-            dialog_templates::Item_size(c.score) + dialog_templates::Item_size("Select");
+    for (auto text : row_texts) size += dialog_templates::Item_size(Shown(c.*text));
+    size += dialog_templates::Item_size("Select");
   }
   return checked::To_int32(size);
+}
+
+// The rows' controls and the places of the rows the box shows, taken when it opens.
+struct Scrolled_rows {
+  std::vector<std::array<HWND, controls_a_row>> rows;
+  std::vector<std::array<RECT, controls_a_row>> places;
+};
+Scrolled_rows scrolled;
+
+RECT Client_rect_of(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  POINT at{r.left, r.top};
+  ScreenToClient(GetParent(control), &at);
+  return RECT{at.x, at.y, at.x + r.right - r.left, at.y + r.bottom - r.top};
+}
+
+// The rows from `first` on take the places the box has; the others hide.
+void Show_rows_from(std::size_t first) {
+  for (std::size_t k = 0; k < scrolled.rows.size(); ++k) {
+    const bool shown = k >= first && k - first < scrolled.places.size();
+    for (std::size_t i = 0; i < controls_a_row; ++i) {
+      const HWND control = scrolled.rows[k][i];
+      if (shown) {
+        const RECT& place = scrolled.places[k - first][i];
+        SetWindowPos(control, HWND_TOP, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      }
+      ShowWindow(control, shown ? SW_SHOW : SW_HIDE);
+    }
+  }
+}
+
+// With more rows than places, the scroll bar (the last item) pages through them.
+void Start_scrolling(HWND dialog) {
+  const std::vector<HWND> controls = Dialog_controls(dialog);
+  const std::size_t first_row = 1 + headers.size();  // after Cancel and the headers
+  scrolled = Scrolled_rows{};
+  const HWND bar = GetDlgItem(dialog, rows_scroll_id);
+  if (bar == nullptr) return;
+  const std::size_t rows = (controls.size() - first_row - 1) / controls_a_row;
+  const auto shown = static_cast<std::size_t>(Rows_shown(static_cast<std::int64_t>(rows)));
+  for (std::size_t k = 0; k < rows; ++k) {
+    std::array<HWND, controls_a_row> row{};
+    std::array<RECT, controls_a_row> place{};
+    for (std::size_t i = 0; i < controls_a_row; ++i) {
+      row[i] = controls[first_row + k * controls_a_row + i];
+      place[i] = Client_rect_of(row[i]);
+    }
+    scrolled.rows.push_back(row);
+    if (k < shown) scrolled.places.push_back(place);
+  }
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, static_cast<int>(rows) - 1, static_cast<UINT>(shown), 0, 0};
+  SendMessageA(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+  Show_rows_from(0);
+}
+
+void Follow_scroll_bar(HWND dialog) {
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  SendMessageA(GetDlgItem(dialog, rows_scroll_id), SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+  Show_rows_from(static_cast<std::size_t>(std::max(info.nPos, 0)));
 }
 
 INT_PTR Track_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   if (message == WM_INITDIALOG) {
     internal::Centre(dialog);
+    Start_scrolling(dialog);
     return FALSE;
+  }
+  if (message == WM_VSCROLL) {
+    Follow_scroll_bar(dialog);
+    return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
   const int id = LOWORD(wparam);
@@ -232,26 +330,30 @@ constexpr char wave_filter[] = "WAVE files (*.wav)\0*.wav\0";
 
 dialog_templates::Template_access Track_selection_template(std::span<const song::Candidate> candidates) {
   const auto n = static_cast<std::int64_t>(candidates.size());
-  const std::int64_t l1 = Longest(candidates, &song::Candidate::label, min_label_length);
-  const std::int64_t l2 = Longest(candidates, &song::Candidate::instrument, min_instrument_length);
-  const std::int64_t m = l1 + l2;
-  const std::int64_t text_width = checked::To_int16(4 * m);  // must fit in 16 bits
-  auto dialog = dialog_templates::New_template(checked::To_int16(text_width + 130),
-                                               checked::To_int16(20 * n + 66), "Melody track selection",
-                                               Rows_size(candidates));
+  const std::int64_t shown = Rows_shown(n);
+  const auto widths = Column_widths(candidates);
+  std::array<std::int64_t, widths.size() + 1> x{12};  // each column's left edge, then the button's
+  for (std::size_t i = 0; i < widths.size(); ++i) x[i + 1] = x[i] + widths[i] + column_gap;
+  const std::int64_t bar_x = x.back() + select_width + 4;
+  const std::int64_t cx = shown < n ? bar_x + bar_width + 4 : x.back() + select_width + 8;
+  auto dialog = dialog_templates::New_template(checked::To_int16(cx), checked::To_int16(row_pitch * shown + 66),
+                                               "Melody track selection", Rows_size(candidates));
   dialog_templates::Template& t = *dialog;
-  Add(t, (text_width + 59) / 2, 20 * n + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
-  Add(t, 12, 17, 4 * l1, 12, 0, "TRACKS", Item_class::STATIC);
-  Add(t, 4 * l1 + 17, 17, 4 * l2, 12, 0, "INSTRUMENTS", Item_class::STATIC);
+  Add(t, (cx - 71) / 2, row_pitch * shown + 46, 71, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    Add(t, x[i], 17, widths[i], 12, 0, headers[i], Item_class::STATIC);
+  }
   std::int64_t k = 0;
   for (const auto& c : candidates) {
     ++k;
-    const std::int64_t r = 20 * k + 17;
-    Add(t, 12, r, 4 * l1, 12, 2001 + k, Shown(c.label), Item_class::STATIC);
-    Add(t, 4 * l1 + 17, r, 4 * l2, 12, 2001 + k, Shown(c.instrument), Item_class::STATIC);
-    Add(t, text_width + 22, r, 30, 12, 2001 + k, c.score, Item_class::STATIC);
-    Add(t, text_width + 57, r - 2, 70, 16, select_base_id + c.track_number, "Select", Item_class::BUTTON);
+    const std::int64_t r = row_pitch * std::min(k, shown) + 17;  // rows past the last place wait hidden on it
+    for (std::size_t i = 0; i < row_texts.size(); ++i) {
+      Add(t, x[i], r, widths[i], 12, 2001 + k, Shown(c.*row_texts[i]), Item_class::STATIC);
+    }
+    Add(t, x.back(), r - 2, select_width, 16, select_base_id + c.track_number, "Select", Item_class::BUTTON);
   }
+  if (shown < n)
+    Add(t, bar_x, 35, bar_width, row_pitch * shown - 4, rows_scroll_id, "", Item_class::SCROLL_BAR);
   return dialog;
 }
 

@@ -70,7 +70,10 @@ Device_lists Scan_devices(bool& no_midi_device);
 dialog_templates::Template_access Parameters_template(const Device_lists& lists);
 dialog_templates::Template_access Options_template(std::int32_t skin_count);
 dialog_templates::Template_access Volume_control_template();
-// "Melody track selection", one row a candidate; the buffer grows with the rows.
+// "Melody track selection", one row a candidate (name, instrument, notes, range,
+// lyrics score, "Select"), each column as wide as its texts; the buffer grows
+// with the rows. When the screen's work area cannot hold every row, the box
+// shows what it can above Cancel and a scroll bar pages through the rest.
 dialog_templates::Template_access Track_selection_template(std::span<const song::Candidate> candidates);
 
 // Tests: where the device counts and capabilities come from. An empty member

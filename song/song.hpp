@@ -52,6 +52,8 @@ struct Candidate {
   std::string label;       // " 2: " and the first 25 characters of the name
   std::string instrument;  // the program's instrument name, "" from 128 on
   std::string score;       // " 87 %"
+  std::string notes;       // " 112": how many notes the track plays
+  std::string range;       // "C3\x96G4": its lowest to highest note (Windows-1252 dash)
 };
 
 // What Load needs from the layers above it.

@@ -278,6 +278,34 @@ std::int32_t Lyrics_score(const Track& track, const Lyric_times& lyrics) {
   return checks > 0 ? static_cast<std::int32_t>(matches * 100 / checks) : 0;
 }
 
+std::size_t Note_on_count(const Track& track) {
+  std::size_t count = 0;
+  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
+    count += e->kind == Event_Kind::NOTE_ON ? 1 : 0;
+  return count;
+}
+
+// A note as the pitch read-out names it: the A at 440 Hz (note 69) is A3.
+std::string Note_name(std::int32_t note) {
+  static constexpr std::array<std::string_view, 12> names = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                             "F#", "G",  "G#", "A",  "A#", "B"};
+  return std::string(names[static_cast<std::size_t>(note % 12)]) + std::to_string(note / 12 - 2);
+}
+
+// "C3\x96G4" from the lowest to the highest note played; one note names itself, none gives "".
+std::string Range(const Track& track) {
+  std::int32_t lowest = 128;
+  std::int32_t highest = -1;
+  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next) {
+    if (e->kind != Event_Kind::NOTE_ON) continue;
+    lowest = std::min<std::int32_t>(lowest, e->data1);
+    highest = std::max<std::int32_t>(highest, e->data1);
+  }
+  if (highest < 0) return std::string();
+  if (lowest == highest) return Note_name(lowest);
+  return Note_name(lowest) + "\x96" + Note_name(highest);
+}
+
 std::string Label(std::int32_t k, const Track& track) {
   const std::string& source = track.name              ? *track.name
                               : track.instrument_name ? *track.instrument_name
@@ -325,12 +353,6 @@ const Track& Track_numbered(const Song& song, std::int32_t number) {
   checked::Fail("no track with the melody number", std::source_location::current());
 }
 
-std::size_t Note_on_count(const Track& track) {
-  std::size_t count = 0;
-  for (const Midi_Event* e = track.events.first; e != nullptr; e = e->next)
-    count += e->kind == Event_Kind::NOTE_ON ? 1 : 0;
-  return count;
-}
 
 void Build_melody_notes(Model& next) {
   auto& notes = next.notes;
@@ -483,7 +505,8 @@ std::vector<Candidate> Candidates(const Song& song) {
     const auto k = static_cast<std::int32_t>(rows.size()) + 1;
     rows.push_back({track.number, Label(k, track),
                     track.program < 128 ? std::string(instruments::Instrument_name(track.program)) : "",
-                    log::Image(track.lyrics_score) + " %"});
+                    log::Image(track.lyrics_score) + " %",
+                    log::Image(static_cast<std::int64_t>(Note_on_count(track))), Range(track)});
   }
   return rows;
 }

@@ -205,8 +205,9 @@ std::string Error_report(const std::vector<platform::Message_box>& boxes, const 
 void List_candidates(const std::vector<song::Candidate>& offered) {
   std::fputs("lirko-tool: several tracks can be the melody; choose one with --melody N:\n", stderr);
   for (const auto& c : offered) {
-    std::fprintf(stderr, "  N =%s  %-29s %-24s %s\n", log::Image(c.track_number).c_str(),
-                 Windows_1252_to_utf8(c.label).c_str(), c.instrument.c_str(), c.score.c_str());
+    std::fprintf(stderr, "  N =%s  %-29s %-24s %5s notes  %s  %s\n", log::Image(c.track_number).c_str(),
+                 Windows_1252_to_utf8(c.label).c_str(), c.instrument.c_str(), c.notes.c_str(),
+                 Windows_1252_to_utf8(c.range).c_str(), c.score.c_str());
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/base/files.hpp"
 #include "platform/ui/gdi.hpp"
 #include "platform/ui/internal/host.hpp"
+#include "platform/ui/internal/window_manager.hpp"
 #include "platform/ui/limits.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/ui/text.hpp"
@@ -30,12 +31,20 @@ struct Control {
   DWORD style;
   std::vector<std::string> entries;
   int selection = -1;
+  SCROLLINFO scroll{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
+};
+
+// Pixels per 4 horizontal and per 8 vertical dialog units of a font.
+struct Base_units {
+  int x = 6;
+  int y = 13;
+  int font_pixels = 11;
 };
 
 struct Box {
   DLGPROC procedure;
   HWND owner;
-  int font_pixels;
+  Base_units units;
   std::vector<HWND> controls;
   bool shown = false;  // by a view
   bool ended = false;
@@ -85,11 +94,8 @@ std::string Ansi_of(const std::u16string& text) {
 
 // --- Layout ----------------------------------------------------------------
 
-struct Base_units {
-  int x = 6;   // pixels per 4 horizontal dialog units
-  int y = 13;  // pixels per 8 vertical dialog units
-  int font_pixels = 11;
-};
+constexpr const char* dialog_face = "MS Shell Dlg";
+constexpr int dialog_point_size = 8;
 
 // a * b / c rounded to nearest, halves away from zero.
 int Mul_div(int a, int b, int c) {
@@ -98,14 +104,29 @@ int Mul_div(int a, int b, int c) {
   return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
 }
 
+HFONT Create_font(const std::string& face, int pixels) {
+  return CreateFontA(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
+}
+
+// Runs `use` on a memory context holding the font; nothing when either cannot be made.
+template <typename Use>
+void With_font(const std::string& face, int pixels, Use use) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = Create_font(face, pixels);
+  if (dc != nullptr && font != nullptr) {
+    HGDIOBJ old = SelectObject(dc, font);
+    use(dc);
+    SelectObject(dc, old);
+  }
+  if (font != nullptr) DeleteObject(font);
+  if (dc != nullptr) DeleteDC(dc);
+}
+
 Base_units Measure(const std::string& face, int point_size) {
   Base_units units;
   units.font_pixels = Mul_div(point_size, 96, 72);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontA(-units.font_pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
-  if (dc != nullptr && font != nullptr) {
-    HGDIOBJ old = SelectObject(dc, font);
+  With_font(face, units.font_pixels, [&units](HDC dc) {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     TEXTMETRICA metrics{};
     SIZE extent{};
@@ -114,27 +135,27 @@ Base_units Measure(const std::string& face, int point_size) {
       units.x = (extent.cx / 26 + 1) / 2;
       units.y = metrics.tmHeight;
     }
-    SelectObject(dc, old);
-  }
-  if (font != nullptr) DeleteObject(font);
-  if (dc != nullptr) DeleteDC(dc);
+  });
   return units;
 }
 
 // The template's typeface and point size, or the dialog font's.
 std::pair<std::string, int> Font_of(const Dialog_model& model) {
   const bool has_font = (model.style & DS_SETFONT) != 0 && model.point_size != 0;
-  return {has_font ? Ansi_of(model.typeface) : "MS Shell Dlg", has_font ? model.point_size : 8};
+  return {has_font ? Ansi_of(model.typeface) : dialog_face, has_font ? model.point_size : dialog_point_size};
 }
 
 // Measured once per font.
-Base_units Units_of(const Dialog_model& model) {
+Base_units Units_of(const std::pair<std::string, int>& font) {
   static std::map<std::pair<std::string, int>, Base_units> measured;
-  const std::pair<std::string, int> key = Font_of(model);
-  auto it = measured.find(key);
-  if (it == measured.end()) it = measured.emplace(key, Measure(key.first, key.second)).first;
+  auto it = measured.find(font);
+  if (it == measured.end()) it = measured.emplace(font, Measure(font.first, font.second)).first;
   return it->second;
 }
+
+Base_units Units_of(const Dialog_model& model) { return Units_of(Font_of(model)); }
+
+Base_units Dialog_font_units() { return Units_of({dialog_face, dialog_point_size}); }
 
 RECT Pixels(int x, int y, int cx, int cy, Base_units u) {
   const int left = Mul_div(x, u.x, 4);
@@ -230,12 +251,50 @@ LRESULT Run_list_op(HWND window, Control& c, List_op op, WPARAM wparam, LPARAM l
   return CB_ERR;
 }
 
+// The position kept where the range and the page let it go.
+int Within_range(const SCROLLINFO& info, int position) {
+  const int last = info.nMax - std::max(static_cast<int>(info.nPage), 1) + 1;
+  return std::clamp(position, info.nMin, std::max(info.nMin, last));
+}
+
+LRESULT Set_scroll_info(HWND window, Control& c, const SCROLLINFO& in) {
+  if ((in.fMask & SIF_RANGE) != 0) {
+    c.scroll.nMin = in.nMin;
+    c.scroll.nMax = std::max(in.nMin, in.nMax);
+  }
+  if ((in.fMask & SIF_PAGE) != 0) c.scroll.nPage = in.nPage;
+  if ((in.fMask & SIF_POS) != 0) c.scroll.nPos = in.nPos;
+  c.scroll.nPos = Within_range(c.scroll, c.scroll.nPos);
+  Tell_view(window);
+  InvalidateRect(window, nullptr, TRUE);
+  return c.scroll.nPos;
+}
+
+LRESULT Scroll_op(HWND window, Control& c, UINT message, LPARAM lparam) {
+  auto* info = reinterpret_cast<SCROLLINFO*>(lparam);
+  if (info == nullptr) return FALSE;
+  if (message == SBM_SETSCROLLINFO) return Set_scroll_info(window, c, *info);
+  const UINT mask = info->fMask;
+  *info = c.scroll;
+  info->fMask = mask;
+  return TRUE;
+}
+
+void Paint_control(HWND window, const Control& c);
+
 LRESULT Control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Control* c = Control_of(window);
   if (c == nullptr) return DefWindowProcA(window, message, wparam, lparam);
-  if (message == WM_ENABLE) {
+  if (message == WM_ENABLE || message == WM_MOVE || message == WM_SIZE || message == WM_SHOWWINDOW) {
     Tell_view(window);
     return 0;
+  }
+  if (message == WM_PAINT) {
+    Paint_control(window, *c);
+    return 0;
+  }
+  if (c->kind == Control_kind::SCROLL_BAR && (message == SBM_SETSCROLLINFO || message == SBM_GETSCROLLINFO)) {
+    return Scroll_op(window, *c, message, lparam);
   }
   if (message == WM_DESTROY) {
     controls.erase(window);
@@ -243,6 +302,97 @@ LRESULT Control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (auto op = List_op_of(c->kind, message)) return Run_list_op(window, *c, *op, wparam, lparam);
   return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// --- Pictures ------------------------------------------------------------------
+
+// Without a view the manager draws the box itself, plainly, so that what a box
+// shows can be looked at on any host.
+constexpr COLORREF face_colour = RGB(240, 240, 240);
+constexpr COLORREF frame_colour = RGB(112, 112, 112);
+constexpr COLORREF thumb_colour = RGB(192, 192, 192);
+
+HBRUSH Brush(COLORREF colour) {
+  static std::map<COLORREF, HBRUSH> brushes;
+  auto it = brushes.find(colour);
+  if (it == brushes.end()) it = brushes.emplace(colour, CreateSolidBrush(colour)).first;
+  return it->second;
+}
+
+void Frame(HDC dc, const RECT& r, COLORREF inside) {
+  FillRect(dc, &r, Brush(frame_colour));
+  const RECT within{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  FillRect(dc, &within, Brush(inside));
+}
+
+// The thumb of a vertical bar: as tall as the page is of the range, where the position puts it.
+RECT Thumb(const RECT& r, const SCROLLINFO& info) {
+  const int range = std::max(info.nMax - info.nMin + 1, 1);
+  const int page = std::clamp(static_cast<int>(info.nPage), 1, range);
+  const int height = r.bottom - r.top;
+  const int top = Mul_div(info.nPos - info.nMin, height, range);
+  return RECT{r.left + 2, r.top + top, r.right - 2, r.top + top + std::max(Mul_div(page, height, range), 4)};
+}
+
+void Draw_text(HDC dc, const std::string& text, RECT r, UINT format) {
+  DrawTextA(dc, text.c_str(), -1, &r, format | DT_NOPREFIX);
+}
+
+void Draw_control(HDC dc, const RECT& r, const Control& c, const std::string& text) {
+  switch (c.kind) {
+    case Control_kind::STATIC: Draw_text(dc, text, r, DT_LEFT | DT_WORDBREAK); return;
+    case Control_kind::BUTTON:
+      Frame(dc, r, face_colour);
+      if ((c.style & 0x0F) == BS_DEFPUSHBUTTON)
+        Frame(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, face_colour);
+      Draw_text(dc, text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      return;
+    case Control_kind::SCROLL_BAR: {
+      Frame(dc, r, face_colour);
+      const RECT thumb = Thumb(r, c.scroll);
+      FillRect(dc, &thumb, Brush(thumb_colour));
+      return;
+    }
+    case Control_kind::COMBO_BOX:
+    case Control_kind::LIST_BOX:
+    case Control_kind::EDIT: {
+      Frame(dc, r, RGB(255, 255, 255));
+      const bool one_line = c.kind != Control_kind::LIST_BOX;
+      std::string shown = text;
+      if (one_line && c.kind == Control_kind::COMBO_BOX && c.selection >= 0) {
+        shown = c.entries[static_cast<std::size_t>(c.selection)];
+      }
+      if (!one_line) {
+        shown.clear();
+        for (const std::string& entry : c.entries) shown += entry + "\n";
+      }
+      Draw_text(dc, shown, RECT{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2},
+                one_line ? DT_LEFT | DT_VCENTER | DT_SINGLELINE : DT_LEFT);
+      return;
+    }
+  }
+}
+
+void Paint_control(HWND window, const Control& c) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  const Box* box = Box_of(GetParent(window));
+  if (dc != nullptr && box != nullptr) {
+    static std::map<int, HFONT> fonts;  // by pixel size, kept for the next boxes
+    auto font = fonts.find(box->units.font_pixels);
+    if (font == fonts.end()) {
+      font = fonts.emplace(box->units.font_pixels, Create_font(dialog_face, box->units.font_pixels)).first;
+    }
+    SelectObject(dc, font->second);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, IsWindowEnabled(window) ? RGB(0, 0, 0) : frame_colour);
+    RECT r;
+    GetClientRect(window, &r);
+    std::vector<char> text(8192);
+    GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+    Draw_control(dc, r, c, text.data());
+  }
+  EndPaint(window, &paint);
 }
 
 // --- The box window ----------------------------------------------------------
@@ -293,6 +443,7 @@ void Register_classes() {
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = Box_proc;
     window_class.lpszClassName = box_class;
+    window_class.hbrBackground = Brush(face_colour);
     RegisterClassA(&window_class);
     window_class.lpfnWndProc = Control_proc;
     window_class.lpszClassName = control_class;
@@ -331,7 +482,7 @@ HWND Build(const Dialog_model& model, HWND owner, DLGPROC procedure) {
                                 r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) return nullptr;
   Box& box = boxes[window];
-  box = Box{procedure, owner, u.font_pixels, {}, false, false, 0, nullptr};
+  box = Box{procedure, owner, u, {}, false, false, 0, nullptr};
   for (const Dialog_item_model& item : model.items) {
     HWND control = Create_control(window, item, u);
     if (control == nullptr) {
@@ -378,6 +529,7 @@ void Answer_headless(HWND dialog) {
   }
   MSG quit;
   if (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return;  // ends the box first
+  ShowWindow(dialog, SW_SHOW);                                              // a picture for whoever looks
   if (user) {
     user(dialog);
   } else if (!Ended(dialog)) {
@@ -555,6 +707,22 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   return TRUE;
 }
 
+int Dialog_text_width(std::string_view text) {
+  const Base_units u = Dialog_font_units();
+  SIZE extent{0, 0};
+  const std::string measured(text);
+  With_font(dialog_face, u.font_pixels, [&](HDC dc) {
+    GetTextExtentPoint32A(dc, measured.c_str(), static_cast<int>(measured.size()), &extent);
+  });
+  return static_cast<int>((static_cast<long long>(extent.cx) * 4 + u.x - 1) / u.x);
+}
+
+int Work_area_dialog_height() {
+  RECT area{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  return static_cast<int>(static_cast<long long>(area.bottom - area.top) * 8 / Dialog_font_units().y);
+}
+
 BOOL GetOpenFileNameA(OPENFILENAMEA* request) { return Ask_file(request, false); }
 BOOL GetSaveFileNameA(OPENFILENAMEA* request) { return Ask_file(request, true); }
 DWORD CommDlgExtendedError() { return extended_error; }
@@ -567,7 +735,7 @@ std::vector<HWND> Dialog_controls(HWND dialog) {
 std::optional<Dialog_state> Describe_dialog(HWND dialog) {
   const Box* box = Box_of(dialog);
   if (box == nullptr) return std::nullopt;
-  return Dialog_state{box->owner, box->font_pixels};
+  return Dialog_state{box->owner, box->units.font_pixels};
 }
 
 std::optional<Control_state> Describe_control(HWND control) {
@@ -580,10 +748,11 @@ std::optional<Control_state> Describe_control(HWND control) {
   std::vector<char> text(8192);  // more than any text a template can hold
   GetWindowTextA(control, text.data(), static_cast<int>(text.size()));
   return Control_state{
-      c->kind,      GetDlgCtrlID(control),
-      c->style,     RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top},
-      text.data(),  c->entries,
-      c->selection, IsWindowEnabled(control) != 0};
+      c->kind,          GetDlgCtrlID(control),
+      c->style,         RECT{origin.x, origin.y, origin.x + r.right - r.left, origin.y + r.bottom - r.top},
+      text.data(),      c->entries,
+      c->selection,     IsWindowEnabled(control) != 0,
+      control->visible, c->scroll};
 }
 
 bool Run_modal(const std::function<bool()>& done) {
@@ -603,7 +772,7 @@ namespace dialog_input {
 
 void Click(HWND button) {
   const auto state = Describe_control(button);
-  if (!state || state->kind != Control_kind::BUTTON || !state->enabled) return;
+  if (!state || state->kind != Control_kind::BUTTON || !state->enabled || !state->visible) return;
   SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(state->id), BN_CLICKED),
                reinterpret_cast<LPARAM>(button));
 }
@@ -617,6 +786,17 @@ void Select(HWND list, int index) {
   Tell_view(list);
   SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(list)), CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(list));
+}
+
+void Scroll(HWND bar, int position) {
+  Control* c = Control_of(bar);
+  if (c == nullptr || c->kind != Control_kind::SCROLL_BAR || !IsWindowEnabled(bar)) return;
+  c->scroll.nPos = Within_range(c->scroll, position);
+  Tell_view(bar);
+  InvalidateRect(bar, nullptr, TRUE);
+  const UINT message = (c->style & SBS_VERT) != 0 ? WM_VSCROLL : WM_HSCROLL;
+  SendMessageA(GetParent(bar), message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(c->scroll.nPos)),
+               reinterpret_cast<LPARAM>(bar));
 }
 
 void Press_enter(HWND dialog) {

@@ -2,7 +2,8 @@
 // file dialogs. The dialog manager builds a top-level window and one child per
 // template item, laid out from dialog units of the template's font; a host
 // that can show dialogs (Qt) shows them with its own widgets, otherwise the
-// user's part is played by answers a test registered (headless).
+// manager shows the box as a plain picture of its controls and the user's part
+// is played by answers a test registered (headless).
 //
 // Threads: main thread only.
 #pragma once
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,8 +50,29 @@ inline constexpr UINT LB_GETTEXT = 0x0189;
 inline constexpr UINT LB_GETTEXTLEN = 0x018A;
 inline constexpr UINT LB_GETCOUNT = 0x018B;
 
+// Scroll-bar messages and their record; WM_VSCROLL or WM_HSCROLL tell the box
+// of a move with SB_THUMBPOSITION and the new position in the high word.
+inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+inline constexpr UINT SIF_RANGE = 0x0001;
+inline constexpr UINT SIF_PAGE = 0x0002;
+inline constexpr UINT SIF_POS = 0x0004;
+inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS;
+inline constexpr WORD SB_THUMBPOSITION = 4;
+
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;  // which of the fields below are set or wanted
+  int nMin;
+  int nMax;
+  UINT nPage;  // positions one view shows; the position goes up to nMax - nPage + 1
+  int nPos;
+  int nTrackPos;
+};
+
 // Item styles the manager honours.
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr DWORD SBS_VERT = 0x0001;
 
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
   return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
@@ -70,6 +93,12 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const BYTE* dialog_template,
                                 DLGPROC procedure, LPARAM init_param);
 // Ends the box after the current message; FALSE when `dialog` is not a running box.
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// For sizing a template before its box exists, in dialog units of the dialog
+// font (8-point "MS Shell Dlg", which templates name): the width `text`
+// (Windows-1252) takes, rounded up, and the height of the screen's work area,
+// rounded down.
+int Dialog_text_width(std::string_view text);
+int Work_area_dialog_height();
 
 // --- Open and save file dialogs ----------------------------------------------
 
@@ -123,6 +152,8 @@ struct Control_state {
   std::vector<std::string> entries;  // combo and list boxes
   int selection;                     // -1 for none
   bool enabled;
+  bool visible;
+  SCROLLINFO scroll;  // scroll bars
 };
 
 // The controls of a running box in template order (empty for another window).
@@ -174,10 +205,11 @@ bool Run_modal(const std::function<bool()>& done);
 // What the user does, through any host. The results arrive as they would from
 // the user: WM_COMMAND with BN_CLICKED, CBN_SELCHANGE or LBN_SELCHANGE.
 namespace dialog_input {
-void Click(HWND button);
-void Select(HWND list, int index);  // a combo or list box entry
-void Press_enter(HWND dialog);      // the default button, or IDOK without one
-void Press_escape(HWND dialog);     // IDCANCEL (also closing the box)
+void Click(HWND button);              // a hidden or disabled button does nothing
+void Select(HWND list, int index);    // a combo or list box entry
+void Scroll(HWND bar, int position);  // kept within what the bar's range and page allow
+void Press_enter(HWND dialog);        // the default button, or IDOK without one
+void Press_escape(HWND dialog);       // IDCANCEL (also closing the box)
 }  // namespace dialog_input
 
 // Without a host that shows dialogs: what the user does with the next boxes.

@@ -25,6 +25,13 @@ void Forget_host(Host* host) {
   if (m.host == host) m.host = nullptr;
 }
 
+BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
+  if (action != SPI_GETWORKAREA || value == nullptr) return FALSE;
+  Host* host = The_host();
+  *static_cast<RECT*>(value) = host != nullptr ? host->Work_area() : Host::fixed_work_area;
+  return TRUE;
+}
+
 void Input_mouse(HWND top, UINT message, int x, int y) {
   auto& m = The_manager();
   if (!Is_live(top)) return;

@@ -94,6 +94,7 @@ HWND Link_new_window(HWND window) {
 void Show_window_now(HWND window) {
   window->visible = true;
   Changed_layout();
+  Call(window, WM_SHOWWINDOW, TRUE, 0);
   Invalidate_all(window);
   if (window->needs_first_size) {
     window->needs_first_size = false;
@@ -107,6 +108,7 @@ void Show_window_now(HWND window) {
 void Hide_window_now(HWND window) {
   window->visible = false;
   Changed_layout();
+  Call(window, WM_SHOWWINDOW, FALSE, 0);
   Invalidate_uncovered(window, window->rect);
   if (window->parent == nullptr) {
     if (Host* host = The_host()) host->Shown(window, false);

@@ -98,6 +98,8 @@ inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_VSCROLL = 0x0115;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -174,6 +176,12 @@ BOOL SetWindowTextA(HWND window, const char* text);
 int GetWindowTextA(HWND window, char* buffer, int size);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
+
+// SystemParametersInfoA: SPI_GETWORKAREA puts the part of the screen that
+// windows may cover (screen coordinates) in the RECT `value` points to. The
+// headless host's screen is 1024 x 768, all of it work area. Other actions fail.
+inline constexpr UINT SPI_GETWORKAREA = 0x0030;
+BOOL SystemParametersInfoA(UINT action, UINT parameter, void* value, UINT flags);
 
 // Messages.
 BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam);  // any thread

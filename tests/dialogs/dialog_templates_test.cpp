@@ -66,7 +66,7 @@ TEST(Dialog_templates, Each_class_has_its_style_and_atom_and_only_a_first_button
       {{Item_class::STATIC, Item_class::BUTTON}, {0x50000000, 0x50010000}},
       {{Item_class::EDIT, Item_class::STATIC, Item_class::LIST_BOX, Item_class::SCROLL_BAR,
         Item_class::COMBO_BOX},
-       {0x50010000, 0x50000000, 0x50010000, 0x50000000, 0x50010002}},
+       {0x50010000, 0x50000000, 0x50010000, 0x50000001, 0x50010002}},
   };
   for (const auto& c : cases) {
     Template_access dialog = New_template(100, 50, "T");

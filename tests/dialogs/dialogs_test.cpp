@@ -1,12 +1,16 @@
 #include "dialogs/dialogs.hpp"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "dialogs/settings.hpp"
 #include "platform/system/dialog_template.hpp"
 #include "platform/ui/dialogs.hpp"
+#include "platform/ui/gdi.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/hosts/host_qt.hpp"
 #include "platform/base/message_box.hpp"
@@ -31,52 +37,63 @@ using namespace platform;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const song::Candidate melody{3, " 1: Melody", "Flute", " 87 %"};
-const song::Candidate bass{5, " 2: Electric Bass (finger)", "Electric Bass (finger)", " 0 %"};
+const song::Candidate melody{3, " 1: Melody", "Flute", " 87 %", " 112", "C3\x96G4"};
+const song::Candidate bass{5, " 2: Electric Bass (finger)", "Electric Bass (finger)", " 0 %", " 8", "E1"};
 
 Dialog_model Model_of(std::span<const song::Candidate> candidates) {
   return dialogs::Model_of(*Track_selection_template(candidates));
 }
 
-TEST(Track_selection_template, Rows_size_with_the_longest_label_and_instrument) {
-  const song::Candidate rows[] = {melody, bass};
-  const Dialog_model model = Model_of(rows);
-  // L1 = 26 (" 2: Electric Bass (finger)"), L2 = 22, m = 48.
-  EXPECT_EQ(model.title, u"Melody track selection");
-  EXPECT_EQ(model.cx, 4 * 48 + 130);
-  EXPECT_EQ(model.cy, 20 * 2 + 66);
-  const std::vector<Item> expected = {
-      {ATOM_BUTTON, (4 * 48 + 59) / 2, 86, 71, 16, 2, u"Cancel"},
-      {ATOM_STATIC, 12, 17, 104, 12, 0, u"TRACKS"},
-      {ATOM_STATIC, 121, 17, 88, 12, 0, u"INSTRUMENTS"},
-      {ATOM_STATIC, 12, 37, 104, 12, 2002, u" 1: Melody"},
-      {ATOM_STATIC, 121, 37, 88, 12, 2002, u"Flute"},
-      {ATOM_STATIC, 214, 37, 30, 12, 2002, u" 87 %"},
-      {ATOM_BUTTON, 249, 35, 70, 16, 1003, u"Select"},
-      {ATOM_STATIC, 12, 57, 104, 12, 2003, u" 2: Electric Bass (finger)"},
-      {ATOM_STATIC, 121, 57, 88, 12, 2003, u"Electric Bass (finger)"},
-      {ATOM_STATIC, 214, 57, 30, 12, 2003, u" 0 %"},
-      {ATOM_BUTTON, 249, 55, 70, 16, 1005, u"Select"},
-  };
-  EXPECT_EQ(Items_of(model), expected);
-  EXPECT_EQ(model.items[0].style & 0x0F, BS_DEFPUSHBUTTON);  // Cancel is the default button
+// Forty candidates with long names: far taller than the headless screen (768 pixels).
+std::vector<song::Candidate> Forty_rows() {
+  std::vector<song::Candidate> rows;
+  for (std::int32_t k = 1; k <= 40; ++k) {
+    rows.push_back({k + 1, log::Image(k) + ": " + std::string(25, 'W'), "Electric Bass (finger)", " 0 %",
+                    " 999", "C#-2\x96G#8"});
+  }
+  return rows;
 }
 
-TEST(Track_selection_template, Without_candidates_the_box_keeps_its_least_size) {
-  const Dialog_model model = Model_of({});
-  EXPECT_EQ(model.cx, 198);
-  EXPECT_EQ(model.cy, 66);
-  ASSERT_EQ(model.items.size(), 3u);
-  EXPECT_EQ(model.items[0].x, 63);
-  EXPECT_EQ(model.items[0].y, 46);
+TEST(Track_selection_template, Headers_and_rows_show_name_instrument_notes_range_and_score_in_columns) {
+  const song::Candidate rows[] = {melody, bass};
+  const Dialog_model model = Model_of(rows);
+  EXPECT_EQ(model.title, u"Melody track selection");
+  std::vector<std::u16string> texts;
+  std::vector<int> ids;
+  for (const auto& item : model.items) {
+    texts.push_back(item.text);
+    ids.push_back(item.id);
+  }
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Cancel", u"TRACKS", u"INSTRUMENTS", u"NOTES", u"RANGE",
+                                                u" 1: Melody", u"Flute", u" 112", u"C3\u2013G4", u" 87 %",
+                                                u"Select", u" 2: Electric Bass (finger)",
+                                                u"Electric Bass (finger)", u" 8", u"E1", u" 0 %", u"Select"}));
+  EXPECT_EQ(ids, (std::vector<int>{2, 0, 0, 0, 0, 2002, 2002, 2002, 2002, 2002, 1003, 2003, 2003, 2003, 2003,
+                                   2003, 1005}));
+  EXPECT_EQ(model.items[0].style & 0x0F, BS_DEFPUSHBUTTON);  // Cancel is the default button
+  // Every text has the width it takes; the columns of a row follow each other without overlapping.
+  for (std::size_t i = 1; i < model.items.size(); ++i) {
+    const auto& item = model.items[i];
+    if (item.class_atom != ATOM_STATIC) continue;
+    std::string text;
+    for (char16_t unit : item.text) text += unit == u'\u2013' ? '\x96' : static_cast<char>(unit);
+    EXPECT_GE(item.cx, Dialog_text_width(text)) << text;
+    const auto& next = model.items[i + 1];
+    if (next.y >= item.y - 2 && next.y <= item.y) {
+      EXPECT_LT(item.x + item.cx, next.x) << text;
+    }
+  }
+  EXPECT_EQ(model.cy, 20 * 2 + 66);  // no scrolling for two rows
 }
 
 TEST(Track_selection_template, A_track_name_is_shown_and_measured_up_to_a_nul) {
-  const song::Candidate rows[] = {{3, std::string(" 1: Mel\0ody and a long tail", 27), "Flute", " 87 %"}};
-  const Dialog_model model = Model_of(rows);
-  ASSERT_EQ(model.items.size(), 7u);
-  EXPECT_EQ(model.items[3].text, u" 1: Mel");
-  EXPECT_EQ(model.items[3].cx, 4 * 7);  // L1 = 7
+  const song::Candidate cut[] = {
+      {3, std::string(" 1: Mel\0ody and a long tail", 27), "Flute", " 87 %", "", ""}};
+  const song::Candidate whole[] = {{3, " 1: Mel", "Flute", " 87 %", "", ""}};
+  const auto items = Items_of(Model_of(cut));
+  ASSERT_EQ(items.size(), 11u);
+  EXPECT_EQ(items[5].text, u" 1: Mel");
+  EXPECT_EQ(items, Items_of(Model_of(whole)));
 }
 
 TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_minus_one) {
@@ -105,16 +122,65 @@ TEST_F(Dialogs_test, Select_track_is_centred_and_answers_the_chosen_track_or_min
   EXPECT_THAT(Read_file("log.txt"), Not(HasSubstr("DialogBoxIndirect")));
 }
 
-TEST_F(Dialogs_test, Forty_single_voice_tracks_fit_in_the_box_and_the_last_can_be_chosen) {
-  std::vector<song::Candidate> rows;
-  for (std::int32_t k = 1; k <= 40; ++k) {
-    rows.push_back({k + 1, log::Image(k) + ": " + std::string(25, 'T'), "Electric Bass (finger)", " 0 %"});
-  }
-  const Dialog_model model = Model_of(rows);
-  EXPECT_EQ(model.items.size(), 3u + 4 * 40);
-  EXPECT_EQ(model.cy, 20 * 40 + 66);
-  dialog_answers::Next_dialog([](HWND box) { dialog_input::Click(GetDlgItem(box, 1041)); });
+// The texts of the running box, each as wide in pixels as its control.
+TEST_F(Dialogs_test, No_text_of_the_track_selection_is_clipped) {
+  const std::vector<song::Candidate> rows = {melody, bass, Forty_rows().back()};
+  std::vector<std::pair<std::string, int>> clipped;
+  dialog_answers::Next_dialog([&](HWND box) {
+    HDC dc = GetDC(box);
+    HFONT font = CreateFontA(-Describe_dialog(box)->font_pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                             0, 0, 0, 0, "MS Shell Dlg");
+    SelectObject(dc, font);
+    for (HWND control : Dialog_controls(box)) {
+      const auto state = *Describe_control(control);
+      SIZE extent{};
+      GetTextExtentPoint32A(dc, state.text.c_str(), static_cast<int>(state.text.size()), &extent);
+      if (extent.cx > state.rect.right - state.rect.left) clipped.emplace_back(state.text, extent.cx);
+    }
+    ReleaseDC(box, dc);
+    DeleteObject(font);
+  });
+  Select(rows);
+  EXPECT_EQ(clipped, (std::vector<std::pair<std::string, int>>{}));
+}
+
+TEST_F(Dialogs_test, Forty_candidates_scroll_within_the_screen_and_any_can_be_chosen) {
+  const std::vector<song::Candidate> rows = Forty_rows();
+  RECT screen{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+  struct Seen {
+    RECT box, cancel;
+    bool last_shown_before, last_shown_after;
+    RECT first_place, last_place;
+  } seen{};
+  const auto client_rect = [](HWND control) { return Describe_control(control)->rect; };
+  dialog_answers::Next_dialog([&](HWND box) {
+    GetWindowRect(box, &seen.box);
+    seen.cancel = client_rect(GetDlgItem(box, IDCANCEL));
+    const HWND last = GetDlgItem(box, 1041);
+    seen.last_shown_before = Describe_control(last)->visible;
+    seen.first_place = client_rect(GetDlgItem(box, 1002));
+    dialog_input::Click(GetDlgItem(box, 1030));  // not on show: nobody can click it
+    HWND bar = nullptr;
+    for (HWND control : Dialog_controls(box)) {
+      if (Describe_control(control)->kind == Control_kind::SCROLL_BAR) bar = control;
+    }
+    ASSERT_NE(bar, nullptr);
+    dialog_input::Scroll(bar, 1000);  // to the end, however far that is
+    seen.last_shown_after = Describe_control(last)->visible;
+    seen.last_place = client_rect(last);
+    EXPECT_FALSE(Describe_control(GetDlgItem(box, 1002))->visible);
+    dialog_input::Click(last);
+  });
   EXPECT_EQ(Select(rows), 41);
+  const int decorations = 40;  // a desktop's title bar and frame, more than enough
+  EXPECT_GE(seen.box.top, screen.top);
+  EXPECT_LE(seen.box.bottom + decorations, screen.bottom);
+  EXPECT_LE(seen.cancel.bottom, seen.box.bottom - seen.box.top);  // Cancel stays in the box
+  EXPECT_FALSE(seen.last_shown_before);
+  EXPECT_TRUE(seen.last_shown_after);
+  EXPECT_GT(seen.last_place.top, seen.first_place.top);  // in the lowest place the box has
+  EXPECT_LT(seen.last_place.bottom, seen.cancel.top);
 }
 
 class Dialogs_under_qt : public Dialogs_test {
@@ -152,6 +218,45 @@ TEST_F(Dialogs_under_qt, Select_track_shows_a_qt_dialog_centred_on_the_main_wind
   EXPECT_EQ(buttons, (QStringList{"Cancel", "Select", "Select"}));
   EXPECT_NEAR(box_centre.x(), main_centre.x(), 1);
   EXPECT_NEAR(box_centre.y(), main_centre.y(), 1);
+}
+
+TEST_F(Dialogs_under_qt, Forty_candidates_scroll_in_a_qt_dialog_that_fits_the_screen) {
+  const std::vector<song::Candidate> rows = Forty_rows();
+  QRect box_frame, screen;
+  int shown_before = 0;
+  int paged_to = 0;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) return;
+    user.stop();
+    box_frame = box->frameGeometry();
+    screen = box->screen()->availableGeometry();
+    auto* bar = box->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto visible_selects = [box] {
+      QList<QPushButton*> shown;
+      for (QPushButton* b : box->findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->text() == "Select") shown << b;
+      }
+      return shown;
+    };
+    shown_before = static_cast<int>(visible_selects().size());
+    QKeyEvent page_down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &page_down);  // the keyboard pages too
+    paged_to = bar->value();
+    bar->setValue(bar->maximum());  // as the user drags it to the end
+    const auto shown = visible_selects();
+    const auto lowest = std::max_element(shown.begin(), shown.end(),
+                                         [](QPushButton* a, QPushButton* b) { return a->y() < b->y(); });
+    (*lowest)->click();  // the last track's
+  });
+  user.start(5);
+  EXPECT_EQ(Select(rows), 41);
+  EXPECT_GT(shown_before, 0);
+  EXPECT_LT(shown_before, 40);
+  EXPECT_EQ(paged_to, shown_before);
+  EXPECT_TRUE(screen.contains(box_frame)) << box_frame.height() << " in " << screen.height();
 }
 
 TEST_F(Dialogs_test, A_track_selection_that_cannot_be_created_is_logged_and_answers_minus_one) {

@@ -472,17 +472,25 @@ TEST_F(Song_test, Several_candidates_are_offered_with_their_lyrics_scores) {
   on_time.Note_on(1200, 0, 60).Note_off(300, 0, 60).Note_on(100, 0, 62).Note_off(300, 0, 62);
   on_time.Note_on(100, 0, 64).Note_off(300, 0, 64).End();
   Track_writer late;  // every note 300 ms after its lyric
-  late.Instrument("Oboe").Note_on(1500, 1, 60).Note_off(300, 1, 60).Note_on(100, 1, 62).Note_off(300, 1, 62);
-  late.Note_on(100, 1, 64).Note_off(300, 1, 64).End();
+  late.Instrument("Oboe").Note_on(1500, 1, 57).Note_off(300, 1, 57).Note_on(100, 1, 62).Note_off(300, 1, 62);
+  late.Note_on(100, 1, 73).Note_off(300, 1, 73).End();
 
   ASSERT_TRUE(Load_tracks({words, on_time, late}, 3));
   EXPECT_EQ(selections, 1);
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(std::tie(shown[0].track_number, shown[0].label, shown[0].instrument, shown[0].score),
+  EXPECT_EQ(std::tie(shown[0].track_number, shown[0].label, shown[0].instrument, shown[0].score, shown[0].notes,
+                     shown[0].range),
             std::make_tuple(2, std::string(" 1: A name that is much longe"), std::string("Flute"),
-                            std::string(" 100 %")));
-  EXPECT_EQ(std::tie(shown[1].track_number, shown[1].label, shown[1].instrument, shown[1].score),
-            std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"), std::string(" 66 %")));
+                            std::string(" 100 %"), std::string(" 3"),
+                            std::string("C3\x96"
+                                        "E3")));
+  // The A at 440 Hz is A3, as the pitch read-out names it.
+  EXPECT_EQ(std::tie(shown[1].track_number, shown[1].label, shown[1].instrument, shown[1].score, shown[1].notes,
+                     shown[1].range),
+            std::make_tuple(3, std::string(" 2: Oboe"), std::string("Acoustic Grand"), std::string(" 66 %"),
+                            std::string(" 3"),
+                            std::string("A2\x96"
+                                        "C#4")));
   EXPECT_EQ(current.Melody_track_number(), 3);
   EXPECT_EQ(std::get<0>(Melody_notes().front()), 1500);
 }

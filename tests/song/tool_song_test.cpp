@@ -189,6 +189,9 @@ TEST_F(Tool_song_test, A_melody_choice_that_is_no_candidate_says_why) {
     EXPECT_EQ(Run({"song.mid", "--melody", c.melody}), 2);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(said, ::testing::StartsWith(c.says));
+    // The rows as the dialog shows them: name, instrument, notes, range, score.
+    EXPECT_THAT(said, ::testing::ContainsRegex(" 1: \\?\\?\\? +Acoustic Grand +1 notes  C3 +0 %\n"));
+    EXPECT_THAT(said, ::testing::ContainsRegex(" 2: \\?\\?\\? +Acoustic Grand +1 notes  D2 +0 %\n"));
     EXPECT_EQ(Outer_keys(report), (std::vector<std::string>{"candidates", "labels", "tracks"}));
     EXPECT_EQ(Why_not(report), (std::vector<std::string>{"-", "-", "drums only"}));
   }

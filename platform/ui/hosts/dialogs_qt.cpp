@@ -9,7 +9,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 #include <map>
 
 #include "platform/ui/hosts/qt_text.hpp"
@@ -35,15 +39,29 @@ class Box_widget : public QDialog {
       case Qt::Key_Return:
       case Qt::Key_Enter: dialog_input::Press_enter(box_); return;
       case Qt::Key_Escape: dialog_input::Press_escape(box_); return;
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End: To_scroll_bar(e); return;
       default: QDialog::keyPressEvent(e);
     }
   }
+  // The wheel and the page keys scroll the box's rows wherever the pointer or focus is.
+  void wheelEvent(QWheelEvent* e) override { To_scroll_bar(e); }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     dialog_input::Press_escape(box_);
   }
 
  private:
+  void To_scroll_bar(QEvent* e) {
+    if (auto* bar = findChild<QScrollBar*>(); bar != nullptr && bar->isVisible()) {
+      QCoreApplication::sendEvent(bar, e);
+    } else {
+      e->ignore();
+    }
+  }
+
   HWND box_;
 };
 
@@ -73,7 +91,12 @@ QWidget* Make_widget(HWND control, const Control_state& state, QWidget* parent) 
                        [control](int row) { dialog_input::Select(control, row); });
       return list;
     }
-    case Control_kind::SCROLL_BAR: return new QScrollBar(Qt::Horizontal, parent);
+    case Control_kind::SCROLL_BAR: {
+      auto* bar = new QScrollBar((state.style & SBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal, parent);
+      QObject::connect(bar, &QScrollBar::valueChanged,
+                       [control](int value) { dialog_input::Scroll(control, value); });
+      return bar;
+    }
     case Control_kind::COMBO_BOX: {
       auto* combo = new QComboBox(parent);
       QObject::connect(combo, &QComboBox::activated,
@@ -93,6 +116,9 @@ QStringList Qt_entries(const std::vector<std::string>& entries) {
 // Shows what the control holds, without the widget reporting it back as user input.
 void Show_state(QWidget* widget, const Control_state& state) {
   const QSignalBlocker quiet(widget);
+  widget->setGeometry(state.rect.left, state.rect.top, state.rect.right - state.rect.left,
+                      state.rect.bottom - state.rect.top);
+  widget->setVisible(state.visible);
   widget->setEnabled(state.enabled);
   if (auto* button = qobject_cast<QPushButton*>(widget)) {
     button->setText(From_ansi(state.text));
@@ -109,6 +135,11 @@ void Show_state(QWidget* widget, const Control_state& state) {
     list->clear();
     list->addItems(Qt_entries(state.entries));
     list->setCurrentRow(state.selection);
+  } else if (auto* bar = qobject_cast<QScrollBar*>(widget)) {
+    const int page = std::max(static_cast<int>(state.scroll.nPage), 1);
+    bar->setRange(state.scroll.nMin, std::max(state.scroll.nMin, state.scroll.nMax - page + 1));
+    bar->setPageStep(page);
+    bar->setValue(state.scroll.nPos);
   }
 }
 
@@ -125,6 +156,17 @@ HWND Owner_of(HWND dialog) { return Describe_dialog(dialog)->owner; }
 
 QWidget* Owner_widget(HWND dialog) { return Qt_window_of(Owner_of(dialog)); }
 
+// Moved into the free part of the screen it stands on, as far as its size lets it.
+QRect On_screen(QRect r) {
+  const QScreen* screen = QGuiApplication::screenAt(r.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return r;
+  const QRect area = screen->availableGeometry();
+  r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+  r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+  return r;
+}
+
 // Where the box's client area stands on the screen: the same offset from its
 // owner's Qt window as the manager gives it from the owner, and its size.
 // (Frames are the desktop's.)
@@ -136,7 +178,7 @@ QRect Screen_rect(HWND dialog) {
   if (owner_widget == nullptr) return QRect(QPoint(r.left, r.top), size);
   RECT o;
   GetWindowRect(Owner_of(dialog), &o);
-  return QRect(owner_widget->mapToGlobal(QPoint(r.left - o.left, r.top - o.top)), size);
+  return On_screen(QRect(owner_widget->mapToGlobal(QPoint(r.left - o.left, r.top - o.top)), size));
 }
 
 QString Name_filter(const File_filter& filter) {
@@ -159,8 +201,6 @@ class Qt_view : public Dialog_view {
     for (HWND control : Dialog_controls(dialog)) {
       const auto state = Describe_control(control);
       QWidget* widget = Make_widget(control, *state, box);
-      widget->setGeometry(state->rect.left, state->rect.top, state->rect.right - state->rect.left,
-                          state->rect.bottom - state->rect.top);
       Show_state(widget, *state);
       widgets_[control] = widget;
     }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
@@ -132,6 +133,12 @@ class Qt_host : public Host {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
   }
   Dialog_view* Dialogs() override { return &qt_dialogs::View(Widget_of); }
+  RECT Work_area() override {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return Host::Work_area();
+    const QRect area = screen->availableGeometry();
+    return RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+  }
   void Wake() override {
     if (auto* dispatcher = QAbstractEventDispatcher::instance(gui_thread_)) dispatcher->wakeUp();
   }

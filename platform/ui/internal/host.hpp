@@ -31,6 +31,10 @@ class Host {
   virtual void Wake() = 0;
   // How the host shows dialog boxes; nullptr when tests answer them.
   virtual Dialog_view* Dialogs() { return nullptr; }
+  // The part of the screen windows may cover; a fixed screen without a display.
+  virtual RECT Work_area() { return fixed_work_area; }
+
+  static constexpr RECT fixed_work_area{0, 0, 1024, 768};
 };
 
 // The host in charge; nullptr (the default) waits on the queue alone.
