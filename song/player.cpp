@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/audio/midi_out.hpp"
+#include "platform/audio/wave_in.hpp"
 #include "song/song_model.hpp"
 #include "support/error_report.hpp"
 
@@ -240,7 +241,9 @@ const Bar* Bar_numbered(std::int32_t number) {
 }
 
 // Everything is set before the state says PLAYING, so a display that reads the
-// state sees a start reference that goes with it.
+// state sees a start reference that goes with it. A start from song time 0 is
+// told to the microphone side, where a recording made along with the song (the
+// demo singer) starts again with it.
 void Seek_to(std::int32_t ms, std::int32_t now) {
   const bool was_playing = Get_state() == Play_state::PLAYING;
   Set_state(Play_state::PAUSED);
@@ -260,6 +263,7 @@ void Seek_to(std::int32_t ms, std::int32_t now) {
   }
   Player().bar_cursor = bar;
   Set_start_reference(now - ms - 1);
+  if (ms == 0) platform::Wave_in_playback_from_start();
   Set_state(Play_state::PLAYING);
 }
 
@@ -458,6 +462,7 @@ void Play() {
   const std::int32_t now = Clock();
   if (Player().loop_start > 1 && Seek_to_bar(Player().loop_start, now)) return;
   Set_start_reference(now);
+  platform::Wave_in_playback_from_start();
   Set_state(Play_state::PLAYING);
 }
 

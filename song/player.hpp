@@ -118,7 +118,8 @@ std::int32_t Clock_ms();
 
 // From STOPPED with a song loaded: sends the melody instrument when it replaces
 // the melody's own, then plays from the start, or from the loop start bar when
-// that is above 1.
+// that is above 1. Playing from song time 0 (here, or by a seek or a loop back
+// there) is told to the wave-in side (platform::Wave_in_playback_from_start).
 void Play();
 // PLAYING: silences and pauses. PAUSED: plays on from where it paused.
 void Pause();
