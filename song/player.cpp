@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/audio/midi_out.hpp"
+#include "platform/audio/wave_in.hpp"
 #include "song/song_model.hpp"
 #include "support/error_report.hpp"
 
@@ -341,7 +342,9 @@ void Chase(std::int32_t position) {
 }
 
 // Everything is set before the state says PLAYING, so a display that reads the
-// state sees a start reference that goes with it.
+// state sees a start reference that goes with it. A start from song time 0 is
+// told to the microphone side, where a recording made along with the song (the
+// demo singer) starts again with it.
 void Seek_to(std::int32_t ms, std::int32_t now) {
   const bool was_playing = Get_state() == Play_state::PLAYING;
   Set_state(Play_state::PAUSED);
@@ -362,6 +365,7 @@ void Seek_to(std::int32_t ms, std::int32_t now) {
   Player().bar_cursor = bar;
   Chase(ms);
   Set_start_reference(now - ms - 1);
+  if (ms == 0) platform::Wave_in_playback_from_start();
   Set_state(Play_state::PLAYING);
 }
 
@@ -559,6 +563,7 @@ void Play() {
   if (Player().loop_start > 1 && Seek_to_bar(Player().loop_start, now)) return;
   Chase(0);
   Set_start_reference(now);
+  platform::Wave_in_playback_from_start();
   Set_state(Play_state::PLAYING);
 }
 

@@ -126,7 +126,9 @@ std::int32_t Clock_ms();
 
 // From STOPPED with a song loaded: sends the melody instrument when it replaces
 // the melody's own, then the settings, and plays from the start, or from the
-// loop start bar when that is above 1.
+// loop start bar when that is above 1. Playing from song time 0 (here, or by a
+// seek or a loop back there) is told to the wave-in side
+// (platform::Wave_in_playback_from_start).
 void Play();
 // PLAYING: silences (All_Sound_Off) and pauses. PAUSED: sends the settings and
 // plays on from where it paused.

@@ -1,5 +1,6 @@
 #include "voice/running_median.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace lirko::running_median {
@@ -42,7 +43,12 @@ std::int16_t Median_of_13(std::int16_t value) {
   recent[position] = value;
   last_position = position;
   Insert(value);
-  return sorted[size / 2];
+  const auto zeros = std::count(sorted.begin(), sorted.end(), 0);
+  if (zeros > size / 2) return 0;
+  // The middle one of the values other than 0; the zeros sit together in `sorted`.
+  const auto below_zero = std::count_if(sorted.begin(), sorted.end(), [](std::int16_t v) { return v < 0; });
+  const auto middle = (size - zeros - 1) / 2;
+  return sorted[static_cast<std::size_t>(middle < below_zero ? middle : middle + zeros)];
 }
 
 }  // namespace lirko::running_median

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,8 @@ struct Wave_in_device {
   std::thread thread;
   int sim_task = 0;
   std::unique_ptr<virtual_mic::Player> player;
+  bool follows_playback = false;
+  std::int64_t playback_seen = 0;  // the playback start it last followed
   std::unique_ptr<alsa_audio::Capture> capture;
   std::vector<std::int16_t> scratch;
 };
@@ -67,6 +70,10 @@ std::vector<Device_entry> Enumerate() {
 
 device_list::List<Device_entry> devices(Enumerate);
 device_list::Handles<Wave_in_device> handles;
+
+// When playback last started from its beginning, on the device clock.
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::min();
+std::atomic<std::int64_t> playback_start{never};
 
 void Notify(HWAVEIN device, UINT message, WAVEHDR* header) {
   if (device->callback == 0) return;
@@ -128,7 +135,7 @@ void Hand_back_partial(HWAVEIN device) {
 }
 
 // Delivers the virtual microphone's samples due by `now`; false once its sound has ended.
-bool Pump_virtual(HWAVEIN device, std::int64_t now) {
+bool Deliver_due(HWAVEIN device, std::int64_t now) {
   for (;;) {
     const int count =
         device->player->Read(now, device->scratch.data(), static_cast<int>(device->scratch.size()));
@@ -139,6 +146,21 @@ bool Pump_virtual(HWAVEIN device, std::int64_t now) {
     if (count == 0) return true;
     Deliver(device, device->scratch.data(), count);
   }
+}
+
+// Samples due before playback started from its beginning come from where the
+// sound was, the later ones from its first sample again.
+void Follow_playback(HWAVEIN device, std::int64_t now) {
+  const std::int64_t start = playback_start.load();
+  if (!device->follows_playback || start == device->playback_seen) return;
+  device->playback_seen = start;
+  Deliver_due(device, std::min(start, now));
+  device->player->Rewind();
+}
+
+bool Pump_virtual(HWAVEIN device, std::int64_t now) {
+  Follow_playback(device, now);
+  return Deliver_due(device, now);
 }
 
 // Simulated time: the moment the buffer being filled will be full.
@@ -227,6 +249,8 @@ MMRESULT Open_source(HWAVEIN device, const Device_entry& entry) {
     device->player =
         std::make_unique<virtual_mic::Player>(virtual_mic::Resample(*sound, static_cast<int>(device->rate)),
                                               static_cast<int>(device->rate), virtual_mic::Loops());
+    device->follows_playback = virtual_mic::Follows_playback();
+    device->playback_seen = playback_start.load();
     return MMSYSERR_NOERROR;
   }
   device->capture = std::make_unique<alsa_audio::Capture>(entry.pcm, static_cast<int>(device->rate));
@@ -367,6 +391,8 @@ MMRESULT waveInClose(HWAVEIN handle) {
   Notify(device.get(), MM_WIM_CLOSE, nullptr);
   return MMSYSERR_NOERROR;
 }
+
+void Wave_in_playback_from_start() { playback_start.store(sim_clock::Now_ns()); }
 
 int Wave_in_card(UINT device_id) {
   const auto entry = devices.Find(device_id);

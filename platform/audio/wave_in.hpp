@@ -100,6 +100,12 @@ MMRESULT waveInReset(HWAVEIN device);
 // ones answer MMSYSERR_INVALHANDLE.
 MMRESULT waveInClose(HWAVEIN device);
 
+// Any thread; never waits or allocates. Playback starts from its beginning now:
+// a virtual microphone that follows playback (LIRKO_VIRTUAL_MIC_SYNC) plays its
+// file from the first sample again from this moment (one played once and ended
+// stays silent); other devices take no notice.
+void Wave_in_playback_from_start();
+
 // For the mixer: the ALSA card a wave-in device belongs to (-1 for none) and
 // whether it is the virtual microphone.
 int Wave_in_card(UINT device_id);

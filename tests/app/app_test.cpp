@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -472,6 +473,51 @@ TEST_F(App_test, Demo_song_loads_and_plays) {
   EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
   main_procedure::Shut_down();
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
+// The share of the sung points drawn between `from` and `to` that lie within a
+// semitone of the melody note played when they were sung: the curve shows each
+// hop 6 hops (90 ms) late, the running median of 13 taking the middle one.
+double Share_on_the_played_notes(std::int32_t from, std::int32_t to) {
+  constexpr std::int32_t median_delay = 6 * 15;
+  std::vector<voice_history::Played_note> notes;
+  voice_history::For_each(voice_history::Note_range(from, to),
+                          [&](const voice_history::Played_note& note) { notes.push_back(note); });
+  int points = 0, on_notes = 0;
+  voice_history::For_each(voice_history::Pitch_range(from, to), [&](const voice_history::Pitch_sample& sample) {
+    if (sample.pitch <= 0) return;
+    ++points;
+    const std::int32_t sung = sample.time - median_delay;
+    on_notes += std::ranges::any_of(notes, [&](const voice_history::Played_note& note) {
+      return note.start <= sung && sung < note.end && std::abs(sample.pitch - note.pitch) < 100;
+    });
+  });
+  return points == 0 ? 0.0 : static_cast<double>(on_notes) / points;
+}
+
+// The demo singer of `make run` (the demo voice as a virtual microphone that
+// follows playback) has sung for a while when Play starts the demo song: it
+// starts again with the song and is drawn on its notes. Without following
+// playback it sings on in the program's own time, off the notes.
+TEST_F(App_test, Demo_singer_starts_with_the_demo_song_played_from_its_start) {
+  const std::string demo = std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/";
+  for (const bool follows : {true, false}) {
+    Set_env("LIRKO_VIRTUAL_MIC", (demo + "demo_voice.wav").c_str());
+    Set_env("LIRKO_VIRTUAL_MIC_SYNC", follows ? "1" : nullptr);
+    main_procedure::Start_up();
+    Run_for(3700);
+    Load_demo_song();
+    Click(ID::PLAY_ID);
+    const std::int32_t start = player::Start_Reference();
+    Run_for(15000);
+    const double share = Share_on_the_played_notes(start, pitch_analysis::Get_clock());
+    if (follows)
+      EXPECT_GE(share, 0.9);
+    else
+      EXPECT_LT(share, 0.5);
+    main_procedure::Shut_down();
+    Reset_program();
+  }
 }
 
 // A song named on the command line goes the Load command's way once the program runs.

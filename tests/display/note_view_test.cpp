@@ -514,6 +514,43 @@ TEST_F(Score_test, Coming_notes_show_only_while_playing) {
   EXPECT_EQ(View_at(50, 54), teal);
 }
 
+// A stray hop heard in the silence next to a note (far below it, as a voice's
+// first or last breath gives) is no part of the curve: it neither starts nor ends
+// it with a stroke from the bottom edge. Hops as the analysis hands them over,
+// 15 ms apart, through the running median.
+TEST_F(Display_test, A_stray_hop_beside_a_note_draws_no_stroke_from_the_bottom_edge) {
+  struct Case {
+    const char* what;
+    std::vector<std::int16_t> hops;
+  };
+  std::vector<std::int16_t> note(14, 6000);
+  std::vector<std::int16_t> before = {4436, 0, 0, 0, 0, 0};
+  before.insert(before.end(), note.begin(), note.end());
+  std::vector<std::int16_t> after = note;
+  after.insert(after.end(), {3000, 0, 0, 0, 0, 0, 0, 0});
+  const Case cases[] = {{"before the note", before}, {"after the note", after}};
+  Make_note_view(200, 100);
+  Exact_time_scale();
+  const int row = view.Y_of_pitch(6000);
+  ASSERT_GT(view.Y_of_pitch(3000), 100) << "the stray hops lie below the view";
+  for (const Case& c : cases) {
+    voice_history::Initialise();
+    for (int i = 0; i < 13; ++i) voice_history::Add_pitch(8000 + 15 * i, 0, 0);
+    for (std::size_t i = 0; i < c.hops.size(); ++i)
+      voice_history::Add_pitch(9000 + 15 * static_cast<std::int32_t>(i), c.hops[i], c.hops[i] != 0 ? 12000 : 0);
+    view.Draw_score(9600);
+    int curve = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (Pixel(Control_id::SCORE_ID, x, y) != red) continue;
+        ++curve;
+        EXPECT_LE(std::abs(y - row), 1) << c.what << ": curve at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(curve, 0) << c.what;
+  }
+}
+
 TEST_F(Score_test, A_view_of_height_0_draws_nothing_but_the_bars) {
   Make(Control_id::SCORE_ID, 200, 0, Drawing().Brush_white);
   view.Centre_on_range(60, 60);

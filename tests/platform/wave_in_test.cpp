@@ -186,6 +186,35 @@ TEST_F(Wave_in_test, Stop_hands_back_the_partial_buffer_start_goes_on_and_reset_
   EXPECT_EQ(returned[3].samples.front(), 0);
 }
 
+// The samples handed back so far, in order.
+std::vector<std::int16_t> All_returned() {
+  std::vector<std::int16_t> all;
+  for (const Returned& r : returned) all.insert(all.end(), r.samples.begin(), r.samples.end());
+  return all;
+}
+
+TEST_F(Wave_in_test, Following_playback_the_file_starts_again_when_playback_starts_from_its_beginning) {
+  for (const bool follows : {true, false}) {
+    returned.clear();
+    Use_file(11025, Ramp(20000), false);
+    Set_env("LIRKO_VIRTUAL_MIC_SYNC", follows ? "1" : nullptr);
+    Open(11025, 2048, 4);
+    waveInStart(device_);
+    sim_clock::Advance(40);  // 441 samples
+    Wave_in_playback_from_start();
+    sim_clock::Advance(100);
+    waveInReset(device_);
+    waveInClose(device_);
+    device_ = nullptr;
+    const std::vector<std::int16_t> all = All_returned();
+    ASSERT_EQ(all.size(), 1543u) << follows;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::size_t expected = follows && i >= 441 ? i - 441 : i;
+      ASSERT_EQ(all[i], static_cast<std::int16_t>(expected)) << follows << " sample " << i;
+    }
+  }
+}
+
 TEST_F(Wave_in_test, Reset_hands_back_each_queued_buffer_once_even_when_it_is_queued_again) {
   Use_file(11025, Ramp(20000), false);
   Open(11025, 1024, 3);

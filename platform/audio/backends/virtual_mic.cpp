@@ -50,6 +50,12 @@ Chunk Find_chunk(const std::string& bytes, const char* id) {
   return {};
 }
 
+// A switch given in the environment: set, and not to 0.
+bool Switched_on(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
 }  // namespace
 
 std::optional<Sound> Load_wave(const std::string& path) {
@@ -95,10 +101,9 @@ std::string Path() {
   return path != nullptr ? path : "";
 }
 
-bool Loops() {
-  const char* once = std::getenv("LIRKO_VIRTUAL_MIC_ONCE");
-  return once == nullptr || *once == '\0' || std::strcmp(once, "0") == 0;
-}
+bool Loops() { return !Switched_on("LIRKO_VIRTUAL_MIC_ONCE"); }
+
+bool Follows_playback() { return Switched_on("LIRKO_VIRTUAL_MIC_SYNC"); }
 
 Player::Player(std::vector<std::int16_t> samples, int rate, bool loop)
     : samples_(std::move(samples)), rate_(rate), loop_(loop) {}

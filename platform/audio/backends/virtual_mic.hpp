@@ -26,6 +26,10 @@ std::vector<std::int16_t> Resample(const Sound& sound, int rate);
 // and whether it loops (unless LIRKO_VIRTUAL_MIC_ONCE is set).
 std::string Path();
 bool Loops();
+// Whether it plays its file from the start again each time playback starts from
+// its beginning (LIRKO_VIRTUAL_MIC_SYNC set, and not to 0): a recording made
+// along with a song then stays in time with it.
+bool Follows_playback();
 
 // A playback position in a sound; reads the samples due by a given time.
 class Player {
