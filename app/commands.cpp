@@ -167,6 +167,23 @@ LRESULT Bistable(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+// --- Keys ----------------------------------------------------------------------------
+
+// The keys typed as characters and the buttons they press. A key held down
+// repeats only the zoom.
+struct Character_key {
+  char character;
+  char other;
+  ID button;
+  bool repeats;
+};
+constexpr Character_key character_keys[] = {
+    {'s', 'S', ID::STOP_ID, false},   {'r', 'R', ID::RECORD_ID, false},   {'f', 'F', ID::FREEZE_ID, false},
+    {'c', 'C', ID::CENTRE_ID, false}, {'+', '=', ID::ZOOM_PLUS_ID, true}, {'-', '-', ID::ZOOM_MINUS_ID, true},
+};
+
+bool Is_repeat(LPARAM lparam) { return (HIWORD(static_cast<std::uintptr_t>(lparam)) & KF_REPEAT) != 0; }
+
 // --- Mouse on the displays ---------------------------------------------------------
 
 std::int32_t Low_word(LPARAM lparam) { return static_cast<std::int16_t>(lparam & 0xFFFF); }
@@ -230,6 +247,24 @@ void Commands::Centre() {
   Update_vertical_scrollbar();
 }
 
+// Where a click on a bar of the bar strip jumps to: it ends a freeze.
+void Commands::Jump_to(std::int32_t ms) {
+  if (state_.frozen) Unfreeze();
+  player::Seek(ms);
+  Tell_jump();
+}
+
+// The start of the bar after the one playing, or of the one before it (the
+// first bar's own start from the first bar).
+void Commands::Step_bar(bool forward) {
+  const song::Bar* bar = song_.Song_loaded() ? song_.First_bar() : nullptr;
+  if (bar == nullptr) return;
+  const std::int32_t position = player::Position();
+  while (bar->next != nullptr && bar->next->start <= position) bar = bar->next;
+  const song::Bar* target = forward ? bar->next : (bar->previous != nullptr ? bar->previous : bar);
+  if (target != nullptr) Jump_to(target->start);
+}
+
 // A view change that moves the note range, then the lift follows.
 void Commands::View_step(void (note_view::Note_view::*step)()) {
   (view_.*step)();
@@ -260,6 +295,28 @@ LRESULT Commands::Button(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     default: return DefWindowProcA(window, message, wparam, lparam);
   }
   return 0;
+}
+
+// A key does what its button does, and nothing while the button is disabled.
+void Commands::Press_button(HWND window, ID id) {
+  if (controls::Is_enabled(id)) Button(window, WM_BUTTON_CLICKED, static_cast<WPARAM>(id), 0);
+}
+
+// Space plays or pauses, Home stops, Left and Right go a bar back or on.
+void Commands::Key_down(HWND window, WPARAM key, bool repeat) {
+  if (key == VK_LEFT || key == VK_RIGHT) {
+    Step_bar(key == VK_RIGHT);
+  } else if (key == VK_SPACE && !repeat) {
+    Press_button(window, player::Player_State() == player::Play_state::STOPPED ? ID::PLAY_ID : ID::PAUSE_ID);
+  } else if (key == VK_HOME && !repeat) {
+    Press_button(window, ID::STOP_ID);
+  }
+}
+
+void Commands::Character(HWND window, char c, bool repeat) {
+  for (const Character_key& key : character_keys) {
+    if ((c == key.character || c == key.other) && (key.repeats || !repeat)) Press_button(window, key.button);
+  }
 }
 
 void Commands::Fader(ID id) {
@@ -348,11 +405,7 @@ void Commands::Release(ID id, LPARAM lparam) {
   if (id == ID::SCORE_ID) {
     player::Test_Note_Off(app_state::App().no_midi_device);
   } else if (id == ID::BAR_STRIP_ID) {
-    if (const auto bar = view_.Bar_at(Low_word(lparam))) {
-      if (state_.frozen) Unfreeze();
-      player::Seek(bar->position);
-      Tell_jump();
-    }
+    if (const auto bar = view_.Bar_at(Low_word(lparam))) Jump_to(bar->position);
   }
   state_.dragging = false;
 }
@@ -366,6 +419,8 @@ LRESULT Commands::Mouse(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     // A bar let go over the window itself is dropped nowhere; a later click on
     // a loop edit must not take it.
     if (message == WM_LBUTTONUP) state_.dragging = false;
+    // A click on the window ends the typing in a numeric edit.
+    if (message == WM_LBUTTONDOWN) SetFocus(window);
     return DefWindowProcA(window, message, wparam, lparam);
   }
   const bool handled = id == ID::SCORE_ID || id == ID::BAR_STRIP_ID;
@@ -385,6 +440,8 @@ LRESULT Commands::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_BISTABLE_TOGGLED: return Bistable(window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: return Mouse(window, message, wparam, lparam);
+    case WM_KEYDOWN: Key_down(window, wparam, Is_repeat(lparam)); return 0;
+    case WM_CHAR: Character(window, static_cast<char>(wparam), Is_repeat(lparam)); return 0;
     case WM_LOAD_STARTING_SONG: Load([this] { return std::exchange(state_.starting_song, {}); }); return 0;
     default: return DefWindowProcA(window, message, wparam, lparam);
   }

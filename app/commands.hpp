@@ -1,6 +1,6 @@
 // What the main window does when the user works its controls: the buttons, the
-// faders and lifts, the numeric edits, the loop switch, and the mouse on the
-// note view and the bar strip.
+// faders and lifts, the numeric edits, the loop switch, the mouse on the note
+// view and the bar strip, and the keys that stand for them.
 //
 // Threads: main thread only (the notifications are sent to the main window).
 #pragma once
@@ -62,6 +62,8 @@ class Commands {
   void Clear();
   void Centre();
   void View_step(void (note_view::Note_view::*step)());
+  void Jump_to(std::int32_t ms);
+  void Step_bar(bool forward);
   platform::LRESULT Button(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
                            platform::LPARAM lparam);
   void Fader(control_ids::Control_id id);
@@ -71,6 +73,9 @@ class Commands {
   void Octave_shift_entered();
   platform::LRESULT Number_edit(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
                                 platform::LPARAM lparam);
+  void Press_button(platform::HWND window, control_ids::Control_id id);
+  void Key_down(platform::HWND window, platform::WPARAM key, bool repeat);
+  void Character(platform::HWND window, char c, bool repeat);
   void Press(control_ids::Control_id id, platform::LPARAM lparam);
   void Release(control_ids::Control_id id, platform::LPARAM lparam);
   platform::LRESULT Mouse(platform::HWND window, platform::UINT message, platform::WPARAM wparam,

@@ -34,6 +34,13 @@ using control_ids::Control_id;
 // Notifications to the main window (WM_FADER_MOVED ... WM_NUMBER_EDIT_CHANGED); wParam = the control's identifier, lParam = 0,
 // except a numeric edit's release it was not pressed for (something dropped on
 // it, its value kept): lParam = NUMBER_EDIT_DROPPED.
+//
+// A numeric edit changes by a drag (one step per half height), by the wheel (one
+// step a notch) or by typing: a click without a drag gives it the keyboard, digits
+// (and a leading '-' when its minimum is negative) show as typed, Enter takes the
+// number within the edit's limits, and Escape or a click elsewhere gives the old
+// value back. Each change is told with WM_NUMBER_EDIT_CHANGED. A press on any
+// control gives the keyboard back to the main window.
 inline constexpr platform::LPARAM NUMBER_EDIT_DROPPED = 1;
 
 enum class Control_kind : std::uint8_t { FADER, BUTTON, TEXT, DISPLAY, BISTABLE, NUMBER_EDIT };
@@ -90,9 +97,13 @@ struct Number_edit_part {
   bool pressed = false;
   std::int32_t value = 0;
   std::int32_t start_value = 0;
-  bool moved = false;
+  bool moved = false;  // the press became a drag
   std::int32_t max_value = 0, min_value = 0;
   std::int32_t digits = 1;
+  std::int32_t press_x = 0, press_y = 0;
+  bool typing = false;          // a number is being typed in: the edit has the keyboard
+  std::string typed;            // what was typed so far
+  std::int32_t wheel_rest = 0;  // what the wheel turned short of a notch
 };
 
 // One control. The alternatives of `part` follow the order of Control_kind.

@@ -89,6 +89,17 @@ void Draw_text_in(const Control_record& record, std::string_view text, platform:
                       alignment | platform::DT_VCENTER);
 }
 
+// An edit being typed into is underlined.
+void Draw_number(const Control_record& record, const Number_edit_part& n) {
+  Draw_text_in(record, internal::Number_edit_text(n), platform::DT_CENTER);
+  if (!n.typing) return;
+  const platform::RECT inner = Inner_rect(record);
+  const platform::RECT line{inner.left, inner.bottom - 1, inner.right, inner.bottom};
+  const platform::HBRUSH brush = platform::CreateSolidBrush(record.text_colour);
+  platform::FillRect(record.window_dc, &line, brush);
+  platform::DeleteObject(brush);
+}
+
 platform::UINT Format_of(Alignment alignment) {
   switch (alignment) {
     case Alignment::CENTRE: return platform::DT_CENTER;
@@ -135,9 +146,7 @@ void internal::Draw_part(Control_record& record) {
                                  record.y);
       break;
     }
-    case Control_kind::NUMBER_EDIT:
-      Draw_text_in(record, std::to_string(Part_of<Number_edit_part>(record).value), platform::DT_CENTER);
-      break;
+    case Control_kind::NUMBER_EDIT: Draw_number(record, Part_of<Number_edit_part>(record)); break;
   }
 }
 

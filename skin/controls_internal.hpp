@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "skin/controls.hpp"
 
@@ -25,6 +26,14 @@ void Notify(const Control_record& record, platform::UINT message, platform::LPAR
 // Lets go of the mouse when this window holds it (a window that was just told it
 // lost the capture must not take it from its new holder).
 void Release_capture_of(const Control_record& record);
+
+// A numeric edit's mouse, wheel and keys (controls_edit.cpp). (x, y) is the
+// mouse in the control's window.
+void Number_edit_mouse(Control_record& record, platform::UINT message, std::int32_t x, std::int32_t y);
+void Number_edit_wheel(Control_record& record, std::int32_t delta);
+void Number_edit_key(Control_record& record, platform::UINT message, platform::WPARAM wparam);
+// The text a numeric edit shows: its value, or what is being typed in.
+std::string Number_edit_text(const Number_edit_part& n);
 
 // A fader's travel along its axis: the cursor's first and last positions.
 struct Travel {

@@ -1,4 +1,5 @@
-// The controls' window procedure: painting, and what the mouse does to each kind.
+// The controls' window procedure: painting, and what the mouse does to each kind
+// (the numeric edit's own in controls_edit.cpp).
 #include <algorithm>
 
 #include "skin/controls.hpp"
@@ -103,44 +104,6 @@ void Button_mouse(Control_record& record, Button_part& b, const Mouse& m) {
   }
 }
 
-// One step per half height: up in the upper half and above, down below.
-std::int32_t New_value(const Control_record& record, const Number_edit_part& n, std::int32_t my) {
-  const std::int64_t q = checked::Divide(my, record.height / 2);
-  const std::int64_t delta = q == 0 && !n.moved ? 1 : -q + (my < 0 ? 1 : 0);
-  return static_cast<std::int32_t>(
-      std::max<std::int64_t>(n.min_value, std::min<std::int64_t>(n.start_value + delta, n.max_value)));
-}
-
-void Number_edit_mouse(Control_record& record, Number_edit_part& n, const Mouse& m) {
-  switch (m.message) {
-    case platform::WM_LBUTTONDOWN:
-      platform::SetCapture(record.window);
-      n.pressed = true;
-      n.start_value = n.value;
-      n.moved = false;
-      break;
-    case platform::WM_MOUSEMOVE:
-      if (!n.pressed) break;
-      n.moved = true;
-      n.value = New_value(record, n, m.y);
-      internal::Draw_part(record);
-      break;
-    case platform::WM_LBUTTONUP:
-      // A release after a press elsewhere is something dropped here (a bar from
-      // the bar strip): it is told, but there is no start value to count from.
-      if (!n.pressed) {
-        internal::Notify(record, WM_NUMBER_EDIT_CHANGED, NUMBER_EDIT_DROPPED);
-        break;
-      }
-      internal::Release_capture_of(record);
-      n.pressed = false;
-      n.value = New_value(record, n, m.y);
-      internal::Draw_part(record);
-      internal::Notify(record, WM_NUMBER_EDIT_CHANGED);
-      break;
-  }
-}
-
 void Bistable_mouse(Control_record& record, Bistable_part& b, const Mouse& m) {
   if (m.message != platform::WM_LBUTTONDOWN) return;
   b.state = !b.state;
@@ -172,7 +135,7 @@ void Mouse_message(Control_record& record, const Mouse& m) {
     case Control_kind::BUTTON: Button_mouse(record, Part_of<Button_part>(record), m); break;
     case Control_kind::DISPLAY: Display_mouse(record, m); break;
     case Control_kind::BISTABLE: Bistable_mouse(record, Part_of<Bistable_part>(record), m); break;
-    case Control_kind::NUMBER_EDIT: Number_edit_mouse(record, Part_of<Number_edit_part>(record), m); break;
+    case Control_kind::NUMBER_EDIT: internal::Number_edit_mouse(record, m.message, m.x, m.y); break;
     case Control_kind::TEXT: break;
   }
 }
@@ -195,15 +158,29 @@ platform::LRESULT internal::Control_window_proc(platform::HWND window, UINT mess
     switch (message) {
       case platform::WM_PAINT:
       case platform::WM_ERASEBKGND: Paint(*record); return 0;
-      case platform::WM_MOUSEMOVE:
       case platform::WM_LBUTTONDOWN:
+        // A press anywhere but on the edit being typed into ends the typing.
+        if (platform::GetFocus() != window) platform::SetFocus(platform::GetParent(window));
+        [[fallthrough]];
+      case platform::WM_MOUSEMOVE:
       case platform::WM_LBUTTONUP:
       case platform::WM_CAPTURECHANGED:
         Mouse_message(*record,
                       {message, platform::GET_X_LPARAM(lparam), platform::GET_Y_LPARAM(lparam), lparam});
         return 0;
-      default: return platform::DefWindowProcA(window, message, wparam, lparam);
+      case platform::WM_MOUSEWHEEL:
+        if (record->kind != Control_kind::NUMBER_EDIT) break;
+        internal::Number_edit_wheel(*record, platform::GET_WHEEL_DELTA_WPARAM(wparam));
+        return 0;
+      case platform::WM_KEYDOWN:
+      case platform::WM_CHAR:
+      case platform::WM_KILLFOCUS:
+        if (record->kind != Control_kind::NUMBER_EDIT) break;
+        internal::Number_edit_key(*record, message, wparam);
+        return 0;
+      default: break;
     }
+    return platform::DefWindowProcA(window, message, wparam, lparam);
   } catch (...) {
     error_report::Log_exception();
     error_report::Fatal_error_box();

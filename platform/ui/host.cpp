@@ -1,5 +1,6 @@
 // The window manager's side of the hosts: raw input in, pictures out.
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/internal/host.hpp"
@@ -32,16 +33,39 @@ BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
   return TRUE;
 }
 
+namespace {
+
+void Post_raw(const MSG& msg, Raw raw) {
+  auto& m = The_manager();
+  std::lock_guard guard(m.lock);
+  m.posted.push_back(Queued{msg, raw});
+  Signal_locked(m);
+}
+
+WPARAM Mouse_keys() { return The_manager().left_button_down ? MK_LBUTTON : 0; }
+
+}  // namespace
+
 void Input_mouse(HWND top, UINT message, int x, int y) {
   auto& m = The_manager();
   if (!Is_live(top)) return;
   if (message == WM_LBUTTONDOWN) m.left_button_down = true;
   if (message == WM_LBUTTONUP) m.left_button_down = false;
-  const WPARAM keys = m.left_button_down ? MK_LBUTTON : 0;
-  {
-    std::lock_guard guard(m.lock);
-    m.posted.push_back(Queued{MSG{top, message, keys, 0, Now_ms(), POINT{x, y}}, true});
-    Signal_locked(m);
+  Post_raw(MSG{top, message, Mouse_keys(), 0, Now_ms(), POINT{x, y}}, Raw::mouse);
+}
+
+void Input_wheel(HWND top, int x, int y, int delta) {
+  if (!Is_live(top)) return;
+  const WPARAM wparam = Mouse_keys() | static_cast<WPARAM>(static_cast<WORD>(delta)) << 16;
+  Post_raw(MSG{top, WM_MOUSEWHEEL, wparam, 0, Now_ms(), POINT{x, y}}, Raw::mouse);
+}
+
+void Input_key(HWND top, WPARAM virtual_key, std::string_view text, bool repeat) {
+  if (!Is_live(top)) return;
+  const LPARAM lparam = 1 | (repeat ? LPARAM{KF_REPEAT} << 16 : 0);
+  if (virtual_key != 0) Post_raw(MSG{top, WM_KEYDOWN, virtual_key, lparam, Now_ms(), POINT{0, 0}}, Raw::key);
+  for (const char c : text) {
+    Post_raw(MSG{top, WM_CHAR, static_cast<unsigned char>(c), lparam, Now_ms(), POINT{0, 0}}, Raw::key);
   }
 }
 

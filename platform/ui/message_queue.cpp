@@ -62,12 +62,12 @@ bool Take_posted(MSG* msg, HWND filter, UINT low, UINT high, bool remove) {
   auto& m = The_manager();
   std::lock_guard guard(m.lock);
   for (auto it = m.posted.begin(); it != m.posted.end();) {
-    if (it->raw_mouse) {
-      if (!Resolve_mouse(m, *it)) {
+    if (it->raw != Raw::no) {
+      if (!(it->raw == Raw::mouse ? Resolve_mouse(m, *it) : Resolve_key(m, *it))) {
         it = m.posted.erase(it);
         continue;
       }
-      it->raw_mouse = false;
+      it->raw = Raw::no;
     }
     if (Matches(it->msg, filter, low, high)) {
       *msg = it->msg;
@@ -142,7 +142,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
-    m.posted.push_back(Queued{MSG{window, message, wparam, lparam, Now_ms(), POINT{0, 0}}, false});
+    m.posted.push_back(Queued{MSG{window, message, wparam, lparam, Now_ms(), POINT{0, 0}}, Raw::no});
     Signal_locked(m);
   }
   return TRUE;
@@ -199,9 +199,12 @@ void PostQuitMessage(int exit_code) {
   }
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM) {
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CLOSE: DestroyWindow(window); return 0;
+    // A wheel that a child does not use turns its parent's.
+    case WM_MOUSEWHEEL:
+      return window->parent != nullptr ? SendMessageA(window->parent, message, wparam, lparam) : 0;
     case WM_ERASEBKGND: {
       HBRUSH background = window->window_class.hbrBackground;
       if (background == nullptr) return 0;

@@ -19,16 +19,15 @@ HWND Child_at(HWND window, POINT p) {
   return window;
 }
 
-// A window whose parent or any ancestor is disabled is disabled too, as far as the
-// mouse is concerned: the owner of a modal box must not hear clicks on its children.
-bool Enabled_up_to_top(HWND window) {
+}  // namespace
+
+// The owner of a modal box must not hear clicks or keys on its children.
+bool window_manager::Enabled_up_to_top(HWND window) {
   for (HWND w = window; w != nullptr; w = w->parent) {
     if (!w->enabled) return false;
   }
   return true;
 }
-
-}  // namespace
 
 bool window_manager::Resolve_mouse(Manager& m, Queued& q) {
   HWND top = q.msg.hwnd;
@@ -42,7 +41,11 @@ bool window_manager::Resolve_mouse(Manager& m, Queued& q) {
   origin.x += target_top->rect.left - top->rect.left;
   origin.y += target_top->rect.top - top->rect.top;
   q.msg.hwnd = target;
-  q.msg.lParam = MAKELPARAM(static_cast<WORD>(p.x - origin.x), static_cast<WORD>(p.y - origin.y));
+  // The wheel, as on Windows, tells where the pointer is on the screen.
+  q.msg.lParam =
+      q.msg.message == WM_MOUSEWHEEL
+          ? MAKELPARAM(static_cast<WORD>(p.x + top->rect.left), static_cast<WORD>(p.y + top->rect.top))
+          : MAKELPARAM(static_cast<WORD>(p.x - origin.x), static_cast<WORD>(p.y - origin.y));
   return true;
 }
 

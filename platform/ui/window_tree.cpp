@@ -46,13 +46,6 @@ void Send_destroy(HWND window) {
   }
 }
 
-bool Contains(HWND ancestor, HWND window) {
-  for (HWND w = window; w != nullptr; w = w->parent) {
-    if (w == ancestor) return true;
-  }
-  return false;
-}
-
 void Free_tree(HWND window) {
   for (HWND child : std::vector<HWND>(window->children)) Free_tree(child);
   Unlink(window);
@@ -118,6 +111,13 @@ void Hide_window_now(HWND window) {
 }  // namespace
 
 namespace window_manager {
+
+bool Contains(HWND outer, HWND inner) {
+  for (HWND w = inner; w != nullptr; w = w->parent) {
+    if (w == outer) return true;
+  }
+  return false;
+}
 
 void Send_size(HWND window, WPARAM kind) {
   Call(window, WM_SIZE, kind, kind == SIZE_MINIMIZED ? 0 : Size_lparam(window->rect));
@@ -275,6 +275,7 @@ BOOL DestroyWindow(HWND window) {
   auto& m = The_manager();
   if (window->visible) Hide_window_now(window);
   if (Is_live(m.capture) && Contains(window, m.capture)) ReleaseCapture();
+  if (Contains(window, GetFocus())) SetFocus(nullptr);
   Send_destroy(window);
   if (!Is_live(window)) return TRUE;
   const bool top = window->parent == nullptr;
@@ -384,9 +385,11 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   const BOOL was_disabled = window->enabled ? FALSE : TRUE;
   if (window->enabled != (enable != 0)) {
     window->enabled = enable != 0;
-    // A disabled window hears no mouse: a control inside it (a button the mouse
-    // rested on when it opened a modal box) must not keep the capture for later.
+    // A disabled window hears no mouse and no keys: a control inside it (a button
+    // the mouse rested on when it opened a modal box) must not keep the capture
+    // or the focus for later.
     if (!window->enabled && Contains(window, GetCapture())) ReleaseCapture();
+    if (!window->enabled && Contains(window, GetFocus())) SetFocus(nullptr);
     Call(window, WM_ENABLE, enable != 0 ? 1 : 0, 0);
   }
   return was_disabled;

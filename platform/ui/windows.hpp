@@ -8,6 +8,7 @@
 // IsWindow and Wake_waiting_threads, which any thread may call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <thread>
 
@@ -90,6 +91,8 @@ inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_MOVE = 0x0003;
 inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_SETFOCUS = 0x0007;
+inline constexpr UINT WM_KILLFOCUS = 0x0008;
 inline constexpr UINT WM_ENABLE = 0x000A;
 inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_PAINT = 0x000F;
@@ -97,6 +100,8 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_VSCROLL = 0x0115;
@@ -106,6 +111,7 @@ inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_USER = 0x0400;
 
@@ -116,6 +122,29 @@ inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 
 // Mouse key state in the word parameter of mouse messages.
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
+
+// The wheel: the high word of WM_MOUSEWHEEL's word parameter counts this much a notch,
+// positive away from the user; its long parameter is the pointer in screen coordinates.
+inline constexpr int WHEEL_DELTA = 120;
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wparam) {
+  return static_cast<std::int16_t>((wparam >> 16) & 0xFFFF);
+}
+
+// Virtual keys in WM_KEYDOWN's word parameter (letters and digits are their
+// upper-case ASCII codes). KF_REPEAT in the high word of its long parameter, and of
+// WM_CHAR's, marks a key held down (a repeat); WM_CHAR carries a Windows-1252 character.
+inline constexpr WPARAM VK_BACK = 0x08;
+inline constexpr WPARAM VK_RETURN = 0x0D;
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr WPARAM VK_SPACE = 0x20;
+inline constexpr WPARAM VK_HOME = 0x24;
+inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WPARAM VK_RIGHT = 0x27;
+inline constexpr WPARAM VK_ADD = 0x6B;
+inline constexpr WPARAM VK_SUBTRACT = 0x6D;
+inline constexpr WPARAM VK_OEM_PLUS = 0xBB;
+inline constexpr WPARAM VK_OEM_MINUS = 0xBD;
+inline constexpr WORD KF_REPEAT = 0x4000;
 
 // ShowWindow commands (SW_HIDE and SW_SHOWNORMAL, which the shell takes too, are in types.hpp).
 inline constexpr int SW_SHOWMINIMIZED = 2;
@@ -212,6 +241,13 @@ bool Is_serving_send_from(std::thread::id sender);  // any thread
 HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
+
+// Keyboard focus: the window that keyboard input reaches (else the top-level
+// window it was typed into). SetFocus sends WM_KILLFOCUS to the window that had
+// it and WM_SETFOCUS to the new one; nullptr takes it from everyone. A window
+// that is destroyed or disabled, or inside one that is, loses it.
+HWND SetFocus(HWND window);
+HWND GetFocus();
 
 // Painting.
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,43 @@ TEST_F(Qt_host, Shows_a_top_level_window_with_its_picture_and_delivers_a_click) 
   EXPECT_EQ(GET_Y_LPARAM(clicks[0].lparam), 40);
   EXPECT_EQ(clicks[1].message, WM_LBUTTONUP);
   DeleteObject(red);
+}
+
+// Keys typed with Ctrl, Alt or Meta are the desktop's and do not reach the program.
+TEST_F(Qt_host, Keys_and_the_wheel_reach_the_window_procedure_as_windows_names_them) {
+  HWND top = Make_top(100, 100, WS_VISIBLE);
+  Run_both();
+  QWidget* widget = qt_host::Widget_of(top);
+  ASSERT_NE(widget, nullptr);
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+  } presses[] = {
+      {Qt::Key_R, Qt::NoModifier, "r"},         {Qt::Key_Plus, Qt::ShiftModifier, "+"},
+      {Qt::Key_Minus, Qt::KeypadModifier, "-"}, {Qt::Key_Space, Qt::NoModifier, " "},
+      {Qt::Key_Left, Qt::NoModifier, ""},       {Qt::Key_S, Qt::ControlModifier, "\x13"},
+      {Qt::Key_E, Qt::NoModifier, "\u00E9"},
+  };
+  for (const auto& p : presses) {
+    QKeyEvent press(QEvent::KeyPress, p.key, p.modifiers, p.text);
+    QApplication::sendEvent(widget, &press);
+  }
+  QWheelEvent wheel(QPointF(30, 40), widget->mapToGlobal(QPointF(30, 40)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &wheel);
+  Run_both();
+  std::vector<std::tuple<UINT, WPARAM>> keys;
+  for (const Seen& s : Seen_of({WM_KEYDOWN, WM_CHAR})) keys.emplace_back(s.message, s.wparam);
+  const std::vector<std::tuple<UINT, WPARAM>> expected{
+      {WM_KEYDOWN, 'R'},         {WM_CHAR, 'r'},    {WM_KEYDOWN, VK_OEM_PLUS}, {WM_CHAR, '+'},
+      {WM_KEYDOWN, VK_SUBTRACT}, {WM_CHAR, '-'},    {WM_KEYDOWN, VK_SPACE},    {WM_CHAR, ' '},
+      {WM_KEYDOWN, VK_LEFT},     {WM_KEYDOWN, 'E'}, {WM_CHAR, 0xE9},
+  };
+  EXPECT_EQ(keys, expected);
+  const auto wheels = Seen_of({WM_MOUSEWHEEL});
+  ASSERT_EQ(wheels.size(), 1u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].wparam), -WHEEL_DELTA);
 }
 
 TEST_F(Qt_host, Resizing_and_closing_the_qt_window_reach_the_window_procedure) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -613,7 +615,7 @@ TEST_F(Fader_test, Drawing_a_fader_without_its_cursor_picture_is_reported_and_th
 
 // ---- Numeric edits ---------------------------------------------------------
 
-TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final_value_on_release) {
+TEST_F(Controls_test, A_numeric_edit_dragged_steps_by_half_heights_and_reports_the_final_value_on_release) {
   Create_number_edit(Control_id::TRANSPOSITION_EDIT_ID, 3, control_ids::Resources().Font_bold, 0, nullptr,
                      false, Frame{}, -5, 5, 0);
   Control_record& r = *Find_control(Control_id::TRANSPOSITION_EDIT_ID);
@@ -624,15 +626,13 @@ TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final
     std::vector<int> ys;  // press, moves, release
     int value;
   } cases[] = {
-      {"click on the top row", 20, {0, 0}, 1},
-      {"click on the last row of the upper half", 20, {9, 9}, 1},
-      {"click on the lower half", 20, {10, 10}, -1},
-      {"click on the bottom row of an odd height", 21, {20, 20}, -2},
       {"moved and back into the upper half", 20, {5, 12, 5}, 0},
+      {"dragged from the lower half and kept there", 20, {10, 14, 14}, -1},
+      {"dragged to the bottom row of an odd height", 21, {5, 20, 20}, -2},
       {"dragged one pixel above", 20, {5, -1, -1}, 1},
       {"dragged ten pixels above", 20, {5, -10, -10}, 2},
       {"dragged far above, kept at the maximum", 20, {5, -300, -300}, 5},
-      {"dragged far below, kept at the minimum", 20, {5, 300}, -5},
+      {"released far below, kept at the minimum", 20, {5, 300}, -5},
   };
   for (const auto& c : cases) {
     Set_number_value(Control_id::TRANSPOSITION_EDIT_ID, 0);
@@ -646,7 +646,145 @@ TEST_F(Controls_test, A_numeric_edit_steps_by_half_heights_and_reports_the_final
                 ::testing::ElementsAre(Note{WM_NUMBER_EDIT_CHANGED, Control_id::TRANSPOSITION_EDIT_ID, 0}))
         << c.gesture;
     EXPECT_EQ(GetCapture(), nullptr) << c.gesture;
+    EXPECT_NE(GetFocus(), r.window) << c.gesture;
   }
+}
+
+class Number_edit_test : public Controls_test {
+ protected:
+  void SetUp() override {
+    Controls_test::SetUp();
+    brush_ = CreateSolidBrush(RGB(255, 255, 255));
+    Create_number_edit(Control_id::TRANSPOSITION_EDIT_ID, 3, control_ids::Resources().Font_bold, 0, brush_,
+                       false, Frame{}, -5, 5, 0);
+    edit_ = &Place(Control_id::TRANSPOSITION_EDIT_ID, 20, 50);
+  }
+  void TearDown() override {
+    Controls_test::TearDown();
+    DeleteObject(brush_);
+  }
+  int Value() const { return Get_number_value(Control_id::TRANSPOSITION_EDIT_ID); }
+  void Click() {
+    Down(*edit_, 3, 3);
+    Up(*edit_, 3, 3);
+  }
+  // The keys go where the keyboard is, as a user types them into the window.
+  void Press(WPARAM key) {
+    headless::Key(main_, key);
+    headless::Pump();
+  }
+  void Type(std::string_view text) {
+    headless::Type(main_, text);
+    headless::Pump();
+  }
+  bool Underlined() const { return At(*edit_, 1, edit_->height - 1) == RGB(0, 0, 0); }
+
+  HBRUSH brush_ = nullptr;
+  Control_record* edit_ = nullptr;
+};
+
+const Note changed{WM_NUMBER_EDIT_CHANGED, Control_id::TRANSPOSITION_EDIT_ID, 0};
+
+TEST_F(Number_edit_test, A_click_without_a_drag_keeps_the_value_and_lets_a_number_be_typed) {
+  for (const std::vector<int>& ys : std::vector<std::vector<int>>{{0, 0}, {15, 15}, {15, 17, 16}}) {
+    Down(*edit_, 3, ys.front());
+    for (std::size_t i = 1; i + 1 < ys.size(); ++i) Move(*edit_, 3, ys[i]);
+    Up(*edit_, 3, ys.back());
+    EXPECT_EQ(Value(), 0) << ys.front();
+    EXPECT_THAT(notes, ::testing::IsEmpty()) << ys.front();
+    EXPECT_EQ(GetFocus(), edit_->window) << ys.front();
+    EXPECT_TRUE(Underlined()) << ys.front();
+    Press(VK_ESCAPE);
+    EXPECT_NE(GetFocus(), edit_->window) << ys.front();
+    EXPECT_FALSE(Underlined()) << ys.front();
+  }
+}
+
+TEST_F(Number_edit_test,
+       Enter_takes_the_typed_number_within_the_limits_and_anything_else_gives_the_old_one_back) {
+  const struct {
+    const char* typed;
+    WPARAM last_key;
+    std::optional<int> taken;  // none: nothing told, the value stays
+  } cases[] = {
+      {"3", VK_RETURN, 3},           {"-4", VK_RETURN, -4},          {"9", VK_RETURN, 5},
+      {"-9", VK_RETURN, -5},         {"1x2", VK_RETURN, 5},  // letters do not type; 12 is kept at the maximum
+      {"123", VK_RETURN, 5},                                 // no more characters than "-5" has
+      {"4-", VK_RETURN, 4},                                  // a sign only leads
+      {"", VK_RETURN, std::nullopt}, {"-", VK_RETURN, std::nullopt}, {"3", VK_ESCAPE, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Set_number_value(Control_id::TRANSPOSITION_EDIT_ID, 1);
+    Click();
+    Type(c.typed);
+    Press(c.last_key);
+    EXPECT_EQ(Value(), c.taken.value_or(1)) << c.typed;
+    EXPECT_EQ(notes, c.taken ? std::vector<Note>{changed} : std::vector<Note>{}) << c.typed;
+    EXPECT_NE(GetFocus(), edit_->window) << c.typed;
+    notes.clear();
+  }
+}
+
+TEST_F(Number_edit_test, Backspace_takes_back_the_last_character_typed) {
+  Click();
+  Type("-3");
+  EXPECT_EQ(Part_of<Number_edit_part>(*edit_).typed, "-3");
+  Press(VK_BACK);
+  EXPECT_EQ(Part_of<Number_edit_part>(*edit_).typed, "-");
+  Type("2");
+  Press(VK_RETURN);
+  EXPECT_EQ(Value(), -2);
+}
+
+TEST_F(Number_edit_test, A_press_elsewhere_ends_the_typing_and_the_keys_go_to_the_main_window_again) {
+  Add_solid(Bitmap_id::LOOP_OFF_ID, 4, 4, red);
+  Add_solid(Bitmap_id::LOOP_ON_ID, 4, 4, green);
+  Create_bistable(Control_id::LOOP_ID, Bitmap_id::LOOP_OFF_ID, Bitmap_id::LOOP_ON_ID);
+  Control_record& loop = Place(Control_id::LOOP_ID, 100, 50);
+  for (const bool on_a_control : {false, true}) {
+    Click();
+    Type("4");
+    if (on_a_control) {
+      Down(loop, 1, 1);
+      Up(loop, 1, 1);
+    } else {
+      SetFocus(main_);  // what the main window does with a press on itself
+    }
+    EXPECT_EQ(Value(), 0) << on_a_control;
+    EXPECT_FALSE(Underlined()) << on_a_control;
+    EXPECT_EQ(GetFocus(), main_) << on_a_control;
+    Type("5");
+    Press(VK_RETURN);
+    EXPECT_EQ(Value(), 0) << on_a_control;
+  }
+}
+
+TEST_F(Number_edit_test, The_wheel_steps_the_value_a_notch_at_a_time_within_the_limits) {
+  const struct {
+    std::vector<int> turns;
+    int value;
+    std::size_t told;
+  } cases[] = {
+      {{WHEEL_DELTA}, 1, 1},
+      {{-WHEEL_DELTA}, -1, 1},
+      {{2 * WHEEL_DELTA}, 2, 1},
+      {{WHEEL_DELTA / 2}, 0, 0},
+      {{WHEEL_DELTA / 2, WHEEL_DELTA / 2}, 1, 1},
+      {{10 * WHEEL_DELTA, WHEEL_DELTA}, 5, 1},  // nothing told at the limit
+  };
+  for (const auto& c : cases) {
+    Set_number_value(Control_id::TRANSPOSITION_EDIT_ID, 0);
+    Part_of<Number_edit_part>(*edit_).wheel_rest = 0;
+    notes.clear();
+    for (const int turn : c.turns) headless::Wheel(main_, edit_->x + 3, edit_->y + 3, turn);
+    headless::Pump();
+    EXPECT_EQ(Value(), c.value) << c.turns.front();
+    EXPECT_EQ(notes.size(), c.told) << c.turns.front();
+  }
+  notes.clear();
+  headless::Wheel(main_, 150, 140, WHEEL_DELTA);  // not over the edit
+  headless::Pump();
+  EXPECT_THAT(notes, ::testing::IsEmpty());
 }
 
 TEST_F(Controls_test, A_release_over_a_numeric_edit_pressed_elsewhere_is_reported_with_its_value_kept) {

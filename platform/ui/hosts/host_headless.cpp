@@ -45,6 +45,24 @@ void Install() {
 void Mouse_move(HWND top, int x, int y) { Input_mouse(top, WM_MOUSEMOVE, x, y); }
 void Mouse_down(HWND top, int x, int y) { Input_mouse(top, WM_LBUTTONDOWN, x, y); }
 void Mouse_up(HWND top, int x, int y) { Input_mouse(top, WM_LBUTTONUP, x, y); }
+void Wheel(HWND top, int x, int y, int delta) { Input_wheel(top, x, y, delta); }
+
+void Key(HWND top, WPARAM virtual_key, std::string_view text, bool repeat) {
+  Input_key(top, virtual_key, text, repeat);
+}
+
+void Type(HWND top, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    WPARAM key = 0;
+    if (('0' <= c && c <= '9') || ('A' <= c && c <= 'Z') || c == ' ') key = static_cast<WPARAM>(c);
+    if ('a' <= c && c <= 'z') key = static_cast<WPARAM>(c - 'a' + 'A');
+    if (c == '+' || c == '=') key = VK_OEM_PLUS;
+    if (c == '-') key = VK_OEM_MINUS;
+    Input_key(top, key, text.substr(i, 1), false);
+  }
+}
+
 void Resize(HWND top, int width, int height, bool minimised) { Input_size(top, width, height, minimised); }
 void Close(HWND top) { Input_close(top); }
 

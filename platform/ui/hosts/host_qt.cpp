@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
@@ -37,10 +39,34 @@ namespace lirko::platform::qt_host {
 namespace {
 
 using qt_text::From_ansi;
+using qt_text::To_ansi;
 
 HWND Top_of(HWND window) {
   while (window != nullptr && GetParent(window) != nullptr) window = GetParent(window);
   return window;
+}
+
+// The virtual key of a Qt key, as Windows names it; 0 for the keys the program does not know.
+WPARAM Virtual_key(const QKeyEvent& e) {
+  const int key = e.key();
+  // Qt numbers digits and letters by their ASCII codes, as Windows does.
+  if ((Qt::Key_0 <= key && key <= Qt::Key_9) || (Qt::Key_A <= key && key <= Qt::Key_Z)) {
+    return static_cast<WPARAM>(key);
+  }
+  const bool keypad = (e.modifiers() & Qt::KeypadModifier) != 0;
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    default: return 0;
+  }
 }
 
 // Shows the picture of one top-level window and turns Qt input into raw input.
@@ -49,6 +75,7 @@ class Picture_widget : public QWidget {
   explicit Picture_widget(HWND top) : top_(top) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
   }
 
  protected:
@@ -64,6 +91,18 @@ class Picture_widget : public QWidget {
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDOWN, WM_RBUTTONDOWN); }
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONUP, WM_RBUTTONUP); }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE, WM_MOUSEMOVE); }
+  void wheelEvent(QWheelEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    if (e->angleDelta().y() != 0) Input_wheel(top_, p.x(), p.y(), e->angleDelta().y());
+  }
+  // Keys held with Ctrl, Alt or Meta are the desktop's shortcuts, not the program's.
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) {
+      QWidget::keyPressEvent(e);
+      return;
+    }
+    Input_key(top_, Virtual_key(*e), To_ansi(e->text()), e->isAutoRepeat());
+  }
   // Leaving the window with the mouse captured and no button down: the
   // captured window sees the mouse outside (hover ends).
   void leaveEvent(QEvent*) override {

@@ -4,6 +4,8 @@
 // Threads: everything here runs on the main thread, except Host::Wake.
 #pragma once
 
+#include <string_view>
+
 #include "platform/ui/surface.hpp"
 #include "platform/base/types.hpp"
 
@@ -47,6 +49,14 @@ void Forget_host(Host* host);
 // The mouse goes to the capturing window, or to the deepest visible enabled
 // window under the point, as a posted message.
 void Input_mouse(HWND top, UINT message, int x, int y);
+// The wheel turned by `delta` (WHEEL_DELTA a notch, positive away from the user)
+// with the pointer at (x, y): WM_MOUSEWHEEL reaches the window a click there would.
+void Input_wheel(HWND top, int x, int y, int delta);
+// A key pressed in a top-level window: WM_KEYDOWN with `virtual_key` (none when
+// 0), then WM_CHAR for each Windows-1252 character of `text`, posted to the
+// focus window when it is inside `top`, else to `top`. A window disabled, or
+// inside a disabled one (the owner of a modal box), hears nothing.
+void Input_key(HWND top, WPARAM virtual_key, std::string_view text, bool repeat);
 // The user resized (or minimised, or restored) a top-level window: WM_SIZE is sent.
 void Input_size(HWND top, int width, int height, bool minimised);
 // The user asked to close a top-level window: WM_CLOSE is sent.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -53,9 +54,12 @@ struct Pending_send {
   bool done = false;
 };
 
+// Raw input names its top-level window; its target is chosen when it is taken.
+enum class Raw : std::uint8_t { no, mouse, key };
+
 struct Queued {
   MSG msg;
-  bool raw_mouse;  // hwnd is the top-level window; the target is chosen when taken
+  Raw raw;
 };
 
 struct Class_entry {
@@ -78,6 +82,7 @@ struct Manager {
   Host* host = nullptr;
   // Main thread only:
   HWND capture = nullptr;
+  HWND focus = nullptr;
   bool left_button_down = false;
   unsigned generation = 0;
 };
@@ -124,6 +129,13 @@ void Cancel_sends_to_locked(Manager& m, HWND window);
 // Mouse input (mouse_input.cpp): resolves a raw mouse event (lock held); false
 // when it reaches no window.
 bool Resolve_mouse(Manager& m, Queued& q);
+// Keyboard input (keyboard_input.cpp): the same for a raw key, which goes to
+// the focus window or else to its top-level window.
+bool Resolve_key(Manager& m, Queued& q);
+// A window counts as disabled when it or any of its ancestors is.
+bool Enabled_up_to_top(HWND window);
+// `inner` is `outer` or inside it.
+bool Contains(HWND outer, HWND inner);
 
 }  // namespace window_manager
 }  // namespace lirko::platform
