@@ -214,6 +214,7 @@ void On_microphone_lost() {
   if (Commands().Is_frozen()) Commands().Unfreeze();
   Stop_player();
   if (pitch_analysis::Is_recording()) commands::Stop_recording();
+  mic_volume::Close_Mixer();  // its card may have gone with the microphone
   running_clock::Run_free();
   Draw_state();
   if (error_report::Question_box("Microphone lost",

@@ -17,6 +17,7 @@
 #include "song/player.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "voice/capture.hpp"
+#include "voice/mic_volume.hpp"
 #include "voice/pitch_analysis.hpp"
 #include "voice/voice_history.hpp"
 
@@ -156,6 +157,7 @@ TEST_F(Microphone_test,
     EXPECT_FALSE(pitch_analysis::Is_recording());
     EXPECT_EQ(parameters_shown, c.listening_again);
     EXPECT_EQ(capture::Is_capturing(), c.listening_again);
+    EXPECT_EQ(mic_volume::No_mixer(), !c.listening_again);
     Set_box_presenter({});
     Expect_whole_wave("take.wav", c.answer);
 
