@@ -79,7 +79,8 @@ inline constexpr UINT WIM_OPEN = MM_WIM_OPEN;
 inline constexpr UINT WIM_CLOSE = MM_WIM_CLOSE;
 inline constexpr UINT WIM_DATA = MM_WIM_DATA;
 // Not a Windows notification: the device went away while capturing (a USB
-// microphone unplugged). Sent once from the capture side; capture has stopped,
+// microphone unplugged). Posted (or given to the notification function) once
+// from the capture thread, or from sim_clock::Advance; capture has stopped,
 // the buffer being filled came back with what it held and the others stay
 // queued until waveInReset. An overrun is no loss: the sound that found no
 // buffer is dropped and capture goes on.
