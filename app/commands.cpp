@@ -97,6 +97,12 @@ void Toggle_recording() {
     Stop_recording();
     return;
   }
+  if (!capture::Is_capturing()) {
+    error_report::Error_box("No microphone !", "Nothing can be recorded without a microphone." +
+                                                   std::string(error_report::line_break) +
+                                                   "Connect one, then choose it with the Param. button.");
+    return;
+  }
   const std::string name = dialogs::Ask_wave_file();
   if (name.empty()) return;
   const std::string base = Base_name(name);
@@ -238,7 +244,7 @@ void Commands::Load(std::function<std::string()> ask_midi_file) {
 
 void Commands::Clear() {
   voice_history::Clear_history();
-  view_.Draw_score(pitch_analysis::Get_clock());
+  view_.Draw_score(main_window::View_clock());
 }
 
 void Commands::Centre() {

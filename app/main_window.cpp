@@ -158,7 +158,7 @@ void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void On_timer() {
   if (Commands().Is_frozen()) return;
-  Note_view().Draw_score(pitch_analysis::Get_clock());
+  Note_view().Draw_score(View_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
     Note_view().Advance_lyrics();
     Draw_counter();
@@ -207,6 +207,24 @@ void On_recording_failed() {
   }
 }
 
+// The microphone went away and capture has stopped: the song stops with every
+// note off, the clock runs on for playing without the voice, and the singer
+// may choose another microphone at once.
+void On_microphone_lost() {
+  if (Commands().Is_frozen()) Commands().Unfreeze();
+  Stop_player();
+  if (pitch_analysis::Is_recording()) commands::Stop_recording();
+  mic_volume::Close_Mixer();  // its card may have gone with the microphone
+  running_clock::Run_free();
+  Draw_state();
+  if (error_report::Question_box("Microphone lost",
+                                 "The microphone stopped answering (unplugged or gone): the song was stopped." +
+                                     std::string(error_report::line_break) +
+                                     "Open the parameters now to choose a microphone?")) {
+    SendMessageA(error_report::Main_window(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PARAMETERS_ID), 0);
+  }
+}
+
 void On_player_failed() {
   if (player_failed) return;
   player_failed = true;
@@ -237,6 +255,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_PLAYER_FAILED: On_player_failed(); return 0;
     case WM_RECORDING_FAILED: On_recording_failed(); return 0;
+    case WM_MICROPHONE_LOST: On_microphone_lost(); return 0;
     default: return Commands().Handle(window, message, wparam, lparam);
   }
 }
@@ -352,18 +371,31 @@ void Set_up_window() {
   UpdateWindow(window);
 }
 
-void Start_application() {
-  auto& app = app_state::App();
-  capture::Set_skip_next_buffer();
-  app.block_length = app_state::Block_length_for(app.sampling_frequency);
-  // Capture is stopped here, so the analyser it used can go.
-  analyser.emplace(app.sampling_frequency, app.block_length, voice_connections);
+namespace {
+
+void Start_listening(app_state::State& app) {
   if (mic_volume::Open_Mixer(static_cast<UINT>(app.devices.wave_in_number), error_report::Main_window())) {
     Show_mixer_volume();
   } else if (!settings::Volume_notice_hidden()) {
     dialogs::Offer_volume_control();
   }
   capture::Start_capture(*analyser, app.devices.wave_in_number, app.sampling_frequency, app.block_length);
+}
+
+}  // namespace
+
+void Start_application() {
+  auto& app = app_state::App();
+  capture::Set_skip_next_buffer();
+  app.block_length = app_state::Block_length_for(app.sampling_frequency);
+  // Capture is stopped here, so the analyser it used can go.
+  analyser.emplace(app.sampling_frequency, app.block_length, voice_connections);
+  // Without a microphone the song still plays, on a clock of its own.
+  if (capture::Has_microphone(app.devices.wave_in_number)) {
+    Start_listening(app);
+  } else {
+    running_clock::Run_free();
+  }
   player_tick::Start(error_report::Main_window(), static_cast<WPARAM>(ID::STOP_ID));
   // Without a MIDI output device there is nothing to open: the player stays silent.
   if (!app.no_midi_device) player::Open_Midi_device(static_cast<UINT>(app.devices.midi_out_number));
@@ -379,6 +411,19 @@ void Stop_application() {
 }
 
 const pitch_analysis::Analyser* Voice_analyser() { return analyser ? &*analyser : nullptr; }
+
+std::int32_t View_clock() {
+  return capture::Is_capturing() ? pitch_analysis::Get_clock() : running_clock::Now();
+}
+
+void Tell_no_microphone() {
+  error_report::Error_box("No microphone !",
+                          "No microphone detected on this machine !" + std::string(error_report::line_break) +
+                              "Lirko starts without listening: songs can be loaded and played, but the "
+                              "voice is neither analysed nor recorded." +
+                              std::string(error_report::line_break) + std::string(error_report::line_break) +
+                              "Connect a microphone, then choose it with the Param. button.");
+}
 
 void Stop_player() {
   if (player::Player_State() == player::Play_state::STOPPED) return;

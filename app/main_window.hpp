@@ -33,6 +33,8 @@ commands::Commands& Commands();
 // Creates and shows the main window, the audio-data window and every control.
 void Set_up_window();
 // Starts analysis, mixer, capture, timer and (with a MIDI device) MIDI output.
+// Without the configured microphone there is no mixer and no capture: the
+// player's clock runs on its own.
 void Start_application();
 // Stops what Start_application started; harmless when called again.
 void Stop_application();
@@ -40,6 +42,11 @@ void Stop_application();
 void Stop_player();
 // The analyser of the voice, built by every Start_application; null before the first.
 const pitch_analysis::Analyser* Voice_analyser();
+// The time the note view shows: the analysis clock, or the player's clock while
+// nothing is captured.
+std::int32_t View_clock();
+// The one "No microphone !" box of a start without a microphone.
+void Tell_no_microphone();
 
 void Draw_state();
 void Draw_counter();

@@ -26,7 +26,7 @@ namespace lirko::dialogs {
 // OK: `config` then holds the chosen devices, their names and the rate, and
 // `no_midi_device` is up to date. False when the box failed or ended otherwise
 // (a quit message): both are left as they were. Without any usable microphone
-// it shows "No microphone !" and raises FATAL_ERROR instead.
+// the box says so in place of the list and keeps the stored microphone and rate.
 bool Select_devices(settings::Device_settings& config, bool& no_midi_device);
 
 // The options dialog. True when the user confirmed another skin, whose name is
@@ -60,9 +60,9 @@ struct Device_lists {
   std::vector<platform::UINT> wave_in;   // with at least one of the 44100, 22050, 11025 formats
   std::vector<platform::UINT> midi_out;  // synthesizers with voices, no external ports
 };
-// Lists the devices. Without a microphone: the "No microphone !" box, then
-// FATAL_ERROR. Without a MIDI device: the "Error in the MIDI device" box and
-// `no_midi_device` set; otherwise it is cleared.
+// Lists the devices; the microphone list may be empty. Without a MIDI device:
+// the "Error in the MIDI device" box and `no_midi_device` set; otherwise it is
+// cleared.
 Device_lists Scan_devices(bool& no_midi_device);
 
 // The boxes as their dialogs show them. Each raises a failed range check when a

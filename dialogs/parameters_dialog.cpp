@@ -130,10 +130,12 @@ void Fill_midi_devices(HWND dialog) {
 
 void Initialise(HWND dialog) {
   Centre(dialog);
-  Fill_microphones(dialog);
-  // The listed microphone: the stored one may be gone (an unplugged USB microphone).
-  Fill_frequencies(dialog, Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in),
-                   "Dialog_proc_all.INITDIALOG: waveInGetDevCaps-2");
+  if (!session->lists.wave_in.empty()) {
+    Fill_microphones(dialog);
+    // The listed microphone: the stored one may be gone (an unplugged USB microphone).
+    Fill_frequencies(dialog, Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in),
+                     "Dialog_proc_all.INITDIALOG: waveInGetDevCaps-2");
+  }
   Fill_midi_devices(dialog);
 }
 
@@ -152,13 +154,17 @@ std::int32_t Selected_frequency(HWND dialog) {
   checked::Fail("no frequency selected: '" + text + "'", std::source_location::current());
 }
 
+// Without any microphone the stored one and its rate stay for when it comes back.
 void Confirm(HWND dialog) {
   settings::Device_settings& config = session->config;
-  const UINT microphone = Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in);
-  config.microphone_number = static_cast<std::int32_t>(microphone);
-  config.microphone_name = Name_of(
-      Device_capabilities_or_fatal<WAVEINCAPSA>(microphone, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps")
-          .szPname);
+  const bool microphone_listed = !session->lists.wave_in.empty();
+  if (microphone_listed) {
+    const UINT microphone = Selected_device(dialog, MICROPHONE_LIST, session->lists.wave_in);
+    config.microphone_number = static_cast<std::int32_t>(microphone);
+    config.microphone_name = Name_of(
+        Device_capabilities_or_fatal<WAVEINCAPSA>(microphone, "Dialog_proc_all.WMCOMMAND: waveInGetDevCaps")
+            .szPname);
+  }
   if (!session->lists.midi_out.empty()) {
     const UINT midi_out = Selected_device(dialog, midi_list, session->lists.midi_out);
     config.midi_out_number = static_cast<std::int32_t>(midi_out);
@@ -166,7 +172,7 @@ void Confirm(HWND dialog) {
         Device_capabilities_or_fatal<MIDIOUTCAPSA>(midi_out, "Dialog_proc_all.WMCOMMAND: midiOutGetDevCaps")
             .szPname);
   }
-  config.sampling_frequency = Selected_frequency(dialog);
+  if (microphone_listed) config.sampling_frequency = Selected_frequency(dialog);
   EndDialog(dialog, 1);
 }
 
@@ -196,14 +202,6 @@ Device_lists Scan_devices(bool& no_midi_device) {
     }
   }
   Trace_count("Nombre de micros:", lists.wave_in.size());
-  if (lists.wave_in.empty()) {
-    error_report::Error_box(
-        "No microphone !",
-        "No microphone detected on this machine !\n\rLirko could no work without microphone.\n\r\n\r"
-        "With some sound card it is mandatory to connect the micrhophone before starting the "
-        "software.");
-    throw common_types::FATAL_ERROR();
-  }
   for (UINT device = 0, count = Midi_out_count(); device < count; ++device) {
     MIDIOUTCAPSA caps;
     if (Device_capabilities(device, caps) == MMSYSERR_NOERROR && caps.wTechnology != MOD_MIDIPORT &&
@@ -225,7 +223,11 @@ dialog_templates::Template_access Parameters_template(const Device_lists& lists)
   const auto rows = [](std::size_t entries) { return 18 * static_cast<std::int64_t>(entries); };
   Add(t, 73, 80, 71, 16, IDOK, "OK", Item_class::BUTTON);
   Add(t, 12, 15, 43, 12, 200, "Microphone", Item_class::STATIC);
-  Add(t, 67, 15, 135, rows(lists.wave_in.size()), MICROPHONE_LIST, "", Item_class::COMBO_BOX);
+  if (!lists.wave_in.empty()) {
+    Add(t, 67, 15, 135, rows(lists.wave_in.size()), MICROPHONE_LIST, "", Item_class::COMBO_BOX);
+  } else {
+    Add(t, 67, 15, 135, 12, 201, "No microphone on the computer", Item_class::STATIC);
+  }
   Add(t, 12, 35, 43, 12, 202, "Frequency", Item_class::STATIC);
   Add(t, 67, 35, 135, 54, frequency_list, "", Item_class::COMBO_BOX);
   Add(t, 12, 55, 43, 12, 203, "MIDI device", Item_class::STATIC);

@@ -17,9 +17,13 @@ namespace {
 
 std::atomic<platform::HWND> main_window{nullptr};
 
-void Show(std::string_view caption, std::string_view text, platform::UINT icon) {
-  platform::MessageBoxA(main_window.load(), std::string(text).c_str(), std::string(caption).c_str(),
-                        platform::MB_OK | icon);
+int Show(std::string_view caption, std::string_view text, platform::UINT type) {
+  return platform::MessageBoxA(main_window.load(), std::string(text).c_str(), std::string(caption).c_str(),
+                               type);
+}
+
+void Log_box(std::string_view caption, std::string_view text) {
+  log::Timed_Line(std::string(caption) + std::string(line_break) + std::string(text));
 }
 
 // The system's sentence for a last-error code, as a 256-character buffer holds it.
@@ -35,12 +39,18 @@ void Set_main_window(platform::HWND window) { main_window.store(window); }
 platform::HWND Main_window() { return main_window.load(); }
 
 void Error_box(std::string_view caption, std::string_view text) {
-  Show(caption, text, platform::MB_ICONWARNING);
-  log::Timed_Line(std::string(caption) + std::string(line_break) + std::string(text));
+  Show(caption, text, platform::MB_OK | platform::MB_ICONWARNING);
+  Log_box(caption, text);
+}
+
+bool Question_box(std::string_view caption, std::string_view text) {
+  const bool yes = Show(caption, text, platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+  Log_box(caption, text);
+  return yes;
 }
 
 void Info_box(std::string_view caption, std::string_view text) {
-  Show(caption, text, platform::MB_ICONINFORMATION);
+  Show(caption, text, platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
 void Log_windows_error(std::string_view where) {

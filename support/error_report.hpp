@@ -22,6 +22,9 @@ platform::HWND Main_window();
 
 // Warning box; once the user has closed it, logs caption, LF CR, text as one timed line.
 void Error_box(std::string_view caption, std::string_view text);
+// Warning box with Yes and No; true for Yes. Logs caption, LF CR, text as
+// Error_box does.
+bool Question_box(std::string_view caption, std::string_view text);
 // Information box; logs nothing.
 void Info_box(std::string_view caption, std::string_view text);
 // Logs the last system error: "Windows error: code= 5 in WHERE", LF CR, its description.

@@ -15,6 +15,7 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
+#include "support/window_messages.hpp"
 #include "voice/pitch_analysis.hpp"
 
 namespace lirko::capture {
@@ -28,6 +29,7 @@ constexpr int CAPTURE_WINDOW_ID = 2;
 
 struct Capture_state {
   HWND window = nullptr;
+  HWND main_window = nullptr;
   HWAVEIN device = nullptr;
   std::array<WAVEHDR, buffer_count> headers{};
   std::array<std::vector<std::int16_t>, buffer_count> buffers;
@@ -86,7 +88,9 @@ void Release_device() {
   }
   Log_release_failure(waveInClose(device), "Win_Audio.Stop_lecture: waveInClose");
   MSG stale;
-  while (PeekMessageA(&stale, state.window, MM_WIM_DATA, MM_WIM_DATA, PM_REMOVE)) {
+  for (const UINT notice : {MM_WIM_DATA, MM_WIM_DEVICE_LOST}) {
+    while (PeekMessageA(&stale, state.window, notice, notice, PM_REMOVE)) {
+    }
   }
 }
 
@@ -182,19 +186,39 @@ void Hand_back_after_failure(Buffer_in_hand& buffer) {
   }
 }
 
-}  // namespace
+// The device went away: it is let go at once and the main window is told,
+// which stops the song and asks what to do.
+void Device_lost(WPARAM wparam) {
+  if (state.device == nullptr || reinterpret_cast<HWAVEIN>(wparam) != state.device) return;
+  Release_device();
+  PostMessageA(state.main_window, WM_MICROPHONE_LOST, 0, 0);
+}
 
-bool Check_devices(const Devices& devices, bool& no_midi_device) {
+// The configured microphone is there under its name; true on a computer without any.
+bool Microphone_checks(const Devices& devices) {
+  if (waveInGetNumDevs() == 0) return true;
   WAVEINCAPSA wave_in{};
   if (!Device_answers(waveInGetDevCapsA(static_cast<UINT>(devices.wave_in_number), &wave_in, sizeof wave_in)))
     return false;
-  if (conversions::To_Text(wave_in.szPname) != devices.wave_in_name) return false;
+  return conversions::To_Text(wave_in.szPname) == devices.wave_in_name;
+}
+
+}  // namespace
+
+bool Check_devices(const Devices& devices, bool& no_midi_device) {
+  if (!Microphone_checks(devices)) return false;
   MIDIOUTCAPSA midi_out{};
   if (!Device_answers(
           midiOutGetDevCapsA(static_cast<UINT>(devices.midi_out_number), &midi_out, sizeof midi_out)))
     return false;
   no_midi_device = false;
   return conversions::To_Text(midi_out.szPname) == devices.midi_out_name;
+}
+
+bool Has_microphone(std::int32_t wave_in_number) {
+  WAVEINCAPSA caps{};
+  return wave_in_number >= 0 &&
+         waveInGetDevCapsA(static_cast<UINT>(wave_in_number), &caps, sizeof caps) == MMSYSERR_NOERROR;
 }
 
 void Register_capture_window_class(HINSTANCE instance) {
@@ -206,6 +230,7 @@ void Register_capture_window_class(HINSTANCE instance) {
 }
 
 void Create_capture_window(HINSTANCE instance, HWND main_window) {
+  state.main_window = main_window;
   state.window = CreateWindowExA(0, CAPTURE_WINDOW_CLASS, "", WS_CHILD, 0, 0, 0, 0, main_window,
                                  reinterpret_cast<HMENU>(CAPTURE_WINDOW_ID), instance, nullptr);
   if (state.window == nullptr)
@@ -240,7 +265,13 @@ void Stop_capture() {
       "e");
 }
 
+bool Is_capturing() { return state.device != nullptr; }
+
 LRESULT On_capture_buffer(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == MM_WIM_DEVICE_LOST) {
+    Device_lost(wparam);
+    return 0;
+  }
   if (message != MM_WIM_DATA) return DefWindowProcA(window, message, wparam, lparam);
   WAVEHDR* header = Own_header(wparam, lparam);
   if (header == nullptr) return 0;

@@ -3,8 +3,9 @@
 // buffers queued and turns every filled buffer into the analysis clock, the
 // recording and the pitch analysis.
 //
-// Threads: the main thread only. The driver posts its filled buffers to the
-// audio-data window, whose procedure On_capture_buffer runs inside the message loop.
+// Threads: the main thread only. The driver posts its filled buffers, and the
+// notice of a device that went away, to the audio-data window, whose procedure
+// On_capture_buffer runs inside the message loop.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +27,18 @@ struct Devices {
 // True when both devices still answer under exactly the configured names.
 // Clears `no_midi_device` once the MIDI output answers. A device that does not
 // answer: "No MIDI device could be found on this computer" in "Error in the
-// MIDI device", and false.
+// MIDI device", and false. On a computer without any microphone only the MIDI
+// output is checked: the program runs without one.
 bool Check_devices(const Devices& devices, bool& no_midi_device);
+// Whether the wave-in device `wave_in_number` is there to capture from.
+bool Has_microphone(std::int32_t wave_in_number);
 
 // Registers the window class "LirkoData" of the audio-data window; a failure
 // shows the system's error and raises FATAL_ERROR.
 void Register_capture_window_class(platform::HINSTANCE instance);
-// Creates the hidden audio-data window, child 2 of the main window; a failure
-// shows the system's error and raises FATAL_ERROR.
+// Creates the hidden audio-data window, child 2 of the main window, which is
+// told when the microphone goes away; a failure shows the system's error and
+// raises FATAL_ERROR.
 void Create_capture_window(platform::HINSTANCE instance, platform::HWND main_window);
 platform::HWND Capture_window();
 
@@ -55,10 +60,15 @@ void Start_capture(pitch_analysis::Analyser& analyser, std::int32_t wave_in_numb
 // afresh. Buffers handed back but not yet handled are dropped. Nothing happens
 // to a device that is not open; it may be called any number of times.
 void Stop_capture();
+// Whether a device is open and capturing (false after a failed start, a stop,
+// or once the device went away).
+bool Is_capturing();
 
 // The audio-data window's procedure: for MM_WIM_DATA of the open device and one
 // of its buffers, moves the clock, analyses and records the samples and hands
-// the buffer back. A failure is logged and the buffer still goes back.
+// the buffer back. A failure is logged and the buffer still goes back. For
+// MM_WIM_DEVICE_LOST of the open device (unplugged, gone): closes it and posts
+// WM_MICROPHONE_LOST to the main window.
 platform::LRESULT On_capture_buffer(platform::HWND window, platform::UINT message, platform::WPARAM wparam,
                                     platform::LPARAM lparam);
 

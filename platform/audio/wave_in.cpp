@@ -38,6 +38,9 @@ struct Wave_in_device {
   std::atomic<bool> stop{false};
   std::thread thread;
   int sim_task = 0;
+  // The virtual microphone goes away at this time (LIRKO_VIRTUAL_MIC_LOST_AFTER).
+  std::int64_t lost_at_ns = std::numeric_limits<std::int64_t>::max();
+  bool lost = false;  // reported; written by the capture side only
   std::unique_ptr<virtual_mic::Player> player;
   bool follows_playback = false;
   std::int64_t playback_seen = 0;  // the playback start it last followed
@@ -61,6 +64,7 @@ struct Device_entry {
 
 std::vector<Device_entry> Enumerate() {
   std::vector<Device_entry> found;
+  if (virtual_mic::No_capture_device()) return found;
   if (const std::string path = virtual_mic::Path(); !path.empty() && virtual_mic::Load_wave(path))
     found.push_back({virtual_name, WAVE_FORMAT_1M16 | WAVE_FORMAT_2M16 | WAVE_FORMAT_4M16, true, "", -1});
   for (const auto& device : alsa_audio::Capture_devices())
@@ -134,33 +138,47 @@ void Hand_back_partial(HWAVEIN device) {
   Notify(device, MM_WIM_DATA, header);
 }
 
-// Delivers the virtual microphone's samples due by `now`; false once its sound has ended.
+// The device went away: what it captured goes back, then the one notice.
+void Report_lost(HWAVEIN device) {
+  device->lost = true;
+  Hand_back_partial(device);
+  Notify(device, MM_WIM_DEVICE_LOST, nullptr);
+}
+
+// Delivers the virtual microphone's samples due by `now`; false once its sound
+// has ended or the device has gone.
 bool Deliver_due(HWAVEIN device, std::int64_t now) {
+  if (device->lost) return false;
+  const std::int64_t until = std::min(now, device->lost_at_ns);
   for (;;) {
     const int count =
-        device->player->Read(now, device->scratch.data(), static_cast<int>(device->scratch.size()));
+        device->player->Read(until, device->scratch.data(), static_cast<int>(device->scratch.size()));
     if (count < 0) {
       Hand_back_partial(device);
       return false;
     }
-    if (count == 0) return true;
+    if (count == 0) break;
     Deliver(device, device->scratch.data(), count);
   }
+  if (now < device->lost_at_ns) return true;
+  Report_lost(device);
+  return false;
 }
 
 // Samples due before playback started from its beginning come from where the
 // sound was, the later ones from its first sample again.
-void Follow_playback(HWAVEIN device, std::int64_t now) {
+// False when the sound ended or the device went on the way.
+bool Follow_playback(HWAVEIN device, std::int64_t now) {
   const std::int64_t start = playback_start.load();
-  if (!device->follows_playback || start == device->playback_seen) return;
+  if (!device->follows_playback || start == device->playback_seen) return true;
   device->playback_seen = start;
-  Deliver_due(device, std::min(start, now));
+  if (!Deliver_due(device, std::min(start, now))) return false;
   device->player->Rewind();
+  return true;
 }
 
 bool Pump_virtual(HWAVEIN device, std::int64_t now) {
-  Follow_playback(device, now);
-  return Deliver_due(device, now);
+  return Follow_playback(device, now) && Deliver_due(device, now);
 }
 
 // Simulated time: the moment the buffer being filled will be full.
@@ -171,7 +189,7 @@ std::int64_t Next_buffer_due(HWAVEIN device) {
     missing = (device->head->dwBufferLength - device->head->dwBytesRecorded) / 2;
   else if (device->last_buffer_samples != 0)
     missing = device->last_buffer_samples;
-  return device->player->Due_time(std::max<std::int64_t>(missing, 1));
+  return std::min(device->player->Due_time(std::max<std::int64_t>(missing, 1)), device->lost_at_ns);
 }
 
 void Run_virtual(HWAVEIN device) {
@@ -187,7 +205,7 @@ void Run_alsa(HWAVEIN device) {
   while (!device->stop) {
     const int count = device->capture->Read(device->scratch.data(), static_cast<int>(device->scratch.size()));
     if (count < 0) {
-      Hand_back_partial(device);
+      Report_lost(device);
       return;
     }
     Deliver(device, device->scratch.data(), count);
@@ -204,7 +222,9 @@ void Start_capture(HWAVEIN device) {
     device->thread = std::thread(Run_alsa, device);
     return;
   }
-  device->player->Start(sim_clock::Now_ns());
+  const std::int64_t now = sim_clock::Now_ns();
+  device->player->Start(now);
+  if (const auto lost_after = virtual_mic::Lost_after_ns()) device->lost_at_ns = now + *lost_after;
   if (sim_clock::Is_on()) {
     device->sim_task = sim_clock::Schedule(Next_buffer_due(device), [device](std::int64_t now) {
       return Pump_virtual(device, now) ? Next_buffer_due(device) : std::int64_t{-1};

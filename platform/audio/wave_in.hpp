@@ -1,7 +1,8 @@
 // Wave-in capture: device list and capabilities, open with a PCM format and a
 // notification (window message or function), buffers queued in order, start,
 // stop, reset, close. Devices: the virtual microphone (LIRKO_VIRTUAL_MIC, first
-// when it is on), then the ALSA capture devices.
+// when it is on), then the ALSA capture devices; none at all with
+// LIRKO_VIRTUAL_MIC=none.
 //
 // Threads: every operation may be called from any thread; a notification
 // function may add buffers but not stop, reset or close its device. Filled
@@ -77,6 +78,14 @@ inline constexpr UINT MM_WIM_DATA = 0x3C0;
 inline constexpr UINT WIM_OPEN = MM_WIM_OPEN;
 inline constexpr UINT WIM_CLOSE = MM_WIM_CLOSE;
 inline constexpr UINT WIM_DATA = MM_WIM_DATA;
+// Not a Windows notification: the device went away while capturing (a USB
+// microphone unplugged). Posted (or given to the notification function) once
+// from the capture thread, or from sim_clock::Advance; capture has stopped,
+// the buffer being filled came back with what it held and the others stay
+// queued until waveInReset. An overrun is no loss: the sound that found no
+// buffer is dropped and capture goes on.
+inline constexpr UINT MM_WIM_DEVICE_LOST = 0x3DE;
+inline constexpr UINT WIM_DEVICE_LOST = MM_WIM_DEVICE_LOST;
 
 UINT waveInGetNumDevs();
 // The product name is at most 31 characters and the same from run to run.

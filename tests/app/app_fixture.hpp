@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "support/debug_switches.hpp"
 #include "support/error_report.hpp"
 #include "support/log.hpp"
+#include "support/window_messages.hpp"
 #include "tests/common/settings_store.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogs/dialogs.hpp"
@@ -223,44 +224,64 @@ TEST_F(Settings_dialogs, A_stored_microphone_that_is_gone_or_unusable_gives_way_
   }
 }
 
-TEST_F(Settings_dialogs, Without_a_midi_device_the_box_says_so_and_ok_keeps_the_stored_one) {
-  Devices({{"Mic", all_rates}}, {{"External port", MOD_MIDIPORT, 16}});
-  settings::Device_settings config{0, "Mic", 4, "Old synth", 44100};
-  bool no_midi = false;
-  std::string shown;
-  dialog_answers::Next_dialog([&](HWND box) {
-    shown = Control(box, 204).text;
-    EXPECT_EQ(GetDlgItem(box, 303), nullptr);
-    dialog_input::Press_enter(box);
-  });
-  ASSERT_TRUE(Select_devices(config, no_midi));
-  EXPECT_EQ(shown, "No MIDI device on the computer");
-  EXPECT_TRUE(no_midi);
-  EXPECT_EQ(config.midi_out_number, 4);
-  EXPECT_EQ(config.midi_out_name, "Old synth");
-  const auto boxes = Take_recorded_boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "Error in the MIDI device");
-  EXPECT_EQ(boxes[0].text, "No MIDI device could be found on this computer");
-}
-
-TEST_F(Settings_dialogs, Without_a_usable_microphone_the_box_is_shown_and_the_error_is_fatal) {
-  Devices({{"8 bits", eight_bit_only}, {"Gone", all_rates, MMSYSERR_BADDEVICEID}}, one_synth);
-  settings::Device_settings config{1, "Gone", 0, "Synth", 44100};
-  bool no_midi = true;
-  bool dialog_shown = false;
-  dialog_answers::Next_dialog([&](HWND) { dialog_shown = true; });
-  EXPECT_THROW(Select_devices(config, no_midi), common_types::FATAL_ERROR);
-  EXPECT_FALSE(dialog_shown);
-  EXPECT_TRUE(no_midi);
-  EXPECT_EQ(config.microphone_name, "Gone");
-  const auto boxes = Take_recorded_boxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "No microphone !");
-  EXPECT_EQ(boxes[0].text,
-            "No microphone detected on this machine !\n\rLirko could no work without microphone."
-            "\n\r\n\rWith some sound card it is mandatory to connect the micrhophone before "
-            "starting the software.");
+// A kind of device with nothing usable: a notice stands in place of its list,
+// and OK keeps what was stored for it (the microphone with its rate).
+TEST_F(Settings_dialogs, Without_a_device_of_a_kind_the_box_says_so_and_ok_keeps_the_stored_one) {
+  const std::string midi_box = "No MIDI device could be found on this computer";
+  struct Case {
+    const char* what;
+    std::vector<Fake_wave> wave;
+    std::vector<Fake_midi> midi;
+    settings::Device_settings stored, confirmed;
+    int notice_id, missing_list;
+    const char* notice;
+    bool no_midi;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"no MIDI device",
+       {{"Mic", all_rates}},
+       {{"External port", MOD_MIDIPORT, 16}},
+       {0, "Mic", 4, "Old synth", 44100},
+       {0, "Mic", 4, "Old synth", 44100},
+       204,
+       303,
+       "No MIDI device on the computer",
+       true,
+       {midi_box}},
+      {"no usable microphone",
+       {{"8 bits", eight_bit_only}, {"Gone", all_rates, MMSYSERR_BADDEVICEID}},
+       one_synth,
+       {1, "Gone", 3, "Old synth", 22050},
+       {1, "Gone", 0, "Synth", 22050},
+       201,
+       300,
+       "No microphone on the computer",
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Devices(c.wave, c.midi);
+    settings::Device_settings config = c.stored;
+    bool no_midi = !c.no_midi;
+    std::string shown;
+    dialog_answers::Next_dialog([&](HWND box) {
+      shown = Control(box, c.notice_id).text;
+      EXPECT_EQ(GetDlgItem(box, c.missing_list), nullptr);
+      dialog_input::Press_enter(box);
+    });
+    ASSERT_TRUE(Select_devices(config, no_midi));
+    EXPECT_EQ(shown, c.notice);
+    EXPECT_EQ(no_midi, c.no_midi);
+    EXPECT_EQ(std::tie(config.microphone_number, config.microphone_name, config.midi_out_number,
+                       config.midi_out_name, config.sampling_frequency),
+              std::tie(c.confirmed.microphone_number, c.confirmed.microphone_name, c.confirmed.midi_out_number,
+                       c.confirmed.midi_out_name, c.confirmed.sampling_frequency));
+    std::vector<std::string> boxes;
+    for (const auto& box : Take_recorded_boxes()) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, c.boxes);
+  }
 }
 
 TEST_F(Settings_dialogs, A_failure_inside_the_box_quits_and_nothing_is_taken_even_after_ok) {

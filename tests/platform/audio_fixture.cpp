@@ -12,8 +12,9 @@
 namespace lirko::testing {
 namespace {
 
-constexpr const char* switches[] = {"LIRKO_VIRTUAL_MIC",  "LIRKO_VIRTUAL_MIC_ONCE", "LIRKO_VIRTUAL_MIC_SYNC",
-                                    "LIRKO_VIRTUAL_MIDI", "LIRKO_VIRTUAL_MIXER",    "LIRKO_SOUNDFONT"};
+constexpr const char* switches[] = {
+    "LIRKO_VIRTUAL_MIC",  "LIRKO_VIRTUAL_MIC_ONCE", "LIRKO_VIRTUAL_MIC_SYNC", "LIRKO_VIRTUAL_MIC_LOST_AFTER",
+    "LIRKO_VIRTUAL_MIDI", "LIRKO_VIRTUAL_MIXER",    "LIRKO_SOUNDFONT"};
 
 void Put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));

@@ -39,8 +39,10 @@ std::condition_variable returned_more;
 std::vector<Returned> returned;
 std::vector<std::int64_t> ticks;
 std::atomic<bool> requeue{false};
+std::atomic<int> lost_notices{0};
 
 void Collect(HWAVEIN device, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR) {
+  if (message == WIM_DEVICE_LOST) ++lost_notices;
   if (message != WIM_DATA) return;
   auto* header = reinterpret_cast<WAVEHDR*>(param1);
   const auto* first = reinterpret_cast<const std::int16_t*>(header->lpData);
@@ -65,6 +67,7 @@ class Wave_in_test : public Audio_test {
     returned.clear();
     ticks.clear();
     requeue = false;
+    lost_notices = 0;
     sim_clock::Start();
   }
   void TearDown() override {
@@ -291,6 +294,31 @@ TEST_F(Wave_in_test, The_virtual_microphone_is_listed_first_only_with_a_usable_f
   EXPECT_EQ(waveInGetNumDevs(), with - 1);
   Set_env("LIRKO_VIRTUAL_MIC", nullptr);
   EXPECT_EQ(waveInGetNumDevs(), with - 1);
+}
+
+TEST_F(Wave_in_test, A_virtual_microphone_that_goes_away_hands_back_what_it_had_and_tells_once) {
+  Set_env("LIRKO_VIRTUAL_MIC_LOST_AFTER", "0.1");
+  Use_file(11025, Ramp(11025), false);
+  Open(11025, 1024, 3);
+  requeue = true;
+  ASSERT_EQ(waveInStart(device_), MMSYSERR_NOERROR);
+  sim_clock::Advance(1000);
+  // 1102 samples in 0.1 s: two whole buffers and the 78 samples of the third.
+  ASSERT_EQ(returned.size(), 3u);
+  EXPECT_EQ(returned[2].bytes, 2u * (1102 - 2 * 512));
+  EXPECT_EQ(returned[2].samples.back(), 1101);
+  EXPECT_EQ(lost_notices, 1);
+  waveInStop(device_);  // stopping what went away tells nothing more
+  EXPECT_EQ(returned.size(), 3u);
+  EXPECT_EQ(lost_notices, 1);
+
+  Set_env("LIRKO_VIRTUAL_MIC", "none");
+  EXPECT_EQ(waveInGetNumDevs(), 1u);  // listed again only once nothing is open
+  requeue = false;
+  waveInReset(device_);
+  waveInClose(device_);
+  device_ = nullptr;
+  EXPECT_EQ(waveInGetNumDevs(), 0u);
 }
 
 TEST_F(Wave_in_test, In_real_time_the_capture_thread_fills_the_buffers) {

@@ -8,6 +8,7 @@
 #include "platform/ui/hosts/host_headless.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
+#include "support/window_messages.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
 #include "voice/capture.hpp"
@@ -19,6 +20,13 @@ using namespace platform;
 
 constexpr const char* main_class = "LirkoCaptureTestMain";
 
+int lost_notices = 0;
+
+LRESULT Main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_MICROPHONE_LOST) ++lost_notices;
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
 }  // namespace
 
 std::vector<std::int16_t> Capture_test::levels;
@@ -29,7 +37,7 @@ void Capture_test::SetUp() {
   Audio_test::SetUp();
   headless::Install();
   WNDCLASSA window_class{};
-  window_class.lpfnWndProc = DefWindowProcA;
+  window_class.lpfnWndProc = Main_window_proc;
   window_class.lpszClassName = main_class;
   ASSERT_NE(RegisterClassA(&window_class), 0);
   main_window_ = CreateWindowExA(0, main_class, "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -38,6 +46,7 @@ void Capture_test::SetUp() {
   levels.clear();
   levels.reserve(1000);  // the capture handler's own allocations are counted
   hops = 0;
+  lost_notices = 0;
   voice_history::Initialise();
   sim_clock::Start();
   Take_recorded_boxes();
@@ -97,6 +106,8 @@ MSG Capture_test::Take_buffer_message() {
   ADD_FAILURE() << "no buffer came back";
   return msg;
 }
+
+int Capture_test::Microphone_lost_notices() { return lost_notices; }
 
 std::int32_t Capture_test::Clock_after(int rate, std::int64_t samples) {
   const auto p = analyser->Parameters();

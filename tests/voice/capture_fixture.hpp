@@ -39,6 +39,8 @@ class Capture_test : public Audio_test {
   // the number of history entries.
   static std::vector<std::int16_t> levels;
   static int hops;
+  // The notices of a microphone gone that reached the main window since SetUp.
+  static int Microphone_lost_notices();
   // The analyser of the latest Start.
   static std::optional<pitch_analysis::Analyser> analyser;
 

@@ -120,6 +120,42 @@ TEST_F(Capture_device_test, Check_config_wants_both_devices_under_exactly_their_
       EXPECT_NE(Read_file("log.txt").find("\tMMSYSERR_BADDEVICEID\n"), std::string::npos);
     }
   }
+  // A computer without any microphone: only the MIDI output is checked.
+  Set_env("LIRKO_VIRTUAL_MIC", "none");
+  bool no_midi_device = true;
+  EXPECT_TRUE(capture::Check_devices({4, mic, 0, midi}, no_midi_device));
+  EXPECT_FALSE(no_midi_device);
+  EXPECT_TRUE(Take_recorded_boxes().empty());
+}
+
+TEST_F(Capture_device_test, A_device_that_goes_away_is_reported_once_while_an_overrun_is_recovered) {
+  struct Case {
+    const char* what;
+    const char* lost_after;  // seconds
+    int stall_ms;            // nothing handled: the buffers wait, the rest of the sound is dropped
+    bool lost;
+  } const cases[] = {
+      {"the queue ran dry for a second", nullptr, 1000, false},
+      {"the microphone was unplugged", "0.5", 0, true},
+  };
+  Use_microphone(22050, Tone(22050));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set_env("LIRKO_VIRTUAL_MIC_LOST_AFTER", c.lost_after);
+    Start(22050);
+    Run(200);
+    sim_clock::Advance(c.stall_ms);
+    Run(1000);
+    EXPECT_EQ(capture::Is_capturing(), !c.lost);
+    EXPECT_EQ(Microphone_lost_notices(), c.lost ? 1 : 0);
+    const std::int32_t clock = pitch_analysis::Get_clock();
+    const std::size_t analysed = levels.size();
+    Run(500);
+    EXPECT_EQ(pitch_analysis::Get_clock() > clock, !c.lost);
+    EXPECT_EQ(levels.size() > analysed, !c.lost);
+    EXPECT_TRUE(Take_recorded_boxes().empty());
+    capture::Stop_capture();
+  }
 }
 
 TEST_F(Capture_device_test, Buffers_handed_back_before_a_restart_never_reach_the_new_capture) {

@@ -41,5 +41,21 @@ TEST_F(Running_clock_test, Runs_on_from_each_buffer_up_to_the_next_and_never_bac
   EXPECT_EQ(running_clock::Now(), 139);
 }
 
+// Without capture no buffer comes: the clock runs on the device time alone, for
+// hours (longer than the 24-bit arrival times reach), until the next start.
+TEST_F(Running_clock_test, Runs_free_without_capture_until_a_restart) {
+  running_clock::Restart(500);
+  sim_clock::Advance(40);
+  running_clock::Run_free();
+  EXPECT_EQ(running_clock::Now(), 500);
+  sim_clock::Advance(300);
+  EXPECT_EQ(running_clock::Now(), 800);
+  sim_clock::Advance(5 * 3600 * 1000);
+  EXPECT_EQ(running_clock::Now(), 800 + 5 * 3600 * 1000);
+  running_clock::Restart(139);
+  sim_clock::Advance(300);
+  EXPECT_EQ(running_clock::Now(), 139);
+}
+
 }  // namespace
 }  // namespace lirko

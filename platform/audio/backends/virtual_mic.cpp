@@ -132,4 +132,16 @@ std::int64_t Player::Due_time(std::int64_t count) const {
 
 void Player::Rewind() { position_ = 0; }
 
+bool No_capture_device() { return Path() == "none"; }
+
+std::optional<std::int64_t> Lost_after_ns() {
+  const char* text = std::getenv("LIRKO_VIRTUAL_MIC_LOST_AFTER");
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  // At most a year: the time stays far from overflowing.
+  if (end == text || *end != '\0' || !(seconds > 0.0) || seconds > 365.0 * 24 * 3600) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(seconds * ns_per_second));
+}
+
 }  // namespace lirko::platform::virtual_mic

@@ -31,6 +31,15 @@ bool Loops();
 // along with a song then stays in time with it.
 bool Follows_playback();
 
+// LIRKO_VIRTUAL_MIC=none: a machine without any capture device (the ALSA ones
+// are not listed either).
+bool No_capture_device();
+// LIRKO_VIRTUAL_MIC_LOST_AFTER=seconds: the virtual microphone goes away, as an
+// unplugged one does, that long after each start of capture, on the clock it
+// runs on (simulated time under sim_clock). Nothing when unset or not a
+// positive number of seconds.
+std::optional<std::int64_t> Lost_after_ns();
+
 // A playback position in a sound; reads the samples due by a given time.
 class Player {
  public:
