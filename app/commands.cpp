@@ -92,21 +92,26 @@ bool May_write(const std::string& chosen, const std::string& wave) {
                      MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// Whether a microphone is listening; says why nothing can be recorded when not.
+bool Listening() {
+  if (capture::Is_capturing()) return true;
+  error_report::Error_box("No microphone !", "Nothing can be recorded without a microphone." +
+                                                 std::string(error_report::line_break) +
+                                                 "Connect one, then choose it with the Param. button.");
+  return false;
+}
+
 void Toggle_recording() {
   if (pitch_analysis::Is_recording()) {
     Stop_recording();
     return;
   }
-  if (!capture::Is_capturing()) {
-    error_report::Error_box("No microphone !", "Nothing can be recorded without a microphone." +
-                                                   std::string(error_report::line_break) +
-                                                   "Connect one, then choose it with the Param. button.");
-    return;
-  }
+  if (!Listening()) return;
   const std::string name = dialogs::Ask_wave_file();
   if (name.empty()) return;
   const std::string base = Base_name(name);
-  if (!May_write(name, base + ".wav")) return;
+  // The microphone may have gone while the dialogs were open.
+  if (!May_write(name, base + ".wav") || !Listening()) return;
   if (pitch_analysis::Start_recording(base, app_state::App().sampling_frequency)) main_window::Draw_state();
 }
 

@@ -103,7 +103,7 @@ void Start_up() {
     log::New_Line();
     controls::Disable(Control_id::LOAD_ID);
   }
-  if (!capture::Has_microphone(app_state::App().devices.wave_in_number)) main_window::Tell_no_microphone();
+  if (!capture::Has_microphone(app_state::App().devices)) main_window::Tell_no_microphone();
   main_window::Start_application();
   Trace("Start_appli: OK");
 }

@@ -50,6 +50,8 @@ constexpr std::string_view version_label = "v1.11-en";
 // Sent by the player after every jump in the song.
 
 bool player_failed = false;
+// The microphone was lost while a dialog box was open: ask once it is closed.
+bool offer_parameters = false;
 
 // Where the voice analysis sends its results, set once by Connect_units.
 pitch_analysis::Connections voice_connections;
@@ -156,7 +158,10 @@ void Resize(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (Commands().Is_frozen()) Note_view().Redraw_score();
 }
 
+void Offer_parameters();
+
 void On_timer() {
+  if (offer_parameters && IsWindowEnabled(error_report::Main_window())) Offer_parameters();
   if (Commands().Is_frozen()) return;
   Note_view().Draw_score(View_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
@@ -210,19 +215,29 @@ void On_recording_failed() {
 // The microphone went away and capture has stopped: the song stops with every
 // note off, the clock runs on for playing without the voice, and the singer
 // may choose another microphone at once.
+// Asks whether to open the parameters; from the main loop only, so that the
+// parameters never restart the program under another box.
+void Offer_parameters() {
+  offer_parameters = false;
+  if (error_report::Question_box("Microphone lost", "The microphone stopped answering (unplugged or gone)." +
+                                                        std::string(error_report::line_break) +
+                                                        "Open the parameters now to choose a microphone?")) {
+    PostMessageA(error_report::Main_window(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PARAMETERS_ID), 0);
+  }
+}
+
 void On_microphone_lost() {
+  // A late notice of a device already replaced by the parameters.
+  if (capture::Is_capturing()) return;
   if (Commands().Is_frozen()) Commands().Unfreeze();
   Stop_player();
   if (pitch_analysis::Is_recording()) commands::Stop_recording();
   mic_volume::Close_Mixer();  // its card may have gone with the microphone
   running_clock::Run_free();
   Draw_state();
-  if (error_report::Question_box("Microphone lost",
-                                 "The microphone stopped answering (unplugged or gone): the song was stopped." +
-                                     std::string(error_report::line_break) +
-                                     "Open the parameters now to choose a microphone?")) {
-    SendMessageA(error_report::Main_window(), WM_BUTTON_CLICKED, static_cast<WPARAM>(ID::PARAMETERS_ID), 0);
-  }
+  // While a dialog box is open (its owner disabled) the question waits for the timer.
+  offer_parameters = true;
+  if (IsWindowEnabled(error_report::Main_window())) Offer_parameters();
 }
 
 void On_player_failed() {
@@ -391,7 +406,7 @@ void Start_application() {
   // Capture is stopped here, so the analyser it used can go.
   analyser.emplace(app.sampling_frequency, app.block_length, voice_connections);
   // Without a microphone the song still plays, on a clock of its own.
-  if (capture::Has_microphone(app.devices.wave_in_number)) {
+  if (capture::Has_microphone(app.devices)) {
     Start_listening(app);
   } else {
     running_clock::Run_free();
@@ -510,6 +525,7 @@ void Close_window() {
 
 void Reset_for_tests() {
   player_failed = false;
+  offer_parameters = false;
   units.reset();
   UnregisterClassA(main_class, nullptr);
   UnregisterClassA("LirkoData", nullptr);

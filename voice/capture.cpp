@@ -215,10 +215,11 @@ bool Check_devices(const Devices& devices, bool& no_midi_device) {
   return conversions::To_Text(midi_out.szPname) == devices.midi_out_name;
 }
 
-bool Has_microphone(std::int32_t wave_in_number) {
+bool Has_microphone(const Devices& devices) {
   WAVEINCAPSA caps{};
-  return wave_in_number >= 0 &&
-         waveInGetDevCapsA(static_cast<UINT>(wave_in_number), &caps, sizeof caps) == MMSYSERR_NOERROR;
+  return devices.wave_in_number >= 0 &&
+         waveInGetDevCapsA(static_cast<UINT>(devices.wave_in_number), &caps, sizeof caps) == MMSYSERR_NOERROR &&
+         conversions::To_Text(caps.szPname) == devices.wave_in_name;
 }
 
 void Register_capture_window_class(HINSTANCE instance) {

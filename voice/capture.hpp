@@ -30,8 +30,9 @@ struct Devices {
 // MIDI device", and false. On a computer without any microphone only the MIDI
 // output is checked: the program runs without one.
 bool Check_devices(const Devices& devices, bool& no_midi_device);
-// Whether the wave-in device `wave_in_number` is there to capture from.
-bool Has_microphone(std::int32_t wave_in_number);
+// Whether the chosen microphone (its number and name) is there to capture from:
+// devices renumbered, or one gone, never start listening on another.
+bool Has_microphone(const Devices& devices);
 
 // Registers the window class "LirkoData" of the audio-data window; a failure
 // shows the system's error and raises FATAL_ERROR.

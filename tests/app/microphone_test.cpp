@@ -173,5 +173,40 @@ TEST_F(Microphone_test,
   }
 }
 
+// The question never comes inside another box, where the parameters would
+// restart the program under it: it waits until the box is closed.
+TEST_F(Microphone_test, A_microphone_lost_while_a_box_is_open_is_asked_about_once_the_box_is_closed) {
+  Set_env("LIRKO_VIRTUAL_MIC_LOST_AFTER", "2");
+  main_procedure::Start_up();
+  Load_demo_song();
+  Click(ID::PLAY_ID);
+  Run_for(1500);
+  std::vector<std::string> asked;
+  Set_box_presenter([&asked](const Message_box& box) {
+    asked.push_back(box.caption);
+    return IDYES;
+  });
+  std::vector<std::string> asked_in_the_box;
+  dialog_answers::Next_dialog([&](HWND box) {
+    Run_for(1000);  // the microphone goes while the Options box is open
+    asked_in_the_box = asked;
+    EXPECT_EQ(player::Player_State(), player::Play_state::STOPPED);
+    bool parameters_shown = false;
+    dialog_answers::Next_dialog([&parameters_shown](HWND parameters) {
+      parameters_shown = true;
+      dialog_input::Press_enter(parameters);
+    });
+    dialog_input::Press_escape(box);
+    EXPECT_FALSE(parameters_shown);
+  });
+  Click(ID::OPTIONS_ID);
+  EXPECT_THAT(asked_in_the_box, ::testing::IsEmpty());
+  Run_for(200);
+  EXPECT_THAT(asked, ::testing::ElementsAre("Microphone lost"));
+  EXPECT_TRUE(capture::Is_capturing()) << "the parameters chose the microphone again";
+  Set_box_presenter({});
+  main_procedure::Shut_down();
+}
+
 }  // namespace
 }  // namespace lirko
