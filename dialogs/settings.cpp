@@ -263,7 +263,7 @@ bool Hide_volume_notice() {
   } catch (const SETTINGS_ERROR&) {
     return false;  // logged; the notice simply comes again next time
   }
-  return true;
+  return !Store_kept_in_memory();
 }
 
 std::string Get_install_folder() { return Get_String("Exedir"); }

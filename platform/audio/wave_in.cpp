@@ -224,7 +224,10 @@ void Start_capture(HWAVEIN device) {
   }
   const std::int64_t now = sim_clock::Now_ns();
   device->player->Start(now);
-  if (const auto lost_after = virtual_mic::Lost_after_ns()) device->lost_at_ns = now + *lost_after;
+  // Each start is a device plugged in again.
+  device->lost = false;
+  const auto lost_after = virtual_mic::Lost_after_ns();
+  device->lost_at_ns = lost_after ? now + *lost_after : std::numeric_limits<std::int64_t>::max();
   if (sim_clock::Is_on()) {
     device->sim_task = sim_clock::Schedule(Next_buffer_due(device), [device](std::int64_t now) {
       return Pump_virtual(device, now) ? Next_buffer_due(device) : std::int64_t{-1};

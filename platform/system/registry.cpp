@@ -184,7 +184,11 @@ bool Is_passing(int error) { return error == EMFILE || error == ENFILE || error 
 bool Read_whole(const std::string& path, Loaded& loaded) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? false : Fail(loaded, Describe(errno), false);
+    const int error = errno;
+    // A link that leads nowhere is someone's, not a missing store: a write would replace it.
+    if (error == ENOENT && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+      return Fail(loaded, "it is a link to a file that does not exist", false);
+    return error == ENOENT || error == ENOTDIR ? false : Fail(loaded, Describe(error), false);
   }
   if (std::string kind = Kind_fault(info.st_mode); !kind.empty()) return Fail(loaded, std::move(kind), false);
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -327,6 +327,9 @@ TEST_F(Registry_test, A_store_file_that_cannot_be_used_starts_empty_is_told_once
          Override_file_modes(false);
        },
        "Permission denied", ".bad"},
+      {"a link to nothing",
+       [](const std::string& store) { std::filesystem::create_symlink("elsewhere/registry.txt", store); },
+       "it is a link to a file that does not exist", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
