@@ -312,11 +312,19 @@ constexpr COLORREF face_colour = RGB(240, 240, 240);
 constexpr COLORREF frame_colour = RGB(112, 112, 112);
 constexpr COLORREF thumb_colour = RGB(192, 192, 192);
 
-HBRUSH Brush(COLORREF colour) {
-  static std::map<COLORREF, HBRUSH> brushes;
-  auto it = brushes.find(colour);
-  if (it == brushes.end()) it = brushes.emplace(colour, CreateSolidBrush(colour)).first;
+// Drawing objects made once and kept for the next boxes. The maps are never
+// destroyed: the drawing layer's own bookkeeping may be gone before them at
+// exit, and what they hold stays reachable to the end.
+template <typename Key, typename Object, typename Make>
+Object Kept(std::map<Key, Object>& objects, Key key, Make make) {
+  auto it = objects.find(key);
+  if (it == objects.end()) it = objects.emplace(key, make()).first;
   return it->second;
+}
+
+HBRUSH Brush(COLORREF colour) {
+  static auto& brushes = *new std::map<COLORREF, HBRUSH>;
+  return Kept(brushes, colour, [colour] { return CreateSolidBrush(colour); });
 }
 
 void Frame(HDC dc, const RECT& r, COLORREF inside) {
@@ -378,12 +386,9 @@ void Paint_control(HWND window, const Control& c) {
   HDC dc = BeginPaint(window, &paint);
   const Box* box = Box_of(GetParent(window));
   if (dc != nullptr && box != nullptr) {
-    static std::map<int, HFONT> fonts;  // by pixel size, kept for the next boxes
-    auto font = fonts.find(box->units.font_pixels);
-    if (font == fonts.end()) {
-      font = fonts.emplace(box->units.font_pixels, Create_font(dialog_face, box->units.font_pixels)).first;
-    }
-    SelectObject(dc, font->second);
+    static auto& fonts = *new std::map<int, HFONT>;  // by pixel size
+    const int pixels = box->units.font_pixels;
+    SelectObject(dc, Kept(fonts, pixels, [pixels] { return Create_font(dialog_face, pixels); }));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, IsWindowEnabled(window) ? RGB(0, 0, 0) : frame_colour);
     RECT r;
