@@ -200,7 +200,6 @@ void Start_scrolling(HWND dialog) {
   const HWND bar = GetDlgItem(dialog, rows_scroll_id);
   if (bar == nullptr) return;
   const std::size_t rows = (controls.size() - first_row - 1) / controls_a_row;
-  const auto shown = static_cast<std::size_t>(Rows_shown(static_cast<std::int64_t>(rows)));
   for (std::size_t k = 0; k < rows; ++k) {
     std::array<HWND, controls_a_row> row{};
     std::array<RECT, controls_a_row> place{};
@@ -209,8 +208,12 @@ void Start_scrolling(HWND dialog) {
       place[i] = Client_rect_of(row[i]);
     }
     scrolled.rows.push_back(row);
-    if (k < shown) scrolled.places.push_back(place);
+    // The template's places, not the screen asked again: the rows it could not
+    // place wait on its last place.
+    if (scrolled.places.empty() || place[0].top > scrolled.places.back()[0].top)
+      scrolled.places.push_back(place);
   }
+  const std::size_t shown = scrolled.places.size();
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, static_cast<int>(rows) - 1, static_cast<UINT>(shown), 0, 0};
   SendMessageA(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
   Show_rows_from(0);
