@@ -12,6 +12,7 @@
 #include "display/note_view.hpp"
 #include "display/layout.hpp"
 #include "platform/audio/mixer.hpp"
+#include "platform/audio/wave_in.hpp"
 #include "platform/base/files.hpp"
 #include "platform/system/process.hpp"
 #include "platform/system/shell.hpp"
@@ -327,8 +328,9 @@ void Register_classes() {
 }
 
 void Connect_units() {
-  player::Connect(
-      {running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar, voice_history::Cut_ends});
+  // A virtual microphone that follows playback starts its recording again with the song.
+  player::Connect({running_clock::Now, voice_history::Add_played_note, voice_history::Add_bar,
+                   voice_history::Cut_ends, platform::Wave_in_playback_from_start});
   units.emplace();
   player::Use_song(units->song);
   units->view.Connect({Target_of, Refresh, controls::Set_text});

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "platform/audio/midi_out.hpp"
-#include "platform/audio/wave_in.hpp"
 #include "song/song_model.hpp"
 #include "support/error_report.hpp"
 
@@ -98,6 +97,10 @@ Player_state& Player() { return player_state; }
 Model& Song_model() { return song_in_use != nullptr ? song_in_use->Model_for_player() : no_song; }
 
 std::int32_t Clock() { return hooks.clock != nullptr ? hooks.clock() : 0; }
+
+void Tell_played_from_start() {
+  if (hooks.played_from_start != nullptr) hooks.played_from_start();
+}
 
 void Set_state(Play_state state) { Player().state.value.store(state); }
 Play_state Get_state() { return Player().state.value.load(); }
@@ -365,7 +368,7 @@ void Seek_to(std::int32_t ms, std::int32_t now) {
   Player().bar_cursor = bar;
   Chase(ms);
   Set_start_reference(now - ms - 1);
-  if (ms == 0) platform::Wave_in_playback_from_start();
+  if (ms == 0) Tell_played_from_start();
   Set_state(Play_state::PLAYING);
 }
 
@@ -563,7 +566,7 @@ void Play() {
   if (Player().loop_start > 1 && Seek_to_bar(Player().loop_start, now)) return;
   Chase(0);
   Set_start_reference(now);
-  platform::Wave_in_playback_from_start();
+  Tell_played_from_start();
   Set_state(Play_state::PLAYING);
 }
 

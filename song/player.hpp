@@ -102,6 +102,9 @@ struct Connections {
   void (*add_bar)(std::int32_t start, std::int32_t end, std::int32_t position, std::int16_t number) = nullptr;
   // A seek cuts the expected notes and bars that reach beyond analysis time t.
   void (*cut_ends)(std::int32_t t) = nullptr;
+  // The song starts at its time 0 (Play, or a seek or loop back there); main
+  // and timer threads, so it must neither wait nor allocate.
+  void (*played_from_start)() = nullptr;
 };
 // At start-up, before the timer starts.
 void Connect(const Connections& connections);
@@ -127,8 +130,7 @@ std::int32_t Clock_ms();
 // From STOPPED with a song loaded: sends the melody instrument when it replaces
 // the melody's own, then the settings, and plays from the start, or from the
 // loop start bar when that is above 1. Playing from song time 0 (here, or by a
-// seek or a loop back there) is told to the wave-in side
-// (platform::Wave_in_playback_from_start).
+// seek or a loop back there) is told through `played_from_start`.
 void Play();
 // PLAYING: silences (All_Sound_Off) and pauses. PAUSED: sends the settings and
 // plays on from where it paused.
