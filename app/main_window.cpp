@@ -235,6 +235,7 @@ void On_microphone_lost() {
   if (pitch_analysis::Is_recording()) commands::Stop_recording();
   mic_volume::Close_Mixer();  // its card may have gone with the microphone
   running_clock::Run_free();
+  Note_view().Clear_voice_read_outs();
   Draw_state();
   // While a dialog box is open (its owner disabled) the question waits for the timer.
   offer_parameters = true;

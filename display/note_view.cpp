@@ -453,6 +453,15 @@ void Note_view::Show_pitch(double frequency, std::int32_t note, std::int32_t oct
   Set_text(Control_id::OCTAVE_ID, std::to_string(octave));
 }
 
+void Note_view::Clear_voice_read_outs() {
+  for (const Control_id id : {Control_id::PITCH_ID, Control_id::NOTE_NAME_ID, Control_id::OCTAVE_ID})
+    Set_text(id, "");
+  for (const Control_id id : {Control_id::LEVEL_METER_ID, Control_id::SPECTRUM_ID}) {
+    Fill_all(Target(id));
+    Refresh(id);
+  }
+}
+
 void Note_view::Show_file_name() { Set_text(Control_id::FILE_NAME_ID, song_->Song_Name()); }
 
 void Note_view::Reset_lyrics() {

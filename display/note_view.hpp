@@ -131,6 +131,8 @@ class Note_view {
                         std::int32_t highlight);
   // Frequency, note name and octave read-outs; note 0 = C ... 11 = B.
   void Show_pitch(double frequency, std::int32_t note, std::int32_t octave);
+  // Empties the pitch read-outs, the level meter and the spectrum: nothing listens.
+  void Clear_voice_read_outs();
   // The song's name in FILE_NAME_ID.
   void Show_file_name();
   // First call makes the lyric rows; every call refills them from the song's

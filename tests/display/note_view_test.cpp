@@ -598,6 +598,21 @@ class Spectrum_test : public Display_test {
   static COLORREF Colour_of(int x) { return Pixel(Control_id::SPECTRUM_ID, x, 99); }
 };
 
+TEST_F(Spectrum_test, Clearing_the_voice_read_outs_leaves_no_pitch_level_nor_spectrum) {
+  Make(Control_id::SPECTRUM_ID, 280, 100, Drawing().Brush_black);
+  Make(Control_id::LEVEL_METER_ID, 18, 100, Drawing().Brush_black);
+  view.Show_pitch(440.0, 9, 3);
+  view.Draw_level(16384);
+  Magnitudes loud{};
+  loud.fill(1.0);
+  view.Draw_spectrum_of(loud, 10);
+  view.Clear_voice_read_outs();
+  for (const Control_id id : {Control_id::PITCH_ID, Control_id::NOTE_NAME_ID, Control_id::OCTAVE_ID})
+    EXPECT_EQ(texts[id], "");
+  EXPECT_EQ(Pixel(Control_id::LEVEL_METER_ID, 9, 99), black);
+  for (int x : {0, 50, 279}) EXPECT_EQ(Height_of(x), 0) << x;
+}
+
 TEST_F(Spectrum_test, Points_land_every_5_columns_and_the_columns_between_are_interpolated) {
   Make(Control_id::SPECTRUM_ID, 280, 100, Drawing().Brush_black);
   Magnitudes m{};
