@@ -210,7 +210,6 @@ void Commands::Update_vertical_scrollbar() {
 
 // --- Buttons ---------------------------------------------------------------------
 
-
 // The octave shift kept from the song before may not suit the new one.
 void Commands::Keep_octave_shift_within_limits() {
   const Limits limits = Octave_limits(song_.Lowest_note(), song_.Highest_note(), state_.transposition);
