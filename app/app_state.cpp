@@ -37,12 +37,6 @@ settings::Device_settings Current_device_settings() {
           state.devices.midi_out_name, state.sampling_frequency};
 }
 
-std::int32_t Block_length_for(std::int32_t sampling_frequency) {
-  if (sampling_frequency == 44100) return 4096;
-  if (sampling_frequency == 22050) return 2048;
-  return 1024;
-}
-
 void Reset_for_tests() { state = State{}; }
 
 }  // namespace lirko::app_state

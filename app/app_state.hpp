@@ -11,13 +11,15 @@
 #include "dialogs/settings.hpp"
 #include "platform/base/types.hpp"
 #include "voice/capture.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::app_state {
 
 struct State {
   std::int32_t sampling_frequency = 44100;  // 11025, 22050 or 44100 Hz
-  std::int32_t block_length = 4096;         // bytes of a capture buffer
-  capture::Devices devices;                 // numbers and names of wave-in and MIDI-out
+  std::int32_t block_length = 1024;         // bytes of a capture buffer
+  pitch_analysis::Method analysis_method = pitch_analysis::Method::precise;
+  capture::Devices devices;  // numbers and names of wave-in and MIDI-out
   bool no_midi_device = true;
   platform::HINSTANCE instance = nullptr;
   platform::HDC window_dc = nullptr;  // the main window's own context
@@ -31,10 +33,6 @@ State& App();
 bool Take_device_settings(const settings::Device_settings& config);
 // The state's configuration, as the settings store keeps it.
 settings::Device_settings Current_device_settings();
-
-// The block length for a sampling frequency: 4096 at 44100 Hz, 2048 at 22050 Hz,
-// 1024 at any other rate.
-std::int32_t Block_length_for(std::int32_t sampling_frequency);
 
 // Tests: the defaults of a fresh start.
 void Reset_for_tests();

@@ -405,9 +405,9 @@ void Start_listening(app_state::State& app) {
 void Start_application() {
   auto& app = app_state::App();
   capture::Set_skip_next_buffer();
-  app.block_length = app_state::Block_length_for(app.sampling_frequency);
+  app.block_length = pitch_analysis::Block_length(app.sampling_frequency, app.analysis_method);
   // Capture is stopped here, so the analyser it used can go.
-  analyser.emplace(app.sampling_frequency, app.block_length, voice_connections);
+  analyser.emplace(app.sampling_frequency, app.block_length, app.analysis_method, voice_connections);
   // Without a microphone the song still plays, on a clock of its own.
   if (capture::Has_microphone(app.devices)) {
     Start_listening(app);

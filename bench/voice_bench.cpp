@@ -47,11 +47,12 @@ void Count_per_second_of_sound(benchmark::State& state, std::size_t n, int rate)
 void Analyse_buffer(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   const double frequency = static_cast<double>(state.range(1));
-  const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
+  const auto method = static_cast<pitch_analysis::Method>(state.range(2));
+  const int block_length = pitch_analysis::Block_length(rate, method);
   const std::size_t n = block_length / 2;
   const auto samples = bench::Sung_vowel(rate, frequency, 5.0);
   voice_history::Initialise();
-  pitch_analysis::Analyser analyser(rate, block_length);
+  pitch_analysis::Analyser analyser(rate, block_length, method);
   std::size_t start = 0;
   for (auto _ : state) {
     const std::span<const std::int16_t> buffer(samples.data() + start, n);
@@ -62,9 +63,10 @@ void Analyse_buffer(benchmark::State& state) {
   Count_per_second_of_sound(state, n, rate);
 }
 
+// method 0 is the precise analysis, 1 the classic one.
 BENCHMARK(Analyse_buffer)
-    ->ArgNames({"rate", "hz"})
-    ->ArgsProduct({{11025, 22050, 44100}, {98, 440}})
+    ->ArgNames({"rate", "hz", "method"})
+    ->ArgsProduct({{11025, 22050, 44100}, {98, 440}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The virtual microphone's file: `samples` at `rate`, 16-bit mono.
@@ -109,7 +111,7 @@ void Capture_buffer(benchmark::State& state) {
   capture::Create_capture_window(nullptr, main_window);
   sim_clock::Start();
   voice_history::Initialise();
-  pitch_analysis::Analyser analyser(rate, 4096);
+  pitch_analysis::Analyser analyser(rate, 4096, pitch_analysis::Method::classic);
   capture::Start_capture(analyser, 0, rate, 4096);
   for (auto _ : state) {
     state.PauseTiming();

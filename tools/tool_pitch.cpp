@@ -44,7 +44,9 @@ bool Is_named(Bytes bytes, std::size_t at, std::string_view name) {
 }
 
 // Samples in one capture buffer at `rate`, as the microphone delivers them.
-std::size_t Buffer_samples(std::int32_t rate) { return rate == 44100 ? 2048 : rate == 22050 ? 1024 : 512; }
+std::size_t Buffer_samples(std::int32_t rate, pitch_analysis::Method method) {
+  return static_cast<std::size_t>(pitch_analysis::Block_length(rate, method) / 2);
+}
 
 // The format tag of a "fmt " chunk; an extensible header gives its sub-format's,
 // 0 when the sub-format is not one of the tagged ones.
@@ -106,7 +108,8 @@ Wave_reading Chunks(Bytes bytes) {
 }
 
 void Check_length(const Wave_reading& r) {
-  const std::size_t n = Buffer_samples(r.rate), count = r.samples.size() / 2;
+  // The classic method's buffers are the longer: a file either method can analyse.
+  const std::size_t n = Buffer_samples(r.rate, pitch_analysis::Method::classic), count = r.samples.size() / 2;
   if (count < 2 * n) {
     throw Refused(std::to_string(count) + " samples, fewer than two capture buffers of " + std::to_string(n) +
                   " at " + std::to_string(r.rate) +
@@ -142,10 +145,10 @@ void Print_block(std::size_t index, const pitch_analysis::Block_result& b) {
 
 // Feeds the samples in capture buffers, as the capture handler does after a
 // start: the first buffer only moves the clock.
-void Analyse(const Wave_reading& r) {
-  const std::size_t n = Buffer_samples(r.rate);
+void Analyse(const Wave_reading& r, pitch_analysis::Method method) {
+  const std::size_t n = Buffer_samples(r.rate, method);
   voice_history::Initialise();
-  pitch_analysis::Analyser analyser(r.rate, static_cast<std::int32_t>(2 * n), {.hop = Print_hop});
+  pitch_analysis::Analyser analyser(r.rate, static_cast<std::int32_t>(2 * n), method, {.hop = Print_hop});
   std::vector<std::int16_t> buffer(n);
   // Only whole buffers: the capture never hands out the few samples left at the end.
   for (std::size_t index = 0; (index + 1) * n * 2 <= r.samples.size(); ++index) {
@@ -173,6 +176,8 @@ int Refuse(const std::string& name, const std::string& why) {
 }  // namespace
 
 int Pitch(Arguments arguments) {
+  const bool classic = !arguments.empty() && arguments[0] == "--classic";
+  if (classic) arguments = arguments.subspan(1);
   if (arguments.size() != 1) {
     std::fputs(Pitch_usage, stderr);
     return 2;
@@ -182,7 +187,7 @@ int Pitch(Arguments arguments) {
     const std::vector<std::uint8_t> bytes = Read_file(name);
     const Wave_reading wave = Read_wave(bytes);
     if (!wave.refusal.empty()) return Refuse(name, wave.refusal);
-    Analyse(wave);
+    Analyse(wave, classic ? pitch_analysis::Method::classic : pitch_analysis::Method::precise);
   } catch (const Refused& refusal) {
     return Refuse(name, refusal.what());
   }

@@ -241,7 +241,7 @@ class Session {
     headless::Install();
     sim_clock::Start();
     voice_history::Initialise();
-    analyser_.emplace(rate, block_length);
+    analyser_.emplace(rate, block_length, pitch_analysis::Method::classic);
     WNDCLASSA main_class{};
     main_class.lpfnWndProc = Main_proc;
     main_class.lpszClassName = window_class;

@@ -14,6 +14,7 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "support/error_report.hpp"
+#include "voice/pitch_tracker.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/real_fft.hpp"
 #include "voice/running_clock.hpp"
@@ -54,6 +55,9 @@ struct Analysis {
   std::vector<double> differences;               // by lag, for the largest lag range there can be
   Block_result last;
   Connections connected;
+  Method method = Method::classic;
+  std::unique_ptr<pitch_tracker::Tracker> tracker;  // the precise method's
+  std::int32_t unspectral_samples = 0;              // arrived since the last spectrum
 };
 
 namespace {
@@ -80,12 +84,12 @@ std::int32_t Time_at(const Analysis& analysis, std::int32_t index) {
   return Time_of_sample(analysis, analysis.total_samples + index);
 }
 
-std::int32_t Buffer_size(const Analysis& analysis) { return analysis.n + analysis.block_length; }
+std::int32_t Buffer_size(const Analysis& analysis) { return static_cast<std::int32_t>(analysis.buffer.size()); }
 
-// Magnitudes of the N samples from the analysis position, no window, no scaling.
-void Compute_spectrum(Analysis& analysis) {
-  const double* x = &analysis.buffer[checked::Index(analysis.position, analysis.buffer.size())];
-  checked::Index(analysis.position + analysis.n - 1, analysis.buffer.size());
+// Magnitudes of the N samples from `start`, no window, no scaling.
+void Compute_spectrum(Analysis& analysis, std::int32_t start) {
+  const double* x = &analysis.buffer[checked::Index(start, analysis.buffer.size())];
+  checked::Index(start + analysis.n - 1, analysis.buffer.size());
   const std::span<const std::complex<double>> bins = analysis.fft.Transform(x);
   for (std::size_t k = 0; k < analysis.magnitude.size(); ++k) analysis.magnitude[k] = std::abs(bins[k]);
   // The magnitude of the bin of most power: one square root instead of N/2.
@@ -277,13 +281,14 @@ double Refine_pitch(Analysis& analysis) {
   return count == 0 ? 0.0 : sum / count;
 }
 
-void Show_block(Analysis& analysis, const Block_result& result) {
+// The block's read-outs go to the displays; the spectrum only when it is new.
+void Show_block(Analysis& analysis, const Block_result& result, bool new_spectrum = true) {
   analysis.last = result;
   if (result.frequency > 0.0 && analysis.connected.show_pitch != nullptr) {
     analysis.connected.show_pitch(result.frequency, result.note, result.octave);
   }
   if (analysis.connected.draw_level != nullptr) analysis.connected.draw_level(result.level);
-  if (analysis.connected.draw_spectrum != nullptr) {
+  if (new_spectrum && analysis.connected.draw_spectrum != nullptr) {
     analysis.connected.draw_spectrum(analysis.spectrum, result.level >= silence ? result.highlight : -1);
   }
   if (result.level > overload_level && analysis.connected.overload != nullptr)
@@ -294,6 +299,85 @@ void Show_block(Analysis& analysis, const Block_result& result) {
 Block_result Block_of(const Analysis& analysis, std::int16_t level, const Pitch_read_out& pitch) {
   return {level, pitch.frequency, pitch.note, pitch.octave,
           pitch.frequency > 0.0 ? analysis.tracked_bin - 1 : 0};
+}
+
+// --- The precise method ---------------------------------------------------------
+
+// The sample number of buffer index i.
+std::int64_t Sample_at(const Analysis& analysis, std::int64_t i) {
+  return analysis.total_samples - Buffer_size(analysis) + i;
+}
+
+// The largest absolute sample of the hop around buffer index `middle`.
+std::int16_t Largest_around(const Analysis& analysis, std::int32_t middle) {
+  const std::int32_t from = std::max(middle - analysis.hop / 2, 0);
+  const std::int32_t to = std::min(middle + analysis.hop / 2, Buffer_size(analysis));
+  double largest = 0.0;
+  for (std::int32_t i = from; i < to; ++i) largest = std::max(largest, std::fabs(analysis.buffer[i]));
+  return static_cast<std::int16_t>(std::min(largest, 32767.0));
+}
+
+// The hop as measured, without the running median: the precise path makes no
+// delay, and its pitch is already tracked.
+void Store_measured_hop(Analysis& analysis, double middle, std::int16_t pitch, std::int16_t amplitude) {
+  const std::int32_t time = Time_of_sample(analysis, Sample_at(analysis, Rounded(middle)));
+  voice_history::Store_pitch(time, pitch, amplitude);
+  if (analysis.connected.hop != nullptr) analysis.connected.hop({time, pitch, pitch, amplitude});
+}
+
+// A hop whose first samples have left the buffer (after a pause) has no pitch.
+void Lose_precise_hop(Analysis& analysis) {
+  Store_measured_hop(analysis, analysis.position + analysis.tracker->Unvoiced_centre(), 0, 0);
+  analysis.tracker->Forget_path();
+  analysis.position += analysis.hop;
+}
+
+// Measures the hop at the analysis position and returns its frequency (0 for none).
+double Measure_hop(Analysis& analysis) {
+  const pitch_tracker::Estimate e = analysis.tracker->Next(&analysis.buffer[analysis.position]);
+  const double middle = analysis.position + e.centre;
+  const double f = Read_out(e.frequency).frequency;
+  if (f > 0.0) {
+    Store_measured_hop(analysis, middle, checked::To_int16(Rounded(To_cents(f))),
+                       Largest_around(analysis, checked::To_int32(Rounded(middle))));
+  } else {
+    Store_measured_hop(analysis, middle, 0, 0);
+  }
+  analysis.position += analysis.hop;
+  return f;
+}
+
+// The spectrum point of a frequency, as the highlight gives it; 0 for none.
+std::int32_t Highlight_of(const Analysis& analysis, double frequency) {
+  if (frequency <= 0.0) return 0;
+  const std::int64_t bin = Rounded(frequency * analysis.n / analysis.sampling_frequency);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(bin, first_bin, last_bin)) - 1;
+}
+
+// Every hop whose frame is in the buffer, then the block's read-outs: the pitch
+// of its last hop (a buffer shorter than a hop may have none: the read-outs
+// stay), and a spectrum of the latest N samples every N samples.
+void Analyse_precisely(Analysis& analysis, std::int32_t n, std::int16_t level) {
+  while (analysis.position < 0) Lose_precise_hop(analysis);
+  const std::int32_t frame = analysis.tracker->Frame_samples();
+  Block_result block = analysis.last;
+  block.level = level;
+  while (analysis.position + frame <= Buffer_size(analysis)) {
+    const Pitch_read_out pitch = Read_out(Measure_hop(analysis));
+    block = {level, pitch.frequency, pitch.note, pitch.octave, Highlight_of(analysis, pitch.frequency)};
+  }
+  analysis.unspectral_samples += n;
+  const bool new_spectrum = analysis.unspectral_samples >= analysis.n;
+  if (new_spectrum) {
+    analysis.unspectral_samples = 0;
+    if (level <= silence) {
+      analysis.spectrum.fill(0.0);
+    } else {
+      Compute_spectrum(analysis, Buffer_size(analysis) - analysis.n);
+      Scale_spectrum(analysis, level);
+    }
+  }
+  Show_block(analysis, block, new_spectrum);
 }
 
 // Recording state.
@@ -313,10 +397,19 @@ using error_report::line_break;
 
 }  // namespace
 
-Analyser::Analyser(std::int32_t sampling_frequency, std::int32_t block_length, const Connections& connections)
+std::int32_t Block_length(std::int32_t sampling_frequency, Method method) {
+  const std::int32_t classic = sampling_frequency == 44100 ? 4096 : sampling_frequency == 22050 ? 2048 : 1024;
+  return method == Method::classic ? classic : classic / 4;
+}
+
+Analyser::Analyser(std::int32_t sampling_frequency, std::int32_t block_length, pitch_analysis::Method method,
+                   const Connections& connections)
     : analysis_(std::make_unique<Analysis>()) {
   Analysis& analysis = *analysis_;
   analysis.connected = connections;
+  analysis.method = method;
+  if (method == Method::precise)
+    analysis.tracker = std::make_unique<pitch_tracker::Tracker>(sampling_frequency);
   // A rate too low for a hop of one sample would never get past its first hop.
   const std::int32_t hop =
       checked::To_int32(checked::In_range(Rounded(0.015 * sampling_frequency), 1, 1 << 20));
@@ -329,12 +422,13 @@ Analyser::Analyser(std::int32_t sampling_frequency, std::int32_t block_length, c
   analysis.fft.Initialise(analysis.log2_fft_size);
   analysis.magnitude.fill(0.0);
   analysis.largest = 0.0;
-  analysis.buffer.assign(Buffer_size(analysis), 0.0);
+  const std::int32_t frame = analysis.tracker ? analysis.tracker->Frame_samples() + analysis.hop : 0;
+  analysis.buffer.assign(std::max(analysis.n, frame) + analysis.block_length, 0.0);
   // The widest lag range: bin 2 at rank 2, widened by a few lags at most.
   analysis.differences.assign(2 * analysis.n + 8, 0.0);
   analysis.total_samples = 0;
-  analysis.clock_samples = Buffer_size(analysis);
-  analysis.position = Buffer_size(analysis) - 1;
+  analysis.clock_samples = method == Method::classic ? Buffer_size(analysis) : 0;
+  analysis.position = method == Method::classic ? Buffer_size(analysis) - 1 : Buffer_size(analysis);
   analysis.tracked_bin = 0;
   analysis.rank = 0;
   analysis.peak_count = 0;
@@ -372,13 +466,14 @@ void Analyser::Analyse(std::span<const std::int16_t> samples, std::int16_t level
                (analysis.buffer.size() - n) * sizeof(double));
   std::copy(samples.begin(), samples.end(), analysis.buffer.end() - n);
   analysis.position -= n;
+  if (analysis.method == Method::precise) return Analyse_precisely(analysis, n, level);
   Drop_lost_hops(analysis);
   double f = 0.0;
   if (level <= silence) {
     analysis.tracked_bin = 0;
     analysis.spectrum.fill(0.0);
   } else {
-    Compute_spectrum(analysis);
+    Compute_spectrum(analysis, analysis.position);
     Scale_spectrum(analysis, level);
     Find_peaks(analysis);
     const Choice choice = Choose_peak(std::span<const Peak>(analysis.peaks.data(), analysis.peak_count),
@@ -415,6 +510,8 @@ Block_result Analyser::Last_block() const { return analysis_->last; }
 
 void Set_Automatic_volume(bool on) { automatic_volume = on; }
 bool Automatic_volume() { return automatic_volume; }
+
+Method Analyser::Method() const { return analysis_->method; }
 
 Parameters Analyser::Parameters() const {
   const Analysis& analysis = *analysis_;

@@ -50,6 +50,16 @@ struct Block_result {
   std::int32_t highlight = 0;  // tracked spectrum bin - 1, 0 without pitch
 };
 
+// How the pitch is measured. Precise: a difference function with a voicing
+// decision and a causal path (pitch_tracker), every hop stamped with the middle
+// of the sound it measured, stored as measured, on capture buffers of about
+// 12 ms. Classic: the peaks of one spectrum a buffer refined hop by hop and
+// smoothed by the running median, on buffers of about 46 ms.
+enum class Method : std::int32_t { precise = 0, classic = 1 };
+
+// The capture buffer's length in bytes (16-bit samples) for a rate and method.
+std::int32_t Block_length(std::int32_t sampling_frequency, Method method);
+
 // Analysis parameters in force.
 struct Parameters {
   std::int32_t sampling_frequency;
@@ -61,14 +71,18 @@ struct Parameters {
 struct Analysis;  // the state of one analyser, in pitch_analysis.cpp
 
 // The analysis of one capture run, from its start: it keeps the latest N + B
-// samples, follows the sung peak from block to block and hands its results to
-// its connections. The owner builds a new one at every start.
+// samples, measures the pitch of every hop in them by its method and hands its
+// results to its connections. The owner builds a new one at every start.
+// The analysis clock counts the samples captured: the classic method's from
+// N + B, the precise method's from 0, so that its hop times are the times of
+// the sound since the start.
 class Analyser {
  public:
   // Sets the parameters for the sampling frequency and the block length B and
   // builds the tables and buffers; the running clock restarts where the first
   // buffer will count from. It allocates, so it is built before capture starts.
-  Analyser(std::int32_t sampling_frequency, std::int32_t block_length, const Connections& connections = {});
+  Analyser(std::int32_t sampling_frequency, std::int32_t block_length, Method method,
+           const Connections& connections = {});
   ~Analyser();
   Analyser(const Analyser&) = delete;
   Analyser& operator=(const Analyser&) = delete;
@@ -85,6 +99,7 @@ class Analyser {
   std::span<const double, spectrum_points> Spectrum() const;
   Block_result Last_block() const;
   pitch_analysis::Parameters Parameters() const;
+  pitch_analysis::Method Method() const;
 
  private:
   std::unique_ptr<Analysis> analysis_;

@@ -76,4 +76,25 @@ std::span<const std::complex<double>> Real_fft::Transform(const double* x) {
   return bins_;
 }
 
+void Real_fft::Inverse(std::span<const std::complex<double>> bins, double* x) {
+  checked::In_range(static_cast<std::int64_t>(bins.size()), half_ + 1, half_ + 1);
+  // The even and odd samples' transforms back from the bins (see Transform),
+  // packed as E + iO, then the inverse of the half-length transform as the
+  // conjugate of the forward one on the conjugates.
+  for (std::int32_t k = 0; k < half_; ++k) {
+    const Complex c = std::conj(bins[half_ - k]);
+    const Complex even = 0.5 * (bins[k] + c);
+    const Complex t = 0.5 * (bins[k] - c);
+    const Complex w = k <= half_ / 2 ? split_[k] : -std::conj(split_[half_ - k]);
+    const Complex odd = Times(t, std::conj(w));
+    work_[bit_reverse_[k]] = std::conj(even + Complex{-odd.imag(), odd.real()});
+  }
+  Butterflies();
+  const double scale = 1.0 / half_;
+  for (std::int32_t n = 0; n < half_; ++n) {
+    x[2 * n] = work_[n].real() * scale;
+    x[2 * n + 1] = -work_[n].imag() * scale;
+  }
+}
+
 }  // namespace lirko

@@ -20,6 +20,9 @@ class Real_fft {
   // X[k] for k = 0..N/2 of the N samples x, unscaled, valid until the next
   // call; allocates nothing.
   std::span<const std::complex<double>> Transform(const double* x);
+  // The N samples whose bins 0..N/2 are `bins`, into x: the inverse of
+  // Transform. Allocates nothing.
+  void Inverse(std::span<const std::complex<double>> bins, double* x);
 
  private:
   void Butterflies();

@@ -198,6 +198,10 @@ std::int16_t Add_pitch(std::int32_t time, std::int16_t pitch, std::int16_t ampli
   return smoothed;
 }
 
+void Store_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
+  pitches.Add({time, pitch, amplitude});
+}
+
 void Add_played_note(std::int32_t start, std::int32_t end, std::int16_t pitch) {
   notes.Add({start, end, pitch});
 }

@@ -57,6 +57,8 @@ void Initialise();
 
 // Stores (time, Median_of_13 (pitch), amplitude) and returns the smoothed pitch.
 std::int16_t Add_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude);
+// Stores (time, pitch, amplitude) as they are, the running median left alone.
+void Store_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude);
 void Add_played_note(std::int32_t start, std::int32_t end, std::int16_t pitch);
 void Add_bar(std::int32_t start, std::int32_t end, std::int32_t position, std::int16_t number);
 

@@ -333,7 +333,9 @@ TEST_F(App_test, Demo_song_loads_and_plays) {
 // semitone of the melody note played when they were sung: the curve shows each
 // hop 6 hops (90 ms) late, the running median of 13 taking the middle one.
 double Share_on_the_played_notes(std::int32_t from, std::int32_t to) {
-  constexpr std::int32_t median_delay = 6 * 15;
+  // The classic method's running median stamps what was sung six hops late.
+  const std::int32_t median_delay =
+      main_window::Voice_analyser()->Method() == pitch_analysis::Method::classic ? 6 * 15 : 0;
   std::vector<voice_history::Played_note> notes;
   voice_history::For_each(voice_history::Note_range(from, to),
                           [&](const voice_history::Played_note& note) { notes.push_back(note); });

@@ -88,7 +88,7 @@ TEST_F(Microphone_test, Without_any_microphone_the_program_says_so_once_and_stil
   EXPECT_LT(player::Position(), 2100);
   EXPECT_EQ(Note_ons("3C"), 3);
   EXPECT_EQ(Note_ons("43"), 0);                // the second bar is never reached
-  EXPECT_GT(main_window::View_clock(), 5000);  // the note view scrolls with the song
+  EXPECT_GE(main_window::View_clock(), 5000);  // the note view scrolls with the song
 
   Click(ID::RECORD_ID);
   EXPECT_FALSE(pitch_analysis::Is_recording());

@@ -19,30 +19,31 @@ namespace {
 using namespace pitch_analysis;
 
 TEST(Analysis, A_buffer_is_analysed_without_allocating) {
-  for (int rate : {11025, 22050, 44100}) {
-    const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-    const std::size_t n = block_length / 2;
-    // A sung note, a second harmonic that takes over (rank 2), then silence.
-    std::vector<std::int16_t> samples(rate * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const double t = static_cast<double>(i) / rate;
-      const double second = t < 0.7 ? 0.5 : 6.0;
-      const double v = std::sin(2 * std::numbers::pi * 196.0 * t) +
-                       second * std::sin(4 * std::numbers::pi * 196.0 * t);
-      samples[i] = t < 1.5 ? static_cast<std::int16_t>(std::lround(v * 3000)) : 0;
+  for (const Method method : {Method::classic, Method::precise})
+    for (int rate : {11025, 22050, 44100}) {
+      const int block_length = pitch_analysis::Block_length(rate, method);
+      const std::size_t n = block_length / 2;
+      // A sung note, a second harmonic that takes over (rank 2), then silence.
+      std::vector<std::int16_t> samples(rate * 2);
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double second = t < 0.7 ? 0.5 : 6.0;
+        const double v = std::sin(2 * std::numbers::pi * 196.0 * t) +
+                         second * std::sin(4 * std::numbers::pi * 196.0 * t);
+        samples[i] = t < 1.5 ? static_cast<std::int16_t>(std::lround(v * 3000)) : 0;
+      }
+      voice_history::Initialise();
+      Analyser analyser(rate, block_length, method);
+      long total = 0;
+      for (std::size_t start = 0; start + n <= samples.size(); start += n) {
+        const std::span<const std::int16_t> buffer(samples.data() + start, n);
+        testing::Start_counting_allocations();
+        analyser.Advance_clock(static_cast<std::int32_t>(n));
+        analyser.Analyse(buffer, Level(buffer));
+        total += testing::Stop_counting_allocations().calls;
+      }
+      EXPECT_EQ(total, 0) << rate << (method == Method::classic ? " classic" : " precise");
     }
-    voice_history::Initialise();
-    Analyser analyser(rate, block_length);
-    long total = 0;
-    for (std::size_t start = 0; start + n <= samples.size(); start += n) {
-      const std::span<const std::int16_t> buffer(samples.data() + start, n);
-      testing::Start_counting_allocations();
-      analyser.Advance_clock(static_cast<std::int32_t>(n));
-      analyser.Analyse(buffer, Level(buffer));
-      total += testing::Stop_counting_allocations().calls;
-    }
-    EXPECT_EQ(total, 0) << rate;
-  }
 }
 
 class Capture_allocation_test : public testing::Capture_test {};

@@ -78,7 +78,7 @@ void Capture_test::Start(int rate) {
   pitch_analysis::Connections connections;
   connections.draw_level = [](std::int16_t level) { levels.push_back(level); };
   connections.hop = [](const pitch_analysis::Hop&) { ++hops; };
-  analyser.emplace(rate, Block_length(rate), connections);
+  analyser.emplace(rate, Block_length(rate), pitch_analysis::Method::classic, connections);
   capture::Set_skip_next_buffer();
   capture::Start_capture(*analyser, 0, rate, Block_length(rate));
 }

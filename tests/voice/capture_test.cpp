@@ -295,7 +295,7 @@ TEST_F(Capture_device_test, Mixer_traces_of_start_and_stop_are_written_in_window
 
 TEST_F(Capture_device_test, A_start_that_fails_reports_once_and_ends_the_program) {
   Use_microphone(22050, Tone(22050));
-  pitch_analysis::Analyser analyser(22050, 2048);
+  pitch_analysis::Analyser analyser(22050, 2048, pitch_analysis::Method::classic);
   capture::Start_capture(analyser, 5, 22050, 2048);  // no such device
   const auto boxes = Take_recorded_boxes();
   ASSERT_EQ(boxes.size(), 2u);

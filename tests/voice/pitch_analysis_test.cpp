@@ -102,14 +102,14 @@ TEST(Analyser, Sets_the_fft_size_and_hop_of_each_rate) {
       {44100, 4096, 2048, 662},  // 661.5: halves away from zero
   };
   for (const auto& c : cases) {
-    const Parameters p = Analyser(c.rate, c.block_length).Parameters();
+    const Parameters p = Analyser(c.rate, c.block_length, Method::classic).Parameters();
     EXPECT_EQ(p.fft_size, c.fft_size) << c.rate;
     EXPECT_EQ(p.hop, c.hop) << c.rate;
   }
   // Below 34 Hz a hop would be 0 samples long and the analysis would never move on.
-  EXPECT_THROW(Analyser(33, 1024), common_types::CONSTRAINT_ERROR);
-  EXPECT_THROW(Analyser(0, 1024), common_types::CONSTRAINT_ERROR);
-  EXPECT_NO_THROW(Analyser(34, 1024));
+  EXPECT_THROW(Analyser(33, 1024, Method::classic), common_types::CONSTRAINT_ERROR);
+  EXPECT_THROW(Analyser(0, 1024, Method::classic), common_types::CONSTRAINT_ERROR);
+  EXPECT_NO_THROW(Analyser(34, 1024, Method::classic));
 }
 
 TEST(Read_out, Above_60_hz_gives_note_and_octave) {
@@ -172,7 +172,7 @@ std::optional<Analyser>& Latest() {
 // buffer showed.
 std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate) {
   const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-  Analyser& analyser = Latest().emplace(rate, block_length, Wiring());
+  Analyser& analyser = Latest().emplace(rate, block_length, Method::classic, Wiring());
   std::vector<Block_result> blocks;
   const std::size_t n = block_length / 2;
   for (std::size_t start = 0; start + n <= samples.size(); start += n) {
@@ -353,7 +353,7 @@ TEST_F(Analysis_test, A_noisy_voice_never_leaves_the_analysis_behind) {
 
 // Past 2^31 samples (13.5 hours at 44100 Hz) the clock and the history go on.
 TEST_F(Analysis_test, The_clock_and_the_history_go_on_after_a_day_of_capture) {
-  Analyser analyser(44100, 4096, Wiring());
+  Analyser analyser(44100, 4096, Method::classic, Wiring());
   const std::int64_t day = 24LL * 3600 * 44100;
   for (std::int64_t done = 0; done < day; done += INT32_MAX / 2) {
     analyser.Advance_clock(static_cast<std::int32_t>(std::min<std::int64_t>(INT32_MAX / 2, day - done)));
@@ -376,8 +376,8 @@ TEST_F(Analysis_test, Two_analysers_keep_apart) {
   const auto high = Render({7 * bin_width, {0.0, 1.0, 1.0}}, rate, 0.5, 14000);
   const auto alone = Feed(low, rate);
   const std::vector<double> alone_spectrum(Latest()->Spectrum().begin(), Latest()->Spectrum().end());
-  Analyser first(rate, 2 * n, Wiring());
-  Analyser second(rate, 2 * n, Wiring());
+  Analyser first(rate, 2 * n, Method::classic, Wiring());
+  Analyser second(rate, 2 * n, Method::classic, Wiring());
   std::vector<Block_result> together;
   for (std::size_t start = 0; start + n <= low.size(); start += n) {
     const std::span<const std::int16_t> mine(low.data() + start, n), other(high.data() + start, n);

@@ -21,15 +21,20 @@ double Dft_magnitude(const std::vector<double>& x, std::size_t k) {
   return std::abs(sum);
 }
 
+std::vector<double> Noise(std::size_t n) {
+  std::vector<double> x(n);
+  std::uint32_t noise = 7;
+  for (double& v : x) {
+    noise = noise * 1664525u + 1013904223u;
+    v = static_cast<double>(noise >> 16) - 32768.0;
+  }
+  return x;
+}
+
 TEST(Real_fft_test, Gives_the_dft_magnitudes_of_bins_0_to_half) {
   for (const std::int32_t log2_n : {2, 3, 9, 11}) {
     const std::size_t n = std::size_t{1} << log2_n;
-    std::vector<double> x(n);
-    std::uint32_t noise = 7;
-    for (double& v : x) {
-      noise = noise * 1664525u + 1013904223u;
-      v = static_cast<double>(noise >> 16) - 32768.0;
-    }
+    const std::vector<double> x = Noise(n);
     Real_fft fft;
     fft.Initialise(log2_n);
     const auto bins = fft.Transform(x.data());
@@ -38,6 +43,20 @@ TEST(Real_fft_test, Gives_the_dft_magnitudes_of_bins_0_to_half) {
       EXPECT_NEAR(std::abs(bins[k]), Dft_magnitude(x, k), 1e-9 * 32768.0 * static_cast<double>(n))
           << "N " << n << ", bin " << k;
     }
+  }
+}
+
+TEST(Real_fft_test, Inverse_gives_back_the_samples) {
+  for (const std::int32_t log2_n : {2, 3, 10, 11}) {
+    const std::size_t n = std::size_t{1} << log2_n;
+    const std::vector<double> x = Noise(n);
+    Real_fft fft;
+    fft.Initialise(log2_n);
+    const auto bins = fft.Transform(x.data());
+    const std::vector<std::complex<double>> kept(bins.begin(), bins.end());
+    std::vector<double> back(n);
+    fft.Inverse(kept, back.data());
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(back[i], x[i], 1e-6) << "N " << n << ", sample " << i;
   }
 }
 

@@ -33,6 +33,7 @@ std::vector<pitch_analysis::Hop> Analyse_44100(std::span<const std::int16_t> sam
   std::vector<pitch_analysis::Hop> hops;
   collected = &hops;
   pitch_analysis::Analyser analyser(44100, static_cast<std::int32_t>(2 * buffer_length),
+                                    pitch_analysis::Method::classic,
                                     {.hop = [](const pitch_analysis::Hop& hop) { collected->push_back(hop); }});
   for (std::size_t at = 0; at + buffer_length <= samples.size(); at += buffer_length) {
     const auto buffer = samples.subspan(at, buffer_length);

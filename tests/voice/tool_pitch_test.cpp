@@ -27,8 +27,10 @@ class Tool_pitch_test : public testing::Temp_dir_test {
     std::string errors;
   };
 
-  Result Run(const std::string& file) {
-    const std::string command = std::string(LIRKO_TOOL) + " pitch '" + file + "' 2>" + Path("errors.txt");
+  // `options`: "--classic " or "" for the precise method.
+  Result Run(const std::string& file, const std::string& options = "--classic ") {
+    const std::string command = std::string(LIRKO_TOOL) + " pitch " + options + "'" + file + "' 2>" +
+                                Path("errors.txt");
     std::FILE* pipe = ::popen(command.c_str(), "r");
     Result result{};
     char line[512];

@@ -1,0 +1,239 @@
+#include "voice/pitch_tracker.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "support/common_types.hpp"
+#include "voice/real_fft.hpp"
+
+namespace lirko::pitch_tracker {
+namespace {
+
+constexpr double lowest_pitch = 61.0;  // a bass's C2 with a wide vibrato still fits
+constexpr double highest_pitch = 1400.0;
+constexpr double window_seconds = 0.0232;  // the stretch compared with itself, longer than the longest period
+constexpr std::int32_t taps = 31;          // of the low-pass filter before taking every second sample
+// YIN's absolute threshold: the shortest period whose dip goes below it is the pitch.
+constexpr double threshold = 0.15;
+// No dip this deep: the sound is not periodic enough to have a pitch.
+constexpr double voicing = 0.3;
+// Quieter than this (RMS of 16-bit samples, about -60 dBFS): no pitch, whatever the shape.
+constexpr double quietest = 33.0;
+constexpr std::int32_t max_candidates = 8;
+// How long the path holds a pitch against a jump of an octave, and how long
+// after the last pitch it still counts.
+constexpr std::int32_t octave_hold_hops = 4;
+constexpr std::int32_t path_memory_hops = 3;
+
+struct Candidate {
+  double period = 0.0;  // analysis samples
+  double depth = 1.0;
+};
+
+double Octaves_between(double a, double b) { return std::fabs(std::log2(a / b)); }
+
+}  // namespace
+
+struct Frame_analysis {
+  std::int32_t factor = 1;  // input samples per analysis sample
+  double analysis_rate = 0.0;
+  std::int32_t window = 0;  // W
+  std::int32_t shortest = 0, longest = 0;
+  std::int32_t length = 0;  // analysis samples a frame needs: W + longest + 2
+  std::int32_t frame_samples = 0;
+  std::vector<double> filter;
+  std::vector<double> samples;      // N, zero beyond `length`
+  std::vector<double> head;         // N, the first W samples, zero beyond
+  std::vector<double> correlation;  // N
+  std::vector<double> energy;       // length + 1 prefix sums of squares
+  std::vector<double> difference;   // cumulative mean normalised, 0..longest + 1
+  std::vector<std::complex<double>> product;
+  Real_fft fft;
+  std::array<Candidate, max_candidates> candidates{};
+  std::int32_t count = 0;
+  double last_period = 0.0;  // of the path, 0 = none
+  std::int32_t hops_since_pitch = path_memory_hops + 1;
+  std::int32_t held = 0;  // hops the path has held against an octave jump
+};
+
+namespace {
+
+// Windowed-sinc low-pass at a quarter of the input rate, unity gain.
+std::vector<double> Low_pass() {
+  std::vector<double> h(taps);
+  const double middle = (taps - 1) / 2.0;
+  double sum = 0.0;
+  for (std::int32_t k = 0; k < taps; ++k) {
+    const double t = k - middle;
+    const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * 0.45 * t) / (std::numbers::pi * 0.45 * t);
+    const double blackman = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * k / (taps - 1)) +
+                            0.08 * std::cos(4.0 * std::numbers::pi * k / (taps - 1));
+    h[k] = sinc * blackman;
+    sum += h[k];
+  }
+  for (double& v : h) v /= sum;
+  return h;
+}
+
+void Take_samples(Frame_analysis& f, const double* x) {
+  if (f.factor == 1) {
+    std::copy(x, x + f.length, f.samples.begin());
+    return;
+  }
+  for (std::int32_t j = 0; j < f.length; ++j) {
+    const double* in = x + 2 * j;
+    double v = 0.0;
+    for (std::int32_t k = 0; k < taps; ++k) v += f.filter[k] * in[k];
+    f.samples[j] = v;
+  }
+}
+
+// The RMS of the frame, its offset removed.
+double Loudness(const Frame_analysis& f) {
+  double sum = 0.0, squares = 0.0;
+  for (std::int32_t i = 0; i < f.length; ++i) {
+    sum += f.samples[i];
+    squares += f.samples[i] * f.samples[i];
+  }
+  const double mean = sum / f.length;
+  return std::sqrt(std::max(squares / f.length - mean * mean, 0.0));
+}
+
+// r(tau) = sum over i < W of y[i] y[i + tau], for every lag at once.
+void Correlate(Frame_analysis& f) {
+  const auto whole = f.fft.Transform(f.samples.data());
+  std::copy(whole.begin(), whole.end(), f.product.begin());
+  std::copy(f.samples.begin(), f.samples.begin() + f.window, f.head.begin());
+  const auto head = f.fft.Transform(f.head.data());
+  for (std::size_t k = 0; k < f.product.size(); ++k) f.product[k] *= std::conj(head[k]);
+  f.fft.Inverse(f.product, f.correlation.data());
+}
+
+// YIN's cumulative mean normalised difference, from the correlation.
+void Difference(Frame_analysis& f) {
+  f.energy[0] = 0.0;
+  for (std::int32_t i = 0; i < f.length; ++i) f.energy[i + 1] = f.energy[i] + f.samples[i] * f.samples[i];
+  const double first = f.energy[f.window];
+  f.difference[0] = 1.0;
+  double sum = 0.0;
+  for (std::int32_t tau = 1; tau <= f.longest + 1; ++tau) {
+    const double lagged = f.energy[tau + f.window] - f.energy[tau];
+    const double d = std::max(first + lagged - 2.0 * f.correlation[tau], 0.0);
+    sum += d;
+    f.difference[tau] = sum > 0.0 ? d * tau / sum : 1.0;
+  }
+}
+
+// The dips of the difference deep enough to be a pitch, by rising period, each
+// placed between samples by a parabola through its three points.
+void Find_candidates(Frame_analysis& f) {
+  f.count = 0;
+  const std::vector<double>& d = f.difference;
+  for (std::int32_t tau = f.shortest; tau <= f.longest && f.count < max_candidates; ++tau) {
+    if (!(d[tau] < voicing && d[tau] < d[tau - 1] && d[tau] <= d[tau + 1])) continue;
+    const double a = d[tau - 1], b = d[tau], c = d[tau + 1];
+    const double curve = a - 2.0 * b + c;
+    const double shift = curve > 0.0 ? std::clamp(0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
+    f.candidates[f.count++] = {tau + shift, std::max(b - 0.25 * (a - c) * shift, 0.0)};
+  }
+}
+
+// YIN's choice: the shortest period below the threshold, else the deepest dip.
+Candidate Shortest_good(const Frame_analysis& f) {
+  const auto begin = f.candidates.begin(), end = begin + f.count;
+  const auto good = std::find_if(begin, end, [](const Candidate& c) { return c.depth < threshold; });
+  if (good != end) return *good;
+  return *std::min_element(begin, end,
+                           [](const Candidate& a, const Candidate& b) { return a.depth < b.depth; });
+}
+
+// A jump of an octave away from the path is held off for a few hops when a dip
+// near the path is nearly as deep: it is most often the analysis slipping to a
+// harmonic, and when the singer really leapt the new octave shows a little later.
+Candidate Keep_to_path(Frame_analysis& f, const Candidate& chosen) {
+  const bool has_path = f.last_period > 0.0 && f.hops_since_pitch <= path_memory_hops;
+  if (!has_path || std::fabs(Octaves_between(chosen.period, f.last_period) - 1.0) > 0.15 ||
+      f.held >= octave_hold_hops) {
+    f.held = 0;
+    return chosen;
+  }
+  const Candidate* near = nullptr;
+  for (std::int32_t i = 0; i < f.count; ++i) {
+    const Candidate& c = f.candidates[i];
+    if (Octaves_between(c.period, f.last_period) < 0.15 && (near == nullptr || c.depth < near->depth))
+      near = &c;
+  }
+  if (near == nullptr || near->depth > chosen.depth + 0.1) {
+    f.held = 0;
+    return chosen;
+  }
+  ++f.held;
+  return *near;
+}
+
+}  // namespace
+
+Tracker::Tracker(std::int32_t sampling_frequency) : frame_(std::make_unique<Frame_analysis>()) {
+  Frame_analysis& f = *frame_;
+  checked::In_range(sampling_frequency, 8000, 192000);
+  f.factor = sampling_frequency > 24000 ? 2 : 1;
+  f.analysis_rate = static_cast<double>(sampling_frequency) / f.factor;
+  f.window = static_cast<std::int32_t>(std::lround(window_seconds * f.analysis_rate));
+  f.shortest = static_cast<std::int32_t>(std::floor(f.analysis_rate / highest_pitch));
+  f.longest = static_cast<std::int32_t>(std::ceil(f.analysis_rate / lowest_pitch));
+  f.length = f.window + f.longest + 2;
+  f.frame_samples = f.factor == 1 ? f.length : 2 * (f.length - 1) + taps;
+  std::int32_t log2_n = 1;
+  while ((1 << log2_n) < f.length) ++log2_n;
+  const std::size_t n = std::size_t{1} << log2_n;
+  f.fft.Initialise(log2_n);
+  if (f.factor == 2) f.filter = Low_pass();
+  f.samples.assign(n, 0.0);
+  f.head.assign(n, 0.0);
+  f.correlation.assign(n, 0.0);
+  f.energy.assign(f.length + 1, 0.0);
+  f.difference.assign(f.longest + 2, 1.0);
+  f.product.assign(n / 2 + 1, {0.0, 0.0});
+}
+
+Tracker::~Tracker() = default;
+
+std::int32_t Tracker::Frame_samples() const { return frame_->frame_samples; }
+
+double Tracker::Unvoiced_centre() const {
+  const Frame_analysis& f = *frame_;
+  const double middle_period = 0.5 * (f.shortest + f.longest);
+  return 0.5 * (f.window + middle_period) * f.factor + (f.factor == 2 ? (taps - 1) / 2.0 : 0.0);
+}
+
+Estimate Tracker::Next(const double* x) {
+  Frame_analysis& f = *frame_;
+  Take_samples(f, x);
+  ++f.hops_since_pitch;
+  f.count = 0;
+  if (Loudness(f) >= quietest) {
+    Correlate(f);
+    Difference(f);
+    Find_candidates(f);
+  }
+  if (f.count == 0) {
+    f.held = 0;
+    return {0.0, Unvoiced_centre(), 1.0};
+  }
+  const Candidate chosen = Keep_to_path(f, Shortest_good(f));
+  f.last_period = chosen.period;
+  f.hops_since_pitch = 0;
+  const double delay = f.factor == 2 ? (taps - 1) / 2.0 : 0.0;
+  return {f.analysis_rate / chosen.period, 0.5 * (f.window + chosen.period) * f.factor + delay, chosen.depth};
+}
+
+void Tracker::Forget_path() {
+  frame_->last_period = 0.0;
+  frame_->held = 0;
+}
+
+}  // namespace lirko::pitch_tracker

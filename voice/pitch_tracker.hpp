@@ -1,0 +1,51 @@
+// The precise pitch of a short stretch of sound, for the analysis's precise
+// method. The sound is taken down to at most 22050 Hz; its difference function
+// (as in YIN, de Cheveigne and Kawahara 2002), computed through the FFT, gives
+// dips at the candidate periods; the depth of the best dip and the sound's level
+// decide whether there is a pitch at all; and among the dips the tracker takes
+// the shortest period that is nearly as good as the best, unless one close to the
+// pitch just sung is, which keeps it off octave jumps without any delay.
+//
+// Threads: whichever thread owns the tracker (the main thread in the program).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace lirko::pitch_tracker {
+
+// What one frame showed.
+struct Estimate {
+  double frequency = 0.0;  // Hz; 0 = no pitch
+  // Input samples from the frame's first sample to the middle of the sound the
+  // estimate compared: the time it belongs to.
+  double centre = 0.0;
+  double aperiodicity = 1.0;  // the chosen dip's depth: 0 for a perfectly periodic sound
+};
+
+struct Frame_analysis;  // the tables and work buffers, in pitch_tracker.cpp
+
+class Tracker {
+ public:
+  // Pitches from about 61 Hz to 1400 Hz; a rate below 8000 Hz or above 192000 Hz
+  // fails the range check. Allocates everything it will need.
+  explicit Tracker(std::int32_t sampling_frequency);
+  ~Tracker();
+  Tracker(const Tracker&) = delete;
+  Tracker& operator=(const Tracker&) = delete;
+
+  // The input samples one estimate reads.
+  std::int32_t Frame_samples() const;
+  // Where the middle of the compared sound lies when there is no pitch.
+  double Unvoiced_centre() const;
+  // The pitch of the Frame_samples() samples from x, which follow those of the
+  // previous call by one hop. Allocates nothing.
+  Estimate Next(const double* x);
+  // Forgets the pitch just sung (after a gap in the sound).
+  void Forget_path();
+
+ private:
+  std::unique_ptr<Frame_analysis> frame_;
+};
+
+}  // namespace lirko::pitch_tracker
