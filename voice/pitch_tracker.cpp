@@ -13,21 +13,47 @@
 namespace lirko::pitch_tracker {
 namespace {
 
-constexpr double lowest_pitch = 61.0;  // a bass's C2 with a wide vibrato still fits
+constexpr double lowest_pitch = 61.5;  // a bass's C2 with a wide vibrato still fits
 constexpr double highest_pitch = 1400.0;
 constexpr double window_seconds = 0.0232;  // the stretch compared with itself, longer than the longest period
 constexpr std::int32_t taps = 31;          // of the low-pass filter before taking every second sample
+constexpr std::int32_t max_candidates = 8;
+
+// A dip is the lowest point of an eighth of its lag (at least 3 lags) on each
+// side: a slope that only wavers, such as a mains hum just below the range,
+// gives none.
+constexpr std::int32_t least_reach = 3;
+std::int32_t Reach(std::int32_t tau) { return std::max(least_reach, tau / 8); }
+// The compared stretches' energies within this ratio: at a note's onset or end
+// one holds much more sound than the other, and the dips mean nothing.
+constexpr double least_balance = 0.25;
+
 // YIN's absolute threshold: the shortest period whose dip goes below it is the pitch.
 constexpr double threshold = 0.15;
-// No dip this deep: the sound is not periodic enough to have a pitch.
-constexpr double voicing = 0.3;
+// No dip this deep: the sound is not periodic enough for a pitch to start.
+constexpr double voicing = 0.45;
+// After a gap, a dip this deep starts a pitch at once; a shallower one only when
+// the next hop agrees with it (noise seldom gives the same dip twice).
+constexpr double sure_start = 0.25;
+// A pitch that goes on, near the path, may take a shallower dip: a fast glide
+// between notes changes the period within the frame and blurs its dip.
+constexpr double continuing = 0.65;
+constexpr double glide = 0.35;  // octaves from the path
+
 // Quieter than this (RMS of 16-bit samples, about -60 dBFS): no pitch, whatever the shape.
 constexpr double quietest = 33.0;
-constexpr std::int32_t max_candidates = 8;
-// How long the path holds a pitch against a jump of an octave, and how long
-// after the last pitch it still counts.
+// Nor 30 dB below the loudest recent pitch, which fades by 6 dB a second (at a
+// 15 ms hop): a breath or a room's hum between phrases is far quieter than the
+// singing.
+constexpr double softest_share = 0.0316;
+constexpr double fading_per_hop = 0.9897;
+
+// How long the path holds a pitch against a jump of an octave, how long it must
+// have been steady to do so, and how long after the last pitch it still counts.
 constexpr std::int32_t octave_hold_hops = 4;
+constexpr std::int32_t steady_hops = 3;
 constexpr std::int32_t path_memory_hops = 3;
+constexpr double same_note = 1.0 / 12.0;  // octaves
 
 struct Candidate {
   double period = 0.0;  // analysis samples
@@ -43,21 +69,24 @@ struct Frame_analysis {
   double analysis_rate = 0.0;
   std::int32_t window = 0;  // W
   std::int32_t shortest = 0, longest = 0;
-  std::int32_t length = 0;  // analysis samples a frame needs: W + longest + 2
+  std::int32_t length = 0;  // analysis samples a frame needs: W + the last lag + 1
   std::int32_t frame_samples = 0;
   std::vector<double> filter;
   std::vector<double> samples;      // N, zero beyond `length`
   std::vector<double> head;         // N, the first W samples, zero beyond
   std::vector<double> correlation;  // N
   std::vector<double> energy;       // length + 1 prefix sums of squares
-  std::vector<double> difference;   // cumulative mean normalised, 0..longest + 1
+  std::vector<double> difference;   // cumulative mean normalised, 0..the last lag
   std::vector<std::complex<double>> product;
   Real_fft fft;
   std::array<Candidate, max_candidates> candidates{};
   std::int32_t count = 0;
   double last_period = 0.0;  // of the path, 0 = none
   std::int32_t hops_since_pitch = path_memory_hops + 1;
-  std::int32_t held = 0;  // hops the path has held against an octave jump
+  std::int32_t steady = 0;      // pitches in a row on the same note
+  std::int32_t held = 0;        // hops the path has held against an octave jump
+  double waiting_period = 0.0;  // a pitch after a gap, until the next hop agrees
+  double loudest_recent = 0.0;  // RMS of the loudest recent pitch, fading
 };
 
 namespace {
@@ -120,7 +149,7 @@ void Difference(Frame_analysis& f) {
   const double first = f.energy[f.window];
   f.difference[0] = 1.0;
   double sum = 0.0;
-  for (std::int32_t tau = 1; tau <= f.longest + 1; ++tau) {
+  for (std::int32_t tau = 1; tau <= f.longest + Reach(f.longest); ++tau) {
     const double lagged = f.energy[tau + f.window] - f.energy[tau];
     const double d = std::max(first + lagged - 2.0 * f.correlation[tau], 0.0);
     sum += d;
@@ -130,11 +159,22 @@ void Difference(Frame_analysis& f) {
 
 // The dips of the difference deep enough to be a pitch, by rising period, each
 // placed between samples by a parabola through its three points.
+bool Is_dip(const Frame_analysis& f, std::int32_t tau) {
+  const std::vector<double>& d = f.difference;
+  if (!(d[tau] < continuing)) return false;
+  for (std::int32_t k = 1; k <= Reach(tau); ++k) {
+    if (tau - k >= 1 && d[tau - k] <= d[tau]) return false;
+    if (d[tau + k] < d[tau]) return false;
+  }
+  const double first = f.energy[f.window], lagged = f.energy[tau + f.window] - f.energy[tau];
+  return std::min(first, lagged) >= least_balance * std::max(first, lagged);
+}
+
 void Find_candidates(Frame_analysis& f) {
   f.count = 0;
   const std::vector<double>& d = f.difference;
   for (std::int32_t tau = f.shortest; tau <= f.longest && f.count < max_candidates; ++tau) {
-    if (!(d[tau] < voicing && d[tau] < d[tau - 1] && d[tau] <= d[tau + 1])) continue;
+    if (!Is_dip(f, tau)) continue;
     const double a = d[tau - 1], b = d[tau], c = d[tau + 1];
     const double curve = a - 2.0 * b + c;
     const double shift = curve > 0.0 ? std::clamp(0.5 * (a - c) / curve, -0.5, 0.5) : 0.0;
@@ -151,12 +191,12 @@ Candidate Shortest_good(const Frame_analysis& f) {
                            [](const Candidate& a, const Candidate& b) { return a.depth < b.depth; });
 }
 
-// A jump of an octave away from the path is held off for a few hops when a dip
-// near the path is nearly as deep: it is most often the analysis slipping to a
-// harmonic, and when the singer really leapt the new octave shows a little later.
+// A jump of an octave or more away from a steady path is held off for a few hops
+// when a dip near the path is nearly as deep: it is most often the analysis
+// slipping to a harmonic, and when the singer really leapt the new note shows a
+// little later.
 Candidate Keep_to_path(Frame_analysis& f, const Candidate& chosen) {
-  const bool has_path = f.last_period > 0.0 && f.hops_since_pitch <= path_memory_hops;
-  if (!has_path || std::fabs(Octaves_between(chosen.period, f.last_period) - 1.0) > 0.15 ||
+  if (f.steady < steady_hops || Octaves_between(chosen.period, f.last_period) < 0.85 ||
       f.held >= octave_hold_hops) {
     f.held = 0;
     return chosen;
@@ -185,7 +225,7 @@ Tracker::Tracker(std::int32_t sampling_frequency) : frame_(std::make_unique<Fram
   f.window = static_cast<std::int32_t>(std::lround(window_seconds * f.analysis_rate));
   f.shortest = static_cast<std::int32_t>(std::floor(f.analysis_rate / highest_pitch));
   f.longest = static_cast<std::int32_t>(std::ceil(f.analysis_rate / lowest_pitch));
-  f.length = f.window + f.longest + 2;
+  f.length = f.window + f.longest + Reach(f.longest) + 1;
   f.frame_samples = f.factor == 1 ? f.length : 2 * (f.length - 1) + taps;
   std::int32_t log2_n = 1;
   while ((1 << log2_n) < f.length) ++log2_n;
@@ -196,7 +236,7 @@ Tracker::Tracker(std::int32_t sampling_frequency) : frame_(std::make_unique<Fram
   f.head.assign(n, 0.0);
   f.correlation.assign(n, 0.0);
   f.energy.assign(f.length + 1, 0.0);
-  f.difference.assign(f.longest + 2, 1.0);
+  f.difference.assign(f.longest + Reach(f.longest) + 1, 1.0);
   f.product.assign(n / 2 + 1, {0.0, 0.0});
 }
 
@@ -215,25 +255,48 @@ Estimate Tracker::Next(const double* x) {
   Take_samples(f, x);
   ++f.hops_since_pitch;
   f.count = 0;
-  if (Loudness(f) >= quietest) {
+  const double loudness = Loudness(f);
+  f.loudest_recent *= fading_per_hop;
+  if (loudness >= std::max(quietest, softest_share * f.loudest_recent)) {
     Correlate(f);
     Difference(f);
     Find_candidates(f);
   }
+  const Estimate none{0.0, Unvoiced_centre(), 1.0};
   if (f.count == 0) {
     f.held = 0;
-    return {0.0, Unvoiced_centre(), 1.0};
+    f.waiting_period = 0.0;
+    return none;
   }
-  const Candidate chosen = Keep_to_path(f, Shortest_good(f));
+  const bool has_path = f.last_period > 0.0 && f.hops_since_pitch <= path_memory_hops;
+  const Candidate chosen = has_path ? Keep_to_path(f, Shortest_good(f)) : Shortest_good(f);
+  if (chosen.depth >= voicing && !(has_path && Octaves_between(chosen.period, f.last_period) < glide)) {
+    f.held = 0;
+    f.waiting_period = 0.0;
+    return none;
+  }
+  if (!has_path) {
+    // After a gap a pitch starts only when two hops in a row agree: the first
+    // hop of a note, half silence, often takes a multiple of the period.
+    const bool agrees =
+        chosen.depth < sure_start ||
+        (f.waiting_period > 0.0 && Octaves_between(chosen.period, f.waiting_period) < same_note);
+    f.waiting_period = agrees ? 0.0 : chosen.period;
+    if (!agrees) return none;
+  }
+  f.steady = has_path && Octaves_between(chosen.period, f.last_period) < same_note ? f.steady + 1 : 0;
   f.last_period = chosen.period;
   f.hops_since_pitch = 0;
+  f.loudest_recent = std::max(f.loudest_recent, loudness);
   const double delay = f.factor == 2 ? (taps - 1) / 2.0 : 0.0;
   return {f.analysis_rate / chosen.period, 0.5 * (f.window + chosen.period) * f.factor + delay, chosen.depth};
 }
 
 void Tracker::Forget_path() {
   frame_->last_period = 0.0;
+  frame_->steady = 0;
   frame_->held = 0;
+  frame_->waiting_period = 0.0;
 }
 
 }  // namespace lirko::pitch_tracker

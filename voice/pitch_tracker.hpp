@@ -1,10 +1,12 @@
 // The precise pitch of a short stretch of sound, for the analysis's precise
 // method. The sound is taken down to at most 22050 Hz; its difference function
 // (as in YIN, de Cheveigne and Kawahara 2002), computed through the FFT, gives
-// dips at the candidate periods; the depth of the best dip and the sound's level
-// decide whether there is a pitch at all; and among the dips the tracker takes
-// the shortest period that is nearly as good as the best, unless one close to the
-// pitch just sung is, which keeps it off octave jumps without any delay.
+// dips at the candidate periods. The depth of the dips, the sound's level and
+// the pitch just sung decide whether there is a pitch at all. Among the dips the
+// tracker takes YIN's (the shortest period below a threshold), unless it jumps an
+// octave or more off a steady path while a dip near the path is nearly as deep:
+// then the path holds for a few hops. Nothing waits for later sound, so the
+// pitch is known as soon as its frame has arrived.
 //
 // Threads: whichever thread owns the tracker (the main thread in the program).
 #pragma once
@@ -39,7 +41,7 @@ class Tracker {
   // Where the middle of the compared sound lies when there is no pitch.
   double Unvoiced_centre() const;
   // The pitch of the Frame_samples() samples from x, which follow those of the
-  // previous call by one hop. Allocates nothing.
+  // previous call by one 15 ms hop. Allocates nothing.
   Estimate Next(const double* x);
   // Forgets the pitch just sung (after a gap in the sound).
   void Forget_path();

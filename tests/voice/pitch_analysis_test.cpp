@@ -170,9 +170,10 @@ std::optional<Analyser>& Latest() {
 // Feeds buffers of B / 2 samples to a fresh analyser as the capture handler does
 // after a start: the first one only moves the clock. Returns what each analysed
 // buffer showed.
-std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate) {
-  const int block_length = rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024;
-  Analyser& analyser = Latest().emplace(rate, block_length, Method::classic, Wiring());
+std::vector<Block_result> Feed(const std::vector<std::int16_t>& samples, int rate,
+                               Method method = Method::classic) {
+  const int block_length = pitch_analysis::Block_length(rate, method);
+  Analyser& analyser = Latest().emplace(rate, block_length, method, Wiring());
   std::vector<Block_result> blocks;
   const std::size_t n = block_length / 2;
   for (std::size_t start = 0; start + n <= samples.size(); start += n) {
@@ -241,6 +242,38 @@ TEST_F(Analysis_test, Tones_from_80_to_1000_hz_are_found_within_10_cents_at_ever
         EXPECT_GT(checked, 10) << what;
       }
     }
+  }
+}
+
+// The precise method stamps each hop with the time of the sound it measured,
+// counted from the first sample: the history holds the notes where they were
+// sung, give or take a hop, and the read-outs follow on every short buffer.
+TEST_F(Analysis_test, Precise_hops_are_stamped_with_the_time_of_their_sound) {
+  for (int rate : {11025, 22050, 44100}) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(0.3 * rate), 0);
+    for (const double f : {220.0, 329.63}) {
+      const auto note = Render({f, {1.0, 0.6, 0.4, 0.25}}, rate, 0.7, 12000);
+      samples.insert(samples.end(), note.begin(), note.end());
+    }
+    samples.resize(samples.size() + static_cast<std::size_t>(0.3 * rate), 0);
+    Hops().clear();
+    const auto blocks = Feed(samples, rate, Method::precise);
+    EXPECT_EQ(blocks.size() + 1,
+              samples.size() / static_cast<std::size_t>(Block_length(rate, Method::precise) / 2));
+    std::int32_t first = 0, last = 0;
+    for (const Hop& hop : Hops()) {
+      EXPECT_EQ(hop.raw_pitch, hop.smoothed_pitch);
+      if (hop.raw_pitch == 0) continue;
+      if (first == 0) first = hop.time;
+      last = hop.time;
+      const double sung = hop.time < 1000 ? 220.0 : 329.63;
+      if (std::abs(hop.time - 1000) > 15) {
+        EXPECT_LT(std::fabs(hop.raw_pitch - To_cents(sung)), 10.0) << rate << " Hz at " << hop.time;
+      }
+    }
+    EXPECT_NEAR(first, 300, 15) << rate;
+    EXPECT_NEAR(last, 1700, 15) << rate;
+    EXPECT_LT(std::fabs(Cents_off(blocks[blocks.size() * 3 / 5].frequency, 329.63)), 10.0) << rate;
   }
 }
 

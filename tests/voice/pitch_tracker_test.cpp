@@ -1,0 +1,139 @@
+#include "voice/pitch_tracker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace lirko::pitch_tracker {
+namespace {
+
+// A voice of harmonics: amplitude(k, t) of harmonic k at time t (s), fundamental
+// frequency(t), at `rate` for `seconds`; scaled to an RMS of about `rms`.
+std::vector<double> Voice(int rate, double seconds, const std::function<double(double)>& frequency,
+                          const std::function<double(int, double)>& amplitude, double rms = 3000.0) {
+  std::vector<double> x(static_cast<std::size_t>(rate * seconds));
+  double phase = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double f = frequency(t);
+    phase += 2.0 * std::numbers::pi * f / rate;
+    double v = 0.0;
+    for (int k = 1; k * f < 0.45 * rate && k <= 40; ++k) v += amplitude(k, t) * std::sin(k * phase);
+    x[i] = v;
+  }
+  double sum = 0.0;
+  for (double v : x) sum += v * v;
+  const double scale = sum > 0.0 ? rms / std::sqrt(sum / static_cast<double>(x.size())) : 0.0;
+  for (double& v : x) v *= scale;
+  return x;
+}
+
+double A3(double) { return 220.0; }
+
+// The estimates of every 15 ms hop whose frame lies in x.
+std::vector<Estimate> Track(Tracker& tracker, int rate, const std::vector<double>& x) {
+  const auto hop = static_cast<std::size_t>(std::lround(0.015 * rate));
+  std::vector<Estimate> estimates;
+  for (std::size_t at = 0; at + static_cast<std::size_t>(tracker.Frame_samples()) <= x.size(); at += hop) {
+    estimates.push_back(tracker.Next(x.data() + at));
+  }
+  return estimates;
+}
+
+double Cents(double f, double reference) { return 1200.0 * std::log2(f / reference); }
+
+TEST(Pitch_tracker, Reads_sung_notes_from_C2_to_C6_at_their_octave_even_through_a_telephone) {
+  struct Profile {
+    const char* name;
+    double (*amplitude)(int k, double f);
+  };
+  const Profile profiles[] = {
+      {"falling harmonics", [](int k, double) { return 1.0 / k; }},
+      // A telephone's band: what lies below 300 Hz nearly gone.
+      {"telephone band", [](int k, double f) { return k * f < 300.0 ? 0.03 / k : 1.0 / k; }},
+      {"strong second harmonic", [](int k, double) { return k == 2 ? 3.0 : 1.0 / k; }},
+  };
+  for (const int rate : {11025, 22050, 44100}) {
+    for (const double note : {36.0, 43.0, 60.0, 69.0, 84.0}) {
+      const double f = 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+      for (const Profile& profile : profiles) {
+        Tracker tracker(rate);
+        const auto x = Voice(
+            rate, 0.6, [f](double) { return f; }, profile.amplitude);
+        int wrong = 0, hops = 0;
+        for (const Estimate& e : Track(tracker, rate, x)) {
+          ++hops;
+          wrong += !(e.frequency > 0.0 && std::fabs(Cents(e.frequency, f)) < 10.0);
+        }
+        EXPECT_GT(hops, 30);
+        EXPECT_EQ(wrong, 0) << rate << " Hz, note " << note << ", " << profile.name;
+      }
+    }
+  }
+}
+
+TEST(Pitch_tracker, Gives_no_pitch_to_silence_noise_or_a_sound_below_minus_60_dBFS) {
+  constexpr int rate = 44100;
+  std::vector<double> white(rate), brown(rate), silence(rate, 0.0);
+  std::uint32_t state = 12345;
+  double walk = 0.0;
+  for (int i = 0; i < rate; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double r = static_cast<double>(state >> 8) / (1 << 24) - 0.5;
+    white[i] = 8000.0 * r;
+    walk = 0.999 * walk + r;
+    brown[i] = 400.0 * walk;
+  }
+  const auto faint = Voice(
+      rate, 1.0, A3, [](int k, double) { return 1.0 / k; }, 20.0);
+  const std::pair<const char*, const std::vector<double>*> sounds[] = {
+      {"white noise", &white}, {"brown noise", &brown}, {"silence", &silence}, {"a faint voice", &faint}};
+  for (const auto& [name, x] : sounds) {
+    Tracker tracker(rate);
+    for (const Estimate& e : Track(tracker, rate, *x)) EXPECT_EQ(e.frequency, 0.0) << name;
+  }
+}
+
+// A steady A3 whose fundamental and odd harmonics drop out for 45 ms, so that it
+// sounds an octave up for a moment: the path holds A3. When the octave up stays,
+// it shows a few hops later.
+TEST(Pitch_tracker, Holds_a_steady_pitch_against_a_moment_an_octave_off_but_follows_a_real_leap) {
+  constexpr int rate = 22050;
+  const auto odd_gone = [](double from, double to) {
+    return [from, to](int k, double t) { return k % 2 == 1 && t >= from && t < to ? 0.0 : 1.0 / k; };
+  };
+  Tracker moment(rate);
+  for (const Estimate& e : Track(moment, rate, Voice(rate, 1.0, A3, odd_gone(0.5, 0.545)))) {
+    EXPECT_LT(std::fabs(Cents(e.frequency, 220.0)), 20.0);
+  }
+  Tracker leap(rate);
+  const auto estimates = Track(leap, rate, Voice(rate, 1.0, A3, odd_gone(0.5, 1.0)));
+  int last_at_a3 = 0;
+  for (int i = 0; i < static_cast<int>(estimates.size()); ++i) {
+    if (std::fabs(Cents(estimates[i].frequency, 220.0)) < 20.0) last_at_a3 = i;
+  }
+  // The leap is at hop 33 (0.5 s); the frames spanning it and four held hops later, A4.
+  EXPECT_LE(last_at_a3, 33 + 6);
+  EXPECT_LT(std::fabs(Cents(estimates.back().frequency, 440.0)), 20.0);
+}
+
+// The same soft note has a pitch on its own, but none right after a note 40 dB
+// louder: it is taken for a breath or the room.
+TEST(Pitch_tracker, Gives_no_pitch_to_a_sound_far_below_the_singing_just_before) {
+  constexpr int rate = 22050;
+  const auto loud_then_soft = Voice(rate, 1.0, A3, [](int k, double t) { return (t < 0.5 ? 100.0 : 1.0) / k; });
+  const auto soft = Voice(
+      rate, 0.5, A3, [](int k, double) { return 1.0 / k; }, 100.0);
+  Tracker after_loud(rate);
+  const auto estimates = Track(after_loud, rate, loud_then_soft);
+  EXPECT_EQ(estimates.back().frequency, 0.0);
+  Tracker alone(rate);
+  EXPECT_GT(Track(alone, rate, soft).back().frequency, 0.0);
+}
+
+}  // namespace
+}  // namespace lirko::pitch_tracker
