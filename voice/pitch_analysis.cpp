@@ -328,7 +328,7 @@ void Store_measured_hop(Analysis& analysis, double middle, std::int16_t pitch, s
 // A hop whose first samples have left the buffer (after a pause) has no pitch.
 void Lose_precise_hop(Analysis& analysis) {
   Store_measured_hop(analysis, analysis.position + analysis.tracker->Unvoiced_centre(), 0, 0);
-  analysis.tracker->Forget_path();
+  analysis.tracker->Restart();
   analysis.position += analysis.hop;
 }
 
@@ -408,8 +408,6 @@ Analyser::Analyser(std::int32_t sampling_frequency, std::int32_t block_length, p
   Analysis& analysis = *analysis_;
   analysis.connected = connections;
   analysis.method = method;
-  if (method == Method::precise)
-    analysis.tracker = std::make_unique<pitch_tracker::Tracker>(sampling_frequency);
   // A rate too low for a hop of one sample would never get past its first hop.
   const std::int32_t hop =
       checked::To_int32(checked::In_range(Rounded(0.015 * sampling_frequency), 1, 1 << 20));
@@ -418,6 +416,8 @@ Analyser::Analyser(std::int32_t sampling_frequency, std::int32_t block_length, p
   analysis.log2_fft_size = sampling_frequency == 11025 ? 9 : sampling_frequency == 22050 ? 10 : 11;
   analysis.n = 1 << analysis.log2_fft_size;
   analysis.hop = hop;
+  if (method == Method::precise)
+    analysis.tracker = std::make_unique<pitch_tracker::Tracker>(sampling_frequency, hop);
   analysis.ms_per_sample = 1000.0 / static_cast<double>(sampling_frequency);
   analysis.fft.Initialise(analysis.log2_fft_size);
   analysis.magnitude.fill(0.0);

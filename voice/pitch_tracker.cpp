@@ -16,7 +16,7 @@ namespace {
 constexpr double lowest_pitch = 61.5;  // a bass's C2 with a wide vibrato still fits
 constexpr double highest_pitch = 1400.0;
 constexpr double window_seconds = 0.0232;  // the stretch compared with itself, longer than the longest period
-constexpr std::int32_t taps = 31;          // of the low-pass filter before taking every second sample
+constexpr std::int32_t taps = 31;          // of the half-band filter before taking every second sample
 constexpr std::int32_t max_candidates = 8;
 
 // A dip is the lowest point of an eighth of its lag (at least 3 lags) on each
@@ -60,6 +60,12 @@ struct Candidate {
   double depth = 1.0;
 };
 
+// taps = 4 x 8 - 1: the even taps in symmetric pairs, and the middle one.
+struct Half_band {
+  std::array<double, (taps + 1) / 4> pairs{};  // taps 0, 2, ... (taps - 3) / 2, each equal to its mirror
+  double middle = 0.0;
+};
+
 double Octaves_between(double a, double b) { return std::fabs(std::log2(a / b)); }
 
 }  // namespace
@@ -71,7 +77,9 @@ struct Frame_analysis {
   std::int32_t shortest = 0, longest = 0;
   std::int32_t length = 0;  // analysis samples a frame needs: W + the last lag + 1
   std::int32_t frame_samples = 0;
-  std::vector<double> filter;
+  Half_band filter;
+  std::int32_t shift = 0;           // analysis samples from one frame to the next, 0 when not whole
+  bool follows = false;             // the frame follows the previous one
   std::vector<double> samples;      // N, zero beyond `length`
   std::vector<double> head;         // N, the first W samples, zero beyond
   std::vector<double> correlation;  // N
@@ -91,34 +99,51 @@ struct Frame_analysis {
 
 namespace {
 
-// Windowed-sinc low-pass at a quarter of the input rate, unity gain.
-std::vector<double> Low_pass() {
-  std::vector<double> h(taps);
-  const double middle = (taps - 1) / 2.0;
-  double sum = 0.0;
-  for (std::int32_t k = 0; k < taps; ++k) {
-    const double t = k - middle;
-    const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * 0.45 * t) / (std::numbers::pi * 0.45 * t);
-    const double blackman = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * k / (taps - 1)) +
-                            0.08 * std::cos(4.0 * std::numbers::pi * k / (taps - 1));
-    h[k] = sinc * blackman;
-    sum += h[k];
+// A half-band low-pass (windowed sinc at a quarter of the input rate, unity
+// gain): every second tap but the middle one is 0, and the taps are symmetric,
+// so a filtered sample takes the middle tap and the sums of the pairs.
+Half_band Half_band_filter() {
+  Half_band h;
+  const std::int32_t middle = (taps - 1) / 2;
+  const auto weight = [&](std::int32_t k) {
+    const std::int32_t t = k - middle;
+    const double x = std::numbers::pi * 0.5 * t;
+    const double sinc = t == 0 ? 1.0 : std::sin(x) / x;
+    return sinc * (0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * k / (taps - 1)) +
+                   0.08 * std::cos(4.0 * std::numbers::pi * k / (taps - 1)));
+  };
+  double sum = weight(middle);
+  for (std::size_t m = 0; m < h.pairs.size(); ++m) {
+    h.pairs[m] = weight(static_cast<std::int32_t>(2 * m));
+    sum += 2.0 * h.pairs[m];
   }
-  for (double& v : h) v /= sum;
+  h.middle = weight(middle) / sum;
+  for (double& w : h.pairs) w /= sum;
   return h;
 }
 
+// The filtered sample whose taps start at `in`.
+double Filtered(const Half_band& h, const double* in) {
+  double v = h.middle * in[(taps - 1) / 2];
+  for (std::size_t m = 0; m < h.pairs.size(); ++m) v += h.pairs[m] * (in[2 * m] + in[taps - 1 - 2 * m]);
+  return v;
+}
+
+// The frame's samples at the analysis rate. Taken down to half the rate, a
+// frame that follows the previous one by a whole number of analysis samples
+// keeps what the two share and filters only its new end.
 void Take_samples(Frame_analysis& f, const double* x) {
   if (f.factor == 1) {
     std::copy(x, x + f.length, f.samples.begin());
     return;
   }
-  for (std::int32_t j = 0; j < f.length; ++j) {
-    const double* in = x + 2 * j;
-    double v = 0.0;
-    for (std::int32_t k = 0; k < taps; ++k) v += f.filter[k] * in[k];
-    f.samples[j] = v;
+  std::int32_t from = 0;
+  if (f.follows && f.shift > 0 && f.shift < f.length) {
+    std::copy(f.samples.begin() + f.shift, f.samples.begin() + f.length, f.samples.begin());
+    from = f.length - f.shift;
   }
+  for (std::int32_t j = from; j < f.length; ++j) f.samples[j] = Filtered(f.filter, x + 2 * j);
+  f.follows = true;
 }
 
 // The RMS of the frame, its offset removed.
@@ -217,10 +242,12 @@ Candidate Keep_to_path(Frame_analysis& f, const Candidate& chosen) {
 
 }  // namespace
 
-Tracker::Tracker(std::int32_t sampling_frequency) : frame_(std::make_unique<Frame_analysis>()) {
+Tracker::Tracker(std::int32_t sampling_frequency, std::int32_t hop)
+    : frame_(std::make_unique<Frame_analysis>()) {
   Frame_analysis& f = *frame_;
   checked::In_range(sampling_frequency, 8000, 192000);
   f.factor = sampling_frequency > 24000 ? 2 : 1;
+  f.shift = hop % f.factor == 0 ? hop / f.factor : 0;
   f.analysis_rate = static_cast<double>(sampling_frequency) / f.factor;
   f.window = static_cast<std::int32_t>(std::lround(window_seconds * f.analysis_rate));
   f.shortest = static_cast<std::int32_t>(std::floor(f.analysis_rate / highest_pitch));
@@ -231,7 +258,7 @@ Tracker::Tracker(std::int32_t sampling_frequency) : frame_(std::make_unique<Fram
   while ((1 << log2_n) < f.length) ++log2_n;
   const std::size_t n = std::size_t{1} << log2_n;
   f.fft.Initialise(log2_n);
-  if (f.factor == 2) f.filter = Low_pass();
+  if (f.factor == 2) f.filter = Half_band_filter();
   f.samples.assign(n, 0.0);
   f.head.assign(n, 0.0);
   f.correlation.assign(n, 0.0);
@@ -292,7 +319,8 @@ Estimate Tracker::Next(const double* x) {
   return {f.analysis_rate / chosen.period, 0.5 * (f.window + chosen.period) * f.factor + delay, chosen.depth};
 }
 
-void Tracker::Forget_path() {
+void Tracker::Restart() {
+  frame_->follows = false;
   frame_->last_period = 0.0;
   frame_->steady = 0;
   frame_->held = 0;

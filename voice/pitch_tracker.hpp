@@ -29,9 +29,10 @@ struct Frame_analysis;  // the tables and work buffers, in pitch_tracker.cpp
 
 class Tracker {
  public:
-  // Pitches from about 61 Hz to 1400 Hz; a rate below 8000 Hz or above 192000 Hz
-  // fails the range check. Allocates everything it will need.
-  explicit Tracker(std::int32_t sampling_frequency);
+  // Pitches from about 61 Hz to 1400 Hz, frames `hop` samples apart; a rate below
+  // 8000 Hz or above 192000 Hz fails the range check. Allocates everything it
+  // will need.
+  Tracker(std::int32_t sampling_frequency, std::int32_t hop);
   ~Tracker();
   Tracker(const Tracker&) = delete;
   Tracker& operator=(const Tracker&) = delete;
@@ -41,10 +42,11 @@ class Tracker {
   // Where the middle of the compared sound lies when there is no pitch.
   double Unvoiced_centre() const;
   // The pitch of the Frame_samples() samples from x, which follow those of the
-  // previous call by one 15 ms hop. Allocates nothing.
+  // previous call by one hop (of 15 ms), unless Restart came between. Allocates
+  // nothing.
   Estimate Next(const double* x);
-  // Forgets the pitch just sung (after a gap in the sound).
-  void Forget_path();
+  // The next frame does not follow the last one: the pitch just sung is forgotten.
+  void Restart();
 
  private:
   std::unique_ptr<Frame_analysis> frame_;

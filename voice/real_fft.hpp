@@ -29,10 +29,11 @@ class Real_fft {
 
   std::int32_t half_ = 0;  // N / 2, the complex transform's length
   std::vector<std::int32_t> bit_reverse_;
-  std::vector<std::complex<double>> twiddle_;  // e^(-2 pi i j / (N/2)), j < N/4
-  std::vector<std::complex<double>> split_;    // e^(-2 pi i k / N), k <= N/4
-  std::vector<std::complex<double>> work_;
-  std::vector<std::complex<double>> bins_;  // 0..N/2
+  // The twiddles of the stage of half-size h, e^(-2 pi i j / 2h) for j < h, at h..2h - 1.
+  std::vector<double> twiddle_re_, twiddle_im_;
+  std::vector<std::complex<double>> split_;  // e^(-2 pi i k / N), k <= N/4
+  std::vector<double> work_re_, work_im_;    // the complex transform, in place
+  std::vector<std::complex<double>> bins_;   // 0..N/2
 };
 
 }  // namespace lirko

@@ -34,9 +34,11 @@ std::vector<double> Voice(int rate, double seconds, const std::function<double(d
 
 double A3(double) { return 220.0; }
 
+std::int32_t Hop(int rate) { return static_cast<std::int32_t>(std::lround(0.015 * rate)); }
+
 // The estimates of every 15 ms hop whose frame lies in x.
 std::vector<Estimate> Track(Tracker& tracker, int rate, const std::vector<double>& x) {
-  const auto hop = static_cast<std::size_t>(std::lround(0.015 * rate));
+  const auto hop = static_cast<std::size_t>(Hop(rate));
   std::vector<Estimate> estimates;
   for (std::size_t at = 0; at + static_cast<std::size_t>(tracker.Frame_samples()) <= x.size(); at += hop) {
     estimates.push_back(tracker.Next(x.data() + at));
@@ -61,7 +63,7 @@ TEST(Pitch_tracker, Reads_sung_notes_from_C2_to_C6_at_their_octave_even_through_
     for (const double note : {36.0, 43.0, 60.0, 69.0, 84.0}) {
       const double f = 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
       for (const Profile& profile : profiles) {
-        Tracker tracker(rate);
+        Tracker tracker(rate, Hop(rate));
         const auto x = Voice(
             rate, 0.6, [f](double) { return f; }, profile.amplitude);
         int wrong = 0, hops = 0;
@@ -93,7 +95,7 @@ TEST(Pitch_tracker, Gives_no_pitch_to_silence_noise_or_a_sound_below_minus_60_dB
   const std::pair<const char*, const std::vector<double>*> sounds[] = {
       {"white noise", &white}, {"brown noise", &brown}, {"silence", &silence}, {"a faint voice", &faint}};
   for (const auto& [name, x] : sounds) {
-    Tracker tracker(rate);
+    Tracker tracker(rate, Hop(rate));
     for (const Estimate& e : Track(tracker, rate, *x)) EXPECT_EQ(e.frequency, 0.0) << name;
   }
 }
@@ -106,11 +108,11 @@ TEST(Pitch_tracker, Holds_a_steady_pitch_against_a_moment_an_octave_off_but_foll
   const auto odd_gone = [](double from, double to) {
     return [from, to](int k, double t) { return k % 2 == 1 && t >= from && t < to ? 0.0 : 1.0 / k; };
   };
-  Tracker moment(rate);
+  Tracker moment(rate, Hop(rate));
   for (const Estimate& e : Track(moment, rate, Voice(rate, 1.0, A3, odd_gone(0.5, 0.545)))) {
     EXPECT_LT(std::fabs(Cents(e.frequency, 220.0)), 20.0);
   }
-  Tracker leap(rate);
+  Tracker leap(rate, Hop(rate));
   const auto estimates = Track(leap, rate, Voice(rate, 1.0, A3, odd_gone(0.5, 1.0)));
   int last_at_a3 = 0;
   for (int i = 0; i < static_cast<int>(estimates.size()); ++i) {
@@ -128,10 +130,10 @@ TEST(Pitch_tracker, Gives_no_pitch_to_a_sound_far_below_the_singing_just_before)
   const auto loud_then_soft = Voice(rate, 1.0, A3, [](int k, double t) { return (t < 0.5 ? 100.0 : 1.0) / k; });
   const auto soft = Voice(
       rate, 0.5, A3, [](int k, double) { return 1.0 / k; }, 100.0);
-  Tracker after_loud(rate);
+  Tracker after_loud(rate, Hop(rate));
   const auto estimates = Track(after_loud, rate, loud_then_soft);
   EXPECT_EQ(estimates.back().frequency, 0.0);
-  Tracker alone(rate);
+  Tracker alone(rate, Hop(rate));
   EXPECT_GT(Track(alone, rate, soft).back().frequency, 0.0);
 }
 
