@@ -26,7 +26,7 @@ namespace {
 constexpr int max_peaks = 6;
 constexpr int first_bin = 2;
 constexpr int last_bin = 58;
-constexpr std::int16_t silence = 1000;
+using pitch_tracker::silence;
 constexpr std::int16_t overload_level = 32599;
 constexpr double lowest_pitch = 60.0;
 

@@ -40,13 +40,15 @@ constexpr double sure_start = 0.25;
 constexpr double continuing = 0.65;
 constexpr double glide = 0.35;  // octaves from the path
 
-// Quieter than this (RMS of 16-bit samples, about -60 dBFS): no pitch, whatever the shape.
+// No pitch starts in a frame of silence, as the whole program takes it (no
+// sample beyond the silence level), though a note sung softer and softer goes
+// on; and none below this RMS (about -60 dBFS): a click is not a note.
 constexpr double quietest = 33.0;
-// Nor 30 dB below the loudest recent pitch, which fades by 6 dB a second (at a
-// 15 ms hop): a breath or a room's hum between phrases is far quieter than the
-// singing.
+// Nor 30 dB below the loudest recent pitch, which fades by 2 dB a second (at a
+// 15 ms hop): a breath, the room or the song leaking from the speakers between
+// phrases is far quieter than the singing.
 constexpr double softest_share = 0.0316;
-constexpr double fading_per_hop = 0.9897;
+constexpr double fading_per_hop = 0.99655;
 
 // How long the path holds a pitch against a jump of an octave, how long it must
 // have been steady to do so, and how long after the last pitch it still counts.
@@ -146,15 +148,20 @@ void Take_samples(Frame_analysis& f, const double* x) {
   f.follows = true;
 }
 
-// The RMS of the frame, its offset removed.
-double Loudness(const Frame_analysis& f) {
-  double sum = 0.0, squares = 0.0;
+struct Loudness {
+  double rms = 0.0;  // offset removed
+  double peak = 0.0;
+};
+
+Loudness Loudness_of(const Frame_analysis& f) {
+  double sum = 0.0, squares = 0.0, peak = 0.0;
   for (std::int32_t i = 0; i < f.length; ++i) {
     sum += f.samples[i];
     squares += f.samples[i] * f.samples[i];
+    peak = std::max(peak, std::fabs(f.samples[i]));
   }
   const double mean = sum / f.length;
-  return std::sqrt(std::max(squares / f.length - mean * mean, 0.0));
+  return {std::sqrt(std::max(squares / f.length - mean * mean, 0.0)), peak};
 }
 
 // r(tau) = sum over i < W of y[i] y[i + tau], for every lag at once.
@@ -282,9 +289,11 @@ Estimate Tracker::Next(const double* x) {
   Take_samples(f, x);
   ++f.hops_since_pitch;
   f.count = 0;
-  const double loudness = Loudness(f);
+  const bool has_path = f.last_period > 0.0 && f.hops_since_pitch <= path_memory_hops;
+  const Loudness loudness = Loudness_of(f);
   f.loudest_recent *= fading_per_hop;
-  if (loudness >= std::max(quietest, softest_share * f.loudest_recent)) {
+  if ((has_path || loudness.peak > silence) &&
+      loudness.rms >= std::max(quietest, softest_share * f.loudest_recent)) {
     Correlate(f);
     Difference(f);
     Find_candidates(f);
@@ -295,7 +304,6 @@ Estimate Tracker::Next(const double* x) {
     f.waiting_period = 0.0;
     return none;
   }
-  const bool has_path = f.last_period > 0.0 && f.hops_since_pitch <= path_memory_hops;
   const Candidate chosen = has_path ? Keep_to_path(f, Shortest_good(f)) : Shortest_good(f);
   if (chosen.depth >= voicing && !(has_path && Octaves_between(chosen.period, f.last_period) < glide)) {
     f.held = 0;
@@ -314,7 +322,7 @@ Estimate Tracker::Next(const double* x) {
   f.steady = has_path && Octaves_between(chosen.period, f.last_period) < same_note ? f.steady + 1 : 0;
   f.last_period = chosen.period;
   f.hops_since_pitch = 0;
-  f.loudest_recent = std::max(f.loudest_recent, loudness);
+  f.loudest_recent = std::max(f.loudest_recent, loudness.rms);
   const double delay = f.factor == 2 ? (taps - 1) / 2.0 : 0.0;
   return {f.analysis_rate / chosen.period, 0.5 * (f.window + chosen.period) * f.factor + delay, chosen.depth};
 }

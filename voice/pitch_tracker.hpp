@@ -16,6 +16,9 @@
 
 namespace lirko::pitch_tracker {
 
+// The largest sample value of silence, for the whole voice analysis (-30 dBFS).
+inline constexpr std::int16_t silence = 1000;
+
 // What one frame showed.
 struct Estimate {
   double frequency = 0.0;  // Hz; 0 = no pitch

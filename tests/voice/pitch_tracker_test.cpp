@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -123,18 +124,28 @@ TEST(Pitch_tracker, Holds_a_steady_pitch_against_a_moment_an_octave_off_but_foll
   EXPECT_LT(std::fabs(Cents(estimates.back().frequency, 440.0)), 20.0);
 }
 
-// The same soft note has a pitch on its own, but none right after a note 40 dB
-// louder: it is taken for a breath or the room.
-TEST(Pitch_tracker, Gives_no_pitch_to_a_sound_far_below_the_singing_just_before) {
+// A soft note (RMS 560, peaks above the silence level) has a pitch on its own,
+// but none right after a note 32 dB louder: it is taken for a breath, the room
+// or the song from the speakers. Nothing within the silence level has a pitch.
+TEST(Pitch_tracker, Gives_no_pitch_to_silence_nor_to_a_sound_far_below_the_singing_just_before) {
   constexpr int rate = 22050;
-  const auto loud_then_soft = Voice(rate, 1.0, A3, [](int k, double t) { return (t < 0.5 ? 100.0 : 1.0) / k; });
-  const auto soft = Voice(
-      rate, 0.5, A3, [](int k, double) { return 1.0 / k; }, 100.0);
+  const auto soft_note = [](double rms) {
+    return Voice(
+        rate, 0.5, A3, [](int k, double) { return 1.0 / k; }, rms);
+  };
+  auto singing = Voice(
+      rate, 0.5, A3, [](int k, double) { return 1.0 / (k * k); }, 20000.0);
+  const auto soft = soft_note(560.0);
+  ASSERT_GT(*std::max_element(soft.begin(), soft.end()), silence);
+  singing.insert(singing.end(), soft.begin(), soft.end());
   Tracker after_loud(rate, Hop(rate));
-  const auto estimates = Track(after_loud, rate, loud_then_soft);
-  EXPECT_EQ(estimates.back().frequency, 0.0);
+  EXPECT_EQ(Track(after_loud, rate, singing).back().frequency, 0.0);
   Tracker alone(rate, Hop(rate));
   EXPECT_GT(Track(alone, rate, soft).back().frequency, 0.0);
+  const auto within_silence = soft_note(350.0);
+  ASSERT_LE(*std::max_element(within_silence.begin(), within_silence.end()), silence);
+  Tracker quiet(rate, Hop(rate));
+  EXPECT_EQ(Track(quiet, rate, within_silence).back().frequency, 0.0);
 }
 
 }  // namespace
