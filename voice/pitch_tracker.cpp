@@ -30,6 +30,8 @@ constexpr double least_balance = 0.25;
 
 // YIN's absolute threshold: the shortest period whose dip goes below it is the pitch.
 constexpr double threshold = 0.15;
+// ... unless a multiple of that period has a dip this many times deeper.
+constexpr double far_deeper = 1.0 / 3.0;
 // No dip this deep: the sound is not periodic enough for a pitch to start.
 constexpr double voicing = 0.45;
 // After a gap, a dip this deep starts a pitch at once; a shallower one only when
@@ -214,11 +216,29 @@ void Find_candidates(Frame_analysis& f) {
   }
 }
 
-// YIN's choice: the shortest period below the threshold, else the deepest dip.
+// A dip at a whole multiple of the chosen period that is far deeper is the true
+// period: a harmonic on a formant (the second of a D4 sung on "o") makes a dip
+// below the threshold at its own period, but the voice repeats only at the
+// fundamental's.
+Candidate Deepest_multiple(const Frame_analysis& f, const Candidate& chosen) {
+  for (std::int32_t multiple = 2; multiple <= 4; ++multiple) {
+    for (std::int32_t i = 0; i < f.count; ++i) {
+      const Candidate& c = f.candidates[i];
+      if (std::fabs(c.period / (multiple * chosen.period) - 1.0) < 0.03 &&
+          c.depth < far_deeper * chosen.depth && chosen.depth - c.depth > 0.05) {
+        return c;
+      }
+    }
+  }
+  return chosen;
+}
+
+// YIN's choice, the shortest period below the threshold (else the deepest dip),
+// unless a multiple of it is far deeper.
 Candidate Shortest_good(const Frame_analysis& f) {
   const auto begin = f.candidates.begin(), end = begin + f.count;
   const auto good = std::find_if(begin, end, [](const Candidate& c) { return c.depth < threshold; });
-  if (good != end) return *good;
+  if (good != end) return Deepest_multiple(f, *good);
   return *std::min_element(begin, end,
                            [](const Candidate& a, const Candidate& b) { return a.depth < b.depth; });
 }
