@@ -59,6 +59,8 @@ TEST(Pitch_tracker, Reads_sung_notes_from_C2_to_C6_at_their_octave_even_through_
       // A telephone's band: what lies below 300 Hz nearly gone.
       {"telephone band", [](int k, double f) { return k * f < 300.0 ? 0.03 / k : 1.0 / k; }},
       {"strong second harmonic", [](int k, double) { return k == 2 ? 3.0 : 1.0 / k; }},
+      // A formant on the second harmonic: the voice nearly a sine an octave up.
+      {"second harmonic on a formant", [](int k, double) { return k == 2 ? 4.0 : 1.0 / k; }},
   };
   for (const int rate : {11025, 22050, 44100}) {
     for (const double note : {36.0, 43.0, 60.0, 69.0, 84.0}) {
