@@ -95,6 +95,23 @@ void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> m
   Note_view().Draw_spectrum_of(magnitudes, highlight);
 }
 
+// The precise analysis's hops are drawn as they arrive, at most once a capture
+// buffer (about 12 ms); the classic one's wait for the 100 ms redraw, as its
+// running median holds them back 90 ms anyway.
+bool unshown_hops = false;
+
+bool Draws_on_arrival() {
+  return analyser && analyser->Method() == pitch_analysis::Method::precise && capture::Is_capturing();
+}
+
+void Hop_arrived(const pitch_analysis::Hop&) { unshown_hops = true; }
+
+void Draw_new_hops() {
+  if (!unshown_hops || !Draws_on_arrival() || Commands().Is_frozen()) return;
+  unshown_hops = false;
+  Note_view().Draw_score(View_clock());
+}
+
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload(std::int16_t level) {
   const auto volume = mic_volume::Reduce_gain(level, pitch_analysis::Automatic_volume());
@@ -164,7 +181,7 @@ void Offer_parameters();
 void On_timer() {
   if (offer_parameters && IsWindowEnabled(error_report::Main_window())) Offer_parameters();
   if (Commands().Is_frozen()) return;
-  Note_view().Draw_score(View_clock());
+  if (!Draws_on_arrival()) Note_view().Draw_score(View_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
     Note_view().Advance_lyrics();
     Draw_counter();
@@ -339,6 +356,8 @@ void Connect_units() {
   voice_connections.draw_level = Draw_level;
   voice_connections.draw_spectrum = Draw_spectrum_of;
   voice_connections.overload = Overload;
+  voice_connections.hop = Hop_arrived;
+  capture::On_buffer_analysed(Draw_new_hops);
   pitch_analysis::On_recording_failure(Recording_failed);
 }
 
@@ -528,6 +547,7 @@ void Close_window() {
 
 void Reset_for_tests() {
   player_failed = false;
+  unshown_hops = false;
   offer_parameters = false;
   units.reset();
   UnregisterClassA(main_class, nullptr);

@@ -158,6 +158,22 @@ TEST_F(Capture_device_test, A_device_that_goes_away_is_reported_once_while_an_ov
   }
 }
 
+// The precise method's buffers are a quarter as long: its queue is four times
+// longer, so that a main thread busy for 0.4 s loses no sound with either method.
+TEST_F(Capture_device_test, A_stall_shorter_than_half_a_second_loses_no_sound_with_either_method) {
+  Use_microphone(22050, Tone(22050));
+  for (const auto method : {pitch_analysis::Method::classic, pitch_analysis::Method::precise}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    const std::int64_t per_buffer = Block_length(22050, method) / 2;
+    Start(22050, method);
+    Run(200);
+    sim_clock::Advance(400);  // nothing handled: the buffers wait in the queue
+    Run(500);
+    EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 1100 * 22050 / 1000 / per_buffer * per_buffer));
+    capture::Stop_capture();
+  }
+}
+
 TEST_F(Capture_device_test, Buffers_handed_back_before_a_restart_never_reach_the_new_capture) {
   Use_microphone(22050, Tone(22050));
   Start(22050);
