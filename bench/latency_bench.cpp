@@ -9,8 +9,11 @@
 // 80 ms), draws per second.
 //
 // Measured so (same simulated run every time, so the figures do not vary):
-//   precise  median 27 ms, p95 34 ms, 86 draws/s (one a capture buffer)
-//   classic  median 238 ms, p95 284 ms, 10 draws/s (the 100 ms redraw)
+//   precise  median 33 ms, p95 38 ms, 66 draws/s (a capture buffer that brought hops)
+//   classic  median 183 ms, p95 235 ms, 10 draws/s (the 100 ms redraw)
+// With drawing_bench's full redraw (0.66 ms CPU at 1920 x 1080 here) the note
+// view keeps the main thread busy 4.4 % of the time with the precise analysis,
+// 0.7 % with the classic one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
