@@ -112,10 +112,20 @@ void Draw_new_hops() {
   Note_view().Draw_score(View_clock());
 }
 
+// The microphone goes down a tenth for every 46 ms of sound that overloads, the
+// length of a classic buffer: the precise analysis's buffers, four times as
+// short, would otherwise lower it four times as fast.
+constexpr std::int32_t lowering_interval_ms = 46;
+std::optional<std::int32_t> last_lowered;  // on the analysis clock, since the start
+
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload(std::int16_t level) {
+  const std::int32_t clock = pitch_analysis::Get_clock();
+  if (last_lowered && clock - *last_lowered < lowering_interval_ms) return;
   const auto volume = mic_volume::Reduce_gain(level, pitch_analysis::Automatic_volume());
-  if (volume) controls::Set_value(ID::MICROPHONE_VOLUME_ID, *volume);
+  if (!volume) return;
+  last_lowered = clock;
+  controls::Set_value(ID::MICROPHONE_VOLUME_ID, *volume);
 }
 
 // --- Painting --------------------------------------------------------------------
@@ -425,7 +435,8 @@ void Start_application() {
   auto& app = app_state::App();
   capture::Set_skip_next_buffer();
   app.block_length = pitch_analysis::Block_length(app.sampling_frequency, app.analysis_method);
-  // Capture is stopped here, so the analyser it used can go.
+  // Capture is stopped here, so the analyser it used can go; its clock starts again.
+  last_lowered.reset();
   analyser.emplace(app.sampling_frequency, app.block_length, app.analysis_method, voice_connections);
   // Without a microphone the song still plays, on a clock of its own.
   if (capture::Has_microphone(app.devices)) {
@@ -548,6 +559,7 @@ void Close_window() {
 void Reset_for_tests() {
   player_failed = false;
   unshown_hops = false;
+  last_lowered.reset();
   offer_parameters = false;
   units.reset();
   UnregisterClassA(main_class, nullptr);

@@ -577,6 +577,27 @@ TEST_F(App_test, Param_without_a_MIDI_device_any_more_disables_Load) {
   main_procedure::Shut_down();
 }
 
+// With "Automatic volume" a voice that overloads the input lowers the
+// microphone a tenth for every 46 ms it goes on, with either analysis's buffers.
+TEST_F(App_test, An_overloading_voice_lowers_the_microphone_as_fast_with_either_analysis) {
+  std::vector<std::int16_t> loud = testing::Sine(44100, 220.0, 44100);
+  for (std::int16_t& sample : loud) sample = static_cast<std::int16_t>(sample * 3.2767);  // peaks at 32767
+  Set_env("LIRKO_VIRTUAL_MIC", Write_wave("loud.wav", 44100, loud).c_str());
+  std::vector<int> volumes;
+  for (const bool classic : {true, false}) {
+    settings::Store_classic_analysis(classic);
+    main_procedure::Start_up();
+    pitch_analysis::Set_Automatic_volume(true);
+    mic_volume::Set_microphone_volume(50000);
+    Run_for(500);
+    volumes.push_back(controls::Get_value(ID::MICROPHONE_VOLUME_ID));
+    main_procedure::Shut_down();
+    Reset_program();
+  }
+  // About ten tenths off 50000 in half a second: 0.9^10 x 50000 = 17434.
+  EXPECT_THAT(volumes, ::testing::Each(::testing::AllOf(::testing::Gt(14000), ::testing::Lt(22000))));
+}
+
 // Other controls change too; only the microphone volume moves the fader.
 TEST_F(App_test, Mixer_changes_are_traced_and_only_the_microphone_volume_moves_the_fader) {
   Write_file("debug.txt", "mixer\n");
