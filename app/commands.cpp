@@ -117,8 +117,10 @@ void Toggle_recording() {
 
 // Another analysis takes over at once, as the parameters restart the program
 // on another rate: the song stops and the history starts afresh, since the new
-// analyser's clock starts again.
+// analyser's clock starts again. A frozen view (the options stay open to it)
+// goes on first: there would be nothing left to browse.
 void Change_analysis(pitch_analysis::Method method) {
+  if (main_window::Commands().Is_frozen()) main_window::Commands().Unfreeze();
   app_state::App().analysis_method = method;
   settings::Store_classic_analysis(method == pitch_analysis::Method::classic);
   main_window::Stop_application();

@@ -451,6 +451,11 @@ TEST_F(App_test, Options_switch_the_analysis_at_once_and_for_the_next_start) {
     EXPECT_GT(voice_history::Newest_pitch_time(), 0);
     Click(ID::STOP_ID);
   }
+  Click(ID::FREEZE_ID);  // the options are open to a frozen view: the switch ends the freeze
+  choose(1);
+  EXPECT_FALSE(main_window::Commands().Is_frozen());
+  Run_for(300);
+  EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
   main_procedure::Shut_down();
   Reset_program();
