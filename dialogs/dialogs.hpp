@@ -1,9 +1,9 @@
 // The program's dialog boxes, built as in-memory templates and run modally over
 // the main window: the parameters (microphone, frequency, MIDI device), the
-// options (automatic volume, melody instrument, skin, pitch analysis), the melody-track
-// selection and the microphone-volume notice; and the system's open and save
-// file dialogs for MIDI and WAVE files, which remember the folder last used in
-// the registry.
+// options (automatic volume, melody instrument, skin, pitch analysis), the
+// melody-track selection and the microphone-volume notice; and the system's
+// open and save file dialogs for MIDI and WAVE files, which remember the folder
+// last used in the registry.
 //
 // Threads: main thread only.
 #pragma once
