@@ -115,9 +115,24 @@ void Toggle_recording() {
   if (pitch_analysis::Start_recording(base, app_state::App().sampling_frequency)) main_window::Draw_state();
 }
 
+// Another analysis takes over at once, as the parameters restart the program
+// on another rate: the song stops and the history starts afresh, since the new
+// analyser's clock starts again. A frozen view (the options stay open to it)
+// goes on first: there would be nothing left to browse.
+void Change_analysis(pitch_analysis::Method method) {
+  if (main_window::Commands().Is_frozen()) main_window::Commands().Unfreeze();
+  app_state::App().analysis_method = method;
+  settings::Store_classic_analysis(method == pitch_analysis::Method::classic);
+  main_window::Stop_application();
+  main_window::Start_application();
+}
+
 void Options() {
   std::string skin;
-  if (dialogs::Options(skin) && settings::Set_Skin(skin)) {
+  pitch_analysis::Method method = app_state::App().analysis_method;
+  const bool new_skin = dialogs::Options(skin, method);
+  if (method != app_state::App().analysis_method) Change_analysis(method);
+  if (new_skin && settings::Set_Skin(skin)) {
     error_report::Info_box("Importante information", std::string("The skin change will be effective at") +
                                                          std::string(error_report::line_break) +
                                                          "the next startup of the application.");

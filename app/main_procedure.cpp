@@ -7,6 +7,7 @@
 #include "app/dialog_calls.hpp"
 #include "app/main_window.hpp"
 #include "dialogs/settings.hpp"
+#include "voice/pitch_analysis.hpp"
 #include "platform/system/process.hpp"
 #include "platform/system/registry.hpp"
 #include "platform/ui/windows.hpp"
@@ -104,6 +105,8 @@ void Start_up() {
     controls::Disable(Control_id::LOAD_ID);
   }
   if (!capture::Has_microphone(app_state::App().devices)) main_window::Tell_no_microphone();
+  app_state::App().analysis_method = settings::Classic_analysis() ? pitch_analysis::Method::classic
+                                                                  : pitch_analysis::Method::precise;
   main_window::Start_application();
   Trace("Start_appli: OK");
 }

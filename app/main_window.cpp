@@ -95,10 +95,37 @@ void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> m
   Note_view().Draw_spectrum_of(magnitudes, highlight);
 }
 
+// The precise analysis's hops are drawn as they arrive, at most once a capture
+// buffer (about 12 ms); the classic one's wait for the 100 ms redraw, as its
+// running median holds them back 90 ms anyway.
+bool unshown_hops = false;
+
+bool Draws_on_arrival() {
+  return analyser && analyser->Method() == pitch_analysis::Method::precise && capture::Is_capturing();
+}
+
+void Hop_arrived(const pitch_analysis::Hop&) { unshown_hops = true; }
+
+void Draw_new_hops() {
+  if (!unshown_hops || !Draws_on_arrival() || Commands().Is_frozen()) return;
+  unshown_hops = false;
+  Note_view().Draw_score(View_clock());
+}
+
+// The microphone goes down a tenth for every 46 ms of sound that overloads, the
+// length of a classic buffer: the precise analysis's buffers, four times as
+// short, would otherwise lower it four times as fast.
+constexpr std::int32_t lowering_interval_ms = 46;
+std::optional<std::int32_t> last_lowered;  // on the analysis clock, since the start
+
 // The voice overloads the input: lower the microphone and show the new volume.
 void Overload(std::int16_t level) {
+  const std::int32_t clock = pitch_analysis::Get_clock();
+  if (last_lowered && clock - *last_lowered < lowering_interval_ms) return;
   const auto volume = mic_volume::Reduce_gain(level, pitch_analysis::Automatic_volume());
-  if (volume) controls::Set_value(ID::MICROPHONE_VOLUME_ID, *volume);
+  if (!volume) return;
+  last_lowered = clock;
+  controls::Set_value(ID::MICROPHONE_VOLUME_ID, *volume);
 }
 
 // --- Painting --------------------------------------------------------------------
@@ -164,7 +191,7 @@ void Offer_parameters();
 void On_timer() {
   if (offer_parameters && IsWindowEnabled(error_report::Main_window())) Offer_parameters();
   if (Commands().Is_frozen()) return;
-  Note_view().Draw_score(View_clock());
+  if (!Draws_on_arrival()) Note_view().Draw_score(View_clock());
   if (player::Player_State() == player::Play_state::PLAYING) {
     Note_view().Advance_lyrics();
     Draw_counter();
@@ -339,6 +366,8 @@ void Connect_units() {
   voice_connections.draw_level = Draw_level;
   voice_connections.draw_spectrum = Draw_spectrum_of;
   voice_connections.overload = Overload;
+  voice_connections.hop = Hop_arrived;
+  capture::On_buffer_analysed(Draw_new_hops);
   pitch_analysis::On_recording_failure(Recording_failed);
 }
 
@@ -406,7 +435,8 @@ void Start_application() {
   auto& app = app_state::App();
   capture::Set_skip_next_buffer();
   app.block_length = pitch_analysis::Block_length(app.sampling_frequency, app.analysis_method);
-  // Capture is stopped here, so the analyser it used can go.
+  // Capture is stopped here, so the analyser it used can go; its clock starts again.
+  last_lowered.reset();
   analyser.emplace(app.sampling_frequency, app.block_length, app.analysis_method, voice_connections);
   // Without a microphone the song still plays, on a clock of its own.
   if (capture::Has_microphone(app.devices)) {
@@ -528,6 +558,8 @@ void Close_window() {
 
 void Reset_for_tests() {
   player_failed = false;
+  unshown_hops = false;
+  last_lowered.reset();
   offer_parameters = false;
   units.reset();
   UnregisterClassA(main_class, nullptr);

@@ -1,6 +1,8 @@
 // The main window: its class, its creation with every control, the start and
 // stop of capture, timer and MIDI output, and its window procedure (painting,
 // resizing, the player's messages, the mixer's notification, the counter).
+// The note view is redrawn every 100 ms with the classic analysis, and with the
+// precise one as each analysed capture buffer brings new hops.
 // What the controls ask for is the commands unit's.
 //
 // Threads: main thread only. The player's timer thread reaches the window only

@@ -1,7 +1,7 @@
-// Analysis time of one capture buffer (B / 2 samples, about 46 ms of sound) at
+// Analysis time of one capture buffer (B / 2 samples, about 12 or 46 ms of sound) at
 // each sampling rate, for a voiced signal. "per_s_of_sound" is that time as a
 // fraction of the buffer's duration, shown as analysis time per second of sound
-// ("2.3ms" = 0.23 %); the capture has 11 buffers of slack. Where aubio is
+// ("2.3ms" = 0.23 %); the capture has about half a second of buffers of slack. Where aubio is
 // installed, Aubio_yinfft (anchor_bench.cpp) runs in the same program as the
 // anchor; run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true to compare medians side by side.

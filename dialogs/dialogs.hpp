@@ -1,9 +1,9 @@
 // The program's dialog boxes, built as in-memory templates and run modally over
 // the main window: the parameters (microphone, frequency, MIDI device), the
-// options (automatic volume, melody instrument, skin), the melody-track
-// selection and the microphone-volume notice; and the system's open and save
-// file dialogs for MIDI and WAVE files, which remember the folder last used in
-// the registry.
+// options (automatic volume, melody instrument, skin, pitch analysis), the
+// melody-track selection and the microphone-volume notice; and the system's
+// open and save file dialogs for MIDI and WAVE files, which remember the folder
+// last used in the registry.
 //
 // Threads: main thread only.
 #pragma once
@@ -19,6 +19,7 @@
 #include "platform/audio/midi_out.hpp"
 #include "platform/audio/wave_in.hpp"
 #include "song/song.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::dialogs {
 
@@ -29,10 +30,12 @@ namespace lirko::dialogs {
 // the box says so in place of the list and keeps the stored microphone and rate.
 bool Select_devices(settings::Device_settings& config, bool& no_midi_device);
 
-// The options dialog. True when the user confirmed another skin, whose name is
-// then in `new_skin`. OK also sets the automatic-volume option (pitch_analysis)
-// and the melody instrument (song), whatever the skin; Cancel changes nothing.
-bool Options(std::string& new_skin);
+// The options dialog, opened on the analysis `method` in use. True when the user
+// confirmed another skin, whose name is then in `new_skin`. OK also sets the
+// automatic-volume option (pitch_analysis) and the melody instrument (song),
+// and leaves the chosen analysis in `method`, whatever the skin; Cancel changes
+// nothing.
+bool Options(std::string& new_skin, pitch_analysis::Method& method);
 
 // The notice shown when no microphone volume control was found; offers to start
 // the desktop's volume control (telling when there is none), or never to show

@@ -1,5 +1,5 @@
 // The options dialog: automatic volume, the melody's own instrument or another
-// one, and the skin for the next start.
+// one, the skin for the next start and the pitch analysis.
 #include <string>
 
 #include "dialogs/dialogs.hpp"
@@ -25,6 +25,7 @@ constexpr int change_list = 301;
 constexpr int instrument_list = 302;
 constexpr int family_list = 303;
 constexpr int skin_list = 304;
+constexpr int analysis_list = 305;
 
 constexpr int families = 16;
 constexpr int family_size = 8;
@@ -33,6 +34,7 @@ struct Session {
   std::int32_t skin_count = 0;
   std::int32_t current_index = 1;  // the skin in use, from 1
   std::string new_skin;
+  pitch_analysis::Method method = pitch_analysis::Method::precise;
 };
 Session session;
 
@@ -76,6 +78,9 @@ void Initialise(HWND dialog) {
   Fill_instruments(dialog, program / family_size, program % family_size);
   if (!replace) Enable_instruments(dialog, false);
   Fill_skins(dialog);
+  Add_entry(dialog, analysis_list, "Precise");
+  Add_entry(dialog, analysis_list, "Classic");
+  Select_entry(dialog, analysis_list, session.method == pitch_analysis::Method::classic ? 1 : 0);
 }
 
 void Confirm(HWND dialog) {
@@ -84,6 +89,8 @@ void Confirm(HWND dialog) {
   const auto instrument = checked::In_range(Selection(dialog, instrument_list), 0, family_size - 1);
   player::Set_Melody_Instrument(Selection(dialog, change_list) == 1,
                                 checked::To_uint8(family_size * family + instrument));
+  session.method = Selection(dialog, analysis_list) == 1 ? pitch_analysis::Method::classic
+                                                         : pitch_analysis::Method::precise;
   const std::int32_t chosen = Selection(dialog, skin_list) + 1;
   if (chosen == session.current_index) {
     EndDialog(dialog, 0);
@@ -117,10 +124,10 @@ INT_PTR Options_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }  // namespace
 
 dialog_templates::Template_access Options_template(std::int32_t skin_count) {
-  auto dialog = dialog_templates::New_template(230, 150, "Options");
+  auto dialog = dialog_templates::New_template(230, 170, "Options");
   dialog_templates::Template& t = *dialog;
-  Add(t, 30, 125, 40, 16, IDOK, "OK", Item_class::BUTTON);
-  Add(t, 120, 125, 40, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
+  Add(t, 30, 145, 40, 16, IDOK, "OK", Item_class::BUTTON);
+  Add(t, 120, 145, 40, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
   Add(t, 12, 15, 80, 12, 200, "Automatic volume", Item_class::STATIC);
   Add(t, 100, 15, 40, 36, volume_list, "", Item_class::COMBO_BOX);
   Add(t, 12, 35, 80, 12, 201, "Change instrument", Item_class::STATIC);
@@ -131,13 +138,17 @@ dialog_templates::Template_access Options_template(std::int32_t skin_count) {
   Add(t, 140, 75, 80, 144, instrument_list, "", Item_class::COMBO_BOX);
   Add(t, 12, 95, 80, 12, 203, "Interface (skin)", Item_class::STATIC);
   Add(t, 100, 95, 80, 18 * std::int64_t{skin_count}, skin_list, "", Item_class::COMBO_BOX);
+  Add(t, 12, 115, 80, 12, 204, "Pitch analysis", Item_class::STATIC);
+  Add(t, 100, 115, 60, 36, analysis_list, "", Item_class::COMBO_BOX);
   return dialog;
 }
 
-bool Options(std::string& new_skin) {
-  session = Session{skin_file::List_skins(settings::Get_install_folder()), 1, std::string()};
+bool Options(std::string& new_skin, pitch_analysis::Method& method) {
+  session = Session{skin_file::List_skins(settings::Get_install_folder()), 1, std::string(), method};
   const dialog_templates::Template_access dialog = Options_template(session.skin_count);
-  if (Run_template(*dialog, Guarded<Options_proc, true>, "Options") != 1) return false;
+  const INT_PTR result = Run_template(*dialog, Guarded<Options_proc, true>, "Options");
+  method = session.method;  // only OK changes it
+  if (result != 1) return false;
   new_skin = session.new_skin;
   return true;
 }

@@ -240,30 +240,45 @@ bool Set_String(std::string_view name, std::string_view text) {
   return !Store_kept_in_memory();
 }
 
-bool Volume_notice_hidden() {
+namespace {
+
+// A REG_DWORD switch: 1 is on; never stored, or unreadable, counts as off and logs nothing.
+bool Switch_on(const char* name) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_reading(key) != ERROR_SUCCESS) return false;
   DWORD type = REG_NONE;
   std::array<BYTE, 4> data{};
   DWORD size = data.size();
-  return RegQueryValueExA(key, "NoVolumeNotice", &type, data.data(), &size) == ERROR_SUCCESS &&
-         type == REG_DWORD && data[0] == 1;
+  return RegQueryValueExA(key, name, &type, data.data(), &size) == ERROR_SUCCESS && type == REG_DWORD &&
+         data[0] == 1;
 }
 
-bool Hide_volume_notice() {
+// False when it could not be stored (logged) or is kept for this run only.
+bool Store_switch(const char* name, bool on, std::string_view where) {
   HKEY key = 0;
   const Key_closer closer(key);
   if (Open_for_writing(key) != ERROR_SUCCESS) {
-    error_report::Log_windows_error("Registre_pkg.Hide_volume_notice: RegCreateKeyEx");
+    error_report::Log_windows_error(std::string(where) + ": RegCreateKeyEx");
     return false;
   }
   try {
-    Write_integer(key, "NoVolumeNotice", 1);
+    Write_integer(key, name, on ? 1 : 0);
   } catch (const SETTINGS_ERROR&) {
-    return false;  // logged; the notice simply comes again next time
+    return false;  // logged
   }
   return !Store_kept_in_memory();
+}
+
+}  // namespace
+
+bool Volume_notice_hidden() { return Switch_on("NoVolumeNotice"); }
+// A failure is only logged: the notice simply comes again next time.
+bool Hide_volume_notice() { return Store_switch("NoVolumeNotice", true, "Registre_pkg.Hide_volume_notice"); }
+
+bool Classic_analysis() { return Switch_on("ClassicAnalysis"); }
+bool Store_classic_analysis(bool classic) {
+  return Store_switch("ClassicAnalysis", classic, "Registre_pkg.Store_classic_analysis");
 }
 
 std::string Get_install_folder() { return Get_String("Exedir"); }

@@ -55,6 +55,13 @@ bool Volume_notice_hidden();
 // False when it could not be stored (logged).
 bool Hide_volume_notice();
 
+// The pitch analysis the program uses: a REG_DWORD "ClassicAnalysis", 1 for the
+// classic method; never stored, or unreadable, counts as the precise one and
+// logs nothing.
+bool Classic_analysis();
+// False when it could not be stored (logged) or is kept for this run only.
+bool Store_classic_analysis(bool classic);
+
 // From now on, what the settings store has to tell the user (a file that cannot
 // be used, settings that will not be kept) goes to `teller` as soon as an
 // operation here meets it; what came before waits for the first operation.

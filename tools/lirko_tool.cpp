@@ -27,7 +27,7 @@ struct Command {
 constexpr Command commands[] = {
     {"song", "song FILE [--melody N]   what the program makes of a MIDI or karaoke file (JSON)", Song_usage,
      Song},
-    {"pitch", "pitch FILE.wav           the voice analysis of a 16-bit mono recording (JSON lines)",
+    {"pitch", "pitch [--classic] FILE.wav the voice analysis of a 16-bit mono recording (JSON lines)",
      Pitch_usage, Pitch},
     {"skin",
      "skin NAME [--exedir DIR] [--sheet OUT.png] [--window OUT.png]   check a skin as the program loads it",

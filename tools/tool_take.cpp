@@ -48,6 +48,7 @@ struct Options {
   std::optional<std::string> skin;
   std::optional<std::int32_t> at_ms;
   std::string png = "take.png";
+  bool classic = false;
 };
 
 bool Number_after(Arguments arguments, std::size_t& i, std::int32_t low, std::optional<std::int32_t>& value) {
@@ -70,6 +71,10 @@ bool Option(Arguments arguments, std::size_t& i, Options& options) {
   if (word == "--at") return Number_after(arguments, i, 0, options.at_ms);
   if (word == "--png") return Text_after(arguments, i, options.png);
   if (word == "--skin" && !options.skin) return Text_after(arguments, i, options.skin.emplace());
+  if (word == "--classic" && !options.classic) {
+    options.classic = true;
+    return true;
+  }
   return false;
 }
 
@@ -225,6 +230,7 @@ struct Start {
   std::string voice;
   std::optional<std::string> skin;
   std::optional<std::string> install_folder;
+  bool classic = false;  // the program's default analysis is the precise one
 };
 
 // The program's start, `work` (the exit status), and its shutdown, its errors
@@ -237,6 +243,7 @@ int Run_program(const Start& start, Work work) {
   sim_clock::Start();
   if (start.skin) settings::Set_Skin(*start.skin);
   if (start.install_folder) settings::Set_String("Exedir", *start.install_folder);
+  if (start.classic) settings::Store_classic_analysis(true);
   int status = 1;
   try {
     main_procedure::Start_up();
@@ -262,7 +269,8 @@ int Take(Arguments arguments) {
     return 2;
   }
   if (!Readable_voice(options->voice)) return 1;
-  return Run_program({options->voice, options->skin, std::nullopt}, [&] { return Picture(*options); });
+  return Run_program({options->voice, options->skin, std::nullopt, options->classic},
+                     [&] { return Picture(*options); });
 }
 
 int Window_picture(const std::string& skin, const std::string& install_folder, const std::string& png) {

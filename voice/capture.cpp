@@ -23,7 +23,11 @@ namespace {
 
 using namespace platform;
 
-constexpr int buffer_count = 11;
+// Buffers enough for about half a second of sound, as the classic method's 11
+// buffers of 46 ms hold: the shorter buffers of the precise method come in a
+// longer queue, so that a busy main thread loses no more sound with either.
+constexpr int least_buffer_count = 11;
+constexpr int most_buffer_count = 64;
 constexpr const char* CAPTURE_WINDOW_CLASS = "LirkoData";
 constexpr int CAPTURE_WINDOW_ID = 2;
 
@@ -31,14 +35,16 @@ struct Capture_state {
   HWND window = nullptr;
   HWND main_window = nullptr;
   HWAVEIN device = nullptr;
-  std::array<WAVEHDR, buffer_count> headers{};
-  std::array<std::vector<std::int16_t>, buffer_count> buffers;
+  // Sized at the start; never resized while the device is open, which holds their addresses.
+  std::vector<WAVEHDR> headers;
+  std::vector<std::vector<std::int16_t>> buffers;
   // The samples of the buffer in hand, kept so that it goes back to the driver
   // before they are analysed; sized at the start, as the buffers are.
   std::vector<std::int16_t> samples;
   pitch_analysis::Analyser* analyser = nullptr;  // set while the device is open
   bool skip_next_buffer = false;
   bool analysis_paused = false;
+  void (*analysed)() = nullptr;  // told after every analysed buffer
 };
 
 Capture_state state;
@@ -115,11 +121,19 @@ void Queue_buffer(std::size_t i, std::int32_t block_length) {
                              "Win_Audio.Start_lecture: waveInAddBuffer");
 }
 
+std::size_t Queued_buffers(std::int32_t sampling_frequency, std::int32_t block_length) {
+  const std::int32_t half_second_bytes = sampling_frequency;  // 16-bit samples
+  return static_cast<std::size_t>(
+      std::clamp((half_second_bytes + block_length - 1) / block_length, least_buffer_count, most_buffer_count));
+}
+
 void Start_device(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,
                   std::int32_t sampling_frequency, std::int32_t block_length) {
   checked::In_range(block_length, 2, 1 << 20);
   Release_device();  // a device still open would fill the buffers replaced below
   state.samples.assign(static_cast<std::size_t>(block_length / 2), 0);
+  state.headers.assign(Queued_buffers(sampling_frequency, block_length), WAVEHDR{});
+  state.buffers.resize(state.headers.size());
   Open_device(wave_in_number, sampling_frequency);
   state.analyser = &analyser;
   for (std::size_t i = 0; i < state.headers.size(); ++i) Queue_buffer(i, block_length);
@@ -174,6 +188,7 @@ void Handle_buffer(Buffer_in_hand& buffer) {
   std::copy(samples.begin(), samples.end(), state.samples.begin());
   buffer.Hand_back("Traite_data: waveInAddBuffer-2");
   analyser.Analyse(kept, level);
+  if (state.analysed != nullptr) state.analysed();
 }
 
 // A failed hand-back is not tried twice: it has shown its box already.
@@ -243,6 +258,8 @@ HWND Capture_window() { return state.window; }
 void Set_skip_next_buffer() { state.skip_next_buffer = true; }
 
 void Set_analysis_paused(bool paused) { state.analysis_paused = paused; }
+
+void On_buffer_analysed(void (*tell)()) { state.analysed = tell; }
 
 void Start_capture(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,
                    std::int32_t sampling_frequency, std::int32_t block_length) {

@@ -1,6 +1,6 @@
 // Microphone capture: checks at start-up that the configured devices are still
-// there under their names, opens the wave-in device in 16-bit mono, keeps 11
-// buffers queued and turns every filled buffer into the analysis clock, the
+// there under their names, opens the wave-in device in 16-bit mono, keeps about
+// half a second of buffers queued and turns every filled buffer into the analysis clock, the
 // recording and the pitch analysis.
 //
 // Threads: the main thread only. The driver posts its filled buffers, and the
@@ -49,10 +49,14 @@ void Set_skip_next_buffer();
 // While paused, buffers keep circulating and the clock runs, but nothing is
 // analysed or recorded (the main window's freeze).
 void Set_analysis_paused(bool paused);
+// Who is told, inside the handling of a buffer, once its analysis has handed
+// its results on (the main window draws the new part of the curve then).
+void On_buffer_analysed(void (*tell)());
 
-// Opens the wave-in device at `sampling_frequency` with 11 buffers of
-// `block_length` bytes (block_length / 2 samples) and starts capture, every
-// buffer going to `analyser`, which must outlive the capture (until
+// Opens the wave-in device at `sampling_frequency` with buffers of
+// `block_length` bytes (block_length / 2 samples), as many as hold about half a
+// second, at least 11 (the classic method's 46-ms buffers: 11; the precise
+// method's 12-ms ones: 44), and starts capture, every buffer going to `analyser`, which must outlive the capture (until
 // Stop_capture or the next start). Never raises: a failure is logged, "Fatal
 // error ! Please read the file 'log.txt'." is shown and the quit message is posted.
 void Start_capture(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,

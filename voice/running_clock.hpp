@@ -1,8 +1,8 @@
 // The analysis clock between capture buffers. The analysis clock moves only
-// when a buffer arrives, about every 46 ms; the player's 10 ms tick reads this
-// one instead, the analysis clock moved on by the time since its last buffer
-// arrived, so the song's events go out within a tick of their time on the same
-// time base as the voice. It never passes the time the next buffer will bring
+// when a buffer arrives, about every 12 ms (precise analysis) or 46 ms
+// (classic); the player's 10 ms tick reads this one instead, the analysis clock
+// moved on by the time since its last buffer arrived, so the song's events go
+// out within a tick of their time on the same time base as the voice. It never passes the time the next buffer will bring
 // and never goes back. Without capture (no microphone, or it went away) it runs
 // on the device time alone, so that a song can still be played.
 //

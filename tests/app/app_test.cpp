@@ -39,6 +39,7 @@
 #include "tests/app/app_fixture.hpp"
 #include "tests/platform/audio_fixture.hpp"
 #include "tests/song/midi_writer.hpp"
+#include "voice/capture.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
 #include "voice/mic_volume.hpp"
@@ -353,27 +354,115 @@ double Share_on_the_played_notes(std::int32_t from, std::int32_t to) {
 
 // The demo singer of `make run` (the demo voice as a virtual microphone that
 // follows playback) has sung for a while when Play starts the demo song: it
-// starts again with the song and is drawn on its notes. Without following
-// playback it sings on in the program's own time, off the notes.
+// starts again with the song and is drawn on its notes, by either analysis.
+// Without following playback it sings on in the program's own time, off the notes.
 TEST_F(App_test, Demo_singer_starts_with_the_demo_song_played_from_its_start) {
   const std::string demo = std::string(std::getenv("LIRKO_SOURCE_DIR")) + "/resources/demo/";
-  for (const bool follows : {true, false}) {
+  const struct { bool classic, follows; } cases[] = {{false, true}, {true, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "classic " << c.classic << ", follows " << c.follows);
     Set_env("LIRKO_VIRTUAL_MIC", (demo + "demo_voice.wav").c_str());
-    Set_env("LIRKO_VIRTUAL_MIC_SYNC", follows ? "1" : nullptr);
+    Set_env("LIRKO_VIRTUAL_MIC_SYNC", c.follows ? "1" : nullptr);
+    settings::Store_classic_analysis(c.classic);
     main_procedure::Start_up();
+    ASSERT_EQ(main_window::Voice_analyser()->Method(),
+              c.classic ? pitch_analysis::Method::classic : pitch_analysis::Method::precise);
     Run_for(3700);
     Load_demo_song();
     Click(ID::PLAY_ID);
     const std::int32_t start = player::Start_Reference();
     Run_for(15000);
     const double share = Share_on_the_played_notes(start, pitch_analysis::Get_clock());
-    if (follows)
+    if (c.follows)
       EXPECT_GE(share, 0.9);
     else
       EXPECT_LT(share, 0.5);
     main_procedure::Shut_down();
     Reset_program();
   }
+}
+
+// The precise curve is drawn as the capture buffers bring its hops: the view is
+// at most a buffer (12 ms) behind the analysis clock. The classic one waits for
+// the 100 ms redraw, as before.
+TEST_F(App_test, The_precise_curve_is_drawn_as_it_arrives_the_classic_one_every_100_ms) {
+  for (const bool classic : {false, true}) {
+    SCOPED_TRACE(classic);
+    settings::Store_classic_analysis(classic);
+    main_procedure::Start_up();
+    Run_for(500);
+    std::int32_t most_behind = 0;
+    for (int step = 0; step < 100; ++step) {
+      Run_for(10);
+      most_behind =
+          std::max(most_behind, pitch_analysis::Get_clock() - main_window::Note_view().View().last_drawn_time);
+    }
+    if (classic)
+      EXPECT_GT(most_behind, 50);
+    else
+      EXPECT_LE(most_behind, 12);
+    main_procedure::Shut_down();
+    Reset_program();
+  }
+}
+
+// The analysis chosen in the options is stored and restarts capture at once
+// with an analyser of that method, on its own buffers, as a new rate does: the
+// song stops and the history starts afresh. Cancel changes nothing.
+TEST_F(App_test, Options_switch_the_analysis_at_once_and_for_the_next_start) {
+  Store_configuration("Lirko virtual microphone", "Lirko virtual MIDI output", "44100");
+  main_procedure::Start_up();
+  Load_demo_song();
+  const auto choose = [this](int entry, bool cancel = false) {
+    dialog_answers::Next_dialog([entry, cancel](HWND box) {
+      dialog_input::Select(GetDlgItem(box, 305), entry);
+      dialog_input::Click(GetDlgItem(box, cancel ? IDCANCEL : IDOK));
+    });
+    Click(ID::OPTIONS_ID);
+  };
+  const struct {
+    int entry;
+    bool cancel;
+    pitch_analysis::Method method;
+    std::int32_t block_length;
+    const char* stored;
+  } cases[] = {
+      {1, true, pitch_analysis::Method::precise, 1024, nullptr},
+      {1, false, pitch_analysis::Method::classic, 4096, "\"ClassicAnalysis\" REG_DWORD 1"},
+      {0, false, pitch_analysis::Method::precise, 1024, "\"ClassicAnalysis\" REG_DWORD 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry * 2 + c.cancel);
+    Click(ID::PLAY_ID);
+    Run_for(1000);
+    choose(c.entry, c.cancel);
+    EXPECT_EQ(main_window::Voice_analyser()->Method(), c.method);
+    EXPECT_EQ(main_window::Voice_analyser()->Parameters().block_length, c.block_length);
+    EXPECT_EQ(player::Player_State(), c.cancel ? player::Play_state::PLAYING : player::Play_state::STOPPED);
+    if (c.stored != nullptr) {
+      EXPECT_THAT(Settings(), HasSubstr(c.stored));
+      EXPECT_EQ(voice_history::Newest_pitch_time(), 0);  // cleared
+    } else {
+      EXPECT_THAT(Settings(), Not(HasSubstr("ClassicAnalysis")));
+      EXPECT_GT(voice_history::Newest_pitch_time(), 0);
+    }
+    Run_for(300);
+    EXPECT_TRUE(capture::Is_capturing());
+    EXPECT_GT(voice_history::Newest_pitch_time(), 0);
+    Click(ID::STOP_ID);
+  }
+  Click(ID::FREEZE_ID);  // the options are open to a frozen view: the switch ends the freeze
+  choose(1);
+  EXPECT_FALSE(main_window::Commands().Is_frozen());
+  Run_for(300);
+  EXPECT_GT(voice_history::Newest_pitch_time(), 0);
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+  main_procedure::Shut_down();
+  Reset_program();
+  settings::Store_classic_analysis(true);
+  main_procedure::Start_up();
+  EXPECT_EQ(main_window::Voice_analyser()->Method(), pitch_analysis::Method::classic);
+  main_procedure::Shut_down();
 }
 
 // A song named on the command line goes the Load command's way once the program runs.
@@ -491,6 +580,27 @@ TEST_F(App_test, Param_without_a_MIDI_device_any_more_disables_Load) {
   Run_for(500);
   EXPECT_GT(voice_history::Newest_pitch_time(), 0);
   main_procedure::Shut_down();
+}
+
+// With "Automatic volume" a voice that overloads the input lowers the
+// microphone a tenth for every 46 ms it goes on, with either analysis's buffers.
+TEST_F(App_test, An_overloading_voice_lowers_the_microphone_as_fast_with_either_analysis) {
+  std::vector<std::int16_t> loud = testing::Sine(44100, 220.0, 44100);
+  for (std::int16_t& sample : loud) sample = static_cast<std::int16_t>(sample * 3.2767);  // peaks at 32767
+  Set_env("LIRKO_VIRTUAL_MIC", Write_wave("loud.wav", 44100, loud).c_str());
+  std::vector<int> volumes;
+  for (const bool classic : {true, false}) {
+    settings::Store_classic_analysis(classic);
+    main_procedure::Start_up();
+    pitch_analysis::Set_Automatic_volume(true);
+    mic_volume::Set_microphone_volume(50000);
+    Run_for(500);
+    volumes.push_back(controls::Get_value(ID::MICROPHONE_VOLUME_ID));
+    main_procedure::Shut_down();
+    Reset_program();
+  }
+  // About ten tenths off 50000 in half a second: 0.9^10 x 50000 = 17434.
+  EXPECT_THAT(volumes, ::testing::Each(::testing::AllOf(::testing::Gt(14000), ::testing::Lt(22000))));
 }
 
 // Other controls change too; only the microphone volume moves the fader.

@@ -122,6 +122,32 @@ TEST_F(App_test, Rec_pressed_again_ends_a_whole_wave_file) {
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
 }
 
+// Switching the analysis restarts capture at the same rate: the recording goes
+// on, each analysis's buffers adding to the one file, only the first buffer of
+// each start left out.
+TEST_F(App_test, A_recording_goes_on_across_a_change_of_analysis) {
+  main_procedure::Start_up();
+  Answer_the_file_dialog(Path("take"));
+  Click(ID::RECORD_ID);
+  ASSERT_TRUE(pitch_analysis::Is_recording());
+  for (const int analysis_entry : {1, 0}) {
+    Run_for(1000);
+    dialog_answers::Next_dialog([analysis_entry](HWND box) {
+      dialog_input::Select(GetDlgItem(box, 305), analysis_entry);
+      dialog_input::Press_enter(box);
+    });
+    Click(ID::OPTIONS_ID);
+    EXPECT_TRUE(pitch_analysis::Is_recording());
+  }
+  Run_for(1000);
+  Click(ID::RECORD_ID);
+  Expect_whole_wave("take.wav", "stopped");
+  // 3 s at 44100 Hz, less a 46 ms and an 12 ms buffer and the sound still in buffers at the end.
+  EXPECT_GT(Read_file("take.wav").size(), 44u + 2 * 44100 * 29 / 10);
+  main_procedure::Shut_down();
+  EXPECT_THAT(Box_texts(), ::testing::IsEmpty());
+}
+
 // The save dialog asks about the name it was given; the ".wav" file made from
 // another name is asked about here.
 TEST_F(App_test, Rec_asks_before_replacing_a_wave_file_the_dialog_did_not_name) {

@@ -330,10 +330,10 @@ TEST(Options_template, Items_as_the_options_box_shows_them) {
   const auto model = Model_of(*Options_template(3));
   EXPECT_EQ(model.title, u"Options");
   EXPECT_EQ(model.cx, 230);
-  EXPECT_EQ(model.cy, 150);
+  EXPECT_EQ(model.cy, 170);
   EXPECT_EQ(Items_of(model), (std::vector<Item>{
-                                 {ATOM_BUTTON, 30, 125, 40, 16, 1, u"OK"},
-                                 {ATOM_BUTTON, 120, 125, 40, 16, 2, u"Cancel"},
+                                 {ATOM_BUTTON, 30, 145, 40, 16, 1, u"OK"},
+                                 {ATOM_BUTTON, 120, 145, 40, 16, 2, u"Cancel"},
                                  {ATOM_STATIC, 12, 15, 80, 12, 200, u"Automatic volume"},
                                  {ATOM_COMBOBOX, 100, 15, 40, 36, 300, u""},
                                  {ATOM_STATIC, 12, 35, 80, 12, 201, u"Change instrument"},
@@ -344,6 +344,8 @@ TEST(Options_template, Items_as_the_options_box_shows_them) {
                                  {ATOM_COMBOBOX, 140, 75, 80, 144, 302, u""},
                                  {ATOM_STATIC, 12, 95, 80, 12, 203, u"Interface (skin)"},
                                  {ATOM_COMBOBOX, 100, 95, 80, 54, 304, u""},
+                                 {ATOM_STATIC, 12, 115, 80, 12, 204, u"Pitch analysis"},
+                                 {ATOM_COMBOBOX, 100, 115, 60, 36, 305, u""},
                              }));
   EXPECT_THROW(Options_template(2000), common_types::CONSTRAINT_ERROR);  // 18 x 2000 > 32767
 }
@@ -379,8 +381,10 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
     bool replace;
     std::uint8_t program;
     std::string skin;
+    pitch_analysis::Method method;
   } cases[] = {
-      {false, false, 0, ""}, {true, true, 73, "red"},  // Flute: family 9, place 1
+      {false, false, 0, "", pitch_analysis::Method::precise},
+      {true, true, 73, "red", pitch_analysis::Method::classic},  // Flute: family 9, place 1
   };
   for (const auto& c : cases) {
     pitch_analysis::Set_Automatic_volume(c.automatic);
@@ -388,13 +392,15 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
     settings::Set_Skin(c.skin);
     std::vector<Control_state> shown;
     dialog_answers::Next_dialog([&](HWND box) {
-      for (const int id : {300, 301, 303, 302, 304}) shown.push_back(Control(box, id));
+      for (const int id : {300, 301, 303, 302, 304, 305}) shown.push_back(Control(box, id));
       dialog_input::Press_escape(box);
     });
     std::string new_skin = "unchanged";
-    EXPECT_FALSE(Options(new_skin));
+    pitch_analysis::Method method = c.method;
+    EXPECT_FALSE(Options(new_skin, method));
     EXPECT_EQ(new_skin, "unchanged");
-    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(method, c.method);
+    ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0].entries, (Strings{"No", "Yes"}));
     EXPECT_EQ(shown[0].selection, c.automatic ? 1 : 0);
     EXPECT_EQ(shown[1].entries, (Strings{"No", "Yes"}));
@@ -407,6 +413,8 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
     EXPECT_EQ(shown[3].enabled, c.replace);
     EXPECT_EQ(shown[4].entries, (Strings{"default", "red"}));
     EXPECT_EQ(shown[4].selection, c.skin == "red" ? 1 : 0);
+    EXPECT_EQ(shown[5].entries, (Strings{"Precise", "Classic"}));
+    EXPECT_EQ(shown[5].selection, c.method == pitch_analysis::Method::classic ? 1 : 0);
   }
 }
 
@@ -427,7 +435,8 @@ TEST_F(Options_dialog, Change_instrument_switches_the_lists_and_a_family_refills
     dialog_input::Press_enter(box);
   });
   std::string new_skin;
-  EXPECT_FALSE(Options(new_skin));  // the skin stays
+  pitch_analysis::Method method = pitch_analysis::Method::precise;
+  EXPECT_FALSE(Options(new_skin, method));  // the skin stays
   EXPECT_TRUE(enabled_after_yes);
   EXPECT_FALSE(enabled_after_no);
   EXPECT_EQ(refilled, Instrument_names(4));
@@ -455,6 +464,7 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
     settings::Set_Skin("default");
     dialog_answers::Next_dialog([&](HWND box) {
       dialog_input::Select(GetDlgItem(box, 300), 1);
+      dialog_input::Select(GetDlgItem(box, 305), 1);
       if (c.skin_entry >= 0) dialog_input::Select(GetDlgItem(box, 304), c.skin_entry);
       if (c.cancel) {
         dialog_input::Click(GetDlgItem(box, IDCANCEL));
@@ -463,9 +473,12 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
       }
     });
     std::string new_skin;
-    EXPECT_EQ(Options(new_skin), c.result) << c.name;
+    pitch_analysis::Method method = pitch_analysis::Method::precise;
+    EXPECT_EQ(Options(new_skin, method), c.result) << c.name;
     EXPECT_EQ(new_skin, c.new_skin) << c.name;
     EXPECT_EQ(pitch_analysis::Automatic_volume(), c.automatic) << c.name;
+    // Like the automatic volume, the analysis chosen (Classic) holds on OK only.
+    EXPECT_EQ(method == pitch_analysis::Method::classic, c.automatic) << c.name;
     EXPECT_EQ(settings::Get_Skin(), "default") << c.name;  // stored by the caller
   }
 }
@@ -546,7 +559,9 @@ TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_canc
   EXPECT_FALSE(Select_devices(config, no_midi));
   EXPECT_EQ(config.microphone_name, "Before");
   std::string new_skin;
-  EXPECT_FALSE(Options(new_skin));
+  pitch_analysis::Method method = pitch_analysis::Method::classic;
+  EXPECT_FALSE(Options(new_skin, method));
+  EXPECT_EQ(method, pitch_analysis::Method::classic);
   Offer_volume_control();
   log::Close();
   const std::string log_text = Read_file("log.txt");

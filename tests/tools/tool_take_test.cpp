@@ -117,6 +117,11 @@ TEST_F(Tool_take_test, Options_choose_the_melody_and_the_moment) {
   EXPECT_EQ(Read_file("printed.txt"), "take.png\n");
   EXPECT_NE(Read_file("errors.txt").find("transposition 40 is out of the program's limits"), std::string::npos);
   EXPECT_EQ(Decode(Read_file("take.png")).width, layout::min_window_width);
+  // --classic draws the same take with the classic analysis: another curve.
+  const std::string take = demo_ + "/demo_song.kar " + demo_ + "/demo_voice.wav --at 3000 --png ";
+  ASSERT_EQ(Run(take + "precise.png"), 0) << Read_file("errors.txt");
+  ASSERT_EQ(Run(take + "classic.png --classic"), 0) << Read_file("errors.txt");
+  EXPECT_NE(Decode(Read_file("precise.png")).rgb, Decode(Read_file("classic.png")).rgb);
 }
 
 // What a skin's maker wants to see: the whole window in the skin, before any song.

@@ -72,15 +72,17 @@ void Capture_test::Use_microphone(int rate, const std::vector<std::int16_t>& sam
   ASSERT_GE(waveInGetNumDevs(), 1u);
 }
 
-std::int32_t Capture_test::Block_length(int rate) { return rate == 44100 ? 4096 : rate == 22050 ? 2048 : 1024; }
+std::int32_t Capture_test::Block_length(int rate, pitch_analysis::Method method) {
+  return pitch_analysis::Block_length(rate, method);
+}
 
-void Capture_test::Start(int rate) {
+void Capture_test::Start(int rate, pitch_analysis::Method method) {
   pitch_analysis::Connections connections;
   connections.draw_level = [](std::int16_t level) { levels.push_back(level); };
   connections.hop = [](const pitch_analysis::Hop&) { ++hops; };
-  analyser.emplace(rate, Block_length(rate), pitch_analysis::Method::classic, connections);
+  analyser.emplace(rate, Block_length(rate, method), method, connections);
   capture::Set_skip_next_buffer();
-  capture::Start_capture(*analyser, 0, rate, Block_length(rate));
+  capture::Start_capture(*analyser, 0, rate, Block_length(rate, method));
 }
 
 void Capture_test::Run(int ms) {
@@ -111,8 +113,10 @@ int Capture_test::Microphone_lost_notices() { return lost_notices; }
 
 std::int32_t Capture_test::Clock_after(int rate, std::int64_t samples) {
   const auto p = analyser->Parameters();
-  return static_cast<std::int32_t>(
-      std::lround(static_cast<double>(p.fft_size + p.block_length + samples) * 1000.0 / rate));
+  // The classic clock counts from N + B, the precise one from 0.
+  const std::int64_t start = analyser->Method() == pitch_analysis::Method::classic ? p.fft_size + p.block_length
+                                                                                   : 0;
+  return static_cast<std::int32_t>(std::lround(static_cast<double>(start + samples) * 1000.0 / rate));
 }
 
 }  // namespace lirko::testing

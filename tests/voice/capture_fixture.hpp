@@ -24,8 +24,8 @@ class Capture_test : public Audio_test {
   void Use_microphone(int rate, const std::vector<std::int16_t>& samples);
   // What Start_application does for capture: a fresh analyser with the
   // fixture's connections, the first buffer skipped.
-  static void Start(int rate);
-  static std::int32_t Block_length(int rate);
+  static void Start(int rate, pitch_analysis::Method method = pitch_analysis::Method::classic);
+  static std::int32_t Block_length(int rate, pitch_analysis::Method method = pitch_analysis::Method::classic);
   // `ms` of simulated time, the posted messages handled every 10 ms as the
   // message loop would.
   static void Run(int ms);

@@ -16,6 +16,7 @@
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
 #include "tests/voice/capture_fixture.hpp"
+#include "voice/running_clock.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
 
@@ -154,6 +155,45 @@ TEST_F(Capture_device_test, A_device_that_goes_away_is_reported_once_while_an_ov
     EXPECT_EQ(pitch_analysis::Get_clock() > clock, !c.lost);
     EXPECT_EQ(levels.size() > analysed, !c.lost);
     EXPECT_TRUE(Take_recorded_boxes().empty());
+    capture::Stop_capture();
+  }
+}
+
+// The precise method's buffers are a quarter as long: its queue is four times
+// longer, so that a main thread busy for 0.4 s loses no sound with either method.
+TEST_F(Capture_device_test, A_stall_shorter_than_half_a_second_loses_no_sound_with_either_method) {
+  Use_microphone(22050, Tone(22050));
+  for (const auto method : {pitch_analysis::Method::classic, pitch_analysis::Method::precise}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    const std::int64_t per_buffer = Block_length(22050, method) / 2;
+    Start(22050, method);
+    Run(200);
+    sim_clock::Advance(400);  // nothing handled: the buffers wait in the queue
+    Run(500);
+    EXPECT_EQ(pitch_analysis::Get_clock(), Clock_after(22050, 1100 * 22050 / 1000 / per_buffer * per_buffer));
+    capture::Stop_capture();
+  }
+}
+
+// The player's tick reads the running clock between buffers: with buffers of
+// 12 or 46 ms it follows the device time within a buffer and never goes back.
+TEST_F(Capture_device_test, The_running_clock_follows_the_device_time_with_either_buffer_length) {
+  Use_microphone(44100, Tone(44100));
+  for (const auto method : {pitch_analysis::Method::classic, pitch_analysis::Method::precise}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    const double buffer_ms = Block_length(44100, method) / 2 * 1000.0 / 44100;
+    Start(44100, method);
+    Run(200);
+    const std::int32_t start = running_clock::Now();
+    std::int32_t previous = start, most_apart = 0;
+    for (int ms = 1; ms <= 1000; ++ms) {
+      Run(1);
+      const std::int32_t now = running_clock::Now();
+      EXPECT_GE(now, previous);
+      previous = now;
+      most_apart = std::max(most_apart, std::abs(now - start - ms));
+    }
+    EXPECT_LE(most_apart, buffer_ms + 1);
     capture::Stop_capture();
   }
 }
