@@ -82,8 +82,12 @@ struct Frame_analysis {
   std::int32_t length = 0;  // analysis samples a frame needs: W + the last lag + 1
   std::int32_t frame_samples = 0;
   Half_band filter;
-  std::int32_t shift = 0;           // analysis samples from one frame to the next, 0 when not whole
-  bool follows = false;             // the frame follows the previous one
+  std::int32_t hop = 0;  // input samples from one frame to the next
+  bool follows = false;  // the frame follows the previous one
+  // Taken down to half the rate, the frame's analysis samples start this many
+  // input samples (0 or 1) into it: with an odd hop they keep to one grid of
+  // every second input sample, so that consecutive frames share them.
+  std::int32_t grid = 0;
   std::vector<double> samples;      // N, zero beyond `length`
   std::vector<double> head;         // N, the first W samples, zero beyond
   std::vector<double> correlation;  // N
@@ -134,21 +138,31 @@ double Filtered(const Half_band& h, const double* in) {
 }
 
 // The frame's samples at the analysis rate. Taken down to half the rate, a
-// frame that follows the previous one by a whole number of analysis samples
-// keeps what the two share and filters only its new end.
+// frame that follows the previous one keeps what the two share and filters only
+// its new end.
 void Take_samples(Frame_analysis& f, const double* x) {
   if (f.factor == 1) {
     std::copy(x, x + f.length, f.samples.begin());
     return;
   }
   std::int32_t from = 0;
-  if (f.follows && f.shift > 0 && f.shift < f.length) {
-    std::copy(f.samples.begin() + f.shift, f.samples.begin() + f.length, f.samples.begin());
-    from = f.length - f.shift;
+  if (f.follows) {
+    const std::int32_t grid = (f.grid + f.hop) % 2;
+    const std::int32_t shift = (f.hop + grid - f.grid) / 2;
+    f.grid = grid;
+    if (shift < f.length) {
+      std::copy(f.samples.begin() + shift, f.samples.begin() + f.length, f.samples.begin());
+      from = f.length - shift;
+    }
+  } else {
+    f.grid = 0;
   }
-  for (std::int32_t j = from; j < f.length; ++j) f.samples[j] = Filtered(f.filter, x + 2 * j);
+  for (std::int32_t j = from; j < f.length; ++j) f.samples[j] = Filtered(f.filter, x + f.grid + 2 * j);
   f.follows = true;
 }
+
+// Input samples from the frame's first to the analysis samples' time 0.
+double Delay(const Frame_analysis& f) { return f.factor == 2 ? f.grid + (taps - 1) / 2.0 : 0.0; }
 
 struct Loudness {
   double rms = 0.0;  // offset removed
@@ -273,14 +287,14 @@ Tracker::Tracker(std::int32_t sampling_frequency, std::int32_t hop)
     : frame_(std::make_unique<Frame_analysis>()) {
   Frame_analysis& f = *frame_;
   checked::In_range(sampling_frequency, 8000, 192000);
-  f.factor = sampling_frequency > 24000 ? 2 : 1;
-  f.shift = hop % f.factor == 0 ? hop / f.factor : 0;
+  f.factor = sampling_frequency > 16000 ? 2 : 1;
+  f.hop = checked::To_int32(checked::In_range(hop, 1, 1 << 20));
   f.analysis_rate = static_cast<double>(sampling_frequency) / f.factor;
   f.window = static_cast<std::int32_t>(std::lround(window_seconds * f.analysis_rate));
   f.shortest = static_cast<std::int32_t>(std::floor(f.analysis_rate / highest_pitch));
   f.longest = static_cast<std::int32_t>(std::ceil(f.analysis_rate / lowest_pitch));
   f.length = f.window + f.longest + Reach(f.longest) + 1;
-  f.frame_samples = f.factor == 1 ? f.length : 2 * (f.length - 1) + taps;
+  f.frame_samples = f.factor == 1 ? f.length : 2 * (f.length - 1) + taps + 1;
   std::int32_t log2_n = 1;
   while ((1 << log2_n) < f.length) ++log2_n;
   const std::size_t n = std::size_t{1} << log2_n;
@@ -301,7 +315,7 @@ std::int32_t Tracker::Frame_samples() const { return frame_->frame_samples; }
 double Tracker::Unvoiced_centre() const {
   const Frame_analysis& f = *frame_;
   const double middle_period = 0.5 * (f.shortest + f.longest);
-  return 0.5 * (f.window + middle_period) * f.factor + (f.factor == 2 ? (taps - 1) / 2.0 : 0.0);
+  return 0.5 * (f.window + middle_period) * f.factor + Delay(f);
 }
 
 Estimate Tracker::Next(const double* x) {
@@ -343,8 +357,8 @@ Estimate Tracker::Next(const double* x) {
   f.last_period = chosen.period;
   f.hops_since_pitch = 0;
   f.loudest_recent = std::max(f.loudest_recent, loudness.rms);
-  const double delay = f.factor == 2 ? (taps - 1) / 2.0 : 0.0;
-  return {f.analysis_rate / chosen.period, 0.5 * (f.window + chosen.period) * f.factor + delay, chosen.depth};
+  return {f.analysis_rate / chosen.period, 0.5 * (f.window + chosen.period) * f.factor + Delay(f),
+          chosen.depth};
 }
 
 void Tracker::Restart() {
