@@ -5,10 +5,13 @@
 // installed, Aubio_yinfft (anchor_bench.cpp) runs in the same program as the
 // anchor; run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true to compare medians side by side.
-// Measured so (Debian's aubio 0.4.9 on FFTW): per second of sound our analysis
-// takes 0.43 to 0.90 times aubio's time, 98 Hz at 44100 Hz the dearest (1.12 ms
-// against 1.24 ms); it took 2.3 times before the difference sums went side by
-// side and the FFT took real input.
+// Measured so (Debian's aubio 0.4.9 on FFTW): per second of sound the classic
+// analysis (method 1) takes 0.43 to 0.90 times aubio's time, 98 Hz at 44100 Hz
+// the dearest (1.12 ms against 1.24 ms); it took 2.3 times before the difference
+// sums went side by side and the FFT took real input. The precise analysis
+// (method 0) takes 0.85 times aubio's time at 44100 Hz (1.2 ms against 1.4 ms)
+// and 0.9 times at 22050 Hz, both taken down to half their rate; at 11025 Hz,
+// where aubio's whole window is one FFT of 512, 1.6 times (0.45 ms against 0.28 ms).
 // Capture_buffer is the same work as the capture handler does it for one
 // buffer at 44100 Hz: from the driver's message to the buffer handed back and
 // analysed, the virtual microphone filling the buffers on simulated time.
