@@ -27,6 +27,10 @@ std::int32_t Reach(std::int32_t tau) { return std::max(least_reach, tau / 8); }
 // The compared stretches' energies within this ratio: at a note's onset or end
 // one holds much more sound than the other, and the dips mean nothing.
 constexpr double least_balance = 0.25;
+// Nor may the middle third of the sound they cover be 20 dB below the whole: the
+// time the pitch is stamped with would lie in silence (a breath, a gap, then the
+// note's onset).
+constexpr double least_middle_share = 0.01;
 
 // YIN's absolute threshold: the shortest period whose dip goes below it is the pitch.
 constexpr double threshold = 0.15;
@@ -215,7 +219,10 @@ bool Is_dip(const Frame_analysis& f, std::int32_t tau) {
     if (d[tau + k] < d[tau]) return false;
   }
   const double first = f.energy[f.window], lagged = f.energy[tau + f.window] - f.energy[tau];
-  return std::min(first, lagged) >= least_balance * std::max(first, lagged);
+  const std::int32_t third = (f.window + tau) / 3;
+  const double middle = f.energy[2 * third] - f.energy[third], whole = f.energy[3 * third];
+  return std::min(first, lagged) >= least_balance * std::max(first, lagged) &&
+         middle >= least_middle_share * whole / 3.0;
 }
 
 void Find_candidates(Frame_analysis& f) {

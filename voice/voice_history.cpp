@@ -186,19 +186,28 @@ void Initialise() {
   bars.Clear();
 }
 
+namespace {
+
+// The "data" trace: every pitch as measured, before the history keeps it.
+void Trace_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
+  if (!debug_switches::Is_On("data")) return;
+  log::Put_integer(time);
+  log::Put_integer(pitch);
+  log::Put_integer(amplitude);
+  log::New_Line();
+}
+
+}  // namespace
+
 std::int16_t Add_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
-  if (debug_switches::Is_On("data")) {
-    log::Put_integer(time);
-    log::Put_integer(pitch);
-    log::Put_integer(amplitude);
-    log::New_Line();
-  }
+  Trace_pitch(time, pitch, amplitude);
   const std::int16_t smoothed = running_median::Median_of_13(pitch);
   pitches.Add({time, smoothed, amplitude});
   return smoothed;
 }
 
 void Store_pitch(std::int32_t time, std::int16_t pitch, std::int16_t amplitude) {
+  Trace_pitch(time, pitch, amplitude);
   pitches.Add({time, pitch, amplitude});
 }
 
