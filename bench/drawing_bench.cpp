@@ -27,7 +27,7 @@
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
 #include "support/error_report.hpp"
-#include "tools/tool_run.hpp"
+#include "bench/headless_program.hpp"
 #include "voice/voice_history.hpp"
 
 namespace {
@@ -56,33 +56,15 @@ void Sing_history() {
     voice_history::Add_bar(t, t + 2000, t, static_cast<std::int16_t>(n));
 }
 
-// The program started once for every benchmark, its devices virtual.
-class Program {
+// The program started once for every benchmark, in a window of the measured
+// size, with a full history.
+class Program : public bench::Headless_program {
  public:
-  Program() : folder_("lirko-drawing-bench-") {
-    platform::SetEnvironmentVariableA("LIRKO_REGISTRY_DIR", folder_.File("settings").c_str());
-    platform::SetEnvironmentVariableA("LIRKO_SOUNDFONT", folder_.File("no-soundfont.sf2").c_str());
-    platform::SetEnvironmentVariableA(
-        "LIRKO_VIRTUAL_MIC", (std::string(LIRKO_SOURCE_DIR) + "/resources/demo/demo_voice.wav").c_str());
-    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder_.File("midi.txt").c_str());
-    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIXER", "1");
-    platform::headless::Install();
-    platform::sim_clock::Start();
-    main_procedure::Start_up();
+  Program() : Headless_program("lirko-drawing-bench-") {
     platform::headless::Resize(error_report::Main_window(), kWidth, kHeight, false);
     platform::headless::Pump();
     Sing_history();
   }
-  ~Program() {
-    main_procedure::Shut_down();
-    main_window::Close_window();
-    platform::sim_clock::Stop();
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
- private:
-  tools::Work_folder folder_;
 };
 
 Program& The_program() {

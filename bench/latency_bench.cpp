@@ -29,7 +29,7 @@
 #include "platform/audio/sim_clock.hpp"
 #include "platform/system/process.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
-#include "tools/tool_run.hpp"
+#include "bench/headless_program.hpp"
 #include "voice/pitch_analysis.hpp"
 #include "voice/voice_history.hpp"
 
@@ -45,35 +45,10 @@ struct Lateness {
   int draws = 0;
 };
 
-// The program started once, its devices virtual; each measurement restarts the
-// analysis with its method, as the options dialog does.
-class Program {
- public:
-  Program() : folder_("lirko-latency-bench-") {
-    platform::SetEnvironmentVariableA("LIRKO_REGISTRY_DIR", folder_.File("settings").c_str());
-    platform::SetEnvironmentVariableA("LIRKO_SOUNDFONT", folder_.File("no-soundfont.sf2").c_str());
-    platform::SetEnvironmentVariableA(
-        "LIRKO_VIRTUAL_MIC", (std::string(LIRKO_SOURCE_DIR) + "/resources/demo/demo_voice.wav").c_str());
-    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIDI", folder_.File("midi.txt").c_str());
-    platform::SetEnvironmentVariableA("LIRKO_VIRTUAL_MIXER", "1");
-    platform::headless::Install();
-    platform::sim_clock::Start();
-    main_procedure::Start_up();
-  }
-  ~Program() {
-    main_procedure::Shut_down();
-    main_window::Close_window();
-    platform::sim_clock::Stop();
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
- private:
-  tools::Work_folder folder_;
-};
-
+// The program is started once; each measurement restarts the analysis with its
+// method, as the options dialog does.
 void Restart_with(pitch_analysis::Method method) {
-  static Program program;
+  static bench::Headless_program program("lirko-latency-bench-");
   app_state::App().analysis_method = method;
   main_window::Stop_application();
   main_window::Start_application();

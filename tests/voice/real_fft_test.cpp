@@ -31,8 +31,10 @@ std::vector<double> Noise(std::size_t n) {
   return x;
 }
 
-TEST(Real_fft_test, Gives_the_dft_magnitudes_of_bins_0_to_half) {
-  for (const std::int32_t log2_n : {2, 3, 9, 11}) {
+// The magnitudes of bins 0..N/2 are those of the DFT, and the inverse gives the
+// samples back, for the smallest sizes and those the analyses use.
+TEST(Real_fft_test, Gives_the_dft_of_bins_0_to_half_and_back_the_samples) {
+  for (const std::int32_t log2_n : {2, 3, 9, 10, 11}) {
     const std::size_t n = std::size_t{1} << log2_n;
     const std::vector<double> x = Noise(n);
     Real_fft fft;
@@ -43,16 +45,6 @@ TEST(Real_fft_test, Gives_the_dft_magnitudes_of_bins_0_to_half) {
       EXPECT_NEAR(std::abs(bins[k]), Dft_magnitude(x, k), 1e-9 * 32768.0 * static_cast<double>(n))
           << "N " << n << ", bin " << k;
     }
-  }
-}
-
-TEST(Real_fft_test, Inverse_gives_back_the_samples) {
-  for (const std::int32_t log2_n : {2, 3, 10, 11}) {
-    const std::size_t n = std::size_t{1} << log2_n;
-    const std::vector<double> x = Noise(n);
-    Real_fft fft;
-    fft.Initialise(log2_n);
-    const auto bins = fft.Transform(x.data());
     const std::vector<std::complex<double>> kept(bins.begin(), bins.end());
     std::vector<double> back(n);
     fft.Inverse(kept, back.data());
