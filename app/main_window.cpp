@@ -104,9 +104,19 @@ bool Draws_on_arrival() {
   return analyser && analyser->Method() == pitch_analysis::Method::precise && capture::Is_capturing();
 }
 
+bool drawing_posted = false;  // a WM_NEW_HOPS waits in the queue
+
 void Hop_arrived(const pitch_analysis::Hop&) { unshown_hops = true; }
 
+// After each analysed buffer, inside the capture handler: the drawing, which
+// allocates, waits for the message loop.
+void Post_new_hops() {
+  if (!unshown_hops || drawing_posted || !Draws_on_arrival()) return;
+  drawing_posted = PostMessageA(error_report::Main_window(), WM_NEW_HOPS, 0, 0) != FALSE;
+}
+
 void Draw_new_hops() {
+  drawing_posted = false;
   if (!unshown_hops || !Draws_on_arrival() || Commands().Is_frozen()) return;
   unshown_hops = false;
   Note_view().Draw_score(View_clock());
@@ -300,6 +310,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_PLAYER_FAILED: On_player_failed(); return 0;
     case WM_RECORDING_FAILED: On_recording_failed(); return 0;
     case WM_MICROPHONE_LOST: On_microphone_lost(); return 0;
+    case WM_NEW_HOPS: Draw_new_hops(); return 0;
     default: return Commands().Handle(window, message, wparam, lparam);
   }
 }
@@ -367,7 +378,7 @@ void Connect_units() {
   voice_connections.draw_spectrum = Draw_spectrum_of;
   voice_connections.overload = Overload;
   voice_connections.hop = Hop_arrived;
-  capture::On_buffer_analysed(Draw_new_hops);
+  capture::On_buffer_analysed(Post_new_hops);
   pitch_analysis::On_recording_failure(Recording_failed);
 }
 

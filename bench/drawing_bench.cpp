@@ -17,13 +17,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 
-#include "app/main_procedure.hpp"
 #include "app/main_window.hpp"
 #include "display/note_view.hpp"
-#include "platform/audio/sim_clock.hpp"
-#include "platform/system/process.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "platform/ui/windows.hpp"
 #include "support/error_report.hpp"

@@ -19,15 +19,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "app/app_state.hpp"
-#include "app/main_procedure.hpp"
 #include "app/main_window.hpp"
 #include "display/note_view.hpp"
 #include "platform/audio/sim_clock.hpp"
-#include "platform/system/process.hpp"
 #include "platform/ui/hosts/host_headless.hpp"
 #include "bench/headless_program.hpp"
 #include "voice/pitch_analysis.hpp"

@@ -27,12 +27,16 @@ inline constexpr platform::UINT WM_LOAD_STARTING_SONG = platform::WM_USER + 110;
 inline constexpr platform::UINT WM_RECORDING_FAILED = platform::WM_USER + 111;
 // Posted by the capture when the microphone went away (both 0); capture has stopped.
 inline constexpr platform::UINT WM_MICROPHONE_LOST = platform::WM_USER + 112;
+// Posted after an analysed buffer brought hops to draw at once (both 0), so that
+// the drawing happens outside the capture handler; one at a time.
+inline constexpr platform::UINT WM_NEW_HOPS = platform::WM_USER + 113;
 
 namespace window_messages {
 constexpr bool All_different() {
   const platform::UINT all[] = {
-      WM_FADER_MOVED, WM_BUTTON_CLICKED, WM_COUNTER_PAINTED,    WM_BISTABLE_TOGGLED, WM_NUMBER_EDIT_CHANGED,
-      WM_AFTER_SEEK,  WM_PLAYER_FAILED,  WM_LOAD_STARTING_SONG, WM_RECORDING_FAILED, WM_MICROPHONE_LOST};
+      WM_FADER_MOVED,         WM_BUTTON_CLICKED,  WM_COUNTER_PAINTED, WM_BISTABLE_TOGGLED,
+      WM_NUMBER_EDIT_CHANGED, WM_AFTER_SEEK,      WM_PLAYER_FAILED,   WM_LOAD_STARTING_SONG,
+      WM_RECORDING_FAILED,    WM_MICROPHONE_LOST, WM_NEW_HOPS};
   for (const auto a : all) {
     int same = 0;
     for (const auto b : all) same += a == b ? 1 : 0;

@@ -11,9 +11,10 @@
 namespace lirko::tools {
 
 // Prints one line per 15-ms hop and one per analysed capture buffer to standard
-// output, by the precise method or, with --classic, the classic one; returns 0, 1 for a file it cannot analyse (not a 16-bit mono PCM WAVE
-// file at 11025, 22050 or 44100 Hz, or shorter than two capture buffers), 2 for
-// wrong arguments.
+// output, by the precise method or, with --classic, the classic one; returns 0,
+// 1 for a file it cannot analyse (not a 16-bit mono PCM WAVE file at 11025,
+// 22050 or 44100 Hz, or shorter than two capture buffers), 2 for wrong
+// arguments.
 int Pitch(Arguments arguments);
 // What `lirko-tool pitch --help` prints; a wrong call prints it on standard error.
 inline constexpr const char* Pitch_usage = "usage: lirko-tool pitch [--classic] FILE.wav\n";

@@ -50,15 +50,17 @@ void Set_skip_next_buffer();
 // analysed or recorded (the main window's freeze).
 void Set_analysis_paused(bool paused);
 // Who is told, inside the handling of a buffer, once its analysis has handed
-// its results on (the main window draws the new part of the curve then).
+// its results on (the main window then asks for the new part of the curve to be
+// drawn). Like the analysis, the receiver allocates nothing and never waits.
 void On_buffer_analysed(void (*tell)());
 
 // Opens the wave-in device at `sampling_frequency` with buffers of
 // `block_length` bytes (block_length / 2 samples), as many as hold about half a
 // second, at least 11 (the classic method's 46-ms buffers: 11; the precise
-// method's 12-ms ones: 44), and starts capture, every buffer going to `analyser`, which must outlive the capture (until
-// Stop_capture or the next start). Never raises: a failure is logged, "Fatal
-// error ! Please read the file 'log.txt'." is shown and the quit message is posted.
+// method's 12-ms ones: 44), and starts capture, every buffer going to
+// `analyser`, which must outlive the capture (until Stop_capture or the next
+// start). Never raises: a failure is logged, "Fatal error ! Please read the
+// file 'log.txt'." is shown and the quit message is posted.
 void Start_capture(pitch_analysis::Analyser& analyser, std::int32_t wave_in_number,
                    std::int32_t sampling_frequency, std::int32_t block_length);
 // Stops capture and closes the device, so that the next Start_capture opens it

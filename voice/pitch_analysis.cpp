@@ -17,6 +17,7 @@
 #include "voice/pitch_tracker.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/real_fft.hpp"
+#include "voice/vector_quad.hpp"
 #include "voice/running_clock.hpp"
 #include "voice/wave_recorder.hpp"
 
@@ -39,7 +40,8 @@ struct Analysis {
   std::int32_t n = 0;
   std::int32_t hop = 0;
   double ms_per_sample = 0.0;
-  std::vector<double> buffer;  // the latest N + B samples, oldest first
+  // The latest samples, oldest first: N + B (the precise method: at least a frame and a hop + B).
+  std::vector<double> buffer;
   // 64 bits: 32 would run out after 13.5 hours at 44100 Hz.
   std::int64_t total_samples = 0;
   std::int64_t clock_samples = 0;
@@ -58,6 +60,7 @@ struct Analysis {
   Method method = Method::classic;
   std::unique_ptr<pitch_tracker::Tracker> tracker;  // the precise method's
   std::int32_t unspectral_samples = 0;              // arrived since the last spectrum
+  std::int64_t analysed_through = -1;               // total samples at the last analysed buffer
 };
 
 namespace {
@@ -163,24 +166,16 @@ void Drop_lost_hops(Analysis& analysis) {
   while (analysis.position < 0) Mark_hop(analysis);
 }
 
-// Four doubles that the compiler keeps in vector registers.
-using Quad = double __attribute__((vector_size(32)));
-
 // The products of the `hop` samples from x with those `lag + k` samples later,
 // for k = 0..3: four samples side by side, then the rest one by one. The sums
 // are exact (see Compute_differences), so where the processor has wider vectors
 // the work takes them.
-// ThreadSanitizer would instrument the chooser of the clone, which the loader
-// runs before the sanitizer is up: its builds take the plain code.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-std::array<double, 4>
-Four_correlations(const double* x, std::int32_t hop, std::int32_t lag) {
+LIRKO_WIDER_VECTORS std::array<double, 4> Four_correlations(const double* x, std::int32_t hop,
+                                                            std::int32_t lag) {
   std::array<Quad, 4> quads{};
   std::int32_t i = 0;
   for (; i + 3 < hop; i += 4) {
-    Quad xi, y;  // loaded by memcpy: a function returning a Quad would change its calling convention
+    Quad xi, y;
     std::memcpy(&xi, x + i, sizeof xi);
 #pragma GCC unroll 4
     for (std::int32_t k = 0; k < 4; ++k) {
@@ -325,26 +320,27 @@ void Store_measured_hop(Analysis& analysis, double middle, std::int16_t pitch, s
   if (analysis.connected.hop != nullptr) analysis.connected.hop({time, pitch, pitch, amplitude});
 }
 
-// A hop whose first samples have left the buffer (after a pause) has no pitch.
+// A hop whose first samples have left the buffer (a caller handed more samples
+// at once than the buffer keeps beyond a frame) has no pitch.
 void Lose_precise_hop(Analysis& analysis) {
   Store_measured_hop(analysis, analysis.position + analysis.tracker->Unvoiced_centre(), 0, 0);
   analysis.tracker->Restart();
   analysis.position += analysis.hop;
 }
 
-// Measures the hop at the analysis position and returns its frequency (0 for none).
-double Measure_hop(Analysis& analysis) {
+// Measures the hop at the analysis position and returns its read-out.
+Pitch_read_out Measure_hop(Analysis& analysis) {
   const pitch_tracker::Estimate e = analysis.tracker->Next(&analysis.buffer[analysis.position]);
   const double middle = analysis.position + e.centre;
-  const double f = Read_out(e.frequency).frequency;
-  if (f > 0.0) {
-    Store_measured_hop(analysis, middle, checked::To_int16(Rounded(To_cents(f))),
+  const Pitch_read_out pitch = Read_out(e.frequency);
+  if (pitch.frequency > 0.0) {
+    Store_measured_hop(analysis, middle, checked::To_int16(Rounded(To_cents(pitch.frequency))),
                        Largest_around(analysis, checked::To_int32(Rounded(middle))));
   } else {
     Store_measured_hop(analysis, middle, 0, 0);
   }
   analysis.position += analysis.hop;
-  return f;
+  return pitch;
 }
 
 // The spectrum point of a frequency, as the highlight gives it; 0 for none.
@@ -358,12 +354,20 @@ std::int32_t Highlight_of(const Analysis& analysis, double frequency) {
 // of its last hop (a buffer shorter than a hop may have none: the read-outs
 // stay), and a spectrum of the latest N samples every N samples.
 void Analyse_precisely(Analysis& analysis, std::int32_t n, std::int16_t level) {
+  // Buffers went by unanalysed (a freeze): what the buffer held before is not
+  // the sound just before this buffer's, so the frames start afresh with it.
+  if (analysis.analysed_through >= 0 && analysis.total_samples - n != analysis.analysed_through) {
+    std::fill(analysis.buffer.begin(), analysis.buffer.end() - n, 0.0);
+    analysis.position = std::max(analysis.position, Buffer_size(analysis) - n);
+    analysis.tracker->Restart();
+  }
+  analysis.analysed_through = analysis.total_samples;
   while (analysis.position < 0) Lose_precise_hop(analysis);
   const std::int32_t frame = analysis.tracker->Frame_samples();
   Block_result block = analysis.last;
   block.level = level;
   while (analysis.position + frame <= Buffer_size(analysis)) {
-    const Pitch_read_out pitch = Read_out(Measure_hop(analysis));
+    const Pitch_read_out pitch = Measure_hop(analysis);
     block = {level, pitch.frequency, pitch.note, pitch.octave, Highlight_of(analysis, pitch.frequency)};
   }
   analysis.unspectral_samples += n;
@@ -459,7 +463,7 @@ void Analyser::Advance_clock(std::int32_t n) {
 
 void Analyser::Analyse(std::span<const std::int16_t> samples, std::int16_t level) {
   Analysis& analysis = *analysis_;
-  // The latest N + B samples, oldest first.
+  // The latest samples, oldest first.
   const auto n = static_cast<std::int32_t>(checked::In_range(
       static_cast<std::int64_t>(samples.size()), 0, static_cast<std::int64_t>(analysis.buffer.size())));
   std::memmove(analysis.buffer.data(), analysis.buffer.data() + n,

@@ -71,8 +71,9 @@ struct Parameters {
 struct Analysis;  // the state of one analyser, in pitch_analysis.cpp
 
 // The analysis of one capture run, from its start: it keeps the latest N + B
-// samples, measures the pitch of every hop in them by its method and hands its
-// results to its connections. The owner builds a new one at every start.
+// samples (the precise method: at least a frame and a hop + B), measures the
+// pitch of every hop in them by its method and hands its results to its
+// connections. The owner builds a new one at every start.
 // The analysis clock counts the samples captured: the classic method's from
 // N + B, the precise method's from 0, so that its hop times are the times of
 // the sound since the start.

@@ -1,9 +1,10 @@
 // The precise pitch of a short stretch of sound, for the analysis's precise
-// method. The sound is taken down to at most 22050 Hz; its difference function
-// (as in YIN, de Cheveigne and Kawahara 2002), computed through the FFT, gives
-// dips at the candidate periods. The depth of the dips, the sound's level and
-// the pitch just sung decide whether there is a pitch at all. Among the dips the
-// tracker takes YIN's (the shortest period below a threshold), unless it jumps an
+// method. Above 16000 Hz the sound is taken down to half its rate; its
+// difference function (as in YIN, de Cheveigne and Kawahara 2002), computed
+// through the FFT, gives dips at the candidate periods. The depth of the dips,
+// the sound's level and the pitch just sung decide whether there is a pitch at
+// all. Among the dips the tracker takes YIN's (the shortest period below a
+// threshold, or a multiple of it whose dip is far deeper), unless it jumps an
 // octave or more off a steady path while a dip near the path is nearly as deep:
 // then the path holds for a few hops. Nothing waits for later sound, so the
 // pitch is known as soon as its frame has arrived.

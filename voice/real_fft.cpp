@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "support/common_types.hpp"
+#include "voice/vector_quad.hpp"
 
 namespace lirko {
 namespace {
@@ -22,18 +23,10 @@ Complex Unit(double turns) {
   return {std::cos(angle), std::sin(angle)};
 }
 
-// Four doubles that the compiler keeps in vector registers.
-using Quad = double __attribute__((vector_size(32)));
-
 // Radix 2, decimation in time, in place on the bit-reversed input held as real
 // and imaginary parts: from the stage of half-size 4 on, four butterflies side
 // by side.
-// ThreadSanitizer would instrument the chooser of the clone, which the loader
-// runs before the sanitizer is up: its builds take the plain code.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void Stages(double* re, double* im, const double* wr, const double* wi, std::int32_t half) {
+LIRKO_WIDER_VECTORS void Stages(double* re, double* im, const double* wr, const double* wi, std::int32_t half) {
   if (half == 2) {
     const double r = re[1], i = im[1];
     re[1] = re[0] - r;
@@ -61,7 +54,6 @@ void Stages(double* re, double* im, const double* wr, const double* wi, std::int
   for (std::int32_t h = 4; h < half; h *= 2) {
     for (std::int32_t k = 0; k < half; k += 2 * h) {
       for (std::int32_t j = 0; j < h; j += 4) {
-        // Loaded and stored by memcpy: a function passing a Quad would change its calling convention.
         Quad w_re, w_im, lo_re, lo_im, hi_re, hi_im;
         std::memcpy(&w_re, wr + h + j, sizeof w_re);
         std::memcpy(&w_im, wi + h + j, sizeof w_im);

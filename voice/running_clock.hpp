@@ -2,9 +2,10 @@
 // when a buffer arrives, about every 12 ms (precise analysis) or 46 ms
 // (classic); the player's 10 ms tick reads this one instead, the analysis clock
 // moved on by the time since its last buffer arrived, so the song's events go
-// out within a tick of their time on the same time base as the voice. It never passes the time the next buffer will bring
-// and never goes back. Without capture (no microphone, or it went away) it runs
-// on the device time alone, so that a song can still be played.
+// out within a tick of their time on the same time base as the voice. It never
+// passes the time the next buffer will bring and never goes back. Without
+// capture (no microphone, or it went away) it runs on the device time alone, so
+// that a song can still be played.
 //
 // Threads: Restart, Buffer_arrived and Run_free on the main thread (the capture
 // handler, the main window), Restart while no other thread reads the clock; Now

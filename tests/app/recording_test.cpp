@@ -142,7 +142,7 @@ TEST_F(App_test, A_recording_goes_on_across_a_change_of_analysis) {
   Run_for(1000);
   Click(ID::RECORD_ID);
   Expect_whole_wave("take.wav", "stopped");
-  // 3 s at 44100 Hz, less a 46 ms and an 12 ms buffer and the sound still in buffers at the end.
+  // 3 s at 44100 Hz, less a 46 ms and a 12 ms buffer and the sound still in buffers at the end.
   EXPECT_GT(Read_file("take.wav").size(), 44u + 2 * 44100 * 29 / 10);
   main_procedure::Shut_down();
   EXPECT_THAT(Box_texts(), ::testing::IsEmpty());

@@ -49,18 +49,23 @@ TEST(Analysis, A_buffer_is_analysed_without_allocating) {
 class Capture_allocation_test : public testing::Capture_test {};
 
 TEST_F(Capture_allocation_test, The_capture_handler_allocates_nothing_while_it_records) {
-  Use_microphone(44100, testing::Sine(44100, 196.0, 44100));
-  ASSERT_TRUE(Start_recording(Path("voice"), 44100));
-  Start(44100);
-  long total = 0;
-  for (int b = 0; b < 20; ++b) {
-    const platform::MSG msg = Take_buffer_message();
-    testing::Start_counting_allocations();
-    capture::On_capture_buffer(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-    total += testing::Stop_counting_allocations().calls;
+  for (const Method method : {Method::classic, Method::precise}) {
+    Use_microphone(44100, testing::Sine(44100, 196.0, 44100));
+    ASSERT_TRUE(Start_recording(Path("voice"), 44100));
+    levels.clear();
+    Start(44100, method);
+    long total = 0;
+    for (int b = 0; b < 20; ++b) {
+      const platform::MSG msg = Take_buffer_message();
+      testing::Start_counting_allocations();
+      capture::On_capture_buffer(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+      total += testing::Stop_counting_allocations().calls;
+    }
+    EXPECT_EQ(total, 0) << (method == Method::classic ? "classic" : "precise");
+    EXPECT_EQ(levels.size(), 19u);
+    capture::Stop_capture();
+    Close_recording();
   }
-  EXPECT_EQ(total, 0);
-  EXPECT_EQ(levels.size(), 19u);
 }
 
 }  // namespace

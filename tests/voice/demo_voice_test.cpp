@@ -17,8 +17,7 @@ namespace {
 
 using Demo_voice_test = testing::Temp_dir_test;
 
-// The demo singer (resources/demo/make_demo_voice.py), played from the start of
-// the demo song, is heard on the song's notes for all but a few of them.
+// The demo singer (resources/demo/make_demo_voice.py), as 44100 Hz samples.
 std::vector<std::int16_t> Demo_voice() {
   std::ifstream file(std::string(LIRKO_DEMO_DIR) + "/demo_voice.wav", std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -31,6 +30,8 @@ std::vector<std::int16_t> Demo_voice() {
   return samples;
 }
 
+// The demo singer, played from the start of the demo song, is heard on the
+// song's notes for all but a few of them.
 TEST_F(Demo_voice_test, Sings_the_demo_songs_melody_in_time_and_in_tune) {
   const auto hops = testing::Analyse_44100(Demo_voice());
 

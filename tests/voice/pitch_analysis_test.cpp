@@ -277,6 +277,35 @@ TEST_F(Analysis_test, Precise_hops_are_stamped_with_the_time_of_their_sound) {
   }
 }
 
+// While the view is frozen buffers go by unanalysed; after the freeze no hop
+// mixes the sound from before it with the sound after it.
+TEST_F(Analysis_test, Precise_hops_after_a_freeze_measure_only_the_sound_after_it) {
+  constexpr int rate = 44100;
+  const auto before = Render({220.0, {1.0, 0.6, 0.4, 0.25}}, rate, 1.0, 12000);
+  const auto after = Render({329.63, {1.0, 0.6, 0.4, 0.25}}, rate, 1.0, 12000);
+  const auto n = static_cast<std::size_t>(Block_length(rate, Method::precise) / 2);
+  Analyser analyser(rate, static_cast<std::int32_t>(2 * n), Method::precise, Wiring());
+  const auto feed = [&](const std::vector<std::int16_t>& samples, bool analysed) {
+    for (std::size_t at = 0; at + n <= samples.size(); at += n) {
+      const std::span<const std::int16_t> buffer(samples.data() + at, n);
+      analyser.Advance_clock(static_cast<std::int32_t>(n));
+      if (analysed) analyser.Analyse(buffer, Level(buffer));
+    }
+  };
+  feed(before, true);
+  const std::int32_t frozen_at = Get_clock();
+  feed(before, false);  // a second and a half frozen
+  feed(std::vector<std::int16_t>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(rate / 2)), false);
+  feed(after, true);
+  int after_freeze = 0;
+  for (const Hop& hop : Hops()) {
+    if (hop.time <= frozen_at || hop.raw_pitch == 0) continue;
+    ++after_freeze;
+    EXPECT_LT(std::fabs(hop.raw_pitch - To_cents(329.63)), 10.0) << "at " << hop.time;
+  }
+  EXPECT_GT(after_freeze, 30);
+}
+
 TEST_F(Analysis_test, One_history_entry_per_15_ms_stamped_on_the_analysis_clock) {
   for (int rate : {11025, 22050, 44100}) {
     Hops().clear();

@@ -81,9 +81,9 @@ TEST(Pitch_tracker, Reads_sung_notes_from_C2_to_C6_at_their_octave_even_through_
   }
 }
 
-TEST(Pitch_tracker, Gives_no_pitch_to_silence_noise_or_a_sound_below_minus_60_dBFS) {
+TEST(Pitch_tracker, Gives_no_pitch_to_silence_noise_or_a_faint_voice) {
   constexpr int rate = 44100;
-  std::vector<double> white(rate), brown(rate), silence(rate, 0.0);
+  std::vector<double> white(rate), brown(rate), zeros(rate, 0.0);
   std::uint32_t state = 12345;
   double walk = 0.0;
   for (int i = 0; i < rate; ++i) {
@@ -93,10 +93,12 @@ TEST(Pitch_tracker, Gives_no_pitch_to_silence_noise_or_a_sound_below_minus_60_dB
     walk = 0.999 * walk + r;
     brown[i] = 400.0 * walk;
   }
+  // Its samples stay within the silence level, which the whole program takes for silence.
   const auto faint = Voice(
-      rate, 1.0, A3, [](int k, double) { return 1.0 / k; }, 20.0);
+      rate, 1.0, A3, [](int k, double) { return 1.0 / k; }, 350.0);
+  ASSERT_LE(*std::max_element(faint.begin(), faint.end()), silence);
   const std::pair<const char*, const std::vector<double>*> sounds[] = {
-      {"white noise", &white}, {"brown noise", &brown}, {"silence", &silence}, {"a faint voice", &faint}};
+      {"white noise", &white}, {"brown noise", &brown}, {"silence", &zeros}, {"a faint voice", &faint}};
   for (const auto& [name, x] : sounds) {
     Tracker tracker(rate, Hop(rate));
     for (const Estimate& e : Track(tracker, rate, *x)) EXPECT_EQ(e.frequency, 0.0) << name;
@@ -126,28 +128,60 @@ TEST(Pitch_tracker, Holds_a_steady_pitch_against_a_moment_an_octave_off_but_foll
   EXPECT_LT(std::fabs(Cents(estimates.back().frequency, 440.0)), 20.0);
 }
 
-// A soft note (RMS 560, peaks above the silence level) has a pitch on its own,
-// but none right after a note 32 dB louder: it is taken for a breath, the room
-// or the song from the speakers. Nothing within the silence level has a pitch.
-TEST(Pitch_tracker, Gives_no_pitch_to_silence_nor_to_a_sound_far_below_the_singing_just_before) {
+// The stamps of a tracker's estimates, in seconds, with their frequencies.
+std::vector<std::pair<double, double>> Stamped(int rate, const std::vector<double>& x) {
+  Tracker tracker(rate, Hop(rate));
+  const auto estimates = Track(tracker, rate, x);
+  std::vector<std::pair<double, double>> stamped;
+  for (std::size_t i = 0; i < estimates.size(); ++i) {
+    stamped.emplace_back((static_cast<double>(i) * Hop(rate) + estimates[i].centre) / rate,
+                         estimates[i].frequency);
+  }
+  return stamped;
+}
+
+// A soft note whose peaks pass the silence level has a pitch on its own, and
+// after loud singing while it is within 30 dB of it; 33 dB below it is taken
+// for a breath, the room or the song from the speakers, and has none.
+TEST(Pitch_tracker, Gives_no_pitch_to_a_sound_30_dB_below_the_singing_just_before) {
   constexpr int rate = 22050;
   const auto soft_note = [](double rms) {
     return Voice(
-        rate, 0.5, A3, [](int k, double) { return 1.0 / k; }, rms);
+        rate, 0.5, A3, [](int k, double) { return 1.0 / std::sqrt(k); }, rms);
   };
-  auto singing = Voice(
-      rate, 0.5, A3, [](int k, double) { return 1.0 / (k * k); }, 20000.0);
-  const auto soft = soft_note(560.0);
-  ASSERT_GT(*std::max_element(soft.begin(), soft.end()), silence);
-  singing.insert(singing.end(), soft.begin(), soft.end());
-  Tracker after_loud(rate, Hop(rate));
-  EXPECT_EQ(Track(after_loud, rate, singing).back().frequency, 0.0);
-  Tracker alone(rate, Hop(rate));
-  EXPECT_GT(Track(alone, rate, soft).back().frequency, 0.0);
-  const auto within_silence = soft_note(350.0);
-  ASSERT_LE(*std::max_element(within_silence.begin(), within_silence.end()), silence);
-  Tracker quiet(rate, Hop(rate));
-  EXPECT_EQ(Track(quiet, rate, within_silence).back().frequency, 0.0);
+  const struct {
+    double rms;
+    bool pitched;
+  } cases[] = {{450.0, false}, {1000.0, true}};
+  for (const auto& c : cases) {
+    const auto soft = soft_note(c.rms);
+    ASSERT_GT(*std::max_element(soft.begin(), soft.end()), silence) << c.rms;
+    for (const bool after_singing : {false, true}) {
+      auto x = after_singing ? Voice(
+                                   rate, 0.5, A3, [](int k, double) { return 1.0 / (k * k); }, 20000.0)
+                             : std::vector<double>(rate / 2, 0.0);
+      x.insert(x.end(), soft.begin(), soft.end());
+      for (const auto& [stamp, frequency] : Stamped(rate, x)) {
+        if (stamp < 0.56 || stamp > 0.96) continue;
+        EXPECT_EQ(frequency > 0.0, c.pitched || !after_singing) << c.rms << " at " << stamp;
+      }
+    }
+  }
+}
+
+// A soft note fading by 20 dB a second loses its pitch once it is quieter than
+// -60 dBFS (RMS 33, after 1.26 s), though it is within 30 dB of its own start.
+TEST(Pitch_tracker, A_fading_note_loses_its_pitch_below_minus_60_dBFS) {
+  constexpr int rate = 22050;
+  auto x = Voice(
+      rate, 2.0, A3, [](int k, double) { return 1.0 / k; }, 600.0);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] *= std::pow(10.0, -static_cast<double>(i) / rate);
+  double last_pitched = 0.0;
+  for (const auto& [stamp, frequency] : Stamped(rate, x)) {
+    if (frequency > 0.0) last_pitched = stamp;
+  }
+  EXPECT_GT(last_pitched, 1.0);
+  EXPECT_LT(last_pitched, 1.35);
 }
 
 }  // namespace

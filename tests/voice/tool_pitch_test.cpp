@@ -115,6 +115,42 @@ TEST_F(Tool_pitch_test, Prints_the_hops_then_each_analysed_buffer) {
   EXPECT_EQ(expected_block, 12);
 }
 
+// Without --classic the precise analysis prints a block line for every short
+// buffer, at most one hop before each, stamped with the time in the file of the
+// middle of the sound it measured, as measured.
+TEST_F(Tool_pitch_test, Prints_the_precise_hops_stamped_in_file_time_by_default) {
+  std::vector<std::int16_t> samples(44100 / 2, 0);  // half a second of silence, then A4
+  for (int i = 0; i < 44100; ++i) {
+    samples.push_back(
+        static_cast<std::int16_t>(std::lround(10000 * std::sin(2 * std::numbers::pi * 440.0 * i / 44100))));
+  }
+  Record_samples("late_a4", 44100, samples);
+  const Result result = Run(Path("late_a4.wav"), "");
+  ASSERT_EQ(result.status, 0) << result.errors;
+  int blocks = 0, hops_before = 0, previous_t = 0, first_pitched = 0;
+  for (const auto& line : result.lines) {
+    int t, raw, smoothed, amplitude;
+    if (Scan(line, R"({"t": %d, "raw": %d, "smoothed": %d, "amplitude": %d})", &t, &raw, &smoothed,
+             &amplitude)) {
+      EXPECT_GT(t, previous_t);
+      EXPECT_EQ(raw, smoothed);
+      if (raw != 0 && first_pitched == 0) first_pitched = t;
+      if (t > 600) {
+        EXPECT_NEAR(raw, 6900, 10) << line;
+      }
+      previous_t = t;
+      ++hops_before;
+      continue;
+    }
+    EXPECT_LE(hops_before, 1) << line;  // 512 samples are shorter than a hop of 662
+    hops_before = 0;
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, static_cast<int>(samples.size()) / 512 - 1);  // buffer 0 only moves the clock
+  EXPECT_NEAR(first_pitched, 500, 15);
+  EXPECT_EQ(Run(Path("late_a4.wav") + "' '--classic", "").status, 2);  // the option comes first
+}
+
 // The checked-in lines of `name`, as one text.
 std::string Read_expected(const std::string& name) {
   std::ifstream file(std::string(LIRKO_PITCH_LINES_DIR) + "/" + name, std::ios::binary);
