@@ -17,6 +17,7 @@
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"
+#include "support/note_names.hpp"
 #include "support/error_report.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
@@ -127,11 +128,21 @@ void Change_analysis(pitch_analysis::Method method) {
   main_window::Start_application();
 }
 
+// Other octave numbers show at once on the pitch axis, and in the read-outs
+// from the next sung block.
+void Change_numbering(note_names::Numbering numbering) {
+  settings::Store_scientific_octaves(numbering == note_names::Numbering::scientific);
+  main_window::Note_view().Set_numbering(numbering);
+  main_window::Note_view().Redraw_score();
+}
+
 void Options() {
   std::string skin;
   pitch_analysis::Method method = app_state::App().analysis_method;
-  const bool new_skin = dialogs::Options(skin, method);
+  note_names::Numbering numbering = main_window::Note_view().View().numbering;
+  const bool new_skin = dialogs::Options(skin, method, numbering);
   if (method != app_state::App().analysis_method) Change_analysis(method);
+  if (numbering != main_window::Note_view().View().numbering) Change_numbering(numbering);
   if (new_skin && settings::Set_Skin(skin)) {
     error_report::Info_box("Importante information", std::string("The skin change will be effective at") +
                                                          std::string(error_report::line_break) +

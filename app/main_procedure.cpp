@@ -15,6 +15,7 @@
 #include "skin/skin_file.hpp"
 #include "support/debug_switches.hpp"
 #include "support/log.hpp"
+#include "support/note_names.hpp"
 #include "support/error_report.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/capture.hpp"
@@ -107,6 +108,8 @@ void Start_up() {
   if (!capture::Has_microphone(app_state::App().devices)) main_window::Tell_no_microphone();
   app_state::App().analysis_method = settings::Classic_analysis() ? pitch_analysis::Method::classic
                                                                   : pitch_analysis::Method::precise;
+  main_window::Note_view().Set_numbering(settings::Scientific_octaves() ? note_names::Numbering::scientific
+                                                                        : note_names::Numbering::program);
   main_window::Start_application();
   Trace("Start_appli: OK");
 }

@@ -19,6 +19,7 @@
 #include "platform/audio/midi_out.hpp"
 #include "platform/audio/wave_in.hpp"
 #include "song/song.hpp"
+#include "support/note_names.hpp"
 #include "voice/pitch_analysis.hpp"
 
 namespace lirko::dialogs {
@@ -30,12 +31,12 @@ namespace lirko::dialogs {
 // the box says so in place of the list and keeps the stored microphone and rate.
 bool Select_devices(settings::Device_settings& config, bool& no_midi_device);
 
-// The options dialog, opened on the analysis `method` in use. True when the user
-// confirmed another skin, whose name is then in `new_skin`. OK also sets the
-// automatic-volume option (pitch_analysis) and the melody instrument (song),
-// and leaves the chosen analysis in `method`, whatever the skin; Cancel changes
-// nothing.
-bool Options(std::string& new_skin, pitch_analysis::Method& method);
+// The options dialog, opened on the analysis `method` and the octave `numbering`
+// in use. True when the user confirmed another skin, whose name is then in
+// `new_skin`. OK also sets the automatic-volume option (pitch_analysis) and the
+// melody instrument (song), and leaves the chosen analysis in `method` and the
+// chosen numbering in `numbering`, whatever the skin; Cancel changes nothing.
+bool Options(std::string& new_skin, pitch_analysis::Method& method, note_names::Numbering& numbering);
 
 // The notice shown when no microphone volume control was found; offers to start
 // the desktop's volume control (telling when there is none), or never to show

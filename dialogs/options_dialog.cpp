@@ -1,5 +1,5 @@
 // The options dialog: automatic volume, the melody's own instrument or another
-// one, the skin for the next start and the pitch analysis.
+// one, the skin for the next start, the pitch analysis and the octave numbering.
 #include <string>
 
 #include "dialogs/dialogs.hpp"
@@ -11,6 +11,7 @@
 #include "song/instruments.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"
+#include "support/note_names.hpp"
 #include "voice/pitch_analysis.hpp"
 
 namespace lirko::dialogs {
@@ -26,6 +27,7 @@ constexpr int instrument_list = 302;
 constexpr int family_list = 303;
 constexpr int skin_list = 304;
 constexpr int analysis_list = 305;
+constexpr int numbering_list = 306;
 
 constexpr int families = 16;
 constexpr int family_size = 8;
@@ -35,6 +37,7 @@ struct Session {
   std::int32_t current_index = 1;  // the skin in use, from 1
   std::string new_skin;
   pitch_analysis::Method method = pitch_analysis::Method::precise;
+  note_names::Numbering numbering = note_names::Numbering::program;
 };
 Session session;
 
@@ -81,6 +84,9 @@ void Initialise(HWND dialog) {
   Add_entry(dialog, analysis_list, "Precise");
   Add_entry(dialog, analysis_list, "Classic");
   Select_entry(dialog, analysis_list, session.method == pitch_analysis::Method::classic ? 1 : 0);
+  Add_entry(dialog, numbering_list, "A 440 Hz = A3");
+  Add_entry(dialog, numbering_list, "Middle C = C4");
+  Select_entry(dialog, numbering_list, session.numbering == note_names::Numbering::scientific ? 1 : 0);
 }
 
 void Confirm(HWND dialog) {
@@ -91,6 +97,8 @@ void Confirm(HWND dialog) {
                                 checked::To_uint8(family_size * family + instrument));
   session.method = Selection(dialog, analysis_list) == 1 ? pitch_analysis::Method::classic
                                                          : pitch_analysis::Method::precise;
+  session.numbering = Selection(dialog, numbering_list) == 1 ? note_names::Numbering::scientific
+                                                             : note_names::Numbering::program;
   const std::int32_t chosen = Selection(dialog, skin_list) + 1;
   if (chosen == session.current_index) {
     EndDialog(dialog, 0);
@@ -124,10 +132,10 @@ INT_PTR Options_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }  // namespace
 
 dialog_templates::Template_access Options_template(std::int32_t skin_count) {
-  auto dialog = dialog_templates::New_template(230, 170, "Options");
+  auto dialog = dialog_templates::New_template(230, 190, "Options");
   dialog_templates::Template& t = *dialog;
-  Add(t, 30, 145, 40, 16, IDOK, "OK", Item_class::BUTTON);
-  Add(t, 120, 145, 40, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
+  Add(t, 30, 165, 40, 16, IDOK, "OK", Item_class::BUTTON);
+  Add(t, 120, 165, 40, 16, IDCANCEL, "Cancel", Item_class::BUTTON);
   Add(t, 12, 15, 80, 12, 200, "Automatic volume", Item_class::STATIC);
   Add(t, 100, 15, 40, 36, volume_list, "", Item_class::COMBO_BOX);
   Add(t, 12, 35, 80, 12, 201, "Change instrument", Item_class::STATIC);
@@ -140,14 +148,17 @@ dialog_templates::Template_access Options_template(std::int32_t skin_count) {
   Add(t, 100, 95, 80, 18 * std::int64_t{skin_count}, skin_list, "", Item_class::COMBO_BOX);
   Add(t, 12, 115, 80, 12, 204, "Pitch analysis", Item_class::STATIC);
   Add(t, 100, 115, 60, 36, analysis_list, "", Item_class::COMBO_BOX);
+  Add(t, 12, 135, 80, 12, 205, "Octave numbers", Item_class::STATIC);
+  Add(t, 100, 135, 80, 36, numbering_list, "", Item_class::COMBO_BOX);
   return dialog;
 }
 
-bool Options(std::string& new_skin, pitch_analysis::Method& method) {
-  session = Session{skin_file::List_skins(settings::Get_install_folder()), 1, std::string(), method};
+bool Options(std::string& new_skin, pitch_analysis::Method& method, note_names::Numbering& numbering) {
+  session = Session{skin_file::List_skins(settings::Get_install_folder()), 1, std::string(), method, numbering};
   const dialog_templates::Template_access dialog = Options_template(session.skin_count);
   const INT_PTR result = Run_template(*dialog, Guarded<Options_proc, true>, "Options");
-  method = session.method;  // only OK changes it
+  method = session.method;  // only OK changes them
+  numbering = session.numbering;
   if (result != 1) return false;
   new_skin = session.new_skin;
   return true;

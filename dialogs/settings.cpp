@@ -281,6 +281,11 @@ bool Store_classic_analysis(bool classic) {
   return Store_switch("ClassicAnalysis", classic, "Registre_pkg.Store_classic_analysis");
 }
 
+bool Scientific_octaves() { return Switch_on("ScientificOctaves"); }
+bool Store_scientific_octaves(bool scientific) {
+  return Store_switch("ScientificOctaves", scientific, "Registre_pkg.Store_scientific_octaves");
+}
+
 std::string Get_install_folder() { return Get_String("Exedir"); }
 std::string Get_Skin() { return Get_String("Skin"); }
 std::string Get_save_folder() { return Get_String("SaveDir"); }

@@ -62,6 +62,13 @@ bool Classic_analysis();
 // False when it could not be stored (logged) or is kept for this run only.
 bool Store_classic_analysis(bool classic);
 
+// The octave numbering of the note names shown: a REG_DWORD "ScientificOctaves",
+// 1 for scientific numbering (middle C = C4); never stored, or unreadable,
+// counts as the program's own (A 440 Hz in octave 3) and logs nothing.
+bool Scientific_octaves();
+// False when it could not be stored (logged) or is kept for this run only.
+bool Store_scientific_octaves(bool scientific);
+
 // From now on, what the settings store has to tell the user (a file that cannot
 // be used, settings that will not be kept) goes to `teller` as soon as an
 // operation here meets it; what came before waits for the first operation.

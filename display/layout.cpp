@@ -119,6 +119,10 @@ void Create_texts() {
   Create_read_out(ID::PITCH_ID, 78, 22, 7, Drawing().Font_large_bold, Alignment::RIGHT);
   Create_read_out(ID::NOTE_NAME_ID, 85, 45, 4, Drawing().Font_huge, Alignment::RIGHT);
   Create_read_out(ID::OCTAVE_ID, 30, 45, 1, Drawing().Font_huge, Alignment::LEFT);
+  // Two rows as tall as the note name together, narrow enough to leave the
+  // Options button its place at the smallest window.
+  Create_read_out(ID::CENTS_ID, 52, 22, 4, Drawing().Font_large_bold, Alignment::RIGHT);
+  Create_read_out(ID::MELODY_CENTS_ID, 52, 18, 9, Drawing().Font_small, Alignment::RIGHT);
   Create_read_out(ID::FILE_NAME_ID, 300, 16, 128, Drawing().Font_small, Alignment::LEFT);
   Create_label(ID::HERTZ_LABEL_ID, "Hz", Skin().label_font.handle, Skin().label_colour);
   Create_fitted_label(ID::TRANSPOSITION_LABEL_ID, "T:");
@@ -260,6 +264,10 @@ void Place_top_left(Control_record& fader, std::int32_t& m) {
   Update(m, note_name);
   Place_right_of(Control(ID::OCTAVE_ID), note_name, 3);
   Update(m, Control(ID::OCTAVE_ID));
+  // The cents beside the note: off the nearest note above, off the melody's note below.
+  Place_right_of(Control(ID::CENTS_ID), Control(ID::OCTAVE_ID), 3);
+  Place_below(Control(ID::MELODY_CENTS_ID), Control(ID::CENTS_ID), 1);
+  Update(m, Control(ID::MELODY_CENTS_ID));
   Place_right_of(Control(ID::HERTZ_LABEL_ID), Control(ID::PITCH_ID), 3);
   Update(m, Control(ID::HERTZ_LABEL_ID));
   const std::int32_t top = note_name.y + note_name.height + 5;

@@ -27,6 +27,8 @@ constexpr std::int32_t lowest_grid_note = 36;
 constexpr std::int32_t highest_grid_note = 95;
 constexpr std::int32_t lowest_centre = 38;
 constexpr std::int32_t highest_centre = 88;
+// Dark enough to read on the view's white, apart from the grey grid.
+constexpr platform::COLORREF axis_label_colour = platform::RGB(64, 64, 64);
 
 const control_ids::Drawing_resources& Drawing() { return control_ids::Resources(); }
 
@@ -77,8 +79,13 @@ platform::HPEN Column_pen(std::int32_t column, std::int32_t highlight, std::int3
 
 // --- Read-outs ---------------------------------------------------------------------
 
-constexpr std::array<std::string_view, 12> note_names = {"   C", "  C#", "   D", "  D#", "   E", "   F",
-                                                         "  F#", "   G", "  G#", "   A", "  A#", "   B"};
+constexpr std::array<std::string_view, 12> read_out_names = {"   C", "  C#", "   D", "  D#", "   E", "   F",
+                                                             "  F#", "   G", "  G#", "   A", "  A#", "   B"};
+
+// Whole cents from `reference` to `cents`, within what an int32 holds.
+std::int32_t Cents_off(double cents, double reference) {
+  return static_cast<std::int32_t>(std::llround(std::clamp(cents - reference, -1e9, 1e9)));
+}
 
 // The number image of frequency x 10 with a point before its last digit.
 std::string Frequency_text(double frequency) {
@@ -160,6 +167,32 @@ void Note_view::Draw_grid(const Display_target& v) const {
     platform::SelectObject(v.dc, octave ? Drawing().Pen_octave : Drawing().Pen_semitone);
     const std::int64_t y = first_y - std::int64_t{n - lowest_grid_note} * view_.pixels_per_semitone;
     Line(v.dc, 0, static_cast<std::int32_t>(y), v.width, static_cast<std::int32_t>(y));
+  }
+}
+
+// Each label is centred on its row, over a patch of background: every note
+// when a row is as tall as a label, otherwise the Cs, as many octaves apart as
+// it takes for labels never to overlap. A label cut by an edge is left out.
+void Note_view::Draw_axis_labels(const Display_target& v) const {
+  platform::SelectObject(v.dc, Drawing().Font_small);
+  platform::TEXTMETRICA metrics{};
+  platform::GetTextMetricsA(v.dc, &metrics);
+  const std::int32_t h = std::max<std::int32_t>(metrics.tmHeight, 1);
+  const std::int32_t pixels = view_.pixels_per_semitone;
+  const std::int32_t step = pixels >= h ? 1 : 12 * ((h + 12 * pixels - 1) / (12 * pixels));
+  platform::SetBkMode(v.dc, platform::TRANSPARENT);
+  platform::SetTextColor(v.dc, axis_label_colour);
+  const std::int32_t first_y = Y_in(lowest_grid_note * 100, v.height);
+  for (std::int32_t n = lowest_grid_note; n <= highest_grid_note; n += step) {
+    const std::int64_t top = first_y - std::int64_t{n - lowest_grid_note} * pixels - h / 2;
+    if (top < 0 || top + h > v.height) continue;
+    const std::string name = note_names::Name(n, view_.numbering);
+    platform::SIZE size{};
+    platform::GetTextExtentPoint32A(v.dc, name.c_str(), static_cast<int>(name.size()), &size);
+    Fill(v.dc, 0, top, size.cx + 4, top + h, v.brush);
+    RECT r{2, static_cast<platform::LONG>(top), size.cx + 4, static_cast<platform::LONG>(top + h)};
+    platform::DrawTextA(v.dc, name.c_str(), static_cast<int>(name.size()), &r,
+                        platform::DT_SINGLELINE | platform::DT_NOPREFIX);
   }
 }
 
@@ -330,6 +363,7 @@ void Note_view::Draw_score(std::int32_t now) {
     Draw_coming_notes(v);
     Draw_played_notes(v);
     Draw_sung_pitch(v);
+    Draw_axis_labels(v);
   }
   Fill_all(s);
   Draw_bars(s);
@@ -412,12 +446,14 @@ void Note_view::Toggle_freeze() { view_.frozen = !view_.frozen; }
 bool Note_view::Is_frozen() const { return view_.frozen; }
 void Note_view::Set_octave_shift(std::int32_t octaves) { view_.octave_shift = octaves; }
 void Note_view::Set_transposition(std::int32_t semitones) { view_.transposition = semitones; }
+void Note_view::Set_numbering(note_names::Numbering numbering) { view_.numbering = numbering; }
 
 View_state Note_view::View() const {
   return {
       view_.centre_note,       view_.pixels_per_semitone,    view_.note_half_height, view_.visible_semitones,
       view_.pixels_per_second, view_.pixels_per_millisecond, view_.look_ahead,       view_.thumb_x,
-      view_.octave_shift,      view_.transposition,          view_.frozen,           view_.last_drawn_time};
+      view_.octave_shift,      view_.transposition,          view_.frozen,           view_.last_drawn_time,
+      view_.numbering};
 }
 
 // --- Other displays ------------------------------------------------------------------
@@ -449,12 +485,31 @@ void Note_view::Draw_spectrum_of(std::span<const double, pitch_analysis::spectru
 
 void Note_view::Show_pitch(double frequency, std::int32_t note, std::int32_t octave) {
   Set_text(Control_id::PITCH_ID, Frequency_text(frequency));
-  Set_text(Control_id::NOTE_NAME_ID, note_names[checked::Index(note, note_names.size())]);
-  Set_text(Control_id::OCTAVE_ID, std::to_string(octave));
+  Set_text(Control_id::NOTE_NAME_ID, read_out_names[checked::Index(note, read_out_names.size())]);
+  Set_text(Control_id::OCTAVE_ID, std::to_string(note_names::Octave_in(octave, view_.numbering)));
+  const double cents = pitch_analysis::To_cents(frequency);
+  Set_text(Control_id::CENTS_ID, note_names::Signed_cents(Cents_off(cents, 100.0 * std::round(cents / 100.0))));
+  Show_melody_cents(cents);
+}
+
+void Note_view::Show_melody_cents(double sung_cents) const {
+  const std::int32_t t = voice_history::Newest_pitch_time();
+  std::optional<std::int64_t> melody;
+  voice_history::For_each(voice_history::Note_range(t, t), [&](const voice_history::Played_note& note) {
+    if (note.start <= t && t < note.end) melody = Melody_cents(note.pitch);
+  });
+  if (!melody) {
+    Set_text(Control_id::MELODY_CENTS_ID, "");
+    return;
+  }
+  const auto note = static_cast<std::int32_t>(*melody / 100);
+  Set_text(Control_id::MELODY_CENTS_ID, note_names::Name(note, view_.numbering) + " " +
+                                            note_names::Signed_cents(Cents_off(sung_cents, *melody)));
 }
 
 void Note_view::Clear_voice_read_outs() {
-  for (const Control_id id : {Control_id::PITCH_ID, Control_id::NOTE_NAME_ID, Control_id::OCTAVE_ID})
+  for (const Control_id id : {Control_id::PITCH_ID, Control_id::NOTE_NAME_ID, Control_id::OCTAVE_ID,
+                              Control_id::CENTS_ID, Control_id::MELODY_CENTS_ID})
     Set_text(id, "");
   for (const Control_id id : {Control_id::LEVEL_METER_ID, Control_id::SPECTRUM_ID}) {
     Fill_all(Target(id));

@@ -26,6 +26,7 @@
 #include "platform/ui/limits.hpp"
 #include "skin/control_ids.hpp"
 #include "song/song.hpp"
+#include "support/note_names.hpp"
 #include "voice/voice_history.hpp"
 #include "voice/pitch_analysis.hpp"
 
@@ -71,6 +72,7 @@ struct View_state {
   std::int32_t transposition;
   bool frozen;
   std::int32_t last_drawn_time;
+  note_names::Numbering numbering;
 };
 class Note_view {
  public:
@@ -105,6 +107,9 @@ class Note_view {
   bool Is_frozen() const;
   void Set_octave_shift(std::int32_t octaves);
   void Set_transposition(std::int32_t semitones);
+  // The octave numbering of the pitch axis and the read-outs (the program's at
+  // first); like the settings above, it shows at the next redraw or read-out.
+  void Set_numbering(note_names::Numbering numbering);
 
   // Conversions at the current view state and the last drawn time.
   // Row of a pitch in cents (truncated toward zero).
@@ -129,7 +134,10 @@ class Note_view {
   // to mark (1..57), below 1 for none.
   void Draw_spectrum_of(std::span<const double, pitch_analysis::spectrum_points> magnitudes,
                         std::int32_t highlight);
-  // Frequency, note name and octave read-outs; note 0 = C ... 11 = B.
+  // Frequency, note name and octave read-outs (note 0 = C ... 11 = B, octave in
+  // the program's numbering), the cents off the nearest note, and while a melody
+  // note is playing at the newest sung sample, that note (as drawn) and the
+  // cents off it; otherwise that read-out is empty.
   void Show_pitch(double frequency, std::int32_t note, std::int32_t octave);
   // Empties the pitch read-outs, the level meter and the spectrum: nothing listens.
   void Clear_voice_read_outs();
@@ -157,6 +165,7 @@ class Note_view {
     std::int32_t transposition = 0;
     bool frozen = false;
     std::int32_t last_drawn_time = 0;
+    note_names::Numbering numbering = note_names::Numbering::program;
   };
   struct Lyric_row {
     std::int32_t time = -1;
@@ -183,6 +192,8 @@ class Note_view {
   void Note_bar(const Display_target& v, std::int32_t x0, std::int32_t x1, std::int32_t y,
                 platform::HBRUSH brush) const;
   void Draw_grid(const Display_target& v) const;
+  void Draw_axis_labels(const Display_target& v) const;
+  void Show_melody_cents(double sung_cents) const;
   void Draw_cursor(const Display_target& v) const;
   void Draw_coming_notes(const Display_target& v) const;
   void Draw_played_notes(const Display_target& v) const;

@@ -65,7 +65,9 @@ namespace lirko::control_ids {
   X(TRANSPOSITION_EDIT_ID, "NUM_TRANS_ID")            \
   X(LOOP_ID, "LOOP_ID")                               \
   X(LOOP_START_BAR_ID, "MESURE_DEBUT_ID")             \
-  X(LOOP_END_BAR_ID, "MESURE_FIN_ID")
+  X(LOOP_END_BAR_ID, "MESURE_FIN_ID")                 \
+  X(CENTS_ID, "CENTS_ID")                             \
+  X(MELODY_CENTS_ID, "MELODY_CENTS_ID")
 // clang-format on
 
 // Bitmaps, in their fixed order (one byte); within a family the order is that
@@ -152,7 +154,7 @@ enum class Control_id : std::uint8_t { LIRKO_CONTROL_IDS(LIRKO_ENUM_LITERAL) };
 enum class Bitmap_id : std::uint8_t { LIRKO_BITMAP_IDS(LIRKO_ENUM_LITERAL) };
 #undef LIRKO_ENUM_LITERAL
 
-inline constexpr int Control_id_count = 47;
+inline constexpr int Control_id_count = 49;
 inline constexpr int Bitmap_id_count = 73;
 inline constexpr Bitmap_id First_skin_bitmap = Bitmap_id::MAIN_BACKGROUND_ID;
 inline constexpr Bitmap_id Last_skin_bitmap = Bitmap_id::VERTICAL_SCROLLBAR_THUMB_DISABLED_ID;

@@ -49,6 +49,7 @@ struct Options {
   std::optional<std::int32_t> at_ms;
   std::string png = "take.png";
   bool classic = false;
+  bool scientific = false;
 };
 
 bool Number_after(Arguments arguments, std::size_t& i, std::int32_t low, std::optional<std::int32_t>& value) {
@@ -63,6 +64,13 @@ bool Text_after(Arguments arguments, std::size_t& i, std::string& value) {
   return true;
 }
 
+// A switch given twice is a wrong call.
+bool Switch_on(bool& on) {
+  if (on) return false;
+  on = true;
+  return true;
+}
+
 bool Option(Arguments arguments, std::size_t& i, Options& options) {
   const std::string_view word = arguments[i];
   if (word == "--melody") return Number_after(arguments, i, 0, options.melody);
@@ -71,10 +79,8 @@ bool Option(Arguments arguments, std::size_t& i, Options& options) {
   if (word == "--at") return Number_after(arguments, i, 0, options.at_ms);
   if (word == "--png") return Text_after(arguments, i, options.png);
   if (word == "--skin" && !options.skin) return Text_after(arguments, i, options.skin.emplace());
-  if (word == "--classic" && !options.classic) {
-    options.classic = true;
-    return true;
-  }
+  if (word == "--classic") return Switch_on(options.classic);
+  if (word == "--scientific") return Switch_on(options.scientific);
   return false;
 }
 
@@ -230,7 +236,8 @@ struct Start {
   std::string voice;
   std::optional<std::string> skin;
   std::optional<std::string> install_folder;
-  bool classic = false;  // the program's default analysis is the precise one
+  bool classic = false;     // the program's default analysis is the precise one
+  bool scientific = false;  // and its own octave numbers
 };
 
 // The program's start, `work` (the exit status), and its shutdown, its errors
@@ -244,6 +251,7 @@ int Run_program(const Start& start, Work work) {
   if (start.skin) settings::Set_Skin(*start.skin);
   if (start.install_folder) settings::Set_String("Exedir", *start.install_folder);
   if (start.classic) settings::Store_classic_analysis(true);
+  if (start.scientific) settings::Store_scientific_octaves(true);
   int status = 1;
   try {
     main_procedure::Start_up();
@@ -269,7 +277,7 @@ int Take(Arguments arguments) {
     return 2;
   }
   if (!Readable_voice(options->voice)) return 1;
-  return Run_program({options->voice, options->skin, std::nullopt, options->classic},
+  return Run_program({options->voice, options->skin, std::nullopt, options->classic, options->scientific},
                      [&] { return Picture(*options); });
 }
 

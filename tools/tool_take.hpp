@@ -17,7 +17,7 @@ int Take(Arguments arguments);
 // What `lirko-tool take --help` prints; a wrong call prints it on standard error.
 inline constexpr const char* Take_usage =
     "usage: lirko-tool take SONG VOICE.wav [--melody N] [--transpose T] [--octave O]\n"
-    "                  [--skin NAME] [--at MS] [--png OUT.png] [--classic]\n";
+    "                  [--skin NAME] [--at MS] [--png OUT.png] [--classic] [--scientific]\n";
 
 // The main window as the program opens it, no song loaded and a silent
 // microphone, in skin `skin` of the installation folder `install_folder`:

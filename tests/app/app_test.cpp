@@ -198,7 +198,8 @@ TEST_F(App_test, Exit_and_title_bar_close_end_with_a_closed_log_and_no_error) {
 
 TEST_F(App_test, Failure_in_a_command_shows_the_fatal_box_once_and_quits) {
   main_procedure::Start_up();
-  EXPECT_EQ(SendMessageA(Main(), WM_BUTTON_CLICKED, 47, 0), 1);
+  // No control has the number past the last one.
+  EXPECT_EQ(SendMessageA(Main(), WM_BUTTON_CLICKED, static_cast<WPARAM>(control_ids::Control_id_count), 0), 1);
   EXPECT_THAT(Box_texts(), ::testing::ElementsAre(::testing::StartsWith(fatal_text)));
   EXPECT_TRUE(Quit_posted());
   main_procedure::Shut_down();

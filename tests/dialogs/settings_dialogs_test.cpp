@@ -330,10 +330,10 @@ TEST(Options_template, Items_as_the_options_box_shows_them) {
   const auto model = Model_of(*Options_template(3));
   EXPECT_EQ(model.title, u"Options");
   EXPECT_EQ(model.cx, 230);
-  EXPECT_EQ(model.cy, 170);
+  EXPECT_EQ(model.cy, 190);
   EXPECT_EQ(Items_of(model), (std::vector<Item>{
-                                 {ATOM_BUTTON, 30, 145, 40, 16, 1, u"OK"},
-                                 {ATOM_BUTTON, 120, 145, 40, 16, 2, u"Cancel"},
+                                 {ATOM_BUTTON, 30, 165, 40, 16, 1, u"OK"},
+                                 {ATOM_BUTTON, 120, 165, 40, 16, 2, u"Cancel"},
                                  {ATOM_STATIC, 12, 15, 80, 12, 200, u"Automatic volume"},
                                  {ATOM_COMBOBOX, 100, 15, 40, 36, 300, u""},
                                  {ATOM_STATIC, 12, 35, 80, 12, 201, u"Change instrument"},
@@ -346,6 +346,8 @@ TEST(Options_template, Items_as_the_options_box_shows_them) {
                                  {ATOM_COMBOBOX, 100, 95, 80, 54, 304, u""},
                                  {ATOM_STATIC, 12, 115, 80, 12, 204, u"Pitch analysis"},
                                  {ATOM_COMBOBOX, 100, 115, 60, 36, 305, u""},
+                                 {ATOM_STATIC, 12, 135, 80, 12, 205, u"Octave numbers"},
+                                 {ATOM_COMBOBOX, 100, 135, 80, 36, 306, u""},
                              }));
   EXPECT_THROW(Options_template(2000), common_types::CONSTRAINT_ERROR);  // 18 x 2000 > 32767
 }
@@ -382,9 +384,11 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
     std::uint8_t program;
     std::string skin;
     pitch_analysis::Method method;
+    note_names::Numbering numbering;
   } cases[] = {
-      {false, false, 0, "", pitch_analysis::Method::precise},
-      {true, true, 73, "red", pitch_analysis::Method::classic},  // Flute: family 9, place 1
+      {false, false, 0, "", pitch_analysis::Method::precise, note_names::Numbering::program},
+      // Flute: family 9, place 1
+      {true, true, 73, "red", pitch_analysis::Method::classic, note_names::Numbering::scientific},
   };
   for (const auto& c : cases) {
     pitch_analysis::Set_Automatic_volume(c.automatic);
@@ -392,15 +396,17 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
     settings::Set_Skin(c.skin);
     std::vector<Control_state> shown;
     dialog_answers::Next_dialog([&](HWND box) {
-      for (const int id : {300, 301, 303, 302, 304, 305}) shown.push_back(Control(box, id));
+      for (const int id : {300, 301, 303, 302, 304, 305, 306}) shown.push_back(Control(box, id));
       dialog_input::Press_escape(box);
     });
     std::string new_skin = "unchanged";
     pitch_analysis::Method method = c.method;
-    EXPECT_FALSE(Options(new_skin, method));
+    note_names::Numbering numbering = c.numbering;
+    EXPECT_FALSE(Options(new_skin, method, numbering));
     EXPECT_EQ(new_skin, "unchanged");
     EXPECT_EQ(method, c.method);
-    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(numbering, c.numbering);
+    ASSERT_EQ(shown.size(), 7u);
     EXPECT_EQ(shown[0].entries, (Strings{"No", "Yes"}));
     EXPECT_EQ(shown[0].selection, c.automatic ? 1 : 0);
     EXPECT_EQ(shown[1].entries, (Strings{"No", "Yes"}));
@@ -415,6 +421,8 @@ TEST_F(Options_dialog, Opens_on_the_current_choices_with_the_instrument_lists_of
     EXPECT_EQ(shown[4].selection, c.skin == "red" ? 1 : 0);
     EXPECT_EQ(shown[5].entries, (Strings{"Precise", "Classic"}));
     EXPECT_EQ(shown[5].selection, c.method == pitch_analysis::Method::classic ? 1 : 0);
+    EXPECT_EQ(shown[6].entries, (Strings{"A 440 Hz = A3", "Middle C = C4"}));
+    EXPECT_EQ(shown[6].selection, c.numbering == note_names::Numbering::scientific ? 1 : 0);
   }
 }
 
@@ -436,7 +444,8 @@ TEST_F(Options_dialog, Change_instrument_switches_the_lists_and_a_family_refills
   });
   std::string new_skin;
   pitch_analysis::Method method = pitch_analysis::Method::precise;
-  EXPECT_FALSE(Options(new_skin, method));  // the skin stays
+  note_names::Numbering numbering = note_names::Numbering::program;
+  EXPECT_FALSE(Options(new_skin, method, numbering));  // the skin stays
   EXPECT_TRUE(enabled_after_yes);
   EXPECT_FALSE(enabled_after_no);
   EXPECT_EQ(refilled, Instrument_names(4));
@@ -465,6 +474,7 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
     dialog_answers::Next_dialog([&](HWND box) {
       dialog_input::Select(GetDlgItem(box, 300), 1);
       dialog_input::Select(GetDlgItem(box, 305), 1);
+      dialog_input::Select(GetDlgItem(box, 306), 1);
       if (c.skin_entry >= 0) dialog_input::Select(GetDlgItem(box, 304), c.skin_entry);
       if (c.cancel) {
         dialog_input::Click(GetDlgItem(box, IDCANCEL));
@@ -474,11 +484,13 @@ TEST_F(Options_dialog, Ok_keeps_the_choices_and_tells_a_new_skin_cancel_changes_
     });
     std::string new_skin;
     pitch_analysis::Method method = pitch_analysis::Method::precise;
-    EXPECT_EQ(Options(new_skin, method), c.result) << c.name;
+    note_names::Numbering numbering = note_names::Numbering::program;
+    EXPECT_EQ(Options(new_skin, method, numbering), c.result) << c.name;
     EXPECT_EQ(new_skin, c.new_skin) << c.name;
     EXPECT_EQ(pitch_analysis::Automatic_volume(), c.automatic) << c.name;
-    // Like the automatic volume, the analysis chosen (Classic) holds on OK only.
+    // Like the automatic volume, the analysis (Classic) and numbering (scientific) chosen hold on OK only.
     EXPECT_EQ(method == pitch_analysis::Method::classic, c.automatic) << c.name;
+    EXPECT_EQ(numbering == note_names::Numbering::scientific, c.automatic) << c.name;
     EXPECT_EQ(settings::Get_Skin(), "default") << c.name;  // stored by the caller
   }
 }
@@ -560,7 +572,8 @@ TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_canc
   EXPECT_EQ(config.microphone_name, "Before");
   std::string new_skin;
   pitch_analysis::Method method = pitch_analysis::Method::classic;
-  EXPECT_FALSE(Options(new_skin, method));
+  note_names::Numbering numbering = note_names::Numbering::scientific;
+  EXPECT_FALSE(Options(new_skin, method, numbering));
   EXPECT_EQ(method, pitch_analysis::Method::classic);
   Offer_volume_control();
   log::Close();

@@ -122,7 +122,7 @@ LRESULT Recording_control_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
-TEST_F(Layout_test, Creates_the_46_controls_once_each_in_their_order_with_their_kinds) {
+TEST_F(Layout_test, Creates_the_48_controls_once_each_in_their_order_with_their_kinds) {
   WNDCLASSA recording{};
   recording.style = CS_OWNDC;
   recording.lpfnWndProc = Recording_control_proc;
@@ -147,6 +147,8 @@ TEST_F(Layout_test, Creates_the_46_controls_once_each_in_their_order_with_their_
       {ID::PITCH_ID, K::TEXT},
       {ID::NOTE_NAME_ID, K::TEXT},
       {ID::OCTAVE_ID, K::TEXT},
+      {ID::CENTS_ID, K::TEXT},
+      {ID::MELODY_CENTS_ID, K::TEXT},
       {ID::FILE_NAME_ID, K::TEXT},
       {ID::HERTZ_LABEL_ID, K::TEXT},
       {ID::TRANSPOSITION_LABEL_ID, K::TEXT},

@@ -14,6 +14,7 @@
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "support/common_types.hpp"
+#include "support/note_names.hpp"
 #include "tests/common/temp_dir.hpp"
 #include "tests/song/midi_writer.hpp"
 #include "voice/voice_history.hpp"
@@ -455,8 +456,8 @@ TEST_F(Score_test, A_full_redraw_draws_grid_cursor_notes_bars_and_the_sung_curve
   view.Draw_score(10000);
   const Point_case view_points[] = {
       {"background", 10, 67, white},
-      {"grid: C (note 60)", 10, 65, grey},
-      {"grid: note 59", 10, 70, light_grey},
+      {"grid: C (note 60)", 45, 65, grey},
+      {"grid: note 59", 45, 70, light_grey},
       {"cursor", 150, 42, grey},
       {"coming note 67 (9500..10000)", 120, 29, light_grey},
       {"coming note 67 is 4 rows thick", 120, 28, light_grey},
@@ -494,6 +495,72 @@ TEST_F(Score_test, A_full_redraw_draws_grid_cursor_notes_bars_and_the_sung_curve
   EXPECT_GT(number_pixels, 5) << "the number of bar 2";
   EXPECT_EQ(refreshes[Control_id::SCORE_ID], 1);
   EXPECT_EQ(refreshes[Control_id::BAR_STRIP_ID], 1);
+}
+
+// The axis labels, read as ink: pixels darker than any grid line.
+class Axis_test : public Display_test {
+ protected:
+  static constexpr int ink_width = 40;
+
+  static int Label_height() {
+    const platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+    platform::SelectObject(dc, Drawing().Font_small);
+    platform::TEXTMETRICA metrics{};
+    platform::GetTextMetricsA(dc, &metrics);
+    platform::DeleteDC(dc);
+    return metrics.tmHeight;
+  }
+  static std::vector<bool> Ink(Control_id id, int top, int height) {
+    std::vector<bool> ink;
+    for (int y = top; y < top + height; ++y)
+      for (int x = 0; x < ink_width; ++x) ink.push_back(platform::GetRValue(Pixel(id, x, y)) < 120);
+    return ink;
+  }
+  // The ink of `text` written as a label on a blank surface of its own.
+  static std::vector<bool> Label_ink(const std::string& text, int height) {
+    const platform::HDC dc = Make(Control_id::LYRICS_ID, ink_width, height, Drawing().Brush_white);
+    platform::SelectObject(dc, Drawing().Font_small);
+    platform::SetBkMode(dc, platform::TRANSPARENT);
+    platform::SetTextColor(dc, RGB(64, 64, 64));
+    platform::RECT r{2, 0, ink_width, height};
+    platform::DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, platform::DT_SINGLELINE);
+    return Ink(Control_id::LYRICS_ID, 0, height);
+  }
+};
+
+// A 100-pixel view at 5 pixels a semitone has room for the Cs only; zoomed in
+// until a row is as tall as a label, every note is named.
+TEST_F(Axis_test, The_pitch_axis_names_the_cs_or_every_note_by_the_room_in_either_numbering) {
+  using note_names::Numbering;
+  const int h = Label_height();
+  ASSERT_GT(h, 5);
+  struct Case {
+    const char* what;
+    bool zoomed;
+    Numbering numbering;
+    std::int32_t note;
+    const char* label;  // "": none
+  };
+  const Case cases[] = {
+      {"C", false, Numbering::program, 60, "C3"},
+      {"C, scientific", false, Numbering::scientific, 60, "C4"},
+      {"a note between the Cs", false, Numbering::program, 66, ""},
+      {"zoomed: C", true, Numbering::program, 60, "C3"},
+      {"zoomed: C#", true, Numbering::program, 61, "C#3"},
+      {"zoomed: D, scientific", true, Numbering::scientific, 62, "D4"},
+  };
+  const std::vector<bool> blank(static_cast<std::size_t>(ink_width * h), false);
+  ASSERT_NE(Label_ink("C3", h), blank);
+  for (const Case& c : cases) {
+    Make_note_view(200, c.zoomed ? 400 : 100);
+    view.Resize_score();
+    while (c.zoomed && view.View().pixels_per_semitone < h) view.Zoom_in();
+    view.Set_centre(61);
+    view.Set_numbering(c.numbering);
+    view.Draw_score(0);
+    const int top = view.Y_of_pitch(c.note * 100) - h / 2;
+    EXPECT_EQ(Ink(Control_id::SCORE_ID, top, h), *c.label == 0 ? blank : Label_ink(c.label, h)) << c.what;
+  }
 }
 
 TEST_F(Score_test, A_transposition_moves_the_melody_but_not_the_sung_curve) {
@@ -695,6 +762,39 @@ TEST_F(Display_test, Pitch_read_outs_show_the_frequency_with_one_decimal_the_not
     EXPECT_EQ(texts[Control_id::OCTAVE_ID], c.octave_text);
   }
   EXPECT_THROW(view.Show_pitch(440.0, 12, 3), common_types::CONSTRAINT_ERROR);
+}
+
+// 445 Hz is 20 cents above A 440, 455 Hz 42 below A#; the melody's A (6900)
+// plays from 9000 to 9400 ms, as drawn: transposed, shifted by octaves.
+TEST_F(Display_test, Read_outs_add_the_cents_off_the_nearest_note_and_off_the_melody_note_playing) {
+  using note_names::Numbering;
+  voice_history::Add_played_note(9000, 9400, 6900);
+  struct Case {
+    const char* what;
+    std::int32_t sung_at;
+    double frequency;
+    std::int32_t note, octave, transposition, octave_shift;
+    Numbering numbering;
+    const char *octave_text, *cents, *melody;
+  };
+  const Case cases[] = {
+      {"in tune", 9000, 440.0, 9, 3, 0, 0, Numbering::program, "3", "0", "A3 0"},
+      {"sharp, scientific octaves", 9100, 445.0, 9, 3, 0, 0, Numbering::scientific, "4", "+20", "A4 +20"},
+      {"flat of the next note", 9150, 455.0, 10, 3, 0, 0, Numbering::program, "3", "-42", "A3 +58"},
+      {"transposed melody", 9200, 440.0, 9, 3, 2, 0, Numbering::program, "3", "0", "B3 -200"},
+      {"melody an octave down", 9300, 220.0, 9, 2, 0, -1, Numbering::program, "2", "0", "A2 0"},
+      {"the note has ended", 9400, 440.0, 9, 3, 0, 0, Numbering::program, "3", "0", ""},
+  };
+  for (const Case& c : cases) {
+    voice_history::Store_pitch(c.sung_at, 6900, 900);
+    view.Set_transposition(c.transposition);
+    view.Set_octave_shift(c.octave_shift);
+    view.Set_numbering(c.numbering);
+    view.Show_pitch(c.frequency, c.note, c.octave);
+    EXPECT_EQ(texts[Control_id::OCTAVE_ID], c.octave_text) << c.what;
+    EXPECT_EQ(texts[Control_id::CENTS_ID], c.cents) << c.what;
+    EXPECT_EQ(texts[Control_id::MELODY_CENTS_ID], c.melody) << c.what;
+  }
 }
 
 TEST_F(Display_test, The_file_name_read_out_shows_the_song_name) {

@@ -14,8 +14,9 @@ TEST(Control_ids, Positions_map_to_identifiers_and_outside_values_raise) {
   EXPECT_EQ(To_control_id(0), Control_id::NULL_ID);
   EXPECT_EQ(To_control_id(21), Control_id::EXIT_ID);
   EXPECT_EQ(To_control_id(46), Control_id::LOOP_END_BAR_ID);
+  EXPECT_EQ(To_control_id(48), Control_id::MELODY_CENTS_ID);
   EXPECT_EQ(Image(To_control_id(2)), "VOL_MELODIE_ID");
-  for (const int outside : {47, -1, 255}) {
+  for (const int outside : {49, -1, 255}) {
     EXPECT_THROW(To_control_id(outside), common_types::CONSTRAINT_ERROR) << outside;
   }
 }

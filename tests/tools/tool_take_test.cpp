@@ -122,6 +122,22 @@ TEST_F(Tool_take_test, Options_choose_the_melody_and_the_moment) {
   ASSERT_EQ(Run(take + "precise.png"), 0) << Read_file("errors.txt");
   ASSERT_EQ(Run(take + "classic.png --classic"), 0) << Read_file("errors.txt");
   EXPECT_NE(Decode(Read_file("precise.png")).rgb, Decode(Read_file("classic.png")).rgb);
+  // --scientific renames the octaves: only the pitch axis at the note view's
+  // left and the read-outs of the top band change.
+  ASSERT_EQ(Run(take + "scientific.png --scientific"), 0) << Read_file("errors.txt");
+  const Picture precise = Decode(Read_file("precise.png"));
+  const Picture scientific = Decode(Read_file("scientific.png"));
+  ASSERT_EQ(precise.rgb.size(), scientific.rgb.size());
+  int changed = 0, elsewhere = 0;
+  for (int y = 0; y < precise.height; ++y) {
+    for (int x = 0; x < precise.width; ++x) {
+      if (precise.At(x, y) == scientific.At(x, y)) continue;
+      ++changed;
+      elsewhere += x >= 70 && y >= 110;
+    }
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 // What a skin's maker wants to see: the whole window in the skin, before any song.
