@@ -106,23 +106,28 @@ Verdict Verdict_of(std::int32_t median_off) {
   return off <= in_tune_cents ? Verdict::in_tune : off <= close_cents ? Verdict::close : Verdict::off;
 }
 
-Judged_note Judge_note(const Note& note, const Note_hops& h, std::int32_t latency,
-                       std::vector<std::int32_t>& offs) {
-  Judged_note j;
-  j.note = note;
+// Gathers the cents off of the judged hops that have a pitch into `offs`, and
+// their shares within 25 and 50 cents of all the judged hops into `j`.
+void Gather(Judged_note& j, std::span<const Hop> judged, std::vector<std::int32_t>& offs) {
   offs.clear();
   std::size_t within_25 = 0, within_50 = 0;
-  for (const Hop& hop : h.judged) {
+  for (const Hop& hop : judged) {
     if (hop.cents <= 0) continue;
-    const std::int32_t off = Off(hop, note);
+    const std::int32_t off = Off(hop, j.note);
     offs.push_back(off);
     within_25 += std::abs(off) <= in_tune_cents;
     within_50 += std::abs(off) <= close_cents;
   }
-  if (!h.judged.empty()) {
-    j.within_25 = double(within_25) / double(h.judged.size());
-    j.within_50 = double(within_50) / double(h.judged.size());
-  }
+  if (judged.empty()) return;
+  j.within_25 = double(within_25) / double(judged.size());
+  j.within_50 = double(within_50) / double(judged.size());
+}
+
+Judged_note Judge_note(const Note& note, const Note_hops& h, std::int32_t latency,
+                       std::vector<std::int32_t>& offs) {
+  Judged_note j;
+  j.note = note;
+  Gather(j, h.judged, offs);
   j.onset_delay = Onset_delay(note, h.all, latency);
   if (offs.empty() || 2 * offs.size() < h.judged.size()) return j;
   std::nth_element(offs.begin(), offs.begin() + offs.size() / 2, offs.end());
