@@ -6,9 +6,12 @@
 // built-in synthesizer when there is a SoundFont), with the allocations it makes.
 // Memory_per_file_byte: the bytes a read song, and a whole loaded song, hold per
 // byte of the file, and the most they held at once while being built.
+// Judge_take: the judgement of a 5-minute take, its notes and bars.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "song/song.hpp"
 #include "song/player.hpp"
 #include "song/midi_file.hpp"
+#include "song/take_judge.hpp"
 #include "tests/song/midi_writer.hpp"
 
 // Every allocation of the process is counted, to show the tick makes none, with
@@ -194,5 +198,39 @@ void Tick(benchmark::State& state) {
   player::Reset_for_tests();
 }
 BENCHMARK(Tick)->Unit(benchmark::kMicrosecond);
+
+// A 5-minute take: 375 notes of 700 ms (long enough to be looked at for
+// vibrato) with rests of 100 ms, a hop every 15 ms sung 20 cents sharp with a
+// 5.5 Hz vibrato, silent in the rests; judged whole with its bars, with the
+// allocations each judgement makes.
+void Judge_take(benchmark::State& state) {
+  constexpr std::int32_t song_ms = 5 * 60 * 1000, note_ms = 700, rest_ms = 100, bar_ms = 2000;
+  std::vector<take_judge::Note> notes;
+  for (std::int32_t t = 0; t + note_ms <= song_ms; t += note_ms + rest_ms)
+    notes.push_back({t, t + note_ms, 60 + t / (note_ms + rest_ms) % 12});
+  std::vector<take_judge::Hop> hops;
+  for (std::int32_t t = 0; t < song_ms; t += 15) {
+    const bool singing = t % (note_ms + rest_ms) < note_ms;
+    const double vibrato = 30 * std::sin(2 * std::numbers::pi * 5.5 * t / 1000.0);
+    hops.push_back(
+        {t, singing ? static_cast<std::int32_t>((60 + t / (note_ms + rest_ms) % 12) * 100 + 20 + vibrato) : 0});
+  }
+  std::vector<take_judge::Bar> bars;
+  for (std::int32_t t = 0; t < song_ms; t += bar_ms) bars.push_back({t / bar_ms + 1, t, t + bar_ms});
+  long allocated = 0;
+  std::int32_t vibrato_notes = 0;
+  for (auto _ : state) {
+    const long before = allocations;
+    const auto take = take_judge::Judge(notes, hops);
+    benchmark::DoNotOptimize(take_judge::Judge_bars(take.notes, bars));
+    allocated += allocations - before;
+    vibrato_notes = take.vibrato_notes;
+  }
+  state.counters["vibrato_notes"] = vibrato_notes;
+  state.counters["notes"] = static_cast<double>(notes.size());
+  state.counters["hops"] = static_cast<double>(hops.size());
+  state.counters["allocations"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
+}
+BENCHMARK(Judge_take)->Unit(benchmark::kMillisecond);
 
 }  // namespace

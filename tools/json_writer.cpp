@@ -1,5 +1,6 @@
 #include "tools/json_writer.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 namespace lirko::tools {
@@ -106,6 +107,16 @@ Json_writer& Json_writer::Value(std::int64_t number) {
 Json_writer& Json_writer::Value(std::string_view text) {
   Before_value();
   out_ += Json_string(text);
+  return *this;
+}
+
+Json_writer& Json_writer::Decimal(double number, int places) {
+  Before_value();
+  // No "-0.0": what rounds to zero is written as zero.
+  if (std::abs(number) < 0.5 * std::pow(10.0, -places)) number = 0.0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", places, number);
+  out_ += text;
   return *this;
 }
 

@@ -1,5 +1,5 @@
-// A small JSON writer for the reports of lirko-tool: objects, arrays, whole
-// numbers, texts and null, written in order. Each key of the outer object goes
+// A small JSON writer for the reports of lirko-tool: objects, arrays, numbers,
+// texts and null, written in order. Each key of the outer object goes
 // on a line of its own; everything inside stays on that line.
 #pragma once
 
@@ -22,6 +22,8 @@ class Json_writer {
   // UTF-8 text; bytes that are not UTF-8 become U+FFFD.
   Json_writer& Value(std::string_view text);
   Json_writer& Null();
+  // A number with `places` digits after the point (none: a whole number).
+  Json_writer& Decimal(double number, int places);
 
   // The document so far, ended by a line end once the outer value is closed.
   const std::string& Text() const { return out_; }

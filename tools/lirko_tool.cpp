@@ -9,6 +9,7 @@
 #include "tools/command_words.hpp"
 #include "tools/tool_pitch.hpp"
 #include "tools/tool_play.hpp"
+#include "tools/tool_score.hpp"
 #include "tools/tool_skin.hpp"
 #include "tools/tool_song.hpp"
 #include "tools/tool_take.hpp"
@@ -38,6 +39,9 @@ constexpr Command commands[] = {
     {"take",
      "take SONG VOICE.wav [--png OUT.png] ...   the main window after singing a recording through a song",
      Take_usage, Take},
+    {"score",
+     "score SONG VOICE.wav [--melody N] [--transpose T] [--latency MS]   each note of a recording judged (JSON)",
+     Score_usage, Score},
 };
 
 // --help or -h anywhere among a command's words.

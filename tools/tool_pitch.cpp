@@ -143,31 +143,6 @@ void Print_block(std::size_t index, const pitch_analysis::Block_result& b) {
       index, b.level, b.frequency, b.note, b.octave, b.highlight);
 }
 
-// Feeds the samples in capture buffers, as the capture handler does after a
-// start: the first buffer only moves the clock.
-void Analyse(const Wave_reading& r, pitch_analysis::Method method) {
-  const std::size_t n = Buffer_samples(r.rate, method);
-  voice_history::Initialise();
-  pitch_analysis::Analyser analyser(r.rate, static_cast<std::int32_t>(2 * n), method, {.hop = Print_hop});
-  std::vector<std::int16_t> buffer(n);
-  // Only whole buffers: the capture never hands out the few samples left at the end.
-  for (std::size_t index = 0; (index + 1) * n * 2 <= r.samples.size(); ++index) {
-    analyser.Advance_clock(static_cast<std::int32_t>(n));
-    if (index == 0) continue;
-    for (std::size_t i = 0; i < n; ++i) {
-      buffer[i] = static_cast<std::int16_t>(Little_endian(r.samples, (index * n + i) * 2, 2));
-    }
-    try {
-      analyser.Analyse(buffer, pitch_analysis::Level(buffer));
-      Print_block(index, analyser.Last_block());
-    } catch (...) {
-      // As in the program: the block is lost, the analysis goes on.
-      std::fprintf(stderr, "lirko-tool: block %zu: %s\n", index,
-                   common_types::Exception_information(std::current_exception()).c_str());
-    }
-  }
-}
-
 int Refuse(const std::string& name, const std::string& why) {
   std::fprintf(stderr, "lirko-tool pitch: %s: %s\n", name.c_str(), why.c_str());
   return 1;
@@ -183,14 +158,11 @@ int Pitch(Arguments arguments) {
     return 2;
   }
   const std::string name(arguments[0]);
-  try {
-    const std::vector<std::uint8_t> bytes = Read_file(name);
-    const Wave_reading wave = Read_wave(bytes);
-    if (!wave.refusal.empty()) return Refuse(name, wave.refusal);
-    Analyse(wave, classic ? pitch_analysis::Method::classic : pitch_analysis::Method::precise);
-  } catch (const Refused& refusal) {
-    return Refuse(name, refusal.what());
-  }
+  std::vector<std::uint8_t> bytes;
+  const Wave_reading wave = Read_wave_file(name, bytes);
+  if (!wave.refusal.empty()) return Refuse(name, wave.refusal);
+  Analyse_wave(wave, classic ? pitch_analysis::Method::classic : pitch_analysis::Method::precise, Print_hop,
+               Print_block);
   return 0;
 }
 
@@ -204,6 +176,41 @@ Wave_reading Read_wave(std::span<const std::uint8_t> bytes) {
     return r;
   } catch (const Refused& refusal) {
     return {refusal.what(), 0, {}};
+  }
+}
+
+Wave_reading Read_wave_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  try {
+    bytes = Read_file(name);
+  } catch (const Refused& refusal) {
+    return {refusal.what(), 0, {}};
+  }
+  return Read_wave(bytes);
+}
+
+// Feeds the samples in capture buffers, as the capture handler does after a
+// start: the first buffer only moves the clock.
+void Analyse_wave(const Wave_reading& r, pitch_analysis::Method method, void (*hop)(const pitch_analysis::Hop&),
+                  void (*analysed)(std::size_t index, const pitch_analysis::Block_result& block)) {
+  const std::size_t n = Buffer_samples(r.rate, method);
+  voice_history::Initialise();
+  pitch_analysis::Analyser analyser(r.rate, static_cast<std::int32_t>(2 * n), method, {.hop = hop});
+  std::vector<std::int16_t> buffer(n);
+  // Only whole buffers: the capture never hands out the few samples left at the end.
+  for (std::size_t index = 0; (index + 1) * n * 2 <= r.samples.size(); ++index) {
+    analyser.Advance_clock(static_cast<std::int32_t>(n));
+    if (index == 0) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      buffer[i] = static_cast<std::int16_t>(Little_endian(r.samples, (index * n + i) * 2, 2));
+    }
+    try {
+      analyser.Analyse(buffer, pitch_analysis::Level(buffer));
+      if (analysed != nullptr) analysed(index, analyser.Last_block());
+    } catch (...) {
+      // As in the program: the block is lost, the analysis goes on.
+      std::fprintf(stderr, "lirko-tool: block %zu: %s\n", index,
+                   common_types::Exception_information(std::current_exception()).c_str());
+    }
   }
 }
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tools/command_words.hpp"
+#include "voice/pitch_analysis.hpp"
 
 namespace lirko::tools {
 
@@ -32,5 +34,17 @@ struct Wave_reading {
 // sizes the header claims, it reads no byte outside `bytes`, visits each chunk
 // once and allocates nothing but the refusal text. Any thread.
 Wave_reading Read_wave(std::span<const std::uint8_t> bytes);
+
+// Reads the file `name` whole into `bytes` (at most 256 MiB), then as Read_wave.
+Wave_reading Read_wave_file(const std::string& name, std::vector<std::uint8_t>& bytes);
+
+// Feeds the accepted samples through a new analyser by `method` in capture
+// buffers, as the capture handler does after a start (the first buffer only
+// moves the clock): `hop` gets every hop, `analysed` (when set) each analysed
+// buffer's number and read-outs after its hops. A buffer whose analysis fails
+// is told on standard error and the analysis goes on. Main thread.
+void Analyse_wave(const Wave_reading& wave, pitch_analysis::Method method,
+                  void (*hop)(const pitch_analysis::Hop&),
+                  void (*analysed)(std::size_t index, const pitch_analysis::Block_result& block) = nullptr);
 
 }  // namespace lirko::tools

@@ -52,12 +52,6 @@ struct Options {
   bool scientific = false;
 };
 
-bool Number_after(Arguments arguments, std::size_t& i, std::int32_t low, std::optional<std::int32_t>& value) {
-  if (value || i + 1 >= arguments.size()) return false;
-  value = Number(arguments[++i]);
-  return value && *value >= low;
-}
-
 bool Text_after(Arguments arguments, std::size_t& i, std::string& value) {
   if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return false;
   value = std::string(arguments[++i]);
@@ -73,10 +67,10 @@ bool Switch_on(bool& on) {
 
 bool Option(Arguments arguments, std::size_t& i, Options& options) {
   const std::string_view word = arguments[i];
-  if (word == "--melody") return Number_after(arguments, i, 0, options.melody);
-  if (word == "--transpose") return Number_after(arguments, i, INT32_MIN, options.transpose);
-  if (word == "--octave") return Number_after(arguments, i, INT32_MIN, options.octave);
-  if (word == "--at") return Number_after(arguments, i, 0, options.at_ms);
+  if (word == "--melody") return Number_after(arguments, i, 0, INT32_MAX, options.melody);
+  if (word == "--transpose") return Number_after(arguments, i, INT32_MIN, INT32_MAX, options.transpose);
+  if (word == "--octave") return Number_after(arguments, i, INT32_MIN, INT32_MAX, options.octave);
+  if (word == "--at") return Number_after(arguments, i, 0, INT32_MAX, options.at_ms);
   if (word == "--png") return Text_after(arguments, i, options.png);
   if (word == "--skin" && !options.skin) return Text_after(arguments, i, options.skin.emplace());
   if (word == "--classic") return Switch_on(options.classic);
@@ -84,21 +78,6 @@ bool Option(Arguments arguments, std::size_t& i, Options& options) {
   return false;
 }
 
-std::optional<Options> Parse(Arguments arguments) {
-  Options options;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i].starts_with("--")) {
-      if (!Option(arguments, i, options)) return std::nullopt;
-    } else if (!arguments[i].empty()) {
-      files.emplace_back(arguments[i]);
-    }
-  }
-  if (files.size() != 2) return std::nullopt;
-  options.song = files[0];
-  options.voice = files[1];
-  return options;
-}
 
 // The program's message boxes, told on standard error.
 void Tell_boxes() {
@@ -271,7 +250,7 @@ int Run_program(const Start& start, Work work) {
 }  // namespace
 
 int Take(Arguments arguments) {
-  const auto options = Parse(arguments);
+  const auto options = Song_voice_and_options(arguments, Option);
   if (!options) {
     std::fputs(Take_usage, stderr);
     return 2;
