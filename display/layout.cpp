@@ -122,7 +122,7 @@ void Create_texts() {
   // Two rows as tall as the note name together, narrow enough to leave the
   // Options button its place at the smallest window.
   Create_read_out(ID::CENTS_ID, 52, 22, 4, Drawing().Font_large_bold, Alignment::RIGHT);
-  Create_read_out(ID::MELODY_CENTS_ID, 52, 18, 9, Drawing().Font_small, Alignment::RIGHT);
+  Create_read_out(ID::MELODY_CENTS_ID, 60, 18, 11, Drawing().Font_small, Alignment::RIGHT);
   Create_read_out(ID::FILE_NAME_ID, 300, 16, 128, Drawing().Font_small, Alignment::LEFT);
   Create_label(ID::HERTZ_LABEL_ID, "Hz", Skin().label_font.handle, Skin().label_colour);
   Create_fitted_label(ID::TRANSPOSITION_LABEL_ID, "T:");

@@ -498,7 +498,8 @@ void Note_view::Show_melody_cents(double sung_cents) const {
   voice_history::For_each(voice_history::Note_range(t, t), [&](const voice_history::Played_note& note) {
     if (note.start <= t && t < note.end) melody = Melody_cents(note.pitch);
   });
-  if (!melody) {
+  // A melody shifted out of the note numbers (octave shifts of a wide melody) has no name.
+  if (!melody || *melody < 0 || *melody > 12700) {
     Set_text(Control_id::MELODY_CENTS_ID, "");
     return;
   }

@@ -130,8 +130,15 @@ Judged_note Judge_note(const Note& note, const Note_hops& h, std::int32_t latenc
   Gather(j, h.judged, offs);
   j.onset_delay = Onset_delay(note, h.all, latency);
   if (offs.empty() || 2 * offs.size() < h.judged.size()) return j;
-  std::nth_element(offs.begin(), offs.begin() + offs.size() / 2, offs.end());
-  j.median_off = offs[offs.size() / 2];
+  // Of an even count, the mean of the two middle values: the upper one alone
+  // would lean every such note sharp.
+  const std::size_t half = offs.size() / 2;
+  std::nth_element(offs.begin(), offs.begin() + static_cast<std::ptrdiff_t>(half), offs.end());
+  double median = offs[half];
+  if (offs.size() % 2 == 0) {
+    median = 0.5 * (median + *std::max_element(offs.begin(), offs.begin() + static_cast<std::ptrdiff_t>(half)));
+  }
+  j.median_off = static_cast<std::int32_t>(std::lround(median));
   j.verdict = Verdict_of(*j.median_off);
   if (note.end - note.start >= vibrato_note_ms &&
       double(offs.size()) >= vibrato_voiced_share * double(h.judged.size())) {

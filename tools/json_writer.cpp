@@ -1,7 +1,7 @@
 #include "tools/json_writer.hpp"
 
-#include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace lirko::tools {
 namespace {
@@ -112,11 +112,13 @@ Json_writer& Json_writer::Value(std::string_view text) {
 
 Json_writer& Json_writer::Decimal(double number, int places) {
   Before_value();
-  // No "-0.0": what rounds to zero is written as zero.
-  if (std::abs(number) < 0.5 * std::pow(10.0, -places)) number = 0.0;
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", places, number);
-  out_ += text;
+  // No "-0.0": what rounds to zero is written as zero (halves round to even, so
+  // -0.5 rounds to zero too).
+  const std::string_view written = text;
+  const bool zero = written.find_first_not_of("-0.") == std::string_view::npos;
+  out_ += zero && written.starts_with('-') ? written.substr(1) : written;
   return *this;
 }
 

@@ -36,7 +36,6 @@ bool Option(Arguments arguments, std::size_t& i, Options& options) {
   return false;
 }
 
-
 std::vector<take_judge::Hop>* sung = nullptr;
 
 // The precise analysis stamps each hop with the time of its sound in the file.

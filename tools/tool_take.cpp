@@ -78,7 +78,6 @@ bool Option(Arguments arguments, std::size_t& i, Options& options) {
   return false;
 }
 
-
 // The program's message boxes, told on standard error.
 void Tell_boxes() {
   for (const auto& box : Take_recorded_boxes()) {

@@ -575,6 +575,7 @@ TEST_F(Options_dialog, A_box_that_cannot_be_created_is_logged_and_counts_as_canc
   note_names::Numbering numbering = note_names::Numbering::scientific;
   EXPECT_FALSE(Options(new_skin, method, numbering));
   EXPECT_EQ(method, pitch_analysis::Method::classic);
+  EXPECT_EQ(numbering, note_names::Numbering::scientific);
   Offer_volume_control();
   log::Close();
   const std::string log_text = Read_file("log.txt");

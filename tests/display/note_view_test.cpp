@@ -765,10 +765,12 @@ TEST_F(Display_test, Pitch_read_outs_show_the_frequency_with_one_decimal_the_not
 }
 
 // 445 Hz is 20 cents above A 440, 455 Hz 42 below A#; the melody's A (6900)
-// plays from 9000 to 9400 ms, as drawn: transposed, shifted by octaves.
+// plays from 9000 to 9400 ms, as drawn: transposed, shifted by octaves. A very
+// low note shifted down four octaves has no name: the box stays empty.
 TEST_F(Display_test, Read_outs_add_the_cents_off_the_nearest_note_and_off_the_melody_note_playing) {
   using note_names::Numbering;
   voice_history::Add_played_note(9000, 9400, 6900);
+  voice_history::Add_played_note(9500, 9900, 1000);
   struct Case {
     const char* what;
     std::int32_t sung_at;
@@ -784,6 +786,7 @@ TEST_F(Display_test, Read_outs_add_the_cents_off_the_nearest_note_and_off_the_me
       {"transposed melody", 9200, 440.0, 9, 3, 2, 0, Numbering::program, "3", "0", "B3 -200"},
       {"melody an octave down", 9300, 220.0, 9, 2, 0, -1, Numbering::program, "2", "0", "A2 0"},
       {"the note has ended", 9400, 440.0, 9, 3, 0, 0, Numbering::program, "3", "0", ""},
+      {"shifted below the note numbers", 9600, 440.0, 9, 3, -11, -4, Numbering::program, "3", "0", ""},
   };
   for (const Case& c : cases) {
     voice_history::Store_pitch(c.sung_at, 6900, 900);

@@ -50,6 +50,11 @@ TEST(Take_judge_test, Each_note_is_judged_on_its_hops_after_the_attack) {
        600},
       {"sharp half the time", [](int t) { return t % 30 == 0 ? 6070 : 6000; }, Verdict::off, 70, 0.5, 0.5,
        std::nullopt},
+      // 60 voiced hops, half 20 and half 30 cents sharp: the median is their mean.
+      {"an even count", [](int t) { return t == 90       ? 0
+                                           : t % 30 == 0 ? 6020
+                                                         : 6030; }, Verdict::in_tune, 25,
+       0.49, 0.98, 0},
   };
   const Note note{0, 1000, 60};
   for (const auto& c : cases) {

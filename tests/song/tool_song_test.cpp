@@ -44,8 +44,9 @@ TEST(Json_writer, Outer_keys_go_on_their_own_lines_and_inner_values_stay_compact
 TEST(Json_writer, Decimals_are_rounded_to_their_places_and_never_read_minus_zero) {
   tools::Json_writer json;
   json.Begin_object().Key("d").Begin_array();
-  json.Decimal(0.8126, 3).Decimal(-40.04, 1).Decimal(-0.04, 1).Decimal(-0.4, 0).Decimal(2.7, 0);
-  EXPECT_EQ(json.End_array().End_object().Text(), "{\n  \"d\": [0.813,-40.0,0.0,0,3]\n}\n");
+  json.Decimal(0.8126, 3).Decimal(-40.04, 1).Decimal(-0.04, 1).Decimal(-0.4, 0).Decimal(2.7, 0).Decimal(-0.5,
+                                                                                                        0);
+  EXPECT_EQ(json.End_array().End_object().Text(), "{\n  \"d\": [0.813,-40.0,0.0,0,3,0]\n}\n");
 }
 
 TEST(Windows_1252, Bytes_become_utf8_characters) {
