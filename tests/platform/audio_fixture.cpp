@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
-
 #include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <system_error>
 
 #include "platform/audio/midi_out.hpp"
+#include "tests/common/temp_dir.hpp"
 #include "platform/audio/sim_clock.hpp"
 
 namespace lirko::testing {
@@ -51,9 +53,25 @@ std::string Audio_test::Write_wave(const std::string& name, int rate,
   return Path(name);
 }
 
+namespace {
+
+// A folder of this process's own, removed at its end: two runs of the tests at
+// the same time (two build folders) never share a file.
+struct Process_folder {
+  std::filesystem::path path = Make_unique_temp_dir("lirko_audio");
+  ~Process_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
 std::string Own_temp_path(const std::string& suffix) {
+  static const Process_folder folder;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "lirko_" + info->test_suite_name() + "_" + info->name() + suffix;
+  return (folder.path / (std::string("lirko_") + info->test_suite_name() + "_" + info->name() + suffix))
+      .string();
 }
 
 std::string Wave_bytes(int rate, const std::vector<std::int16_t>& samples) {
