@@ -47,16 +47,8 @@ namespace lirko {
 namespace {
 
 using namespace platform;
-using ::testing::ElementsAre;
-using ::testing::AllOf;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using control_ids::Control_id;
-using ID = Control_id;
-
+using ID = control_ids::Control_id;
 using app_testing::App_test;
-using app_testing::fatal_text;
-
 
 TEST_F(App_test, A_click_on_a_passed_bar_seeks_there_and_a_drop_on_the_loop_end_sets_it_within_range) {
   main_procedure::Start_up();

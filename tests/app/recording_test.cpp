@@ -48,22 +48,14 @@ namespace {
 
 using namespace platform;
 using ::testing::ElementsAre;
-using ::testing::AllOf;
-using ::testing::HasSubstr;
-using ::testing::Not;
-using control_ids::Control_id;
-using ID = Control_id;
-
+using ID = control_ids::Control_id;
 using app_testing::App_test;
-using app_testing::fatal_text;
-
 
 // A disk that fills during REC: the recording stops with its file whole, the
 // lamp goes out, the singer is told, and singing goes on being drawn.
 TEST_F(App_test, A_disk_that_fills_during_a_recording_stops_it_and_the_program_goes_on) {
   main_procedure::Start_up();
-  dialog_answers::Next_file_dialog(
-      [this](const File_request&) { return std::optional<std::string>(Path("take")); });
+  Answer_the_file_dialog(Path("take"));
   Click(ID::RECORD_ID);
   ASSERT_TRUE(pitch_analysis::Is_recording());
   Run_for(300);
@@ -91,12 +83,13 @@ TEST_F(App_test, Recording_is_finished_on_every_way_out) {
   const std::vector<std::pair<std::string, std::function<void()>>> ways_out = {
       {"Exit", [] { Click(ID::EXIT_ID); }},
       {"title bar", [] { headless::Close(Main()); }},
-      {"failed command", [] { SendMessageA(Main(), WM_BUTTON_CLICKED, 47, 0); }},
+      // No control has the number past the last one.
+      {"failed command",
+       [] { SendMessageA(Main(), WM_BUTTON_CLICKED, static_cast<WPARAM>(control_ids::Control_id_count), 0); }},
   };
   for (const auto& [way, leave] : ways_out) {
     main_procedure::Start_up();
-    dialog_answers::Next_file_dialog(
-        [this](const File_request&) { return std::optional<std::string>(Path("take")); });
+    Answer_the_file_dialog(Path("take"));
     Click(ID::RECORD_ID);
     ASSERT_TRUE(pitch_analysis::Is_recording());
     Run_for(500);
